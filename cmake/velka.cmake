@@ -1,0 +1,74 @@
+# Shared build rules for every module and test folder.
+
+add_library(velka_options INTERFACE)
+target_compile_options(velka_options INTERFACE -Wall -Wextra)
+if(WIN32)
+  target_compile_definitions(velka_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
+                                                     _WIN32_WINNT=0x0A00 WINVER=0x0A00)
+  target_link_options(velka_options INTERFACE -static)
+else()
+  option(VELKA_SANITIZE "Build with AddressSanitizer and UndefinedBehaviorSanitizer" ON)
+  if(VELKA_SANITIZE)
+    target_compile_options(velka_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
+                                                   -fno-sanitize-recover=undefined)
+    target_link_options(velka_options INTERFACE -fsanitize=address,undefined)
+  endif()
+endif()
+
+function(velka_add_subdirectories dir)
+  file(GLOB children LIST_DIRECTORIES true ${dir}/*)
+  foreach(child IN LISTS children)
+    if(IS_DIRECTORY ${child} AND EXISTS ${child}/CMakeLists.txt)
+      add_subdirectory(${child})
+    endif()
+  endforeach()
+endfunction()
+
+# Sources of the current folder: every *.cpp, but *_win.cpp only in the
+# Windows build (those are the only files allowed to include Windows headers)
+# and *_posix.cpp only in the native one.
+function(velka_folder_sources out)
+  file(GLOB srcs CONFIGURE_DEPENDS ${CMAKE_CURRENT_SOURCE_DIR}/*.cpp)
+  if(WIN32)
+    list(FILTER srcs EXCLUDE REGEX "_posix(_test)?\\.cpp$")
+  else()
+    list(FILTER srcs EXCLUDE REGEX "_win(_test)?\\.cpp$")
+  endif()
+  set(${out} ${srcs} PARENT_SCOPE)
+endfunction()
+
+# velka_module(NAME [DEPS targets...] [WIN_LIBS libs...])
+# A static library velka_NAME from the folder's sources.
+function(velka_module name)
+  cmake_parse_arguments(M "" "" "DEPS;WIN_LIBS" ${ARGN})
+  velka_folder_sources(srcs)
+  set(target velka_${name})
+  add_library(${target} STATIC ${srcs})
+  target_include_directories(${target} PUBLIC ${PROJECT_SOURCE_DIR}/src)
+  target_link_libraries(${target} PUBLIC velka_options ${M_DEPS})
+  if(WIN32 AND M_WIN_LIBS)
+    target_link_libraries(${target} PUBLIC ${M_WIN_LIBS})
+  endif()
+endfunction()
+
+# velka_tests(NAME [DEPS targets...] [TIMEOUT seconds])
+# One test executable velka_NAME_tests from the folder's *.cpp files (the
+# *_win_test.cpp ones only in the Windows build); CTest runs each case, and
+# under Wine through the cross-compiling emulator.
+function(velka_tests name)
+  cmake_parse_arguments(T "" "TIMEOUT" "DEPS" ${ARGN})
+  velka_folder_sources(srcs)
+  if(NOT srcs)
+    return()
+  endif()
+  if(NOT T_TIMEOUT)
+    set(T_TIMEOUT 60)
+  endif()
+  set(target velka_${name}_tests)
+  add_executable(${target} ${srcs})
+  target_link_libraries(${target} PRIVATE velka_options velka_testsupport ${T_DEPS} GTest::gtest_main GTest::gmock)
+  gtest_discover_tests(${target}
+    DISCOVERY_MODE PRE_TEST
+    DISCOVERY_TIMEOUT 60
+    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${name})
+endfunction()

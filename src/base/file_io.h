@@ -1,0 +1,28 @@
+#pragma once
+// Whole-file reads and crash-safe whole-file writes. Every state file of the
+// program goes through write_file_atomic: the bytes go to a temporary file in
+// the same folder, which is then renamed over the old one, so a crash or a
+// full disk mid-write leaves either the old file or the new one, never a torn
+// mix.
+
+#include <expected>
+#include <filesystem>
+#include <string>
+#include <string_view>
+
+namespace velka {
+
+struct FileError {
+  bool not_found = false;  // the file (or its folder) does not exist
+  std::string message;     // the system's description of the failure
+};
+
+std::expected<std::string, FileError> read_whole_file(const std::filesystem::path& path);
+
+std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// UTF-8 text <-> path, independent of the process's code page.
+std::filesystem::path path_from_utf8(std::string_view utf8);
+std::string path_to_utf8(const std::filesystem::path& path);
+
+}  // namespace velka

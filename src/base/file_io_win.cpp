@@ -1,0 +1,68 @@
+#include <windows.h>
+
+#include <atomic>
+
+#include "base/file_io.h"
+#include "base/win_error_win.h"
+
+namespace velka {
+
+namespace {
+
+FileError last_error() {
+  DWORD code = GetLastError();
+  return FileError{code == ERROR_FILE_NOT_FOUND || code == ERROR_PATH_NOT_FOUND, win32_error_text(code)};
+}
+
+}  // namespace
+
+std::expected<std::string, FileError> read_whole_file(const std::filesystem::path& path) {
+  HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
+                         OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
+  std::string out;
+  char buf[65536];
+  for (;;) {
+    DWORD got = 0;
+    if (!ReadFile(h, buf, sizeof buf, &got, nullptr)) {
+      FileError err = last_error();
+      CloseHandle(h);
+      return std::unexpected(err);
+    }
+    if (got == 0) break;
+    out.append(buf, got);
+  }
+  CloseHandle(h);
+  return out;
+}
+
+std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+  static std::atomic<unsigned> counter{0};
+  std::filesystem::path tmp = path;
+  tmp += L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+  HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
+  size_t done = 0;
+  bool ok = true;
+  while (ok && done < bytes.size()) {
+    DWORD chunk = static_cast<DWORD>(std::min<size_t>(bytes.size() - done, 1u << 30));
+    DWORD wrote = 0;
+    ok = WriteFile(h, bytes.data() + done, chunk, &wrote, nullptr) && wrote > 0;
+    done += wrote;
+  }
+  if (ok) ok = FlushFileBuffers(h);
+  FileError err;
+  if (!ok) err = last_error();
+  CloseHandle(h);
+  if (ok && !MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+    ok = false;
+    err = last_error();
+  }
+  if (!ok) {
+    DeleteFileW(tmp.c_str());
+    return std::unexpected(err);
+  }
+  return {};
+}
+
+}  // namespace velka

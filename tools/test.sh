@@ -1,0 +1,39 @@
+#!/usr/bin/env bash
+# The test command: installs what is missing, builds the native and Windows
+# trees and runs both suites (the Windows one under Wine on a virtual display).
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+jobs=$(nproc)
+
+./tools/install-deps.sh
+
+cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+
+# Boot the Wine prefix while the trees build.
+source tools/wine-session.sh
+mkdir -p build/windows
+(
+  export WINEDEBUG=-all WINEARCH=win64 WINEPREFIX="$root/build/wineprefix"
+  [ -f "$WINEPREFIX/.velka-ready" ] || {
+    DISPLAY= wineboot -i >/dev/null 2>&1 || true
+  }
+) &
+boot_pid=$!
+
+cmake --build build/native -j "$jobs"
+cmake --build build/windows -j "$jobs"
+wait "$boot_pid" || true
+
+status=0
+echo "== native tests"
+ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 120 || status=1
+
+echo "== Windows tests under Wine"
+export VELKA_KEEPALIVE_EXE="$root/build/windows/tools/keepalive/keepalive.exe"
+wine_session_start "$root/build/wineprefix"
+trap wine_session_stop EXIT
+ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 120 || status=1
+exit $status
