@@ -12,7 +12,7 @@ packages=(
   # running and testing the Windows build
   wine wine64 xvfb xauth xcompmgr imagemagick x11-utils xdotool
   # test tools
-  python3 curl
+  python3 curl nodejs
 )
 
 missing=()
@@ -21,13 +21,29 @@ for p in "${packages[@]}"; do
 done
 
 if [ ${#missing[@]} -eq 0 ]; then
-  echo "install-deps: everything is installed"
-  exit 0
+  echo "install-deps: every Debian package is installed"
+else
+  echo "install-deps: installing ${missing[*]}"
+  export DEBIAN_FRONTEND=noninteractive
+  SUDO=""
+  [ "$(id -u)" -eq 0 ] || SUDO=sudo
+  $SUDO apt-get update -qq
+  $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-echo "install-deps: installing ${missing[*]}"
-export DEBIAN_FRONTEND=noninteractive
-SUDO=""
-[ "$(id -u)" -eq 0 ] || SUDO=sudo
-$SUDO apt-get update -qq
-$SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
+# Reference tools from the npm registry that some tests compare against,
+# pinned in tools/npm-packages.txt (one name@version a line) and installed
+# into build/npm, never into the tree.
+root=$(cd "$(dirname "$0")/.." && pwd)
+list="$root/tools/npm-packages.txt"
+if [ -s "$list" ] && command -v npm >/dev/null; then
+  mapfile -t wanted < <(grep -v '^[[:space:]]*\(#\|$\)' "$list")
+  stamp="$root/build/npm/.installed"
+  if [ ${#wanted[@]} -gt 0 ] && [ "$(cat "$stamp" 2>/dev/null)" != "${wanted[*]}" ]; then
+    mkdir -p "$root/build/npm"
+    echo "install-deps: npm ${wanted[*]}"
+    (cd "$root/build/npm" && [ -f package.json ] || echo '{"private":true}' > package.json)
+    npm install --prefix "$root/build/npm" --no-audit --no-fund --silent "${wanted[@]}"
+    echo "${wanted[*]}" > "$stamp"
+  fi
+fi
