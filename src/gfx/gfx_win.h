@@ -1,0 +1,62 @@
+#pragma once
+// The drawing resources every painter receives, made once at start-up: the
+// Direct3D 11 device under everything, the Direct2D factory and device, the
+// DirectWrite factory, the tabular-figures typography, the round stroke
+// style and the text-format cache.
+
+#include <d2d1_1.h>
+#include <d3d11.h>
+#include <dwrite.h>
+#include <windows.h>
+#include <wrl/client.h>
+
+#include <array>
+#include <expected>
+#include <map>
+#include <string>
+
+#include "gfx/text_style.h"
+
+namespace velka {
+
+template <class T>
+using ComPtr = Microsoft::WRL::ComPtr<T>;
+
+// A failed system call: which step, the HRESULT and the system's text for it.
+struct GfxError {
+  std::string step;  // e.g. "D3D11CreateDevice"
+  HRESULT hr = E_FAIL;
+  std::string message;
+
+  // "D3D11CreateDevice: <system text> (0x887A0004)"
+  std::string text() const;
+};
+
+GfxError gfx_error(const char* step, HRESULT hr);
+
+struct Gfx {
+  ComPtr<ID2D1Factory1> d2d_factory;
+  ComPtr<ID2D1Device> d2d_device;
+  ComPtr<IDWriteFactory> dwrite_factory;
+  ComPtr<IDWriteTypography> typography;  // 'tnum' = 1
+  ComPtr<ID2D1StrokeStyle> stroke_style;  // round caps and join, miter 10
+  std::map<TextFormatKey, ComPtr<IDWriteTextFormat>> text_formats;
+
+  // The Direct3D device the Direct2D device was made over.
+  ComPtr<ID3D11Device> d3d_device;
+  bool warp = false;  // true when the hardware driver failed and WARP runs
+
+  // Family names resolved against the system collection, by family code,
+  // and for the Segoe UI code by size class (text, display). Empty until
+  // first asked.
+  std::array<std::wstring, kFontFamilyCount + 1> resolved_families;
+};
+
+// Hardware Direct3D 11 with BGRA support, WARP when that fails (the error of
+// the hardware attempt is returned when both fail), then the factories.
+std::expected<Gfx, GfxError> create_gfx();
+
+// A Direct2D device context over the Gfx device, for a surface to draw into.
+std::expected<ComPtr<ID2D1DeviceContext>, GfxError> create_device_context(Gfx& gfx);
+
+}  // namespace velka
