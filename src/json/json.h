@@ -56,6 +56,9 @@ struct Number {
 class Reader {
  public:
   explicit Reader(std::string_view text, unsigned max_depth = 127);
+  // The reader keeps a view of the text: a temporary would dangle.
+  Reader(std::string&&, unsigned = 127) = delete;
+  explicit Reader(const char* text, unsigned max_depth = 127) : Reader(std::string_view(text), max_depth) {}
 
   // The kind of the next value, after skipping white space (space, tab, line
   // feed, carriage return). The end of the text is an error.
@@ -148,6 +151,10 @@ struct NumberValue {
   static NumberValue from_int(int64_t v) { return {Type::Int, v, 0, 0}; }
   static NumberValue from_uint(uint64_t v) { return {Type::Uint, 0, v, 0}; }
   static NumberValue from_double(double v) { return {Type::Float, 0, 0, v}; }
+  // Integers that fit are kept signed, so equal values compare equal.
+  static NumberValue from_unsigned(uint64_t v) {
+    return v <= static_cast<uint64_t>(INT64_MAX) ? from_int(static_cast<int64_t>(v)) : from_uint(v);
+  }
   double to_double() const;
   bool operator==(const NumberValue&) const = default;
 };
@@ -163,8 +170,8 @@ class Value {
   Value(long v) : data_(NumberValue::from_int(v)) {}
   Value(long long v) : data_(NumberValue::from_int(v)) {}
   Value(unsigned v) : data_(NumberValue::from_int(v)) {}
-  Value(unsigned long v) : data_(v <= INT64_MAX ? NumberValue::from_int(static_cast<int64_t>(v)) : NumberValue::from_uint(v)) {}
-  Value(unsigned long long v) : data_(v <= INT64_MAX ? NumberValue::from_int(static_cast<int64_t>(v)) : NumberValue::from_uint(v)) {}
+  Value(unsigned long v) : data_(NumberValue::from_unsigned(v)) {}
+  Value(unsigned long long v) : data_(NumberValue::from_unsigned(v)) {}
   Value(double v) : data_(NumberValue::from_double(v)) {}
   Value(NumberValue n) : data_(n) {}
   Value(const char* s) : data_(std::string(s)) {}
@@ -268,7 +275,7 @@ class Writer {
   void number(double v, FloatLayout layout = kDoubleLayout);
   void number_f32(float v, FloatLayout layout = kFloatLayout);
   void string(std::string_view v);
-  void value(const Value& v, bool sort_keys = false);
+  void value(const Value& v, bool sort_keys = false, FloatLayout layout = kDoubleLayout);
   // An already formed JSON text, written as it stands.
   void raw(std::string_view json);
 
