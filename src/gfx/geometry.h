@@ -1,0 +1,112 @@
+#pragma once
+// Points, rectangles, affine transforms and shape descriptions. A Geometry is
+// a plain value: the Direct2D backend turns it into a Direct2D geometry when
+// it is drawn, the recording backend keeps it for tests to read.
+
+#include <cmath>
+#include <cstdint>
+#include <vector>
+
+namespace velka {
+
+struct Point {
+  float x = 0, y = 0;
+  friend constexpr bool operator==(const Point&, const Point&) = default;
+};
+
+// A rectangle as painters write it: left, top, width, height.
+struct RectF {
+  float x = 0, y = 0, w = 0, h = 0;
+
+  constexpr float right() const { return x + w; }
+  constexpr float bottom() const { return y + h; }
+  constexpr bool contains(Point p) const { return p.x >= x && p.x < x + w && p.y >= y && p.y < y + h; }
+  constexpr RectF inflated(float d) const { return {x - d, y - d, w + 2 * d, h + 2 * d}; }
+  friend constexpr bool operator==(const RectF&, const RectF&) = default;
+};
+
+// An affine transform in the row-vector form Direct2D uses:
+// (x, y) -> (x m11 + y m21 + dx, x m12 + y m22 + dy).
+struct Matrix {
+  float m11 = 1, m12 = 0, m21 = 0, m22 = 1, dx = 0, dy = 0;
+
+  static constexpr Matrix identity() { return {}; }
+  static constexpr Matrix translation(float x, float y) { return {1, 0, 0, 1, x, y}; }
+  static constexpr Matrix scale(float sx, float sy, Point about = {}) {
+    return {sx, 0, 0, sy, about.x - sx * about.x, about.y - sy * about.y};
+  }
+  // A rotation by an angle in turns (clockwise on the screen, y down) about a point.
+  static Matrix rotation_turns(float turns, Point about = {});
+
+  constexpr Point apply(Point p) const { return {p.x * m11 + p.y * m21 + dx, p.x * m12 + p.y * m22 + dy}; }
+  // This transform first, then `then`.
+  constexpr Matrix operator*(const Matrix& then) const {
+    return {m11 * then.m11 + m12 * then.m21,
+            m11 * then.m12 + m12 * then.m22,
+            m21 * then.m11 + m22 * then.m21,
+            m21 * then.m12 + m22 * then.m22,
+            dx * then.m11 + dy * then.m21 + then.dx,
+            dx * then.m12 + dy * then.m22 + then.dy};
+  }
+  friend constexpr bool operator==(const Matrix&, const Matrix&) = default;
+};
+
+enum class FillMode : uint8_t { Alternate, Winding };
+enum class CombineMode : uint8_t { Union, Intersect, Xor, Exclude };
+
+// One segment of a path figure.
+struct PathSegment {
+  enum class Kind : uint8_t { Line, Arc, Bezier };
+  Kind kind = Kind::Line;
+  Point to;
+  Point c1, c2;             // Bezier control points
+  float rx = 0, ry = 0;     // Arc radii
+  float rotation_deg = 0;   // Arc rotation
+  bool clockwise = true;    // Arc sweep
+  bool large_arc = false;   // Arc size
+};
+
+struct PathFigure {
+  Point start;
+  bool filled = true;  // false: a hollow figure, only stroked
+  bool closed = false;
+  std::vector<PathSegment> segments;
+};
+
+// A path built figure by figure: begin, add segments, end.
+class Path {
+ public:
+  Path& begin(Point start, bool filled = true);
+  Path& line_to(Point p);
+  Path& lines_to(const std::vector<Point>& pts);
+  Path& arc_to(Point end, float rx, float ry, bool clockwise = true, bool large_arc = false, float rotation_deg = 0);
+  Path& bezier_to(Point c1, Point c2, Point end);
+  Path& end(bool closed);
+
+  FillMode fill_mode = FillMode::Alternate;
+  std::vector<PathFigure> figures;
+};
+
+// A closed polygon or an open polyline through the points.
+Path polygon_path(const std::vector<Point>& pts);
+Path polyline_path(const std::vector<Point>& pts);
+
+struct Geometry {
+  enum class Kind : uint8_t { Rect, RoundedRect, Ellipse, Path, Group, Combined };
+  Kind kind = Kind::Rect;
+  RectF rect;          // Rect, RoundedRect; Ellipse: the bounding box
+  float rx = 0, ry = 0;  // RoundedRect corner radii, Ellipse radii
+  Path path;
+  FillMode fill_mode = FillMode::Alternate;     // Group
+  CombineMode combine = CombineMode::Union;     // Combined: children[0] with children[1]
+  std::vector<Geometry> children;
+
+  static Geometry rectangle(const RectF& r);
+  static Geometry rounded_rect(const RectF& r, float rx, float ry);
+  static Geometry ellipse(Point centre, float rx, float ry);
+  static Geometry from_path(Path p);
+  static Geometry group(FillMode mode, std::vector<Geometry> parts);
+  static Geometry combined(Geometry a, Geometry b, CombineMode mode);
+};
+
+}  // namespace velka
