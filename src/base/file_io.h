@@ -21,6 +21,10 @@ std::expected<std::string, FileError> read_whole_file(const std::filesystem::pat
 
 std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 
+// Appends the bytes at the end of the file, creating it when missing, in one
+// write; other programs may read, write or delete the file meanwhile.
+bool append_to_file(const std::filesystem::path& path, std::string_view bytes);
+
 // UTF-8 text <-> path, independent of the process's code page.
 std::filesystem::path path_from_utf8(std::string_view utf8);
 std::string path_to_utf8(const std::filesystem::path& path);

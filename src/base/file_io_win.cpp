@@ -65,4 +65,14 @@ std::expected<void, FileError> write_file_atomic(const std::filesystem::path& pa
   return {};
 }
 
+bool append_to_file(const std::filesystem::path& path, std::string_view bytes) {
+  HANDLE h = CreateFileW(path.c_str(), FILE_APPEND_DATA, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE,
+                         nullptr, OPEN_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr);
+  if (h == INVALID_HANDLE_VALUE) return false;
+  DWORD wrote = 0;
+  bool ok = WriteFile(h, bytes.data(), static_cast<DWORD>(bytes.size()), &wrote, nullptr) && wrote == bytes.size();
+  CloseHandle(h);
+  return ok;
+}
+
 }  // namespace velka

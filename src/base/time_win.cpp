@@ -26,10 +26,10 @@ int64_t unix_from_systemtime(const SYSTEMTIME& st) {
 CivilTime local_time(int64_t unix_seconds) {
   FILETIME ft = filetime_from_unix(unix_seconds);
   SYSTEMTIME utc, local;
-  DYNAMIC_TIME_ZONE_INFORMATION tz;
+  // The current zone's rules, applied for the date converted (the Ex forms
+  // with dynamic zones are missing from Wine).
   if (unix_seconds < -kEpochDifference || !FileTimeToSystemTime(&ft, &utc) ||
-      GetDynamicTimeZoneInformation(&tz) == TIME_ZONE_ID_INVALID ||
-      !SystemTimeToTzSpecificLocalTimeEx(&tz, &utc, &local))
+      !SystemTimeToTzSpecificLocalTime(nullptr, &utc, &local))
     return utc_time(unix_seconds);
   CivilTime t = utc_time(unix_from_systemtime(local));
   t.utc_offset_seconds = static_cast<int>(unix_from_systemtime(local) - unix_seconds);
@@ -45,9 +45,7 @@ std::optional<int64_t> local_to_unix(int year, int month, int day, int hour, int
   local.wMinute = static_cast<WORD>(minute);
   local.wSecond = static_cast<WORD>(second);
   SYSTEMTIME utc;
-  DYNAMIC_TIME_ZONE_INFORMATION tz;
-  if (GetDynamicTimeZoneInformation(&tz) == TIME_ZONE_ID_INVALID ||
-      !TzSpecificLocalTimeToSystemTimeEx(&tz, &local, &utc))
+  if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc))
     return std::nullopt;
   return unix_from_systemtime(utc);
 }

@@ -1,0 +1,30 @@
+#pragma once
+// The log: one text file in the local app folder, the only place where
+// background failures are reported. Callable from any thread.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velka {
+
+inline constexpr uint64_t kLogRestartBytes = 262144;
+
+// Appends "YYYY-MM-DD HH:MM:SS text\n" (local time). A file past the size
+// limit is deleted first, so the log starts again. Failures are silent.
+void append_log_line(std::string_view text);
+
+// A failed step of the windowing or composition layer: a result code and the
+// system's message text.
+struct StepError {
+  int32_t code = 0;  // an HRESULT
+  std::string message;
+};
+
+// Nothing on success; on failure the line "{step} failed: Error { code:
+// HRESULT(0x........), message: "..." }".
+void log_step_failure(std::string_view step, const std::optional<StepError>& error);
+std::string format_step_error(const StepError& error);
+
+}  // namespace velka

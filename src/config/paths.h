@@ -1,0 +1,20 @@
+#pragma once
+// The program's per-user folders, computed afresh from the environment on
+// every call (a changed variable or a deleted folder takes effect at once).
+
+#include <filesystem>
+
+namespace velka {
+
+// APPDATA, else USERPROFILE, else the current folder; joined with "Velka"
+// and created (a failure to create it is ignored).
+std::filesystem::path roaming_app_dir();
+// LOCALAPPDATA, else USERPROFILE, else the current folder; "Velka"; created.
+std::filesystem::path local_app_dir();
+// CLAUDE_CONFIG_DIR as it stands, else USERPROFILE (or the current folder)
+// joined with ".claude". Nothing is created.
+std::filesystem::path claude_config_dir();
+// local_app_dir() / "warnings-off.json"
+std::filesystem::path warnings_off_path();
+
+}  // namespace velka
