@@ -1,0 +1,199 @@
+#include "gfx/shapes.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "gfx/recording_canvas.h"
+
+namespace velka {
+namespace {
+
+void expect_near(Point a, Point b) {
+  EXPECT_NEAR(a.x, b.x, 1e-4);
+  EXPECT_NEAR(a.y, b.y, 1e-4);
+}
+
+TEST(DrawArc, RunsClockwiseFromTwelveOClock) {
+  RecordingCanvas c;
+  draw_arc(c, {50, 50}, 20, 3, 0.25f, 0.75f, {1, 0, 0, 1});
+  ASSERT_EQ(c.ops().size(), 1u);
+  const DrawOp& op = c.ops()[0];
+  ASSERT_EQ(op.kind, DrawOp::Kind::DrawGeometry);
+  ASSERT_EQ(op.shape.kind, Geometry::Kind::Path);
+  const PathFigure& fig = op.shape.path.figures.at(0);
+  expect_near(fig.start, {70, 50});  // three o'clock
+  ASSERT_EQ(fig.segments.size(), 1u);
+  const PathSegment& seg = fig.segments[0];
+  expect_near(seg.to, {30, 50});  // nine o'clock, through six (clockwise)
+  EXPECT_TRUE(seg.clockwise);
+  EXPECT_FALSE(seg.large_arc);  // exactly half a turn is not large
+  EXPECT_FALSE(fig.filled);
+  EXPECT_FALSE(fig.closed);
+  EXPECT_EQ(op.stroke_style, round_stroke());
+  EXPECT_FLOAT_EQ(op.stroke_width, 3);
+}
+
+TEST(DrawArc, SpanDecidesLargeArcAndWholeCircle) {
+  struct Case {
+    float start, end;
+    bool circle, large;
+  } cases[] = {
+      {0.25f, 0.8f, false, true},
+      {0.25f, 0.75f, false, false},
+      {0.0f, 0.9991f, true, false},
+      {0.0f, 0.998f, false, true},
+      {0.75f, 1.36f, false, true},  // past a whole turn's end
+  };
+  for (const Case& k : cases) {
+    RecordingCanvas c;
+    draw_arc(c, {0, 0}, 10, 1, k.start, k.end, {});
+    ASSERT_EQ(c.ops().size(), 1u);
+    if (k.circle) {
+      EXPECT_EQ(c.ops()[0].kind, DrawOp::Kind::DrawEllipse) << k.end;
+      EXPECT_FALSE(c.ops()[0].stroke_style.has_value());
+    } else {
+      EXPECT_EQ(c.ops()[0].shape.path.figures[0].segments[0].large_arc, k.large) << k.start << ".." << k.end;
+    }
+  }
+}
+
+TEST(DrawProgressRing, TrackAlwaysThenTheLimitedProgress) {
+  const Rgba track{0.2f, 0.2f, 0.2f, 1}, arc{0, 1, 0, 1};
+  struct Case {
+    float progress;
+    size_t ops;
+    DrawOp::Kind second;
+  } cases[] = {
+      {-0.5f, 1, {}}, {0.0005f, 1, {}}, {NAN, 1, {}},
+      {0.5f, 2, DrawOp::Kind::DrawGeometry},
+      {0.9995f, 2, DrawOp::Kind::DrawEllipse}, {7.0f, 2, DrawOp::Kind::DrawEllipse},
+  };
+  for (const Case& k : cases) {
+    RecordingCanvas c;
+    draw_progress_ring(c, {10, 10}, 8, 2, k.progress, track, arc);
+    ASSERT_EQ(c.ops().size(), k.ops) << k.progress;
+    EXPECT_EQ(c.ops()[0].kind, DrawOp::Kind::DrawEllipse);
+    EXPECT_EQ(c.ops()[0].brush.colour, track);
+    if (k.ops == 2) {
+      EXPECT_EQ(c.ops()[1].kind, k.second) << k.progress;
+      EXPECT_EQ(c.ops()[1].brush.colour, arc);
+    }
+  }
+}
+
+TEST(DrawImageRounded, CoversTheRectAndCentresTheImage) {
+  std::vector<uint8_t> pixels(300 * 100 * 4, 255);
+  RecordingCanvas c;
+  draw_image_rounded(c, {pixels, 300, 100}, {0, 0, 100, 100}, 12);
+  ASSERT_EQ(c.ops().size(), 1u);
+  const DrawOp& op = c.ops()[0];
+  EXPECT_EQ(op.kind, DrawOp::Kind::FillImage);
+  EXPECT_EQ(op.shape.kind, Geometry::Kind::RoundedRect);
+  EXPECT_FLOAT_EQ(op.shape.rx, 12);
+  // Scale 1, shifted 100 left: the middle third shows.
+  EXPECT_EQ(op.image_transform, (Matrix{1, 0, 0, 1, -100, 0}));
+  // A 0-wide image uses the height ratio instead of the undefined width one.
+  EXPECT_EQ(cover_transform(0, 50, {0, 0, 100, 100}), (Matrix{2, 0, 0, 2, 50, 0}));
+  // Too few bytes for the size: left out rather than read past the end.
+  RecordingCanvas short_buffer;
+  draw_image_rounded(short_buffer, {std::span(pixels).first(100), 300, 100}, {0, 0, 100, 100}, 12);
+  EXPECT_TRUE(short_buffer.ops().empty());
+}
+
+TEST(DrawBurst, TenRaysAlternatingInLength) {
+  RecordingCanvas c;
+  draw_burst(c, {0, 0}, 10, {});
+  auto lines = c.ops_of(DrawOp::Kind::DrawLine);
+  ASSERT_EQ(lines.size(), 10u);
+  for (int i = 0; i < 10; ++i) {
+    const DrawOp& op = *lines[i];
+    float a = static_cast<float>(i) * 2 * 3.14159265f / 10 + 0.12f;
+    float outer = i % 2 ? 7.8f : 10.0f;
+    expect_near(op.p0, {1.8f * std::cos(a), 1.8f * std::sin(a)});
+    expect_near(op.p1, {outer * std::cos(a), outer * std::sin(a)});
+    EXPECT_FLOAT_EQ(op.stroke_width, 2.4f);
+  }
+}
+
+TEST(DrawLine, IsOnePointTwoWideWithTheRoundStroke) {
+  RecordingCanvas c;
+  draw_line(c, {0, 0}, {5, 5}, {});
+  EXPECT_FLOAT_EQ(c.ops()[0].stroke_width, 1.2f);
+  EXPECT_EQ(c.ops()[0].stroke_style, round_stroke());
+}
+
+TEST(NextAccentColour, SkipsLightBinsAndStopsAtTheAllowance) {
+  AccentHistogram bins{};
+  // Bin 0 is weak (smoothed 0.19 of the reference), bins 4 and 8 pass.
+  bins[0] = {0.19f, 0.19f, 0, 0};
+  bins[4] = {1, 0, 1, 0};
+  bins[8] = {1, 0, 0, 1};
+  const uint8_t candidates[] = {0, 4, 8};
+  AccentCursor cursor{candidates, 0, 1};
+  auto first = next_accent_colour(bins, cursor, 1.0f);
+  ASSERT_TRUE(first);
+  EXPECT_EQ(*first, (Rgba{0, 1, 0, 1}));  // bin 0 skipped
+  EXPECT_FALSE(next_accent_colour(bins, cursor, 1.0f));  // allowance used up although bin 8 passes
+  // A candidate that is no bin is passed over.
+  const uint8_t bad[] = {24, 200, 8};
+  AccentCursor c2{bad, 0, 3};
+  EXPECT_EQ(next_accent_colour(bins, c2, 1.0f), (Rgba{0, 0, 1, 1}));
+  EXPECT_FALSE(next_accent_colour(bins, c2, 1.0f));  // candidates exhausted
+}
+
+TEST(NextAccentColour, GreyBecomesALightRed) {
+  AccentHistogram bins{};
+  bins[3] = {2, 1, 1, 1};  // mean (0.5, 0.5, 0.5): delta 0
+  const uint8_t candidates[] = {3};
+  AccentCursor cursor{candidates, 0, 1};
+  auto c = next_accent_colour(bins, cursor, 1.0f);
+  ASSERT_TRUE(c);
+  // Hue 0, saturation 0.55, value 0.88.
+  EXPECT_NEAR(c->r, 0.88f, 1e-6);
+  EXPECT_NEAR(c->g, 0.88f * 0.45f, 1e-6);
+  EXPECT_NEAR(c->b, 0.88f * 0.45f, 1e-6);
+}
+
+TEST(HashUnit, MatchesTheCardVariationMix) {
+  // h = (7 x 0x85EBCA77) ^ (3 x 0x9E3779B1) = 0xA8EA5C41 ^ 0xDAA66D13, then the shifts.
+  uint32_t h = (7u * 0x85EBCA77u) ^ (3u * 0x9E3779B1u);
+  h ^= h >> 15;
+  h *= 0x2C1B3C6Du;
+  h ^= h >> 12;
+  EXPECT_FLOAT_EQ(hash_unit(7, 3), static_cast<float>(h & 0xFFFF) / 65536.0f);
+  for (uint32_t i = 0; i < 100; ++i) {
+    float u = hash_unit(12, i);
+    EXPECT_GE(u, 0.0f);
+    EXPECT_LT(u, 1.0f);
+  }
+}
+
+TEST(PaintRingSparks, TwentyFourRaysInThePaletteSectors) {
+  const Rgba palette[] = {{1, 0, 0, 1}, {0, 1, 0, 0.5f}};
+  RecordingCanvas c;
+  paint_ring_sparks(c, 100, palette);
+  auto lines = c.ops_of(DrawOp::Kind::DrawLine);
+  ASSERT_EQ(lines.size(), 24u);
+  for (const DrawOp* op : lines) {
+    float r0 = std::hypot(op->p0.x - 50, op->p0.y - 50), r1 = std::hypot(op->p1.x - 50, op->p1.y - 50);
+    EXPECT_GE(r0, 35.0f - 1e-3f);
+    EXPECT_LE(r0, 38.0f + 1e-3f);
+    EXPECT_GE(r1, 36.5f - 1e-3f);
+    EXPECT_LE(r1, 41.0f + 1e-3f);
+    // The first half turn is red, the second green (at half alpha).
+    float turns = std::atan2(op->p0.x - 50, 50 - op->p0.y) / (2 * 3.14159265f);
+    if (turns < 0) turns += 1;
+    const Rgba& want = turns < 0.5f ? palette[0] : palette[1];
+    EXPECT_EQ(op->brush.colour.g, want.g) << turns;
+    EXPECT_LE(op->brush.colour.a, want.a * 0.65f + 1e-6f);
+    EXPECT_GE(op->brush.colour.a, want.a * 0.2f - 1e-6f);
+  }
+  RecordingCanvas empty;
+  paint_ring_sparks(empty, 100, {});
+  EXPECT_EQ(empty.ops()[0].brush.colour.r, 1.0f);
+  EXPECT_EQ(empty.ops()[0].brush.colour.g, 0.6235f);
+}
+
+}  // namespace
+}  // namespace velka
