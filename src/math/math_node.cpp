@@ -1,0 +1,58 @@
+#include "math/math_node.h"
+
+namespace velka {
+
+MathNode MathNode::row(std::vector<MathNode> items) {
+  MathNode n;
+  n.kind = Kind::Row;
+  n.items = std::move(items);
+  return n;
+}
+
+MathNode MathNode::symbol(std::string text, MathClass cls) {
+  MathNode n;
+  n.kind = Kind::Symbol;
+  n.text = std::move(text);
+  n.math_class = cls;
+  return n;
+}
+
+MathNode MathNode::text_node(std::string text) {
+  MathNode n;
+  n.kind = Kind::Text;
+  n.text = std::move(text);
+  return n;
+}
+
+MathNode MathNode::space(float em) {
+  MathNode n;
+  n.kind = Kind::Space;
+  n.em = em;
+  return n;
+}
+
+MathNode MathNode::matrix(std::vector<MathNode> rows) {
+  MathNode n;
+  n.kind = Kind::Matrix;
+  n.items = std::move(rows);
+  return n;
+}
+
+MathNode MathNode::delimited(std::string left, std::string right, MathNode body) {
+  MathNode n;
+  n.kind = Kind::Delimited;
+  n.left = std::move(left);
+  n.right = std::move(right);
+  n.body = std::make_unique<MathNode>(std::move(body));
+  return n;
+}
+
+MathNode MathNode::big_op(std::string text, bool limits) {
+  MathNode n;
+  n.kind = Kind::BigOp;
+  n.text = std::move(text);
+  n.limits = limits;
+  return n;
+}
+
+}  // namespace velka

@@ -1,0 +1,80 @@
+#pragma once
+// The parsed tree of one TeX-like formula.
+
+#include <cstdint>
+#include <memory>
+#include <string>
+#include <vector>
+
+namespace velka {
+
+// Spacing class of a symbol.
+enum class MathClass : uint8_t {
+  Ordinary = 0,
+  BinaryOperator = 1,
+  Relation = 2,
+  Opening = 3,
+  Closing = 4,
+  Punctuation = 5,
+};
+
+enum class AccentKind : uint8_t { Dot = 0, DoubleDot = 1, Hat = 2, Bar = 3, Arrow = 4, Tilde = 5 };
+
+// One node; `kind` says which of the fields are in use:
+//   Row        items
+//   Symbol     text, math_class
+//   Text       text (drawn upright)
+//   Fraction   num, den
+//   Root       body
+//   Scripts    base, sup (optional), sub (optional)
+//   BigOp      text, limits
+//   Boxed      body
+//   Delimited  left, right (either may be empty), body
+//   Matrix     rows (top to bottom)
+//   Accent     body, accent
+//   Space      em
+// Children are owned; a node is moved, never copied.
+struct MathNode {
+  enum class Kind : uint8_t {
+    Row = 0,
+    Symbol,
+    Text,
+    Fraction,
+    Root,
+    Scripts,
+    BigOp,
+    Boxed,
+    Delimited,
+    Matrix,
+    Accent,
+    Space,
+  };
+
+  Kind kind = Kind::Row;
+  MathClass math_class = MathClass::Ordinary;
+  AccentKind accent = AccentKind::Dot;
+  bool limits = false;
+  float em = 0;
+  std::string text;
+  std::string left, right;
+  std::vector<MathNode> items;  // Row items, or Matrix rows
+  std::unique_ptr<MathNode> num, den, body, base, sup, sub;
+
+  MathNode() = default;
+  MathNode(MathNode&&) noexcept = default;
+  MathNode& operator=(MathNode&&) noexcept = default;
+
+  // Matrix rows share the list with Row items.
+  std::vector<MathNode>& rows() { return items; }
+  const std::vector<MathNode>& rows() const { return items; }
+
+  static MathNode row(std::vector<MathNode> items = {});
+  static MathNode symbol(std::string text, MathClass cls);
+  static MathNode text_node(std::string text);
+  static MathNode space(float em);
+  static MathNode matrix(std::vector<MathNode> rows);
+  static MathNode delimited(std::string left, std::string right, MathNode body);
+  static MathNode big_op(std::string text, bool limits);
+};
+
+}  // namespace velka

@@ -1,0 +1,346 @@
+#include "math/math_parser.h"
+
+#include <optional>
+
+#include "math/math_symbols.h"
+#include "math/unicode_class.h"
+
+namespace velka {
+namespace {
+
+enum class Terminator { EndOfInput, ClosingBrace, Right, EnvironmentEnd };
+
+struct ListResult {
+  MathNode node;
+  Terminator terminator;
+};
+
+bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
+
+std::string utf8_of(char32_t c) { return from_scalars(std::u32string_view(&c, 1)); }
+
+std::unique_ptr<MathNode> own(MathNode n) { return std::make_unique<MathNode>(std::move(n)); }
+
+class Parser {
+ public:
+  explicit Parser(std::string_view source) : s_(to_scalars(source)) {}
+
+  MathNode parse() {
+    std::vector<MathNode> pieces;
+    for (;;) {
+      ListResult r = parse_list();
+      pieces.push_back(std::move(r.node));
+      if (r.terminator == Terminator::EndOfInput || pos_ >= s_.size()) break;
+    }
+    if (pieces.size() == 1) return std::move(pieces.front());
+    return MathNode::row(std::move(pieces));
+  }
+
+ private:
+  struct DepthGuard {
+    explicit DepthGuard(int& d) : depth(d) { ++depth; }
+    ~DepthGuard() { --depth; }
+    int& depth;
+  };
+
+  bool at_end() const { return pos_ >= s_.size(); }
+
+  void skip_white_space() {
+    while (pos_ < s_.size() && is_white_space(s_[pos_])) ++pos_;
+  }
+
+  // The command name starting at `at` (just after a backslash), unconsumed.
+  std::u32string_view peek_name(size_t at) const {
+    if (at >= s_.size()) return {};
+    if (!is_ascii_letter(s_[at])) return std::u32string_view(s_).substr(at, 1);
+    size_t end = at;
+    while (end < s_.size() && is_ascii_letter(s_[end])) ++end;
+    return std::u32string_view(s_).substr(at, end - at);
+  }
+
+  std::string read_name() {
+    std::u32string_view name = peek_name(pos_);
+    pos_ += name.size();
+    return from_scalars(name);
+  }
+
+  ListResult parse_list() {
+    DepthGuard guard(depth_);
+    std::vector<MathNode> row;
+    std::vector<MathNode> rows;
+    bool broke = false;
+    Terminator term = Terminator::EndOfInput;
+    for (;;) {
+      skip_white_space();
+      if (at_end()) break;
+      char32_t c = s_[pos_];
+      if (c == '\\' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '\\') {
+        pos_ += 2;
+        rows.push_back(MathNode::row(std::move(row)));
+        row.clear();
+        broke = true;
+        continue;
+      }
+      if (c == '\\') {
+        std::u32string_view name = peek_name(pos_ + 1);
+        if (name == U"end") {
+          pos_ += 4;
+          read_braced_text();
+          term = Terminator::EnvironmentEnd;
+          break;
+        }
+        if (name == U"right") {
+          pos_ += 6;
+          term = Terminator::Right;
+          break;
+        }
+      } else if (c == '^' || c == '_') {
+        parse_script(row, c == '^');
+        continue;
+      } else if (c == '}') {
+        ++pos_;
+        if (literal_braces_ > 0) {
+          // Closes a brace that was kept as text because it lay too deep.
+          --literal_braces_;
+          row.push_back(MathNode::symbol("}", MathClass::Ordinary));
+          continue;
+        }
+        term = Terminator::ClosingBrace;
+        break;
+      } else if (c == '&') {
+        ++pos_;
+        row.push_back(MathNode::space(0.5f));
+        continue;
+      } else if (c == '\'') {
+        ++pos_;
+        row.push_back(MathNode::symbol("′", MathClass::Ordinary));
+        continue;
+      }
+      if (std::optional<MathNode> atom = parse_atom()) row.push_back(std::move(*atom));
+    }
+    if (broke) {
+      rows.push_back(MathNode::row(std::move(row)));
+      return {MathNode::matrix(std::move(rows)), term};
+    }
+    return {MathNode::row(std::move(row)), term};
+  }
+
+  // A braced group when the next character opens one (and nesting allows),
+  // else one atom; nothing found gives an empty row.
+  MathNode parse_group_or_atom() {
+    skip_white_space();
+    if (!at_end() && s_[pos_] == '{' && depth_ < kMathMaxDepth) {
+      ++pos_;
+      return parse_list().node;
+    }
+    std::optional<MathNode> atom = parse_atom();
+    return atom ? std::move(*atom) : MathNode::row();
+  }
+
+  void parse_script(std::vector<MathNode>& row, bool superscript) {
+    ++pos_;
+    MathNode script = parse_group_or_atom();
+    MathNode base;
+    if (!row.empty()) {
+      base = std::move(row.back());
+      row.pop_back();
+    }
+    if (base.kind != MathNode::Kind::Scripts) {
+      MathNode scripts;
+      scripts.kind = MathNode::Kind::Scripts;
+      scripts.base = own(std::move(base));
+      base = std::move(scripts);
+    }
+    (superscript ? base.sup : base.sub) = own(std::move(script));
+    row.push_back(std::move(base));
+  }
+
+  MathNode parse_argument() { return parse_group_or_atom(); }
+
+  std::optional<MathNode> parse_atom() {
+    skip_white_space();
+    if (at_end()) return std::nullopt;
+    if (depth_ >= kMathMaxDepth) return literal_atom();
+    DepthGuard guard(depth_);
+    char32_t c = s_[pos_++];
+    switch (c) {
+      case '(':
+      case '[': return MathNode::symbol(utf8_of(c), MathClass::Opening);
+      case ')':
+      case ']': return MathNode::symbol(utf8_of(c), MathClass::Closing);
+      case '<':
+      case '=':
+      case '>':
+      case ':': return MathNode::symbol(utf8_of(c), MathClass::Relation);
+      case ',':
+      case ';': return MathNode::symbol(utf8_of(c), MathClass::Punctuation);
+      case '+': return MathNode::symbol("+", MathClass::BinaryOperator);
+      case '-': return MathNode::symbol("−", MathClass::BinaryOperator);
+      case '*': return MathNode::symbol("∗", MathClass::BinaryOperator);
+      case '~': return MathNode::space(0.33f);
+      case '{': return parse_list().node;
+      case '\\': return parse_command();
+      default: break;
+    }
+    if (is_digit(c) || c == '.') {
+      size_t start = pos_ - 1;
+      while (pos_ < s_.size() && (is_digit(s_[pos_]) || s_[pos_] == '.')) ++pos_;
+      return MathNode::text_node(from_scalars(std::u32string_view(s_).substr(start, pos_ - start)));
+    }
+    return MathNode::symbol(utf8_of(c), MathClass::Ordinary);
+  }
+
+  // Too deep to interpret: one character (or one command name) as it stands.
+  MathNode literal_atom() {
+    char32_t c = s_[pos_++];
+    if (c == '\\') return MathNode::text_node(read_name());
+    if (c == '{') ++literal_braces_;
+    return MathNode::symbol(utf8_of(c), MathClass::Ordinary);
+  }
+
+  MathNode accent(AccentKind kind) {
+    MathNode n;
+    n.kind = MathNode::Kind::Accent;
+    n.accent = kind;
+    n.body = own(parse_argument());
+    return n;
+  }
+
+  MathNode with_body(MathNode::Kind kind) {
+    MathNode n;
+    n.kind = kind;
+    n.body = own(parse_argument());
+    return n;
+  }
+
+  MathNode parse_command() {
+    std::string name = read_name();
+    if (name == "frac" || name == "dfrac" || name == "tfrac" || name == "cfrac") {
+      MathNode n;
+      n.kind = MathNode::Kind::Fraction;
+      n.num = own(parse_argument());
+      n.den = own(parse_argument());
+      return n;
+    }
+    if (name == "binom") {
+      std::vector<MathNode> rows;
+      rows.push_back(parse_argument());
+      rows.push_back(parse_argument());
+      return MathNode::delimited("(", ")", MathNode::matrix(std::move(rows)));
+    }
+    if (name == "sqrt") {
+      skip_white_space();
+      if (!at_end() && s_[pos_] == '[') {
+        while (pos_ < s_.size() && s_[pos_] != ']') ++pos_;
+        if (pos_ < s_.size()) ++pos_;
+      }
+      return with_body(MathNode::Kind::Root);
+    }
+    if (name == "boxed" || name == "fbox") return with_body(MathNode::Kind::Boxed);
+    static constexpr std::string_view kTextCommands[] = {
+        "text",   "mbox",   "textrm", "textbf", "textit",  "mathrm",
+        "mathbf", "mathit", "mathsf", "mathbb", "mathcal", "operatorname"};
+    for (std::string_view t : kTextCommands)
+      if (name == t) return MathNode::text_node(read_braced_text());
+    if (name == "dot") return accent(AccentKind::Dot);
+    if (name == "ddot") return accent(AccentKind::DoubleDot);
+    if (name == "hat" || name == "widehat") return accent(AccentKind::Hat);
+    if (name == "bar" || name == "overline") return accent(AccentKind::Bar);
+    if (name == "vec" || name == "overrightarrow") return accent(AccentKind::Arrow);
+    if (name == "tilde" || name == "widetilde") return accent(AccentKind::Tilde);
+    if (name == "left") {
+      std::string left = read_delimiter();
+      MathNode body = parse_list().node;
+      std::string right = read_delimiter();
+      return MathNode::delimited(std::move(left), std::move(right), std::move(body));
+    }
+    if (name == "begin") return parse_environment();
+    if (name == "quad") return MathNode::space(1.0f);
+    if (name == "qquad") return MathNode::space(2.0f);
+    if (name == "thinspace" || name == ",") return MathNode::space(0.17f);
+    if (name == "medspace" || name == ":" || name == ">") return MathNode::space(0.22f);
+    if (name == "thickspace" || name == ";") return MathNode::space(0.28f);
+    if (name == " ") return MathNode::space(0.33f);
+    if (name == "!") return MathNode::space(0.0f);
+    if (name.size() == 1 && std::string_view("{}%$#&_|").find(name[0]) != std::string_view::npos)
+      return MathNode::symbol(name, MathClass::Ordinary);
+    static constexpr std::string_view kNoEffect[] = {
+        "big",  "Big",  "bigg",   "Bigg",     "bigl",         "bigr",
+        "Bigl", "Bigr", "limits", "nolimits", "displaystyle", "textstyle"};
+    for (std::string_view t : kNoEffect)
+      if (name == t) return MathNode::row();
+    if (auto op = lookup_math_big_operator(name))
+      return MathNode::big_op(std::string(op->text), op->limits);
+    if (auto sym = lookup_math_symbol(name))
+      return MathNode::symbol(std::string(sym->text), sym->math_class);
+    return MathNode::text_node(std::move(name));
+  }
+
+  MathNode parse_environment() {
+    std::string name = read_braced_text();
+    if (name == "array") read_braced_text();
+    MathNode inner = parse_list().node;
+    std::vector<MathNode> rows;
+    if (inner.kind == MathNode::Kind::Matrix)
+      rows = std::move(inner.items);
+    else
+      rows.push_back(std::move(inner));
+    MathNode m = MathNode::matrix(std::move(rows));
+    std::string_view base = strip_star_suffix(name);
+    if (base == "pmatrix") return MathNode::delimited("(", ")", std::move(m));
+    if (base == "bmatrix") return MathNode::delimited("[", "]", std::move(m));
+    if (base == "vmatrix") return MathNode::delimited("|", "|", std::move(m));
+    if (base == "cases") return MathNode::delimited("{", "", std::move(m));
+    return m;
+  }
+
+  std::string read_delimiter() {
+    skip_white_space();
+    if (at_end()) return {};
+    char32_t c = s_[pos_++];
+    if (c == '.') return {};
+    if (c != '\\') return utf8_of(c);
+    std::string name = read_name();
+    if (name == "}" || name == "rbrace") return "}";
+    if (name == "{" || name == "lbrace") return "{";
+    if (name == "|" || name == "Vert") return "‖";
+    if (auto sym = lookup_math_symbol(name)) return std::string(sym->text);
+    return {};
+  }
+
+  std::string read_braced_text() {
+    skip_white_space();
+    if (at_end() || s_[pos_] != '{') return {};
+    size_t start = ++pos_;
+    size_t nesting = 1;
+    while (pos_ < s_.size()) {
+      char32_t c = s_[pos_];
+      if (c == '{') {
+        ++nesting;
+      } else if (c == '}' && --nesting == 0) {
+        std::string text = from_scalars(std::u32string_view(s_).substr(start, pos_ - start));
+        ++pos_;
+        return text;
+      }
+      ++pos_;
+    }
+    return from_scalars(std::u32string_view(s_).substr(start));
+  }
+
+  std::u32string s_;
+  size_t pos_ = 0;
+  int depth_ = 0;
+  size_t literal_braces_ = 0;
+};
+
+}  // namespace
+
+std::string_view strip_star_suffix(std::string_view name) {
+  while (!name.empty() && name.back() == '*') name.remove_suffix(1);
+  return name;
+}
+
+MathNode parse_math(std::string_view source) { return Parser(source).parse(); }
+
+}  // namespace velka
