@@ -48,7 +48,7 @@ TEST(MathText, RendersFormulasAsOneLine) {
       {"\\boxed{\\boxed{x+1}}", "x + 1"},
       {"a\\quad b", "a b"},
       {"a\\!b", "ab"},
-      {"a\\,b", "ab"},
+      {"a\\,b", "a b"},
       {"", ""},
       {"\\lim_{x\\to 0}", "lim_(x→0)"},
       {"\\text{if } x > 0", "if x > 0"},
