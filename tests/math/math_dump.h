@@ -3,11 +3,21 @@
 // one line in a table of cases.
 
 #include <cstdio>
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "math/math_node.h"
 
 namespace velka::test {
+
+// Joins pieces without "literal" + std::string temporaries, which make
+// mingw's GCC 12 warn falsely (-Wrestrict).
+inline std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out.append(p);
+  return out;
+}
 
 inline std::string dump(const MathNode& n);
 
@@ -24,21 +34,21 @@ inline std::string dump(const MathNode& n) {
     return out;
   };
   switch (n.kind) {
-    case K::Row: return "[" + list(n.items, " ") + "]";
+    case K::Row: return cat({"[", list(n.items, " "), "]"});
     case K::Symbol: {
       static const char* const kSuffix[] = {"", "/b", "/r", "/o", "/c", "/p"};
-      return n.text + kSuffix[static_cast<int>(n.math_class)];
+      return cat({n.text, kSuffix[static_cast<int>(n.math_class)]});
     }
-    case K::Text: return "'" + n.text + "'";
-    case K::Fraction: return "frac(" + dump_opt(n.num) + "," + dump_opt(n.den) + ")";
-    case K::Root: return "sqrt(" + dump_opt(n.body) + ")";
+    case K::Text: return cat({"'", n.text, "'"});
+    case K::Fraction: return cat({"frac(", dump_opt(n.num), ",", dump_opt(n.den), ")"});
+    case K::Root: return cat({"sqrt(", dump_opt(n.body), ")"});
     case K::Scripts:
-      return "sc(" + dump_opt(n.base) + "," + dump_opt(n.sub) + "," + dump_opt(n.sup) + ")";
-    case K::BigOp: return "op(" + n.text + (n.limits ? ",L)" : ")");
-    case K::Boxed: return "box(" + dump_opt(n.body) + ")";
-    case K::Delimited: return "del(" + n.left + "," + n.right + "," + dump_opt(n.body) + ")";
-    case K::Matrix: return "mat(" + list(n.items, ";") + ")";
-    case K::Accent: return "acc" + std::to_string(static_cast<int>(n.accent)) + "(" + dump_opt(n.body) + ")";
+      return cat({"sc(", dump_opt(n.base), ",", dump_opt(n.sub), ",", dump_opt(n.sup), ")"});
+    case K::BigOp: return cat({"op(", n.text, n.limits ? ",L)" : ")"});
+    case K::Boxed: return cat({"box(", dump_opt(n.body), ")"});
+    case K::Delimited: return cat({"del(", n.left, ",", n.right, ",", dump_opt(n.body), ")"});
+    case K::Matrix: return cat({"mat(", list(n.items, ";"), ")"});
+    case K::Accent: return cat({"acc", std::to_string(static_cast<int>(n.accent)), "(", dump_opt(n.body), ")"});
     case K::Space: {
       char buf[32];
       std::snprintf(buf, sizeof buf, "sp%g", n.em);

@@ -80,11 +80,11 @@ TEST(MarkdownInline, LinksAreNeverMergedWithTheirNeighbours) {
 
 TEST(MarkdownInline, PushMergesOnlyEqualFlagsWithoutUrl) {
   MarkdownRuns runs;
-  std::string pending = "a";
+  std::string pending = std::string("a");
   MarkdownRun plain;
   push_markdown_run(runs, pending, plain);
   EXPECT_TRUE(pending.empty());
-  pending = "b";
+  pending = std::string("b");
   push_markdown_run(runs, pending, plain);
   ASSERT_EQ(runs.size(), 1u);
   EXPECT_EQ(runs[0].text, "ab");
@@ -92,14 +92,14 @@ TEST(MarkdownInline, PushMergesOnlyEqualFlagsWithoutUrl) {
   EXPECT_EQ(runs.size(), 1u);
   MarkdownRun bold;
   bold.bold = true;
-  pending = "c";
+  pending = std::string("c");
   push_markdown_run(runs, pending, bold);
   ASSERT_EQ(runs.size(), 2u);
   MarkdownRun link;
   link.link = true;
   link.url = "u";
   runs.push_back(link);
-  pending = "d";
+  pending = std::string("d");
   push_markdown_run(runs, pending, bold);
   EXPECT_EQ(runs.size(), 4u);
 }

@@ -1,11 +1,21 @@
 #pragma once
 // Written forms of runs and blocks for tables of expected results.
 
+#include <initializer_list>
 #include <string>
+#include <string_view>
 
 #include "md/markdown.h"
 
 namespace velka::test {
+
+// Joins pieces without "literal" + std::string temporaries, which make
+// mingw's GCC 12 warn falsely (-Wrestrict).
+inline std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out.append(p);
+  return out;
+}
 
 // A run as text{flags}: b bold, i italic, c code, m math, l link, s strike;
 // a link adds ->url.
@@ -18,8 +28,8 @@ inline std::string dump_run(const MarkdownRun& r) {
   if (r.link) flags += 'l';
   if (r.strike) flags += 's';
   std::string out = r.text;
-  if (!flags.empty()) out += "{" + flags + "}";
-  if (r.url) out += "->" + *r.url;
+  if (!flags.empty()) out += cat({"{", flags, "}"});
+  if (r.url) out += cat({"->", *r.url});
   return out;
 }
 
@@ -35,13 +45,13 @@ inline std::string dump_runs(const MarkdownRuns& runs) {
 inline std::string dump_block(const MarkdownBlock& b) {
   using K = MarkdownBlock::Kind;
   switch (b.kind) {
-    case K::Paragraph: return "P(" + dump_runs(b.runs) + ")";
-    case K::Heading: return "H" + std::to_string(b.level) + "(" + dump_runs(b.runs) + ")";
+    case K::Paragraph: return cat({"P(", dump_runs(b.runs), ")"});
+    case K::Heading: return cat({"H", std::to_string(b.level), "(", dump_runs(b.runs), ")"});
     case K::ListItem:
-      return "L" + std::to_string(b.indent) + " " + b.marker + "(" + dump_runs(b.runs) + ")";
-    case K::Quote: return "Q(" + dump_runs(b.runs) + ")";
-    case K::Code: return "C(" + b.text + ")";
-    case K::Math: return "M(" + b.source + ")";
+      return cat({"L", std::to_string(b.indent), " ", b.marker, "(", dump_runs(b.runs), ")"});
+    case K::Quote: return cat({"Q(", dump_runs(b.runs), ")"});
+    case K::Code: return cat({"C(", b.text, ")"});
+    case K::Math: return cat({"M(", b.source, ")"});
     case K::Rule: return "R";
     case K::Table: {
       std::string out = "T(";
