@@ -12,7 +12,7 @@ packages=(
   # running and testing the Windows build
   wine wine64 xvfb xauth xcompmgr imagemagick x11-utils xdotool
   # test tools
-  python3 curl nodejs
+  python3 curl nodejs tzdata
 )
 
 missing=()
