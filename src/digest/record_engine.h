@@ -1,0 +1,307 @@
+#pragma once
+// The one reader and the one writer behind every digest record. A record
+// takes part by having a field table: a specialisation of Table<R> with its
+// name (the one reading errors use) and its fields, each a key and a member
+// pointer, in declaration order. The kind of each field follows from the
+// member's C++ type (see records.h), so a table never says how to read.
+//
+// Only record_io.cpp includes this file; it holds the tables and
+// instantiates the templates of record_io.h for every record.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <tuple>
+#include <type_traits>
+#include <utility>
+#include <vector>
+
+#include "json/json.h"
+
+namespace velka::digest::engine {
+
+using json::Kind;
+using json::Reader;
+using json::Result;
+using json::Writer;
+
+template <typename R, typename T>
+struct Field {
+  std::string_view key;
+  T R::*member;
+};
+
+template <typename R, typename T>
+constexpr Field<R, T> field(std::string_view key, T R::*member) {
+  return {key, member};
+}
+
+template <typename R>
+struct Table;  // specialised once per record in record_io.cpp
+
+template <typename R>
+concept Described = requires {
+  { Table<R>::name } -> std::convertible_to<std::string_view>;
+  Table<R>::fields;
+};
+
+template <typename R>
+constexpr size_t field_count = std::tuple_size_v<std::remove_cvref_t<decltype(Table<R>::fields)>>;
+
+// ---- Errors ----
+
+inline json::Error invalid_type(const Reader& r, Kind found, std::string_view expected) {
+  std::string message = "invalid type: ";
+  message += json::kind_name(found);
+  message += ", expected ";
+  message += expected;
+  return r.error_here(std::move(message));
+}
+
+inline Result<Kind> expect_kind(Reader& r, Kind wanted, std::string_view expected) {
+  auto kind = r.peek();
+  if (!kind) return std::unexpected(kind.error());
+  if (*kind != wanted) return std::unexpected(invalid_type(r, *kind, expected));
+  return *kind;
+}
+
+// ---- Reading one value by the kind of its member ----
+
+template <typename T>
+Result<void> read_into(Reader& r, std::optional<T>& out);
+template <typename T>
+Result<void> read_into(Reader& r, std::vector<T>& out);
+template <Described R>
+Result<void> read_into(Reader& r, R& out);
+
+inline Result<void> read_into(Reader& r, std::string& out) {
+  if (auto k = expect_kind(r, Kind::String, "a string"); !k) return std::unexpected(k.error());
+  auto s = r.read_string();
+  if (!s) return std::unexpected(s.error());
+  out = std::move(*s);
+  return {};
+}
+
+inline Result<void> read_into(Reader& r, bool& out) {
+  if (auto k = expect_kind(r, Kind::Bool, "a boolean"); !k) return std::unexpected(k.error());
+  auto b = r.read_bool();
+  if (!b) return std::unexpected(b.error());
+  out = *b;
+  return {};
+}
+
+// A whole number written without sign, fraction or exponent, at most max.
+inline Result<uint64_t> read_unsigned(Reader& r, uint64_t max, std::string_view expected) {
+  if (auto k = expect_kind(r, Kind::Number, expected); !k) return std::unexpected(k.error());
+  size_t at = r.offset();
+  auto n = r.read_number();
+  if (!n) return std::unexpected(n.error());
+  std::optional<uint64_t> v;
+  // "-0" is a negative number here, not zero.
+  if (n->is_integer() && !n->text.starts_with('-')) v = n->as_u64();
+  if (!v || *v > max) {
+    std::string message = "invalid value: ";
+    message += n->text;
+    message += ", expected ";
+    message += expected;
+    return std::unexpected(r.error_at(at, std::move(message)));
+  }
+  return *v;
+}
+
+inline Result<void> read_into(Reader& r, uint8_t& out) {
+  auto v = read_unsigned(r, UINT8_MAX, "u8");
+  if (!v) return std::unexpected(v.error());
+  out = static_cast<uint8_t>(*v);
+  return {};
+}
+
+inline Result<void> read_into(Reader& r, uint32_t& out) {
+  auto v = read_unsigned(r, UINT32_MAX, "u32");
+  if (!v) return std::unexpected(v.error());
+  out = static_cast<uint32_t>(*v);
+  return {};
+}
+
+inline Result<void> read_into(Reader& r, uint64_t& out) {
+  auto v = read_unsigned(r, UINT64_MAX, "u64");
+  if (!v) return std::unexpected(v.error());
+  out = *v;
+  return {};
+}
+
+inline Result<void> read_into(Reader& r, int64_t& out) {
+  if (auto k = expect_kind(r, Kind::Number, "i64"); !k) return std::unexpected(k.error());
+  size_t at = r.offset();
+  auto n = r.read_number();
+  if (!n) return std::unexpected(n.error());
+  std::optional<int64_t> v;
+  if (n->is_integer()) v = n->as_i64();
+  if (!v) return std::unexpected(r.error_at(at, "invalid value: " + std::string(n->text) + ", expected i64"));
+  out = *v;
+  return {};
+}
+
+// Any JSON number, rounded once to single precision (beyond its range it
+// becomes infinite, which the writer puts down as null).
+inline Result<void> read_into(Reader& r, float& out) {
+  if (auto k = expect_kind(r, Kind::Number, "f32"); !k) return std::unexpected(k.error());
+  auto n = r.read_number();
+  if (!n) return std::unexpected(n.error());
+  out = n->as_f32();
+  return {};
+}
+
+template <typename T>
+Result<void> read_into(Reader& r, std::optional<T>& out) {
+  auto kind = r.peek();
+  if (!kind) return std::unexpected(kind.error());
+  if (*kind == Kind::Null) {
+    out.reset();
+    return r.read_null();
+  }
+  T value{};
+  if (auto res = read_into(r, value); !res) return res;
+  out = std::move(value);
+  return {};
+}
+
+template <typename T>
+Result<void> read_into(Reader& r, std::vector<T>& out) {
+  if (auto k = expect_kind(r, Kind::Array, "a sequence"); !k) return std::unexpected(k.error());
+  if (auto b = r.begin_array(); !b) return b;
+  std::vector<T> list;
+  for (;;) {
+    auto more = r.next_element();
+    if (!more) return std::unexpected(more.error());
+    if (!*more) break;
+    T value{};
+    if (auto res = read_into(r, value); !res) return res;
+    list.push_back(std::move(value));
+  }
+  out = std::move(list);
+  return {};
+}
+
+// Calls fn(field) for the I-th field of R's table, for I = index.
+template <typename R, typename Fn, size_t... I>
+void visit_field(size_t index, Fn&& fn, std::index_sequence<I...>) {
+  ((index == I ? (fn(std::get<I>(Table<R>::fields)), true) : false) || ...);
+}
+
+template <typename R>
+constexpr auto field_keys() {
+  return std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.key...}; },
+                    Table<R>::fields);
+}
+
+template <Described R>
+Result<void> read_into(Reader& r, R& out) {
+  constexpr size_t count = field_count<R>;
+  static_assert(count <= 32, "the duplicate check keeps one bit per field");
+  static constexpr auto keys = field_keys<R>();
+  using Indices = std::make_index_sequence<count>;
+
+  auto kind = r.peek();
+  if (!kind) return std::unexpected(kind.error());
+  R record{};
+  Result<void> status;
+
+  if (*kind == Kind::Object) {
+    if (auto b = r.begin_object(); !b) return b;
+    uint32_t seen = 0;
+    for (;;) {
+      auto key = r.next_key();
+      if (!key) return std::unexpected(key.error());
+      if (!*key) break;
+      size_t index = 0;
+      while (index < count && keys[index] != **key) ++index;
+      if (index == count) {
+        if (auto s = r.skip_value(); !s) return s;
+        continue;
+      }
+      if (seen & (1u << index)) return std::unexpected(r.error_here("duplicate field `" + **key + "`"));
+      seen |= 1u << index;
+      visit_field<R>(index, [&](const auto& f) { status = read_into(r, record.*(f.member)); }, Indices{});
+      if (!status) return status;
+    }
+  } else if (*kind == Kind::Array) {
+    if (auto b = r.begin_array(); !b) return b;
+    bool open = true;  // the array has not ended yet
+    std::apply(
+        [&](const auto&... f) {
+          auto one = [&](const auto& fld) {
+            if (!open || !status) return;
+            auto more = r.next_element();
+            if (!more) {
+              status = std::unexpected(more.error());
+              return;
+            }
+            if (!*more) {
+              open = false;
+              return;
+            }
+            status = read_into(r, record.*(fld.member));
+          };
+          (one(f), ...);
+        },
+        Table<R>::fields);
+    if (!status) return status;
+    if (open) {
+      auto more = r.next_element();
+      if (!more) return std::unexpected(more.error());
+      if (*more) return std::unexpected(r.error_here("trailing characters"));
+    }
+  } else {
+    return std::unexpected(invalid_type(r, *kind, "struct " + std::string(Table<R>::name)));
+  }
+  out = std::move(record);
+  return {};
+}
+
+// ---- Writing one value by the kind of its member ----
+
+template <typename T>
+void write_value(Writer& w, const std::optional<T>& v);
+template <typename T>
+void write_value(Writer& w, const std::vector<T>& v);
+template <Described R>
+void write_value(Writer& w, const R& v);
+
+inline void write_value(Writer& w, const std::string& v) { w.string(v); }
+inline void write_value(Writer& w, bool v) { w.boolean(v); }
+inline void write_value(Writer& w, uint8_t v) { w.unsigned_integer(v); }
+inline void write_value(Writer& w, uint32_t v) { w.unsigned_integer(v); }
+inline void write_value(Writer& w, uint64_t v) { w.unsigned_integer(v); }
+inline void write_value(Writer& w, int64_t v) { w.integer(v); }
+inline void write_value(Writer& w, float v) { w.number_f32(v, json::kFloatLayout); }
+
+template <typename T>
+void write_value(Writer& w, const std::optional<T>& v) {
+  if (v)
+    write_value(w, *v);
+  else
+    w.null();
+}
+
+template <typename T>
+void write_value(Writer& w, const std::vector<T>& v) {
+  w.begin_array();
+  for (const T& e : v) write_value(w, e);
+  w.end_array();
+}
+
+template <Described R>
+void write_value(Writer& w, const R& v) {
+  w.begin_object();
+  std::apply(
+      [&](const auto&... f) {
+        ((w.key(f.key), write_value(w, v.*(f.member))), ...);
+      },
+      Table<R>::fields);
+  w.end_object();
+}
+
+}  // namespace velka::digest::engine

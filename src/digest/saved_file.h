@@ -1,0 +1,22 @@
+#pragma once
+// digest.json on disk: the digest client's state between runs.
+
+#include <expected>
+#include <filesystem>
+
+#include "base/file_io.h"
+#include "digest/records.h"
+
+namespace velka::digest {
+
+// The state as the file holds it. A missing, unreadable, truncated or
+// otherwise invalid file gives the empty state: the client then starts
+// without a cursor, kept entries or report, which it fetches again.
+Saved load_saved_digest(const std::filesystem::path& path);
+
+// Writes the whole state. The bytes go through a temporary file renamed over
+// the old one, so a crash or a full disk mid-write keeps the previous state
+// (cursor, kept entries and report) instead of leaving a torn file.
+std::expected<void, FileError> save_saved_digest(const std::filesystem::path& path, const Saved& saved);
+
+}  // namespace velka::digest
