@@ -98,16 +98,13 @@ inline Result<uint64_t> read_unsigned(Reader& r, uint64_t max, std::string_view 
   size_t at = r.offset();
   auto n = r.read_number();
   if (!n) return std::unexpected(n.error());
-  std::optional<uint64_t> v;
-  // "-0" is a negative number here, not zero.
-  if (n->is_integer() && !n->text.starts_with('-')) v = n->as_u64();
-  if (!v || *v > max) {
-    std::string message = "invalid value: ";
-    message += n->text;
-    message += ", expected ";
-    message += expected;
-    return std::unexpected(r.error_at(at, std::move(message)));
-  }
+  std::string text(n->text);
+  if (!n->is_integer())
+    return std::unexpected(r.error_at(at, "invalid type: floating point `" + text + "`, expected " + std::string(expected)));
+  // Any minus sign fails, "-0" included.
+  std::optional<uint64_t> v = n->as_u64();
+  if (!v || *v > max)
+    return std::unexpected(r.error_at(at, "invalid value: integer `" + text + "`, expected " + std::string(expected)));
   return *v;
 }
 
@@ -134,12 +131,8 @@ inline Result<void> read_into(Reader& r, uint64_t& out) {
 
 inline Result<void> read_into(Reader& r, int64_t& out) {
   if (auto k = expect_kind(r, Kind::Number, "i64"); !k) return std::unexpected(k.error());
-  size_t at = r.offset();
-  auto n = r.read_number();
-  if (!n) return std::unexpected(n.error());
-  std::optional<int64_t> v;
-  if (n->is_integer()) v = n->as_i64();
-  if (!v) return std::unexpected(r.error_at(at, "invalid value: " + std::string(n->text) + ", expected i64"));
+  auto v = r.read_i64();
+  if (!v) return std::unexpected(v.error());
   out = *v;
   return {};
 }
