@@ -2,9 +2,12 @@
 
 #include <string>
 
+#include "config/paths.h"
 #include "digest/record_io.h"
 
 namespace velka::digest {
+
+std::filesystem::path digest_json_path() { return local_app_dir() / "digest.json"; }
 
 Saved load_saved_digest(const std::filesystem::path& path) {
   auto bytes = read_whole_file(path);

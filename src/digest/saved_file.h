@@ -9,6 +9,10 @@
 
 namespace velka::digest {
 
+// digest.json in the local app folder (which is created when missing). The
+// digest thread forms it once, when it starts.
+std::filesystem::path digest_json_path();
+
 // The state as the file holds it. A missing, unreadable, truncated or
 // otherwise invalid file gives the empty state: the client then starts
 // without a cursor, kept entries or report, which it fetches again.
