@@ -26,50 +26,9 @@ json::Result<CentreSource> read_source(json::Reader& r) {
 }
 
 json::Result<Rule> read_rule(json::Reader& r) {
-  auto kind = r.peek();
-  if (!kind) return std::unexpected(kind.error());
+  static constexpr std::string_view kKeys[] = {"source", "on", "option"};
   Rule rule;
-  if (*kind == json::Kind::Array) {
-    if (auto b = r.begin_array(); !b) return std::unexpected(b.error());
-    int n = 0;
-    for (;; ++n) {
-      auto more = r.next_element();
-      if (!more) return std::unexpected(more.error());
-      if (!*more) break;
-      if (n == 0) {
-        auto s = read_source(r);
-        if (!s) return std::unexpected(s.error());
-        rule.source = *s;
-      } else if (n == 1) {
-        auto on = r.read_bool();
-        if (!on) return std::unexpected(on.error());
-        rule.on = *on;
-      } else if (n == 2) {
-        auto o = read_u8(r);
-        if (!o) return std::unexpected(o.error());
-        rule.option = *o;
-      } else {
-        return std::unexpected(r.error_here("invalid length, expected struct Rule with 3 elements"));
-      }
-    }
-    if (n < 3) return std::unexpected(r.error_here("invalid length " + std::to_string(n) + ", expected struct Rule with 3 elements"));
-    return rule;
-  }
-  if (*kind != json::Kind::Object)
-    return std::unexpected(r.error_here(std::string("invalid type: ") + json::kind_name(*kind) + ", expected struct Rule"));
-  if (auto b = r.begin_object(); !b) return std::unexpected(b.error());
-  bool seen[3] = {false, false, false};
-  for (;;) {
-    auto key = r.next_key();
-    if (!key) return std::unexpected(key.error());
-    if (!*key) break;
-    int field = **key == "source" ? 0 : **key == "on" ? 1 : **key == "option" ? 2 : -1;
-    if (field < 0) {
-      if (auto s = r.skip_value(); !s) return std::unexpected(s.error());
-      continue;
-    }
-    if (seen[field]) return std::unexpected(r.error_here("duplicate field `" + **key + "`"));
-    seen[field] = true;
+  auto seen = json::read_record(r, kKeys, "struct Rule", [&](size_t field) -> json::Result<void> {
     if (field == 0) {
       auto s = read_source(r);
       if (!s) return std::unexpected(s.error());
@@ -83,10 +42,11 @@ json::Result<Rule> read_rule(json::Reader& r) {
       if (!o) return std::unexpected(o.error());
       rule.option = *o;
     }
-  }
-  static constexpr const char* kNames[] = {"source", "on", "option"};
-  for (int i = 0; i < 3; ++i)
-    if (!seen[i]) return std::unexpected(r.error_here(std::string("missing field `") + kNames[i] + "`"));
+    return {};
+  });
+  if (!seen) return std::unexpected(seen.error());
+  for (size_t i = 0; i < 3; ++i)
+    if (!(*seen)[i]) return std::unexpected(json::missing_field(r, kKeys[i]));
   return rule;
 }
 
@@ -105,58 +65,23 @@ json::Result<std::vector<Rule>> read_rule_list(json::Reader& r) {
 }
 
 json::Result<SavedSet> read_one_saved_set(json::Reader& r) {
-  auto kind = r.peek();
-  if (!kind) return std::unexpected(kind.error());
+  static constexpr std::string_view kKeys[] = {"name", "rules"};
   SavedSet set;
-  if (*kind == json::Kind::Array) {
-    if (auto b = r.begin_array(); !b) return std::unexpected(b.error());
-    int n = 0;
-    for (;; ++n) {
-      auto more = r.next_element();
-      if (!more) return std::unexpected(more.error());
-      if (!*more) break;
-      if (n == 0) {
-        auto name = r.read_string();
-        if (!name) return std::unexpected(name.error());
-        set.name = std::move(*name);
-      } else if (n == 1) {
-        auto rules = read_centre_rules_record(r);
-        if (!rules) return std::unexpected(rules.error());
-        set.rules = std::move(*rules);
-      } else {
-        return std::unexpected(r.error_here("invalid length, expected struct SavedSet with 2 elements"));
-      }
-    }
-    if (n < 2)
-      return std::unexpected(r.error_here("invalid length " + std::to_string(n) + ", expected struct SavedSet with 2 elements"));
-    return set;
-  }
-  if (*kind != json::Kind::Object)
-    return std::unexpected(r.error_here(std::string("invalid type: ") + json::kind_name(*kind) + ", expected struct SavedSet"));
-  if (auto b = r.begin_object(); !b) return std::unexpected(b.error());
-  bool seen_name = false, seen_rules = false;
-  for (;;) {
-    auto key = r.next_key();
-    if (!key) return std::unexpected(key.error());
-    if (!*key) break;
-    if (**key == "name") {
-      if (seen_name) return std::unexpected(r.error_here("duplicate field `name`"));
-      seen_name = true;
+  auto seen = json::read_record(r, kKeys, "struct SavedSet", [&](size_t field) -> json::Result<void> {
+    if (field == 0) {
       auto name = r.read_string();
       if (!name) return std::unexpected(name.error());
       set.name = std::move(*name);
-    } else if (**key == "rules") {
-      if (seen_rules) return std::unexpected(r.error_here("duplicate field `rules`"));
-      seen_rules = true;
+    } else {
       auto rules = read_centre_rules_record(r);
       if (!rules) return std::unexpected(rules.error());
       set.rules = std::move(*rules);
-    } else if (auto s = r.skip_value(); !s) {
-      return std::unexpected(s.error());
     }
-  }
-  if (!seen_name) return std::unexpected(r.error_here("missing field `name`"));
-  if (!seen_rules) return std::unexpected(r.error_here("missing field `rules`"));
+    return {};
+  });
+  if (!seen) return std::unexpected(seen.error());
+  for (size_t i = 0; i < 2; ++i)
+    if (!(*seen)[i]) return std::unexpected(json::missing_field(r, kKeys[i]));
   return set;
 }
 
@@ -203,56 +128,22 @@ Rules normalise_centre_rules(Rules in) {
 }
 
 json::Result<Rules> read_centre_rules_record(json::Reader& r) {
-  auto kind = r.peek();
-  if (!kind) return std::unexpected(kind.error());
+  static constexpr std::string_view kKeys[] = {"rules", "otherwise"};
   Rules rules;
-  bool have_rules = false;
-  if (*kind == json::Kind::Array) {
-    if (auto b = r.begin_array(); !b) return std::unexpected(b.error());
-    for (int n = 0;; ++n) {
-      auto more = r.next_element();
-      if (!more) return std::unexpected(more.error());
-      if (!*more) break;
-      if (n == 0) {
-        auto list = read_rule_list(r);
-        if (!list) return std::unexpected(list.error());
-        rules.rules = std::move(*list);
-        have_rules = true;
-      } else if (n == 1) {
-        auto o = read_u8(r);
-        if (!o) return std::unexpected(o.error());
-        rules.otherwise = *o;
-      } else {
-        return std::unexpected(r.error_here("trailing characters, expected struct Rules with 2 elements"));
-      }
+  auto seen = json::read_record(r, kKeys, "struct Rules", [&](size_t field) -> json::Result<void> {
+    if (field == 0) {
+      auto list = read_rule_list(r);
+      if (!list) return std::unexpected(list.error());
+      rules.rules = std::move(*list);
+    } else {
+      auto o = read_u8(r);
+      if (!o) return std::unexpected(o.error());
+      rules.otherwise = *o;
     }
-  } else if (*kind == json::Kind::Object) {
-    if (auto b = r.begin_object(); !b) return std::unexpected(b.error());
-    bool seen_otherwise = false;
-    for (;;) {
-      auto key = r.next_key();
-      if (!key) return std::unexpected(key.error());
-      if (!*key) break;
-      if (**key == "rules") {
-        if (have_rules) return std::unexpected(r.error_here("duplicate field `rules`"));
-        have_rules = true;
-        auto list = read_rule_list(r);
-        if (!list) return std::unexpected(list.error());
-        rules.rules = std::move(*list);
-      } else if (**key == "otherwise") {
-        if (seen_otherwise) return std::unexpected(r.error_here("duplicate field `otherwise`"));
-        seen_otherwise = true;
-        auto o = read_u8(r);
-        if (!o) return std::unexpected(o.error());
-        rules.otherwise = *o;
-      } else if (auto s = r.skip_value(); !s) {
-        return std::unexpected(s.error());
-      }
-    }
-  } else {
-    return std::unexpected(r.error_here(std::string("invalid type: ") + json::kind_name(*kind) + ", expected struct Rules"));
-  }
-  if (!have_rules) rules.rules = default_centre_rules().rules;
+    return {};
+  });
+  if (!seen) return std::unexpected(seen.error());
+  if (!(*seen)[0]) rules.rules = default_centre_rules().rules;
   return rules;
 }
 

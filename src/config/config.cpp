@@ -1,5 +1,6 @@
 #include "config/config.h"
 
+#include <array>
 #include <cmath>
 
 #include "base/file_io.h"
@@ -146,12 +147,6 @@ const Field kFields[kKeyCount] = {
 #undef BOOL_FIELD
 #undef REAL_FIELD
 
-const Field* field_for(std::string_view key) {
-  for (const Field& f : kFields)
-    if (f.key == key) return &f;
-  return nullptr;
-}
-
 void log_save_failure(std::string_view key, std::string_view reason) {
   append_log_line("config: couldn't save " + std::string(key) + ": " + std::string(reason));
 }
@@ -163,39 +158,16 @@ bool is_json_blank(std::string_view text) { return text.find_first_not_of(" \t\r
 Config config_default() { return Config{}; }
 
 json::Result<Config> deserialize_config(std::string_view text) {
+  static const auto kKeys = [] {
+    std::array<std::string_view, kKeyCount> keys;
+    for (size_t i = 0; i < kKeyCount; ++i) keys[i] = kFields[i].key;
+    return keys;
+  }();
   Config config;
   Reader r(text);
-  auto kind = r.peek();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind == json::Kind::Object) {
-    if (auto b = r.begin_object(); !b) return std::unexpected(b.error());
-    bool seen[kKeyCount] = {};
-    for (;;) {
-      auto key = r.next_key();
-      if (!key) return std::unexpected(key.error());
-      if (!*key) break;
-      const Field* field = field_for(**key);
-      if (!field) {
-        if (auto s = r.skip_value(); !s) return std::unexpected(s.error());
-        continue;
-      }
-      size_t index = static_cast<size_t>(field - kFields);
-      if (seen[index]) return std::unexpected(r.error_here("duplicate field `" + **key + "`"));
-      seen[index] = true;
-      if (auto v = field->read(r, config); !v) return std::unexpected(v.error());
-    }
-  } else if (*kind == json::Kind::Array) {
-    if (auto b = r.begin_array(); !b) return std::unexpected(b.error());
-    for (size_t index = 0;; ++index) {
-      auto more = r.next_element();
-      if (!more) return std::unexpected(more.error());
-      if (!*more) break;
-      if (index >= kKeyCount) return std::unexpected(r.error_here("trailing characters, expected struct Config with 31 elements"));
-      if (auto v = kFields[index].read(r, config); !v) return std::unexpected(v.error());
-    }
-  } else {
-    return std::unexpected(r.error_here(std::string("invalid type: ") + json::kind_name(*kind) + ", expected struct Config"));
-  }
+  auto seen = json::read_record(r, kKeys, "struct Config",
+                                [&](size_t field) { return kFields[field].read(r, config); });
+  if (!seen) return std::unexpected(seen.error());
   if (auto end = r.expect_end(); !end) return std::unexpected(end.error());
   return config;
 }

@@ -46,45 +46,18 @@ json::Result<uint8_t> read_corner(json::Reader& r) {
 }
 
 json::Result<Dock> read_float(json::Reader& r) {
-  auto kind = r.peek();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind == json::Kind::Array) {
-    if (auto b = r.begin_array(); !b) return std::unexpected(b.error());
-    float v[2] = {0, 0};
-    int n = 0;
-    for (;; ++n) {
-      auto more = r.next_element();
-      if (!more) return std::unexpected(more.error());
-      if (!*more) break;
-      if (n >= 2) return std::unexpected(r.error_here("invalid length, expected struct variant Dock::Float with 2 elements"));
-      auto f = r.read_f32();
-      if (!f) return std::unexpected(f.error());
-      v[n] = *f;
-    }
-    if (n < 2)
-      return std::unexpected(
-          r.error_here("invalid length " + std::to_string(n) + ", expected struct variant Dock::Float with 2 elements"));
-    return Dock::floating(v[0], v[1]);
-  }
-  if (auto b = r.begin_object(); !b) return std::unexpected(b.error());
-  std::optional<float> x, y;
-  for (;;) {
-    auto key = r.next_key();
-    if (!key) return std::unexpected(key.error());
-    if (!*key) break;
-    std::optional<float>* slot = **key == "x" ? &x : **key == "y" ? &y : nullptr;
-    if (!slot) {
-      if (auto s = r.skip_value(); !s) return std::unexpected(s.error());
-      continue;
-    }
-    if (*slot) return std::unexpected(r.error_here("duplicate field `" + **key + "`"));
+  static constexpr std::string_view kKeys[] = {"x", "y"};
+  float v[2] = {0, 0};
+  auto seen = json::read_record(r, kKeys, "struct variant Dock::Float", [&](size_t field) -> json::Result<void> {
     auto f = r.read_f32();
     if (!f) return std::unexpected(f.error());
-    *slot = *f;
-  }
-  if (!x) return std::unexpected(r.error_here("missing field `x`"));
-  if (!y) return std::unexpected(r.error_here("missing field `y`"));
-  return Dock::floating(*x, *y);
+    v[field] = *f;
+    return {};
+  });
+  if (!seen) return std::unexpected(seen.error());
+  for (size_t i = 0; i < 2; ++i)
+    if (!(*seen)[i]) return std::unexpected(json::missing_field(r, kKeys[i]));
+  return Dock::floating(v[0], v[1]);
 }
 
 json::Value float_value(float f) {

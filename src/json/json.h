@@ -14,7 +14,9 @@
 
 #include <cstdint>
 #include <expected>
+#include <functional>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 #include <utility>
@@ -133,6 +135,18 @@ auto read_optional(Reader& r, F&& fn) -> Result<std::optional<typename decltype(
   if (!v) return std::unexpected(v.error());
   return std::optional<T>(std::move(*v));
 }
+
+// Reads one record given either as an object (fields matched by key, byte
+// for byte; unknown keys skipped with their values; a field given twice is an
+// error) or as an array (fields in declaration order; an element beyond the
+// last field is an error). read_field(i) reads the value of field i from the
+// reader. Any other value is an error naming `what` (e.g. "struct Rule").
+// Returns, per field, whether it was given.
+Result<std::vector<bool>> read_record(Reader& reader, std::span<const std::string_view> keys, std::string_view what,
+                                      const std::function<Result<void>(size_t)>& read_field);
+
+// The error for a required field that was not given.
+Error missing_field(const Reader& reader, std::string_view key);
 
 // ---- Document tree ----
 

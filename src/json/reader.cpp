@@ -494,4 +494,47 @@ Result<void> Reader::expect_end() {
   return {};
 }
 
+Result<std::vector<bool>> read_record(Reader& r, std::span<const std::string_view> keys, std::string_view what,
+                                      const std::function<Result<void>(size_t)>& read_field) {
+  auto kind = r.peek();
+  if (!kind) return std::unexpected(kind.error());
+  std::vector<bool> seen(keys.size(), false);
+  if (*kind == Kind::Array) {
+    if (auto b = r.begin_array(); !b) return std::unexpected(b.error());
+    for (size_t i = 0;; ++i) {
+      auto more = r.next_element();
+      if (!more) return std::unexpected(more.error());
+      if (!*more) break;
+      if (i >= keys.size())
+        return std::unexpected(r.error_here("trailing characters, expected " + std::string(what) + " with " +
+                                            std::to_string(keys.size()) + " elements"));
+      if (auto v = read_field(i); !v) return std::unexpected(v.error());
+      seen[i] = true;
+    }
+    return seen;
+  }
+  if (*kind != Kind::Object)
+    return std::unexpected(r.error_here(std::string("invalid type: ") + kind_name(*kind) + ", expected " + std::string(what)));
+  if (auto b = r.begin_object(); !b) return std::unexpected(b.error());
+  for (;;) {
+    auto key = r.next_key();
+    if (!key) return std::unexpected(key.error());
+    if (!*key) break;
+    size_t i = 0;
+    while (i < keys.size() && keys[i] != **key) ++i;
+    if (i == keys.size()) {
+      if (auto s = r.skip_value(); !s) return std::unexpected(s.error());
+      continue;
+    }
+    if (seen[i]) return std::unexpected(r.error_here("duplicate field `" + **key + "`"));
+    if (auto v = read_field(i); !v) return std::unexpected(v.error());
+    seen[i] = true;
+  }
+  return seen;
+}
+
+Error missing_field(const Reader& r, std::string_view key) {
+  return r.error_here("missing field `" + std::string(key) + "`");
+}
+
 }  // namespace velka::json
