@@ -191,8 +191,8 @@ std::optional<Rfc3339> parse_rfc3339(std::string_view s) {
   }
   if (pos != s.size()) return std::nullopt;
   Rfc3339 r;
-  int64_t secs = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 +
-                 hour * 3600 + minute * 60 + (second == 60 ? 59 : second);
+  int64_t secs = days_from_civil(year, static_cast<unsigned>(month), static_cast<unsigned>(day)) * 86400 + hour * 3600 +
+                 minute * 60 + (second == 60 ? 59 : second);
   r.unix_seconds = secs - offset;
   r.nanos = nanos;
   r.offset_seconds = offset;

@@ -45,8 +45,7 @@ std::optional<int64_t> local_to_unix(int year, int month, int day, int hour, int
   local.wMinute = static_cast<WORD>(minute);
   local.wSecond = static_cast<WORD>(second);
   SYSTEMTIME utc;
-  if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc))
-    return std::nullopt;
+  if (!TzSpecificLocalTimeToSystemTime(nullptr, &local, &utc)) return std::nullopt;
   return unix_from_systemtime(utc);
 }
 

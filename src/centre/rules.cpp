@@ -4,15 +4,16 @@ namespace velka {
 
 namespace {
 
-constexpr std::array<std::string_view, kCentreSourceCount> kJsonNames = {"limit", "answer", "teams", "focus",
-                                                                         "claude", "done",  "next",  "music"};
+constexpr std::array<std::string_view, kCentreSourceCount> kJsonNames = {"limit",  "answer", "teams", "focus",
+                                                                         "claude", "done",   "next",  "music"};
 constexpr std::array<uint8_t, kCentreSourceCount> kMaxOption = {2, 1, 1, 1, 2, 0, 1, 1};
 
 json::Result<uint8_t> read_u8(json::Reader& r) {
   size_t at = r.offset();
   auto v = r.read_u32();
   if (!v) return std::unexpected(v.error());
-  if (*v > 255) return std::unexpected(r.error_at(at, "invalid value: integer `" + std::to_string(*v) + "`, expected u8"));
+  if (*v > 255)
+    return std::unexpected(r.error_at(at, "invalid value: integer `" + std::to_string(*v) + "`, expected u8"));
   return static_cast<uint8_t>(*v);
 }
 
@@ -95,7 +96,9 @@ json::Value rule_to_value(const Rule& rule) {
 
 }  // namespace
 
-std::string_view centre_source_json_name(CentreSource source) { return kJsonNames[static_cast<size_t>(source) % kCentreSourceCount]; }
+std::string_view centre_source_json_name(CentreSource source) {
+  return kJsonNames[static_cast<size_t>(source) % kCentreSourceCount];
+}
 
 std::optional<CentreSource> centre_source_from_json_name(std::string_view name) {
   for (size_t i = 0; i < kJsonNames.size(); ++i)
@@ -103,7 +106,9 @@ std::optional<CentreSource> centre_source_from_json_name(std::string_view name) 
   return std::nullopt;
 }
 
-uint8_t centre_source_max_option(CentreSource source) { return kMaxOption[static_cast<size_t>(source) % kCentreSourceCount]; }
+uint8_t centre_source_max_option(CentreSource source) {
+  return kMaxOption[static_cast<size_t>(source) % kCentreSourceCount];
+}
 
 Rules default_centre_rules() {
   Rules r;

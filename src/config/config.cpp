@@ -52,20 +52,23 @@ void write_f32(json::Writer& w, float f) {
     w.null();
 }
 
-#define TEXT_FIELD(name)                                                                   \
-  Field {                                                                                  \
-#name, [](Reader& r, Config& c) { return assign(read_text(r), c.name); },              \
-        [](json::Writer& w, const Config& c) { w.string(c.name); }                         \
+#define TEXT_FIELD(name)                                                                                               \
+  Field {                                                                                                              \
+#name, [](Reader & r, Config & c) { return assign(read_text(r), c.name); },                                        \
+                                                                             [](json::Writer & w,                      \
+                                                                                const Config& c) { w.string(c.name); } \
   }
-#define BOOL_FIELD(name)                                                                   \
-  Field {                                                                                  \
-#name, [](Reader& r, Config& c) { return assign(r.read_bool(), c.name); },             \
-        [](json::Writer& w, const Config& c) { w.boolean(c.name); }                        \
+#define BOOL_FIELD(name)                                                                                        \
+  Field {                                                                                                       \
+#name, [](Reader & r,                                                                                       \
+              Config & c) { return assign(r.read_bool(), c.name); }, [](json::Writer & w,                       \
+                                                                        const Config& c) { w.boolean(c.name); } \
   }
-#define REAL_FIELD(name)                                                                   \
-  Field {                                                                                  \
-#name, [](Reader& r, Config& c) { return assign(read_real(r), c.name); },              \
-        [](json::Writer& w, const Config& c) { write_f32(w, c.name); }                     \
+#define REAL_FIELD(name)                                                                                          \
+  Field {                                                                                                         \
+#name, [](Reader & r,                                                                                         \
+              Config & c) { return assign(read_real(r), c.name); }, [](json::Writer & w,                          \
+                                                                       const Config& c) { write_f32(w, c.name); } \
   }
 
 const Field kFields[kKeyCount] = {
@@ -165,8 +168,8 @@ json::Result<Config> deserialize_config(std::string_view text) {
   }();
   Config config;
   Reader r(text);
-  auto seen = json::read_record(r, kKeys, "struct Config",
-                                [&](size_t field) { return kFields[field].read(r, config); });
+  auto seen =
+      json::read_record(r, kKeys, "struct Config", [&](size_t field) { return kFields[field].read(r, config); });
   if (!seen) return std::unexpected(seen.error());
   if (auto end = r.expect_end(); !end) return std::unexpected(end.error());
   return config;

@@ -15,8 +15,8 @@ json::Result<float> read_position(json::Reader& r) { return r.read_f32(); }
 json::Result<uint8_t> corner_from_name(json::Reader& r, size_t at, const std::string& name) {
   for (size_t i = 0; i < kCorners.size(); ++i)
     if (kCorners[i] == name) return static_cast<uint8_t>(i);
-  return std::unexpected(r.error_at(at, "unknown variant `" + name +
-                                            "`, expected one of `top-left`, `top-right`, `bottom-left`, `bottom-right`"));
+  return std::unexpected(r.error_at(
+      at, "unknown variant `" + name + "`, expected one of `top-left`, `top-right`, `bottom-left`, `bottom-right`"));
 }
 
 json::Result<uint8_t> read_corner(json::Reader& r) {
@@ -73,12 +73,8 @@ json::Value dock_to_json_value(const Dock& dock) {
     case Dock::Kind::Top:
     case Dock::Kind::Bottom:
     case Dock::Kind::Left:
-    case Dock::Kind::Right:
-      v.set(kVariants[static_cast<size_t>(dock.kind)], float_value(dock.position));
-      break;
-    case Dock::Kind::Corner:
-      v.set("corner", std::string(kCorners[dock.corner <= 3 ? dock.corner : 0]));
-      break;
+    case Dock::Kind::Right: v.set(kVariants[static_cast<size_t>(dock.kind)], float_value(dock.position)); break;
+    case Dock::Kind::Corner: v.set("corner", std::string(kCorners[dock.corner <= 3 ? dock.corner : 0])); break;
     case Dock::Kind::Float: {
       json::Value xy{json::Object{}};
       xy.set("x", float_value(dock.x));
@@ -94,7 +90,8 @@ json::Result<Dock> deserialize_dock(json::Reader& r) {
   auto kind = r.peek();
   if (!kind) return std::unexpected(kind.error());
   if (*kind != json::Kind::Object)
-    return std::unexpected(r.error_here(std::string("invalid type: ") + json::kind_name(*kind) + ", expected enum Dock"));
+    return std::unexpected(
+        r.error_here(std::string("invalid type: ") + json::kind_name(*kind) + ", expected enum Dock"));
   if (auto b = r.begin_object(); !b) return std::unexpected(b.error());
   size_t at = r.offset();
   auto key = r.next_key();
@@ -104,8 +101,8 @@ json::Result<Dock> deserialize_dock(json::Reader& r) {
   for (size_t i = 0; i < kVariants.size(); ++i)
     if (kVariants[i] == **key) variant = i;
   if (variant == kVariants.size())
-    return std::unexpected(r.error_at(at, "unknown variant `" + **key +
-                                              "`, expected one of `top`, `bottom`, `left`, `right`, `corner`, `float`"));
+    return std::unexpected(r.error_at(
+        at, "unknown variant `" + **key + "`, expected one of `top`, `bottom`, `left`, `right`, `corner`, `float`"));
   Dock dock;
   if (variant < 4) {
     auto p = read_position(r);

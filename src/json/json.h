@@ -263,8 +263,8 @@ void append_float(std::string& out, float value, FloatLayout layout = kFloatLayo
 void append_string(std::string& out, std::string_view text);
 
 struct WriteOptions {
-  bool pretty = false;      // two-space indent, ": " after keys, "[]"/"{}" when empty
-  bool sort_keys = false;   // keys in ascending byte order at every level
+  bool pretty = false;     // two-space indent, ": " after keys, "[]"/"{}" when empty
+  bool sort_keys = false;  // keys in ascending byte order at every level
   FloatLayout float_layout = kDoubleLayout;
 };
 std::string write(const Value& value, const WriteOptions& options = {});

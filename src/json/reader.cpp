@@ -27,9 +27,7 @@ const char* kind_name(Kind kind) {
 
 namespace {
 
-bool has_fraction_or_exponent(std::string_view t) {
-  return t.find_first_of(".eE") != std::string_view::npos;
-}
+bool has_fraction_or_exponent(std::string_view t) { return t.find_first_of(".eE") != std::string_view::npos; }
 
 // The decimal exponent of the first significant digit is positive: an
 // overflow rather than an underflow when the conversion is out of range.
@@ -141,8 +139,16 @@ Result<Kind> Reader::peek() {
     case 'f': return Kind::Bool;
     case 'n': return Kind::Null;
     case '-':
-    case '0': case '1': case '2': case '3': case '4':
-    case '5': case '6': case '7': case '8': case '9': return Kind::Number;
+    case '0':
+    case '1':
+    case '2':
+    case '3':
+    case '4':
+    case '5':
+    case '6':
+    case '7':
+    case '8':
+    case '9': return Kind::Number;
     default: return std::unexpected(error_here("expected a value"));
   }
 }
@@ -156,7 +162,8 @@ Result<void> Reader::read_literal(std::string_view word) {
 Result<void> Reader::read_null() {
   auto k = peek();
   if (!k) return std::unexpected(k.error());
-  if (*k != Kind::Null) return std::unexpected(error_here(std::string("invalid type: ") + kind_name(*k) + ", expected null"));
+  if (*k != Kind::Null)
+    return std::unexpected(error_here(std::string("invalid type: ") + kind_name(*k) + ", expected null"));
   return read_literal("null");
 }
 
@@ -226,8 +233,8 @@ Result<T> integer_from(Reader& r, const char* what, uint64_t max) {
   auto n = r.read_number();
   if (!n) return std::unexpected(n.error());
   if (!n->is_integer())
-    return std::unexpected(r.error_at(at, std::string("invalid type: floating point `") + std::string(n->text) +
-                                              "`, expected " + what));
+    return std::unexpected(
+        r.error_at(at, std::string("invalid type: floating point `") + std::string(n->text) + "`, expected " + what));
   auto v = n->as_u64();
   if (!v || *v > max)
     return std::unexpected(
@@ -514,7 +521,8 @@ Result<std::vector<bool>> read_record(Reader& r, std::span<const std::string_vie
     return seen;
   }
   if (*kind != Kind::Object)
-    return std::unexpected(r.error_here(std::string("invalid type: ") + kind_name(*kind) + ", expected " + std::string(what)));
+    return std::unexpected(
+        r.error_here(std::string("invalid type: ") + kind_name(*kind) + ", expected " + std::string(what)));
   if (auto b = r.begin_object(); !b) return std::unexpected(b.error());
   for (;;) {
     auto key = r.next_key();

@@ -23,16 +23,18 @@ TEST(Utf, IllFormedInputBecomesReplacement) {
     std::string out;
   } cases[] = {
       {"\xFF", "\xEF\xBF\xBD"},
-      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},         // overlong
+      {"\xC0\xAF", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // overlong
       {"\xED\xA0\x80", "\xEF\xBF\xBD\xEF\xBF\xBD\xEF\xBF\xBD"},  // surrogate
-      {"\xE6\x97", "\xEF\xBF\xBD\xEF\xBF\xBD"},          // cut short
+      {"\xE6\x97", "\xEF\xBF\xBD\xEF\xBF\xBD"},                  // cut short
   };
   for (const auto& c : cases) {
     EXPECT_FALSE(is_valid_utf8(c.in));
     EXPECT_EQ(utf16_to_utf8(utf8_to_utf16(c.in)), c.out);
   }
   std::u16string lone = {u'a', 0xD800, u'b'};
-  EXPECT_EQ(utf16_to_utf8(lone), "a\xEF\xBF\xBD" "b");
+  EXPECT_EQ(utf16_to_utf8(lone),
+            "a\xEF\xBF\xBD"
+            "b");
 }
 
 TEST(Fnv, PublishedVectors) {

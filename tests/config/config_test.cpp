@@ -247,7 +247,8 @@ TEST_F(ProfileTest, OneKeyRewriteKeepsAndSortsEverything) {
   std::string out = test::read_file(config_path());
   EXPECT_TRUE(out.starts_with("{\n  \"art_lookup\": true,\n  \"beat\": true,\n  \"bridge_port\": 47615,\n"));
   EXPECT_NE(out.find("\"card_volume\": 0.800000011920929,"), std::string::npos);
-  EXPECT_NE(out.find("\"zz_mine\": {\n    \"a\": [\n      0.5\n    ],\n    \"b\": 1\n  }\n}"), std::string::npos) << out;
+  EXPECT_NE(out.find("\"zz_mine\": {\n    \"a\": [\n      0.5\n    ],\n    \"b\": 1\n  }\n}"), std::string::npos)
+      << out;
   EXPECT_NE(out.find("{\n        \"on\": true,\n        \"option\": 0,\n        \"source\": \"limit\"\n      }"),
             std::string::npos);
   EXPECT_FALSE(out.ends_with("\n"));
@@ -285,7 +286,8 @@ TEST_F(ProfileTest, OneKeyRewriteLeavesNonObjectsAlone) {
   }
   std::string log = log_text();
   size_t lines = 0;
-  for (size_t pos = 0; (pos = log.find(" config: couldn't save dock_monitor: ", pos)) != std::string::npos; ++pos) ++lines;
+  for (size_t pos = 0; (pos = log.find(" config: couldn't save dock_monitor: ", pos)) != std::string::npos; ++pos)
+    ++lines;
   EXPECT_EQ(lines, 3u) << log;
 }
 

@@ -22,9 +22,7 @@ class ProfileTest : public ::testing::Test {
 
   std::filesystem::path config_path() const { return roaming_ / "Velka" / "config.json"; }
   std::filesystem::path log_path() const { return local_ / "Velka" / "velka.log"; }
-  std::string log_text() const {
-    return std::filesystem::exists(log_path()) ? read_file(log_path()) : std::string();
-  }
+  std::string log_text() const { return std::filesystem::exists(log_path()) ? read_file(log_path()) : std::string(); }
   void write_config(const std::string& text) {
     std::filesystem::create_directories(config_path().parent_path());
     write_file(config_path(), text);

@@ -50,7 +50,8 @@ TEST_F(ProfileTest, LogLinesAreTimeSpaceText) {
   append_log_line("digest: Brimcott isn't reachable.");
   append_log_line("second");
   std::string text = log_text();
-  std::regex line(R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d digest: Brimcott isn't reachable\.\n\d{4}-\d\d-\d\d \d\d:\d\d:\d\d second\n)");
+  std::regex line(
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d digest: Brimcott isn't reachable\.\n\d{4}-\d\d-\d\d \d\d:\d\d:\d\d second\n)");
   EXPECT_TRUE(std::regex_match(text, line)) << text;
 }
 

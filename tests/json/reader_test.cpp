@@ -59,8 +59,10 @@ TEST(JsonReader, TypedIntegers) {
     bool u32_ok;
     uint32_t value;
   } cases[] = {
-      {"0", true, 0},           {"4294967295", true, 4294967295u}, {"4294967296", false, 0}, {"-1", false, 0},
-      {"25.0", false, 0},       {"1e2", false, 0},                 {"\"3\"", false, 0},      {"null", false, 0},
+      {"0", true, 0},           {"4294967295", true, 4294967295u},
+      {"4294967296", false, 0}, {"-1", false, 0},
+      {"25.0", false, 0},       {"1e2", false, 0},
+      {"\"3\"", false, 0},      {"null", false, 0},
       {"-0", false, 0},         {"7", true, 7},
   };
   for (const auto& c : cases) {

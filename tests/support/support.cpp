@@ -66,7 +66,8 @@ std::optional<std::string> get_env(const std::string& name) {
   return std::string(v);
 }
 
-ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value) : name_(std::move(name)), old_(get_env(name_)) {
+ScopedEnv::ScopedEnv(std::string name, std::optional<std::string> value)
+    : name_(std::move(name)), old_(get_env(name_)) {
   set_env(name_, value);
 }
 
