@@ -1,0 +1,94 @@
+#pragma once
+// One exchange of the local bridge, independent of the socket layer: reading
+// a request head and body within fixed limits, the header checks, routing,
+// and the exact response bytes. The Winsock listener only moves bytes.
+
+#include <chrono>
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <map>
+#include <mutex>
+#include <optional>
+#include <string>
+#include <string_view>
+
+#include "claude/bridge/bridge_event.h"
+
+namespace velka {
+
+inline constexpr size_t kBridgeReadChunk = 4096;
+inline constexpr size_t kBridgeHeadLimit = 16384;
+inline constexpr size_t kBridgeBodyLimit = 262144;
+inline constexpr std::chrono::milliseconds kBridgeReadTimeout{5000};
+// Connections served at once; the rest are closed unanswered.
+inline constexpr unsigned kBridgeMaxConnections = 32;
+
+inline constexpr std::string_view kBridgeHealthBody = R"({"app":"velka"})";
+
+// Hands one accepted event to the interface thread.
+using BridgeSink = std::function<void(BridgeEvent)>;
+
+struct BridgeHead {
+  std::string method;
+  std::string path;
+  std::map<std::string, std::string> headers;  // names in ASCII lower case
+  const std::string* header(std::string_view name) const;
+};
+
+// The head is everything up to and including the first CR LF CR LF.
+std::optional<BridgeHead> parse_bridge_head(std::string_view head);
+
+// An unsigned decimal (optional leading '+'); anything else counts as 0.
+uint64_t bridge_content_length(const BridgeHead& head);
+
+// Who owns the client's end of the connection, when the system can tell.
+enum class PeerOwner : uint8_t { Unknown, SameUser, OtherUser };
+
+struct BridgeDecision {
+  std::string_view status;
+  std::string_view body;
+  std::optional<BridgeEvent> event;  // to be posted before the answer is sent
+};
+
+// The checks and routes, in order, for a request read in full.
+BridgeDecision decide_bridge_request(const BridgeHead& head, std::string_view body, uint16_t port, PeerOwner owner);
+
+// "HTTP/1.1 <status>", Content-Type, Content-Length, Connection: close, the body.
+std::string format_bridge_response(std::string_view status, std::string_view body);
+
+// The socket as the exchange sees it.
+class BridgeStream {
+ public:
+  virtual ~BridgeStream() = default;
+  // Bytes received (at most max), 0 when the peer closed, nothing on a
+  // failure or when the time-out passed.
+  virtual std::optional<size_t> receive(char* buf, size_t max, std::chrono::milliseconds timeout) = 0;
+  // Sends everything or stops silently at the first failure.
+  virtual void send_all(std::string_view bytes) = 0;
+  // Looked up once the request has been read.
+  virtual PeerOwner peer_owner() = 0;
+};
+
+using BridgeClock = std::function<std::chrono::steady_clock::time_point()>;
+
+// Reads one request, answers it at most once. Each read waits at most 5 s,
+// and the head and the body each have 5 s in all, so a client trickling its
+// bytes cannot hold a connection for longer than that.
+void serve_bridge_exchange(BridgeStream& stream, uint16_t port, const BridgeSink& sink, const BridgeClock& clock = {});
+
+// A bound on the connections served at once.
+class BridgeSlots {
+ public:
+  explicit BridgeSlots(unsigned capacity) : capacity_(capacity) {}
+  bool try_acquire();
+  void release();
+  unsigned in_use() const;
+
+ private:
+  mutable std::mutex mutex_;
+  unsigned capacity_;
+  unsigned used_ = 0;
+};
+
+}  // namespace velka

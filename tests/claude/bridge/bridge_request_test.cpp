@@ -1,0 +1,262 @@
+#include "claude/bridge/bridge_request.h"
+
+#include <gtest/gtest.h>
+
+#include <deque>
+
+namespace velka {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// A scripted client: each step delivers bytes after a delay, or stays silent
+// past the time-out, or closes. The exchange's clock is the script's clock.
+struct Step {
+  enum Kind { Data, Silence, Close } kind = Data;
+  std::string bytes;
+  std::chrono::milliseconds delay{0};
+};
+
+class ScriptedStream final : public BridgeStream {
+ public:
+  explicit ScriptedStream(std::vector<Step> steps, PeerOwner owner = PeerOwner::Unknown)
+      : steps_(steps.begin(), steps.end()), owner_(owner) {}
+
+  std::optional<size_t> receive(char* buf, size_t max, std::chrono::milliseconds timeout) override {
+    timeouts.push_back(timeout);
+    if (steps_.empty()) return size_t{0};
+    Step& s = steps_.front();
+    if (s.kind == Step::Close) return size_t{0};
+    if (s.kind == Step::Silence || s.delay > timeout) {
+      now += timeout;
+      if (s.kind == Step::Data) s.delay -= timeout;
+      return std::nullopt;
+    }
+    now += s.delay;
+    s.delay = 0ms;
+    size_t n = std::min(max, s.bytes.size());
+    std::copy_n(s.bytes.data(), n, buf);
+    s.bytes.erase(0, n);
+    if (s.bytes.empty()) steps_.pop_front();
+    return n;
+  }
+  void send_all(std::string_view bytes) override {
+    sent += bytes;
+    ++sends;
+  }
+  PeerOwner peer_owner() override { return owner_; }
+
+  Clock::time_point now{};
+  std::string sent;
+  int sends = 0;
+  std::vector<std::chrono::milliseconds> timeouts;
+
+ private:
+  std::deque<Step> steps_;
+  PeerOwner owner_;
+};
+
+struct Outcome {
+  std::string sent;
+  std::vector<BridgeEvent> events;
+  ScriptedStream stream;
+};
+
+Outcome run(std::vector<Step> steps, PeerOwner owner = PeerOwner::Unknown, uint16_t port = 47615) {
+  Outcome out{{}, {}, ScriptedStream(std::move(steps), owner)};
+  serve_bridge_exchange(out.stream, port, [&](BridgeEvent e) { out.events.push_back(std::move(e)); },
+                        [&] { return out.stream.now; });
+  out.sent = out.stream.sent;
+  return out;
+}
+
+Outcome run_bytes(const std::string& request, PeerOwner owner = PeerOwner::Unknown) {
+  return run({{Step::Data, request}, {Step::Close}}, owner);
+}
+
+std::string response(std::string_view status, std::string_view body) {
+  return "HTTP/1.1 " + std::string(status) + "\r\nContent-Type: application/json\r\nContent-Length: " +
+         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + std::string(body);
+}
+
+const std::string kEvent = R"({"type":"session.end","session_id":"s"})";
+
+std::string post(const std::string& body, const std::string& extra_headers = "Content-Type: application/json\r\n",
+                 const std::string& path = "/v1/event") {
+  return "POST " + path + " HTTP/1.1\r\nHost: 127.0.0.1:47615\r\n" + extra_headers +
+         "Content-Length: " + std::to_string(body.size()) + "\r\n\r\n" + body;
+}
+
+TEST(BridgeRequest, ResponsesAreExactBytes) {
+  EXPECT_EQ(format_bridge_response("200 OK", kBridgeHealthBody),
+            "HTTP/1.1 200 OK\r\nContent-Type: application/json\r\nContent-Length: 15\r\nConnection: close\r\n\r\n"
+            "{\"app\":\"velka\"}");
+  EXPECT_EQ(kBridgeHealthBody.size(), 15u);
+}
+
+TEST(BridgeRequest, RequestTable) {
+  const std::string ok = response("200 OK", "{}");
+  const std::string health = response("200 OK", kBridgeHealthBody);
+  const std::string bad = response("400 Bad Request", "{}");
+  const std::string forbidden = response("403 Forbidden", "{}");
+  const std::string missing = response("404 Not Found", "{}");
+  struct Case {
+    const char* name;
+    std::string request;
+    std::string want;
+    size_t events;
+  } cases[] = {
+      {"health", "GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:47615\r\n\r\n", health, 0},
+      {"health via localhost", "GET /v1/health HTTP/1.1\r\nhost: localhost:47615\r\n\r\n", health, 0},
+      {"header names in any case", "GET /v1/health HTTP/1.1\r\nHOST:   127.0.0.1:47615  \r\n\r\n", health, 0},
+      {"host without port", "GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1\r\n\r\n", forbidden, 0},
+      {"host in capitals", "GET /v1/health HTTP/1.1\r\nHost: LOCALHOST:47615\r\n\r\n", forbidden, 0},
+      {"other port", "GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:47616\r\n\r\n", forbidden, 0},
+      {"no host", "GET /v1/health HTTP/1.1\r\n\r\n", forbidden, 0},
+      {"empty origin", "GET /nowhere HTTP/1.1\r\nOrigin:\r\n\r\n", forbidden, 0},
+      {"origin with valid event", post(kEvent, "Content-Type: application/json\r\nOrigin: http://x\r\n"), forbidden, 0},
+      {"event", post(kEvent), ok, 1},
+      {"content type with parameters", post(kEvent, "Content-Type: application/json; charset=utf-8\r\n"), ok, 1},
+      {"content type in capitals", post(kEvent, "Content-Type: Application/JSON\r\n"), forbidden, 0},
+      {"no content type", post(kEvent, ""), forbidden, 0},
+      {"text content type", post(kEvent, "Content-Type: text/plain\r\n"), forbidden, 0},
+      {"post to health", post(kEvent, "Content-Type: application/json\r\n", "/v1/health"), missing, 0},
+      {"get of event", "GET /v1/event HTTP/1.1\r\nHost: 127.0.0.1:47615\r\n\r\n", missing, 0},
+      {"health with query", "GET /v1/health?x=1 HTTP/1.1\r\nHost: 127.0.0.1:47615\r\n\r\n", missing, 0},
+      {"put", "PUT /v1/event HTTP/1.1\r\nHost: 127.0.0.1:47615\r\n\r\n", forbidden, 0},
+      {"lower-case get", "get /v1/health HTTP/1.1\r\nHost: 127.0.0.1:47615\r\n\r\n", forbidden, 0},
+      {"unknown event", post(R"({"type":"nope","session_id":"s"})"), bad, 0},
+      {"event then text", post(kEvent + "x"), bad, 0},
+      {"event then white space", post(kEvent + " \r\n\t\n"), ok, 1},
+      {"no content length", "POST /v1/event HTTP/1.1\r\nHost: 127.0.0.1:47615\r\nContent-Type: application/json\r\n\r\n",
+       bad, 0},
+      {"bytes beyond the body", post(kEvent) + "GARBAGE", ok, 1},
+      {"first line without a path waits for more", "GET\r\nHost: 127.0.0.1:47615\r\n\r\n", "", 0},
+      {"head not UTF-8", "GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:47615\r\nX: \xff\r\n\r\n", "", 0},
+  };
+  for (auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    Outcome out = run_bytes(c.request);
+    EXPECT_EQ(out.sent, c.want);
+    EXPECT_EQ(out.events.size(), c.events);
+    EXPECT_LE(out.stream.sends, 1);
+  }
+}
+
+TEST(BridgeRequest, ContentLengthForms) {
+  auto length = [](const char* value) {
+    BridgeHead h;
+    if (value) h.headers["content-length"] = value;
+    return bridge_content_length(h);
+  };
+  EXPECT_EQ(length("12"), 12u);
+  EXPECT_EQ(length("+12"), 12u);
+  EXPECT_EQ(length(nullptr), 0u);
+  EXPECT_EQ(length(""), 0u);
+  EXPECT_EQ(length("+"), 0u);
+  EXPECT_EQ(length("-1"), 0u);
+  EXPECT_EQ(length("1 2"), 0u);
+  EXPECT_EQ(length("18446744073709551615"), UINT64_MAX);
+  EXPECT_EQ(length("18446744073709551616"), 0u);
+}
+
+TEST(BridgeRequest, LaterHeaderReplacesEarlier) {
+  auto head = parse_bridge_head("GET /p HTTP/1.1\r\nX-A: one\r\nx-a:  Two \r\nnocolon\r\n\r\n");
+  ASSERT_TRUE(head);
+  EXPECT_EQ(head->method, "GET");
+  EXPECT_EQ(head->path, "/p");
+  EXPECT_EQ(*head->header("x-a"), "Two");
+}
+
+TEST(BridgeRequest, BodyLimitBoundary) {
+  // A padded event exactly at the limit is read; one byte more is dropped unanswered.
+  auto padded = [](size_t total) {
+    std::string body = kEvent;
+    body.insert(body.size() - 1, ",\"pad\":\"" + std::string(total - kEvent.size() - 9, 'x') + "\"");
+    EXPECT_EQ(body.size(), total);
+    return body;
+  };
+  Outcome at = run_bytes(post(padded(kBridgeBodyLimit)));
+  EXPECT_EQ(at.sent, response("200 OK", "{}"));
+  EXPECT_EQ(at.events.size(), 1u);
+  Outcome over = run_bytes(post(padded(kBridgeBodyLimit + 1)));
+  EXPECT_EQ(over.sent, "");
+  EXPECT_TRUE(over.events.empty());
+}
+
+TEST(BridgeRequest, HeadLimit) {
+  std::string head = "GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:47615\r\nX-Pad: " + std::string(kBridgeHeadLimit, 'a');
+  Outcome out = run({{Step::Data, head}, {Step::Data, "\r\n\r\n"}});
+  EXPECT_EQ(out.sent, "");
+  // Every read asks for at most one chunk; the exchange stopped once past the limit.
+  EXPECT_EQ(out.stream.timeouts.size(), (kBridgeHeadLimit + 40) / kBridgeReadChunk + 1);
+}
+
+TEST(BridgeRequest, SplitReadsAndShortBodies) {
+  std::string req = post(kEvent);
+  std::vector<Step> steps;
+  for (char c : req) steps.push_back({Step::Data, std::string(1, c), 10ms});
+  Outcome split = run(steps);
+  EXPECT_EQ(split.sent, response("200 OK", "{}"));
+
+  Outcome closed = run({{Step::Data, req.substr(0, req.size() - 3)}, {Step::Close}});
+  EXPECT_EQ(closed.sent, "");
+  Outcome silent = run({{Step::Data, req.substr(0, req.size() - 3)}, {Step::Silence}});
+  EXPECT_EQ(silent.sent, "");
+  EXPECT_TRUE(silent.events.empty());
+}
+
+TEST(BridgeRequest, SilentOrTricklingClientsAreCutAtFiveSeconds) {
+  Outcome silent = run({{Step::Silence}});
+  EXPECT_EQ(silent.sent, "");
+  EXPECT_EQ(silent.stream.now - Clock::time_point{}, kBridgeReadTimeout);
+
+  // One byte every 900 ms never trips a single read's time-out, but the head
+  // as a whole must arrive within the same five seconds.
+  std::string req = "GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:47615\r\n\r\n";
+  std::vector<Step> steps;
+  for (char c : req) steps.push_back({Step::Data, std::string(1, c), 900ms});
+  Outcome trickle = run(steps);
+  EXPECT_EQ(trickle.sent, "");
+  EXPECT_LE(trickle.stream.now - Clock::time_point{}, kBridgeReadTimeout + 900ms);
+  for (auto t : trickle.stream.timeouts) EXPECT_LE(t, kBridgeReadTimeout);
+}
+
+TEST(BridgeRequest, PeerOfAnotherUserIsRefused) {
+  struct Case {
+    PeerOwner owner;
+    std::string want;
+    size_t events;
+  } cases[] = {
+      {PeerOwner::OtherUser, response("403 Forbidden", "{}"), 0},
+      {PeerOwner::SameUser, response("200 OK", "{}"), 1},
+      {PeerOwner::Unknown, response("200 OK", "{}"), 1},
+  };
+  for (const auto& c : cases) {
+    Outcome out = run_bytes(post(kEvent), c.owner);
+    EXPECT_EQ(out.sent, c.want);
+    EXPECT_EQ(out.events.size(), c.events);
+  }
+}
+
+TEST(BridgeRequest, EventIsPostedBeforeTheAnswer) {
+  ScriptedStream stream({{Step::Data, post(kEvent)}});
+  bool answered_before_post = false;
+  serve_bridge_exchange(stream, 47615, [&](BridgeEvent) { answered_before_post = !stream.sent.empty(); });
+  EXPECT_FALSE(answered_before_post);
+  EXPECT_EQ(stream.sent, response("200 OK", "{}"));
+}
+
+TEST(BridgeSlots, BoundsConcurrentConnections) {
+  BridgeSlots slots(2);
+  EXPECT_TRUE(slots.try_acquire());
+  EXPECT_TRUE(slots.try_acquire());
+  EXPECT_FALSE(slots.try_acquire());
+  slots.release();
+  EXPECT_TRUE(slots.try_acquire());
+  EXPECT_EQ(slots.in_use(), 2u);
+}
+
+}  // namespace
+}  // namespace velka
