@@ -72,7 +72,7 @@ Outcome run(std::vector<Step> steps, PeerOwner owner = PeerOwner::Unknown, uint1
 }
 
 Outcome run_bytes(const std::string& request, PeerOwner owner = PeerOwner::Unknown) {
-  return run({{Step::Data, request}, {Step::Close}}, owner);
+  return run({{Step::Data, request}, {Step::Close, {}}}, owner);
 }
 
 std::string response(std::string_view status, std::string_view body) {
@@ -200,15 +200,15 @@ TEST(BridgeRequest, SplitReadsAndShortBodies) {
   Outcome split = run(steps);
   EXPECT_EQ(split.sent, response("200 OK", "{}"));
 
-  Outcome closed = run({{Step::Data, req.substr(0, req.size() - 3)}, {Step::Close}});
+  Outcome closed = run({{Step::Data, req.substr(0, req.size() - 3)}, {Step::Close, {}}});
   EXPECT_EQ(closed.sent, "");
-  Outcome silent = run({{Step::Data, req.substr(0, req.size() - 3)}, {Step::Silence}});
+  Outcome silent = run({{Step::Data, req.substr(0, req.size() - 3)}, {Step::Silence, {}}});
   EXPECT_EQ(silent.sent, "");
   EXPECT_TRUE(silent.events.empty());
 }
 
 TEST(BridgeRequest, SilentOrTricklingClientsAreCutAtFiveSeconds) {
-  Outcome silent = run({{Step::Silence}});
+  Outcome silent = run({{Step::Silence, {}}});
   EXPECT_EQ(silent.sent, "");
   EXPECT_EQ(silent.stream.now - Clock::time_point{}, kBridgeReadTimeout);
 

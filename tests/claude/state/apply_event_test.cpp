@@ -1,0 +1,297 @@
+#include "claude/state/apply_event.h"
+
+#include <gtest/gtest.h>
+
+#include "state_fixture.h"
+
+namespace velka {
+namespace {
+
+using namespace std::chrono_literals;
+using E = BridgeEvent;
+using K = ToolKind;
+using test::ev;
+using test::StateOnClock;
+
+TEST(ToolRules, ToolNames) {
+  struct Case {
+    const char* tool;
+    std::optional<std::string> summary;
+    K kind;
+    const char* label;
+  } cases[] = {
+      {"Read", "  notes.md \t", K::Read, "Reading notes.md"},
+      {"Read", {}, K::Read, "Reading a file"},
+      {"Read", "   ", K::Read, "Reading a file"},
+      {"Edit", "a.cpp", K::Edit, "Editing a.cpp"},
+      {"MultiEdit", {}, K::Edit, "Editing a file"},
+      {"NotebookEdit", {}, K::Edit, "Editing a notebook"},
+      {"Write", "x", K::Write, "Writing x"},
+      {"read", "x", K::Tool, "Working"},
+      {"Grep", {}, K::Search, "Searching the code"},
+      {"Glob", {}, K::Search, "Looking for files"},
+      {"LSP", {}, K::Search, "Asking the language server"},
+      {"Task", {}, K::Agent, "Running a subagent"},
+      {"Agent", {}, K::Agent, "Running a subagent"},
+      {"Workflow", {}, K::Agent, "Running a workflow"},
+      {"Skill", {}, K::Skill, "Using a skill"},
+      {"TaskList", {}, K::Todo, "Updating todos"},
+      {"TaskStop", {}, K::Todo, "Stopping a task"},
+      {"WebFetch", {}, K::Web, "Reading a web page"},
+      {"WebSearch", {}, K::Web, "Searching the web"},
+      {"Monitor", {}, K::Schedule, "Keeping watch"},
+      {"ScheduleWakeup", {}, K::Schedule, "Scheduling"},
+      {"ArtifactComments", {}, K::Write, "Working on an artifact"},
+      {"ListAgents", {}, K::Message, "Checking other sessions"},
+      {"SendMessage", {}, K::Message, "Messaging another session"},
+      {"SendUserFile", {}, K::Message, "Sending you a file"},
+      {"ToolSearch", {}, K::Tool, "Fetching tools"},
+      {"ExitPlanMode", {}, K::Plan, "Planning"},
+      {"EnterWorktree", {}, K::Git, "Switching worktrees"},
+      {"AskUserQuestion", {}, K::Ask, "Waiting for your answer"},
+      {"Bash", {}, K::Command, "Running a command"},
+      {"PowerShell", "Get-ChildItem", K::Search, "Looking around the files"},
+      {"mcp__github__create_issue", {}, K::Tool, "Using github"},
+      {"mcp__mcp__x", {}, K::Tool, "Using x"},
+      {"mcp__", {}, K::Tool, "Using a connector"},
+      {"mcp__my-server__t", {}, K::Tool, "Using my server"},
+      {"mcp__my_server", {}, K::Tool, "Using my server"},
+      {"mcp__abc123__t", {}, K::Tool, "Using abc123"},
+      {"mcp__abc-123__t", {}, K::Tool, "Using a connector"},
+      {"mcp__abcdefghijklmnopqrstuvwx__t", {}, K::Tool, "Using abcdefghijklmnopqrstuvwx"},
+      {"mcp__abcdefghijklmnopqrstuvwxy__t", {}, K::Tool, "Using a connector"},
+      {"mcp__Claude_Browser__navigate", {}, K::Browser, "Using the browser"},
+      {"mcp__claude-in-chrome__click", {}, K::Browser, "Using the browser"},
+      {"mcp_x", {}, K::Tool, "Working"},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.tool);
+    EXPECT_EQ(tool_activity(c.tool, c.summary), (ActivityText{c.kind, c.label}));
+  }
+}
+
+TEST(ToolRules, Commands) {
+  struct Case {
+    const char* line;
+    K kind;
+    const char* label;
+  } cases[] = {
+      {"cd repo && cargo test", K::Test, "Running tests"},
+      {"export A=1; npm test", K::Test, "Running tests"},
+      {"Set-Location x; git pull", K::Git, "Syncing with git"},
+      {"echo hi | grep x", K::Command, "Running a command"},
+      {"C:\\tools\\git.exe push", K::Git, "Pushing"},
+      {"/usr/bin/git.exe.exe commit -m x", K::Git, "Committing"},
+      {"GIT.EXE status", K::Command, "Running a command"},
+      {"git.EXE status", K::Command, "Running a command"},
+      {"Git status", K::Command, "Running a command"},
+      {"git status", K::Git, "Looking at git history"},
+      {"git stash", K::Git, "Using git"},
+      {"cargo b", K::Command, "Running a command"},
+      {"cargo clippy", K::Build, "Building"},
+      {"cargo run", K::Command, "Starting the app"},
+      {"cargo add serde", K::Build, "Installing packages"},
+      {"FOO=1 BAR=2 cargo test", K::Test, "Running tests"},
+      {"FOO=1", K::Command, "Running a command"},
+      {"npm run build:prod", K::Build, "Building"},
+      {"npm run dev --prefix build", K::Build, "Building"},
+      {"npm run test", K::Command, "Running a command"},
+      {"pnpm i", K::Build, "Installing packages"},
+      {"yarn dev", K::Command, "Starting the app"},
+      {"go build ./test", K::Test, "Running tests"},
+      {"go build", K::Command, "Running a command"},
+      {"pip3 install x", K::Build, "Installing packages"},
+      {"uv run x", K::Command, "Running a command"},
+      {"make -j4", K::Build, "Building"},
+      {"jest", K::Test, "Running tests"},
+      {"gh pr list", K::Git, "Using GitHub"},
+      {"curl -s x", K::Web, "Fetching from the web"},
+      {"python3 x.py", K::Command, "Running a script"},
+      {"tail -f log", K::Read, "Reading files"},
+      {"rg foo", K::Search, "Searching the code"},
+      {"rm -rf build", K::Command, "Cleaning up"},
+      {"mkdir -p x", K::Command, "Arranging files"},
+      {"kubectl get pods", K::Command, "Managing containers"},
+      {"scp a b:", K::Command, "Working on another machine"},
+      {"taskkill /f", K::Command, "Managing processes"},
+      {"cd x", K::Command, "Running a command"},
+      {"  ; & | ", K::Command, "Running a command"},
+      {"", K::Command, "Running a command"},
+      {"cdrom eject", K::Command, "Running a command"},
+      {"cd\tx && ls", K::Command, "Running a command"},  // "cd" then a tab is not the "cd " prefix
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.line);
+    EXPECT_EQ(command_activity(c.line), (ActivityText{c.kind, c.label}));
+  }
+}
+
+TEST(ApplyBridgeEvent, ToolForUnknownSessionCreatesIdleSession) {
+  StateOnClock c;
+  EXPECT_FALSE(apply_bridge_event(c.state, ev(E::Tool{"new", "Read", "a.txt", {}})));
+  ASSERT_EQ(c.state.sessions.size(), 1u);
+  const ClaudeSession& s = c.state.sessions[0];
+  EXPECT_EQ(s.name, "Claude");
+  EXPECT_FALSE(s.working);
+  EXPECT_EQ(s.activity, "Reading a.txt");
+  EXPECT_EQ(s.tool_kind, K::Read);
+  ASSERT_EQ(s.recent.size(), 1u);
+  EXPECT_TRUE(list_live_sessions(c.state.sessions).empty());
+  EXPECT_TRUE(c.state.bridge_heard);
+}
+
+TEST(ApplyBridgeEvent, TurnLifecycle) {
+  StateOnClock c;
+  apply_bridge_event(c.state, ev(E::TurnStart{"s", "first"}));
+  ClaudeSession* s = &c.state.sessions[0];
+  EXPECT_TRUE(s->working);
+  EXPECT_EQ(list_live_sessions(c.state.sessions).size(), 1u);
+  apply_bridge_event(c.state, ev(E::Tool{"s", "Bash", "cargo build", {}}));
+  c.advance(1s);
+  apply_bridge_event(c.state, ev(E::TurnStart{"s", {}}));
+  EXPECT_FALSE(s->prompt);
+  EXPECT_EQ(s->recent.size(), 1u);  // the turn goes on: its ring stays
+  apply_bridge_event(c.state, ev(E::ToolEnd{"s", {}}));
+  EXPECT_FALSE(s->activity);
+  EXPECT_EQ(s->word_index, 1u);
+  apply_bridge_event(c.state, ev(E::ToolEnd{"s", "agent"}));
+  EXPECT_EQ(s->word_index, 1u);
+  c.advance(2s);
+  auto n = apply_bridge_event(c.state, ev(E::TurnComplete{"s", 3000, "done", 0.75}));
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->elapsed, 3s);
+  EXPECT_FALSE(n->cost_usd);  // no start cost was known
+
+  apply_bridge_event(c.state, ev(E::TurnStart{"s", "second"}));
+  EXPECT_TRUE(s->recent.empty());
+  c.advance(3s);
+  apply_bridge_event(c.state, ev(E::Usage{"s", 40.0f, 1.0, {}}));
+  EXPECT_EQ(s->context_percent, 40.0f);
+  n = apply_bridge_event(c.state, ev(E::TurnComplete{"s", {}, {}, {}}));
+  ASSERT_TRUE(n);
+  EXPECT_DOUBLE_EQ(*n->cost_usd, 0.25);
+
+  apply_bridge_event(c.state, ev(E::TurnStart{"s", {}}));
+  c.advance(1500ms);
+  EXPECT_FALSE(apply_bridge_event(c.state, ev(E::TurnComplete{"s", {}, {}, 2.0})));
+}
+
+TEST(ApplyBridgeEvent, SessionEnd) {
+  StateOnClock c;
+  apply_bridge_event(c.state, ev(E::SessionStart{"s", "C:\\work\\site\\"}));
+  apply_bridge_event(c.state, ev(E::TurnStart{"s", {}}));
+  c.advance(10s);
+  auto n = apply_bridge_event(c.state, ev(E::SessionEnd{"s"}));
+  ASSERT_TRUE(n);
+  EXPECT_EQ(n->name, "site");
+  EXPECT_TRUE(c.state.sessions.empty());
+  EXPECT_FALSE(apply_bridge_event(c.state, ev(E::SessionEnd{"unknown"})));
+  EXPECT_TRUE(c.state.sessions.empty());
+}
+
+TEST(ApplyBridgeEvent, SessionStartNaming) {
+  StateOnClock c;
+  apply_bridge_event(c.state, ev(E::SessionStart{"a", "C:\\"}));
+  EXPECT_EQ(c.state.sessions[0].name, "Claude");
+  EXPECT_EQ(c.state.sessions[0].cwd, "C:\\");
+  apply_bridge_event(c.state, ev(E::SessionStart{"a", "/w/site"}));
+  EXPECT_EQ(c.state.sessions[0].name, "site");
+  apply_bridge_event(c.state, ev(E::SessionStart{"a", "/w/other"}));
+  EXPECT_EQ(c.state.sessions[0].name, "site");  // only a session still called "Claude" is renamed
+  apply_bridge_event(c.state, ev(E::SessionStart{"a", {}}));
+  EXPECT_EQ(c.state.sessions[0].cwd, "/w/other");
+}
+
+TEST(ApplyBridgeEvent, SubagentToolsWaitForTheirLink) {
+  StateOnClock c;
+  apply_bridge_event(c.state, ev(E::AgentStart{"s", "t1", {}, {}, false}));
+  for (int i = 0; i < 65; ++i) apply_bridge_event(c.state, ev(E::Tool{"s", "Read", std::to_string(i), "a1"}));
+  ClaudeSession& s = c.state.sessions[0];
+  ASSERT_EQ(s.pending.size(), 64u);
+  EXPECT_EQ(s.pending.front().label, "Reading 1");
+  EXPECT_FALSE(s.activity);  // a subagent's tool is not the main agent's activity
+  apply_bridge_event(c.state, ev(E::AgentLink{"s", "t1", "a1", "haiku"}));
+  apply_bridge_event(c.state, ev(E::Tool{"s", "Grep", {}, "other"}));
+  SubAgent& a = s.agents[0];
+  EXPECT_EQ(a.kind, "general-purpose");
+  EXPECT_EQ(a.tool_count, 64u);
+  ASSERT_EQ(a.recent.size(), 4u);
+  EXPECT_EQ(a.recent.back().label, "Reading 64");
+  EXPECT_EQ(a.model, "haiku");
+  ASSERT_EQ(s.pending.size(), 1u);  // another agent's activity stays
+  apply_bridge_event(c.state, ev(E::Tool{"s", "Glob", {}, "a1"}));
+  EXPECT_EQ(a.tool_count, 65u);
+  apply_bridge_event(c.state, ev(E::AgentLink{"s", "t1", "a1", {}}));
+  EXPECT_EQ(a.model, "haiku");
+  // A link for an unknown subagent drops the pending activities it takes.
+  apply_bridge_event(c.state, ev(E::AgentLink{"s", "nobody", "other", {}}));
+  EXPECT_TRUE(s.pending.empty());
+}
+
+TEST(ApplyBridgeEvent, AgentStartEndAndSnapshots) {
+  StateOnClock c;
+  apply_bridge_event(c.state, ev(E::AgentStart{"s", "t1", "Explore", "look", false}));
+  apply_bridge_event(c.state, ev(E::AgentStart{"s", "t1", "Other", "x", true}));
+  ClaudeSession& s = c.state.sessions[0];
+  ASSERT_EQ(s.agents.size(), 1u);
+  EXPECT_TRUE(s.agents[0].background);
+  EXPECT_EQ(s.agents[0].kind, "Explore");
+  apply_bridge_event(c.state, ev(E::AgentStart{"s", "t1", {}, {}, false}));
+  EXPECT_TRUE(s.agents[0].background);
+
+  apply_bridge_event(c.state, ev(E::Agents{"s", {{"gone", "", "", "completed"}, {"bg1", "", "d", "running"},
+                                                   {"t1", "", "", "waiting"}}}));
+  ASSERT_EQ(s.agents.size(), 2u);
+  EXPECT_EQ(s.agents[1].id, "bg1");
+  EXPECT_EQ(s.agents[1].kind, "general-purpose");
+  EXPECT_EQ(s.agents[1].agent_id, "bg1");
+  EXPECT_TRUE(s.agents[1].background);
+  EXPECT_FALSE(s.agents[0].ended_at);
+
+  c.advance(1s);
+  apply_bridge_event(c.state, ev(E::Agents{"s", {{"bg1", "", "", "failed"}}}));
+  EXPECT_EQ(s.agents[1].ended_at, c.now);
+  c.advance(1s);
+  apply_bridge_event(c.state, ev(E::AgentEnd{"s", "bg1", true}));
+  EXPECT_EQ(s.agents[1].ended_at, c.now - 1s);  // the first end stays
+  apply_bridge_event(c.state, ev(E::AgentEnd{"s", "t1", {}}));
+  EXPECT_TRUE(s.agents[0].ended_at);
+}
+
+TEST(ApplyBridgeEvent, CompactAndTodos) {
+  StateOnClock c;
+  apply_bridge_event(c.state, ev(E::Compact{"s", {}, false}));
+  ClaudeSession& s = c.state.sessions[0];
+  EXPECT_EQ(s.activity, "Compacting the conversation");
+  EXPECT_EQ(s.tool_kind, K::Compact);
+  s.tool_kind = K::Read;
+  apply_bridge_event(c.state, ev(E::Compact{"s", "agent", false}));
+  EXPECT_EQ(s.tool_kind, K::Read);
+  apply_bridge_event(c.state, ev(E::Compact{"s", {}, true}));
+  EXPECT_FALSE(s.activity);
+  EXPECT_EQ(s.tool_kind, K::Compact);
+
+  apply_bridge_event(c.state, ev(E::Todos{"s", {{"a", "completed", {}},
+                                                {"b", "in_progress", ""},
+                                                {"c", "in_progress", "Doing c"},
+                                                {"d", "Completed", {}}}}));
+  EXPECT_EQ(s.todos.done, 1u);
+  EXPECT_EQ(s.todos.total, 4u);
+  EXPECT_EQ(s.todos.current, "");  // an empty active form still wins over the content
+  EXPECT_EQ(summarize_todos({{"x", "in_progress", {}}}).current, "x");
+  EXPECT_FALSE(summarize_todos({}).current);
+}
+
+TEST(ApplyBridgeEvent, UsageAppliesPlanLimits) {
+  StateOnClock c;
+  apply_bridge_event(c.state, ev(E::Usage{"s", {}, {}, {{"five_hour", 30.0f, "86400"}, {"seven_day", 5.0f, {}}}}));
+  EXPECT_TRUE(c.state.five_hour.known);
+  EXPECT_EQ(c.state.five_hour.percent_used, 30.0f);
+  EXPECT_EQ(c.state.five_hour.resets_at, 86400);
+  EXPECT_TRUE(c.state.seven_day.known);
+  EXPECT_FALSE(c.state.seven_day.resets_at);
+  EXPECT_FALSE(c.state.sessions[0].working);
+}
+
+}  // namespace
+}  // namespace velka
