@@ -1,0 +1,284 @@
+#include "net/url.h"
+
+#include <array>
+#include <vector>
+
+namespace velka {
+
+namespace {
+
+bool starts_with(std::string_view s, std::string_view prefix) { return s.substr(0, prefix.size()) == prefix; }
+
+char ascii_lower(char c) { return c >= 'A' && c <= 'Z' ? static_cast<char>(c - 'A' + 'a') : c; }
+
+bool ascii_iequals(std::string_view a, std::string_view b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (ascii_lower(a[i]) != ascii_lower(b[i])) return false;
+  return true;
+}
+
+bool is_hex(char c) { return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'f') || (c >= 'A' && c <= 'F'); }
+
+std::optional<uint16_t> parse_port(std::string_view text) {
+  if (!text.empty() && text[0] == '+') text.remove_prefix(1);
+  if (text.empty()) return std::nullopt;
+  uint32_t value = 0;
+  for (char c : text) {
+    if (c < '0' || c > '9') return std::nullopt;
+    value = value * 10 + static_cast<uint32_t>(c - '0');
+    if (value > 65535) return std::nullopt;
+  }
+  return static_cast<uint16_t>(value);
+}
+
+// Dotted quad, each part 0..255 in decimal without leading zeros.
+std::optional<std::array<uint8_t, 4>> parse_ipv4(std::string_view s) {
+  std::array<uint8_t, 4> out{};
+  size_t part = 0, pos = 0;
+  while (part < 4) {
+    size_t start = pos;
+    unsigned value = 0;
+    while (pos < s.size() && s[pos] >= '0' && s[pos] <= '9' && pos - start < 3) value = value * 10 + (s[pos++] - '0');
+    size_t len = pos - start;
+    if (len == 0 || value > 255 || (len > 1 && s[start] == '0')) return std::nullopt;
+    out[part++] = static_cast<uint8_t>(value);
+    if (part < 4) {
+      if (pos >= s.size() || s[pos] != '.') return std::nullopt;
+      ++pos;
+    }
+  }
+  if (pos != s.size()) return std::nullopt;
+  return out;
+}
+
+// Eight groups of up to four hex digits, one "::" for a run of zero groups,
+// and an IPv4 address in place of the last two groups.
+std::optional<std::array<uint16_t, 8>> parse_ipv6(std::string_view s) {
+  std::array<uint16_t, 8> groups{};
+  std::vector<uint16_t> head, tail;
+  bool compressed = false;
+  size_t pos = 0;
+  if (starts_with(s, "::")) {
+    compressed = true;
+    pos = 2;
+  } else if (starts_with(s, ":")) {
+    return std::nullopt;
+  }
+  auto* side = compressed ? &tail : &head;
+  while (pos < s.size()) {
+    size_t start = pos;
+    while (pos < s.size() && is_hex(s[pos]) && pos - start < 5) ++pos;
+    if (pos < s.size() && s[pos] == '.') {  // an IPv4 tail
+      auto v4 = parse_ipv4(s.substr(start));
+      if (!v4) return std::nullopt;
+      side->push_back(static_cast<uint16_t>((*v4)[0] << 8 | (*v4)[1]));
+      side->push_back(static_cast<uint16_t>((*v4)[2] << 8 | (*v4)[3]));
+      pos = s.size();
+      break;
+    }
+    size_t len = pos - start;
+    if (len == 0 || len > 4) return std::nullopt;
+    unsigned value = 0;
+    for (char c : s.substr(start, len))
+      value = value * 16 + static_cast<unsigned>(c <= '9' ? c - '0' : (ascii_lower(c) - 'a' + 10));
+    side->push_back(static_cast<uint16_t>(value));
+    if (pos == s.size()) break;
+    if (s[pos] != ':') return std::nullopt;
+    ++pos;
+    if (pos < s.size() && s[pos] == ':') {
+      if (compressed) return std::nullopt;
+      compressed = true;
+      side = &tail;
+      ++pos;
+    } else if (pos == s.size()) {
+      return std::nullopt;  // a single trailing ":"
+    }
+  }
+  size_t count = head.size() + tail.size();
+  if (compressed ? count > 7 : count != 8) return std::nullopt;
+  for (size_t i = 0; i < head.size(); ++i) groups[i] = head[i];
+  for (size_t i = 0; i < tail.size(); ++i) groups[8 - tail.size() + i] = tail[i];
+  return groups;
+}
+
+// RFC 3986 section 5.2.4, on a path without query or fragment.
+std::string remove_dot_segments(std::string_view path) {
+  std::vector<std::string_view> out;
+  size_t pos = 0;
+  bool trailing_slash = false;
+  while (pos <= path.size()) {
+    size_t slash = path.find('/', pos);
+    std::string_view seg = path.substr(pos, slash == std::string_view::npos ? std::string_view::npos : slash - pos);
+    bool last = slash == std::string_view::npos;
+    if (seg == ".") {
+      trailing_slash = last;
+    } else if (seg == "..") {
+      if (out.size() > 1) out.pop_back();
+      trailing_slash = last;
+    } else {
+      out.push_back(seg);
+      trailing_slash = false;
+    }
+    if (last) break;
+    pos = slash + 1;
+  }
+  std::string result;
+  for (size_t i = 0; i < out.size(); ++i) {
+    if (i) result.push_back('/');
+    result.append(out[i]);
+  }
+  if (trailing_slash) result.push_back('/');
+  if (result.empty() || result[0] != '/') result.insert(result.begin(), '/');
+  return result;
+}
+
+std::string origin_text(const HttpUrl& url) {
+  std::string out = url.secure ? "https://" : "http://";
+  out += url.host;
+  if (url.port != (url.secure ? 443 : 80)) out += ":" + std::to_string(url.port);
+  return out;
+}
+
+}  // namespace
+
+std::optional<HttpUrl> parse_http_url(std::string_view url) {
+  HttpUrl out;
+  std::string_view rest;
+  if (url.size() > 7 && starts_with(url, "https://")) {
+    out.secure = true;
+    rest = url.substr(8);
+  } else if (url.size() >= 7 && starts_with(url, "http://")) {
+    rest = url.substr(7);
+  } else {
+    return std::nullopt;
+  }
+  // The authority ends where the path, the query or the fragment begins.
+  size_t end = rest.find_first_of("/?#");
+  std::string_view authority = rest.substr(0, end);
+  if (end == std::string_view::npos)
+    out.path = "/";
+  else if (rest[end] == '/')
+    out.path = std::string(rest.substr(end));
+  else
+    out.path = "/" + std::string(rest.substr(end));
+
+  std::string_view host, port_text;
+  bool has_port = false;
+  if (starts_with(authority, "[")) {
+    size_t close = authority.find(']');
+    if (close == std::string_view::npos || close == 1) return std::nullopt;
+    for (char c : authority.substr(1, close - 1))
+      if (!is_hex(c) && c != ':' && c != '.') return std::nullopt;
+    host = authority.substr(0, close + 1);
+    std::string_view after = authority.substr(close + 1);
+    if (!after.empty()) {
+      if (after[0] != ':') return std::nullopt;
+      has_port = true;
+      port_text = after.substr(1);
+    }
+  } else {
+    size_t colon = authority.rfind(':');
+    host = authority.substr(0, colon);
+    if (colon != std::string_view::npos) {
+      has_port = true;
+      port_text = authority.substr(colon + 1);
+    }
+  }
+  if (host.empty()) return std::nullopt;
+  out.host = std::string(host);
+  if (has_port) {
+    auto port = parse_port(port_text);
+    if (!port) return std::nullopt;
+    out.port = *port;
+  } else {
+    out.port = out.secure ? 443 : 80;
+  }
+  return out;
+}
+
+std::string http_url_text(const HttpUrl& url) { return origin_text(url) + url.path; }
+
+uint32_t proxy_access_for_host(std::string_view host) {
+  if (ascii_iequals(host, "localhost")) return kAccessNoProxy;
+  if (host.ends_with(".ts.net")) return kAccessNoProxy;
+  std::string_view bare = host;
+  while (!bare.empty() && (bare.front() == '[' || bare.front() == ']')) bare.remove_prefix(1);
+  while (!bare.empty() && (bare.back() == '[' || bare.back() == ']')) bare.remove_suffix(1);
+  if (auto v4 = parse_ipv4(bare)) {
+    const auto& a = *v4;
+    bool private_range = a[0] == 10 || a[0] == 127 || (a[0] == 100 && a[1] >= 64 && a[1] <= 127) ||
+                         (a[0] == 169 && a[1] == 254) || (a[0] == 172 && a[1] >= 16 && a[1] <= 31) ||
+                         (a[0] == 192 && a[1] == 168);
+    return private_range ? kAccessNoProxy : kAccessAutomaticProxy;
+  }
+  if (auto v6 = parse_ipv6(bare)) {
+    constexpr std::array<uint16_t, 8> loopback{0, 0, 0, 0, 0, 0, 0, 1};
+    return *v6 == loopback ? kAccessNoProxy : kAccessAutomaticProxy;
+  }
+  return kAccessAutomaticProxy;
+}
+
+std::optional<std::string> resolve_location(const HttpUrl& base, std::string_view location) {
+  if (location.empty()) return std::nullopt;
+  // An absolute URL: any scheme other than http and https is refused.
+  size_t colon = location.find(':');
+  size_t delim = location.find_first_of("/?#");
+  if (colon != std::string_view::npos && (delim == std::string_view::npos || colon < delim)) {
+    std::string text(location);
+    for (size_t i = 0; i < colon; ++i) text[i] = ascii_lower(text[i]);
+    if (!parse_http_url(text)) return std::nullopt;
+    return text;
+  }
+  if (starts_with(location, "//")) {
+    std::string text = std::string(base.secure ? "https:" : "http:") + std::string(location);
+    if (!parse_http_url(text)) return std::nullopt;
+    return text;
+  }
+  std::string_view base_path = base.path;
+  size_t base_end = base_path.find_first_of("?#");
+  std::string_view base_only = base_path.substr(0, base_end);
+  std::string target;
+  if (location[0] == '#') {
+    target = std::string(base_path.substr(0, base_path.find('#'))) + std::string(location);
+    return origin_text(base) + target;
+  }
+  if (location[0] == '?') return origin_text(base) + std::string(base_only) + std::string(location);
+  size_t ref_end = location.find_first_of("?#");
+  std::string_view ref_path = location.substr(0, ref_end);
+  std::string_view ref_rest = ref_end == std::string_view::npos ? std::string_view() : location.substr(ref_end);
+  std::string merged;
+  if (ref_path[0] == '/') {
+    merged = std::string(ref_path);
+  } else {
+    merged = std::string(base_only.substr(0, base_only.rfind('/') + 1)) + std::string(ref_path);
+  }
+  return origin_text(base) + remove_dot_segments(merged) + std::string(ref_rest);
+}
+
+bool same_origin(const HttpUrl& a, const HttpUrl& b) {
+  return a.secure == b.secure && a.port == b.port && ascii_iequals(a.host, b.host);
+}
+
+void form_urlencode_byte(std::string& out, unsigned char b) {
+  static constexpr char kHex[] = "0123456789ABCDEF";
+  if ((b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z') || (b >= '0' && b <= '9') || b == '-' || b == '.' ||
+      b == '_' || b == '~') {
+    out.push_back(static_cast<char>(b));
+  } else if (b == ' ') {
+    out.push_back('+');
+  } else {
+    out.push_back('%');
+    out.push_back(kHex[b >> 4]);
+    out.push_back(kHex[b & 15]);
+  }
+}
+
+std::string form_urlencode(std::string_view text) {
+  std::string out;
+  out.reserve(text.size());
+  for (char c : text) form_urlencode_byte(out, static_cast<unsigned char>(c));
+  return out;
+}
+
+}  // namespace velka

@@ -1,0 +1,50 @@
+#pragma once
+// Request URLs: parsing, the proxy choice for a host, redirect targets and the
+// form encoding of query texts. Portable, so the interface thread and the
+// native tests use the same rules as the requests themselves.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <string_view>
+
+namespace velka {
+
+struct HttpUrl {
+  std::string host;  // as written; an IPv6 literal keeps its brackets; never empty
+  std::string path;  // the object name of the request line: "/" and what follows the host
+  uint16_t port = 80;
+  bool secure = false;
+
+  friend bool operator==(const HttpUrl&, const HttpUrl&) = default;
+};
+
+// "http://" or "https://" (lower case only), a host (a name, an IPv4 address
+// or a bracketed IPv6 address), an optional ":port", then the path, query and
+// fragment as they stand. Anything else gives nothing.
+std::optional<HttpUrl> parse_http_url(std::string_view url);
+
+// The URL text of a parsed URL, with the port only when it is not the default.
+std::string http_url_text(const HttpUrl& url);
+
+// WinHTTP's access types, as numbers so that portable code can choose them.
+inline constexpr uint32_t kAccessNoProxy = 1;         // WINHTTP_ACCESS_TYPE_NO_PROXY
+inline constexpr uint32_t kAccessAutomaticProxy = 4;  // WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY
+
+// Local, private-range and mesh-network hosts go direct; everything else
+// through the system's automatic proxy.
+uint32_t proxy_access_for_host(std::string_view host);
+
+// The absolute URL that a "Location" value names, taken relative to the URL
+// that answered; nothing when it is not an http or https URL.
+std::optional<std::string> resolve_location(const HttpUrl& base, std::string_view location);
+
+// Same scheme, host (ASCII case-insensitive) and port.
+bool same_origin(const HttpUrl& a, const HttpUrl& b);
+
+// Query-string form encoding of the text's UTF-8 bytes: letters, digits and
+// "-._~" stay, a space becomes "+", every other byte "%XX" (upper case).
+std::string form_urlencode(std::string_view text);
+void form_urlencode_byte(std::string& out, unsigned char byte);
+
+}  // namespace velka

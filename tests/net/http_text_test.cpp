@@ -1,0 +1,162 @@
+#include <gtest/gtest.h>
+
+#include <deque>
+#include <string>
+
+#include "net/http.h"
+
+namespace velka {
+namespace {
+
+TEST(HttpErrorText, GivesStatusServerAndTidySnippet) {
+  HttpResponse r;
+  r.status = 404;
+  r.body = "  Not   Found \n";
+  EXPECT_EQ(http_error_text(r), "HTTP 404 from (no Server header): Not Found");
+  r.status = 502;
+  r.server = "nginx";
+  r.body = "";
+  EXPECT_EQ(http_error_text(r), "HTTP 502 from nginx: ");
+  // Cut at 120 characters (not bytes), before the white space is tidied.
+  r.body = std::string(119, 'a') + "\xC3\xA9" + "tail";
+  EXPECT_EQ(http_error_text(r), "HTTP 502 from nginx: " + std::string(119, 'a') + "\xC3\xA9");
+  r.body = std::string(118, ' ') + "ab" + "cd";
+  EXPECT_EQ(http_error_text(r), "HTTP 502 from nginx: ab");
+  // Invalid UTF-8 is replaced; no-break spaces count as white space.
+  r.body = "bad\xFF\xC2\xA0" "byte";
+  EXPECT_EQ(http_error_text(r), "HTTP 502 from nginx: bad\xEF\xBF\xBD byte");
+}
+
+TEST(HttpHeaders, BlockIsBuiltInOrderAndRefusesInjection) {
+  EXPECT_EQ(http_header_block({}), "");
+  EXPECT_EQ(http_header_block({{"A", "1"}, {"B-C", "x y"}}), "A: 1\r\nB-C: x y\r\n");
+  for (const auto& bad : std::vector<HttpHeader>{{"A", "1\r\nB: 2"},
+                                                 {"A", "1\n"},
+                                                 {"A", std::string("1\0", 2)},
+                                                 {"A: 1\r\nB", "2"},
+                                                 {"", "2"},
+                                                 {"A:B", "2"}})
+    EXPECT_FALSE(http_header_block({{"Ok", "1"}, bad})) << bad.first << "=" << bad.second;
+}
+
+TEST(HttpHeaders, CredentialNames) {
+  for (const char* name : {"Authorization", "authorization", "Proxy-Authorization", "Cookie", "X-API-KEY", "api-key",
+                           "X-Auth-Token", "X-Secret"})
+    EXPECT_TRUE(is_credential_header(name)) << name;
+  for (const char* name : {"Content-Type", "Accept", "If-None-Match", "X-Trace", "User-Agent"})
+    EXPECT_FALSE(is_credential_header(name)) << name;
+}
+
+TEST(HttpRedirect, NextRequestKeepsCredentialsOnlyOnTheSameOrigin) {
+  HttpRequestSpec post{"POST",
+                       "https://api.example/v1/x",
+                       {{"Authorization", "Bearer t"}, {"Content-Type", "application/json"}, {"X-Trace", "1"}},
+                       std::string("{}")};
+  struct Case {
+    uint32_t status;
+    const char* location;
+    const char* url;  // nullptr: not followed
+    const char* method;
+    bool body;
+    bool authorization;
+    bool content_type;
+  } cases[] = {
+      {307, "/v2/x", "https://api.example/v2/x", "POST", true, true, true},
+      {308, "https://API.example:443/v2", "https://API.example:443/v2", "POST", true, true, true},
+      {307, "https://files.example/blob", "https://files.example/blob", "POST", true, false, true},
+      {307, "https://api.example:8443/x", "https://api.example:8443/x", "POST", true, false, true},
+      {303, "/done", "https://api.example/done", "GET", false, true, false},
+      {302, "/moved", "https://api.example/moved", "GET", false, true, false},
+      {301, "//cdn.example/m", "https://cdn.example/m", "GET", false, false, false},
+      {307, "http://api.example/v1/x", nullptr, "", false, false, false},  // no step down to http
+      {307, "ftp://api.example/", nullptr, "", false, false, false},
+      {304, "/x", nullptr, "", false, false, false},
+      {200, "/x", nullptr, "", false, false, false},
+      {302, "", nullptr, "", false, false, false},
+  };
+  for (const auto& c : cases) {
+    auto next = next_redirect_request(post, c.status, c.location);
+    if (!c.url) {
+      EXPECT_FALSE(next) << c.status << " " << c.location;
+      continue;
+    }
+    ASSERT_TRUE(next) << c.status << " " << c.location;
+    EXPECT_EQ(next->url, c.url);
+    EXPECT_EQ(next->method, c.method) << c.location;
+    EXPECT_EQ(next->body.has_value(), c.body) << c.location;
+    auto has = [&](const char* name) {
+      for (const auto& h : next->headers)
+        if (h.first == name) return true;
+      return false;
+    };
+    EXPECT_EQ(has("Authorization"), c.authorization) << c.location;
+    EXPECT_EQ(has("Content-Type"), c.content_type) << c.location;
+    EXPECT_TRUE(has("X-Trace")) << c.location;
+  }
+  // A GET that is moved keeps its method.
+  HttpRequestSpec get{"GET", "http://h/a", {}, std::nullopt};
+  auto moved = next_redirect_request(get, 301, "/b");
+  ASSERT_TRUE(moved);
+  EXPECT_EQ(moved->method, "GET");
+  EXPECT_EQ(moved->url, "http://h/b");
+}
+
+// Reads scripted pieces: a size gives that many bytes, -1 a failed read.
+struct Script {
+  std::deque<long long> pieces;
+  size_t probes = 0;
+  std::optional<size_t> operator()(char* buffer, size_t size) {
+    ++probes;
+    if (pieces.empty()) return 0;
+    long long n = pieces.front();
+    if (n < 0) return std::nullopt;
+    size_t take = std::min(static_cast<size_t>(n), size);
+    if (take == static_cast<size_t>(n))
+      pieces.pop_front();
+    else
+      pieces.front() -= static_cast<long long>(take);
+    for (size_t i = 0; i < take; ++i) buffer[i] = 'x';
+    return take;
+  }
+};
+
+TEST(HttpBody, CapAndIncompleteFlag) {
+  struct Case {
+    const char* name;
+    long long total;  // sent in full pieces (with a failure at the end when fail)
+    bool fail;
+    std::optional<uint64_t> announced;
+    size_t body;
+    bool incomplete;
+  } cases[] = {
+      {"small", 10, false, std::nullopt, 10, false},
+      {"announced and whole", 10, false, 10, 10, false},
+      {"shorter than announced", 10, false, 1000, 10, true},
+      {"empty", 0, false, std::nullopt, 0, false},
+      {"read fails midway", 70000, true, std::nullopt, 70000, true},
+      {"exactly the cap", static_cast<long long>(kHttpBodyCap), false, std::nullopt, kHttpBodyCap, false},
+      {"one byte past the cap", static_cast<long long>(kHttpBodyCap) + 1, false, std::nullopt, kHttpBodyCap + 1, false},
+      {"20 MiB", 20LL << 20, false, 20ULL << 20, kHttpBodyCap + kHttpReadPiece, true},
+  };
+  for (const auto& c : cases) {
+    Script script;
+    for (long long left = c.total; left > 0; left -= static_cast<long long>(kHttpReadPiece))
+      script.pieces.push_back(std::min<long long>(left, kHttpReadPiece));
+    if (c.fail) script.pieces.push_back(-1);
+    BodyRead read = read_http_body(std::ref(script), c.announced);
+    EXPECT_EQ(read.body.size(), c.body) << c.name;
+    EXPECT_EQ(read.incomplete, c.incomplete) << c.name;
+  }
+}
+
+TEST(HttpBody, FailedProbeAfterTheCapCountsAsCut) {
+  Script script;
+  for (size_t left = kHttpBodyCap + 1; left > 0; left -= std::min(left, kHttpReadPiece))
+    script.pieces.push_back(static_cast<long long>(std::min(left, kHttpReadPiece)));
+  script.pieces.push_back(-1);
+  BodyRead read = read_http_body(std::ref(script), std::nullopt);
+  EXPECT_TRUE(read.incomplete);
+}
+
+}  // namespace
+}  // namespace velka

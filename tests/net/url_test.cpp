@@ -1,0 +1,129 @@
+#include "net/url.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+
+namespace velka {
+namespace {
+
+struct UrlCase {
+  const char* input;
+  bool parses;
+  const char* host;
+  int port;
+  const char* path;
+  bool secure;
+};
+
+struct FormCase {
+  std::string text;
+  const char* encoded;
+};
+
+#include "url_cases.inc"
+
+TEST(HttpUrlParse, AgreesWithUrllib) {
+  for (const auto& c : kUrlCases) {
+    auto url = parse_http_url(c.input);
+    ASSERT_EQ(url.has_value(), c.parses) << c.input;
+    if (!url) continue;
+    EXPECT_EQ(url->host, c.host) << c.input;
+    EXPECT_EQ(url->port, c.port) << c.input;
+    EXPECT_EQ(url->path, c.path) << c.input;
+    EXPECT_EQ(url->secure, c.secure) << c.input;
+    // Writing the parsed URL back and parsing again changes nothing.
+    EXPECT_EQ(parse_http_url(http_url_text(*url)), url) << c.input;
+  }
+}
+
+TEST(HttpUrlParse, FormEncodingAgreesWithUrllib) {
+  for (const auto& c : kFormCases) EXPECT_EQ(form_urlencode(c.text), c.encoded) << c.text;
+}
+
+TEST(HttpUrlParse, BracketedHostsNeedTheirClosingBracketAndOnlyAddressCharacters) {
+  for (const char* bad : {"http://[]/", "http://[::1]x/", "http://[::1]:/", "http://[a b]/", "http://[::1]:99999/"})
+    EXPECT_FALSE(parse_http_url(bad)) << bad;
+}
+
+TEST(ProxyAccess, LocalAndPrivateHostsGoDirect) {
+  struct Case {
+    const char* host;
+    uint32_t access;
+  } cases[] = {
+      {"localhost", kAccessNoProxy},
+      {"LOCALHOST", kAccessNoProxy},
+      {"localhost.example", kAccessAutomaticProxy},
+      {"box.tail1234.ts.net", kAccessNoProxy},
+      {"box.TS.NET", kAccessAutomaticProxy},  // the suffix is compared exactly
+      {"10.1.2.3", kAccessNoProxy},
+      {"127.0.0.1", kAccessNoProxy},
+      {"100.64.0.1", kAccessNoProxy},
+      {"100.127.255.255", kAccessNoProxy},
+      {"100.128.0.1", kAccessAutomaticProxy},
+      {"169.254.1.1", kAccessNoProxy},
+      {"172.16.0.1", kAccessNoProxy},
+      {"172.31.255.255", kAccessNoProxy},
+      {"172.32.0.1", kAccessAutomaticProxy},
+      {"192.168.0.1", kAccessNoProxy},
+      {"11.0.0.1", kAccessAutomaticProxy},
+      {"8.8.8.8", kAccessAutomaticProxy},
+      {"010.1.2.3", kAccessAutomaticProxy},  // not a whole address: leading zero
+      {"10.1.2", kAccessAutomaticProxy},
+      {"10.1.2.3.4", kAccessAutomaticProxy},
+      {"[::1]", kAccessNoProxy},
+      {"::1", kAccessNoProxy},
+      {"[0:0:0:0:0:0:0:1]", kAccessNoProxy},
+      {"[::0001]", kAccessNoProxy},
+      {"[::2]", kAccessAutomaticProxy},
+      {"[::ffff:127.0.0.1]", kAccessAutomaticProxy},
+      {"[fe80::1]", kAccessAutomaticProxy},
+      {"[::1::]", kAccessAutomaticProxy},
+      {"example.com", kAccessAutomaticProxy},
+      {"", kAccessAutomaticProxy},
+  };
+  for (const auto& c : cases) EXPECT_EQ(proxy_access_for_host(c.host), c.access) << c.host;
+}
+
+TEST(RedirectLocation, ResolvesAgainstTheAnsweringUrl) {
+  auto base = parse_http_url("http://h:8080/a/b/c?q=1#f");
+  ASSERT_TRUE(base);
+  struct Case {
+    const char* location;
+    const char* resolved;  // nullptr: not followable
+  } cases[] = {
+      {"http://other:9/x", "http://other:9/x"},
+      {"HTTPS://other/x", "https://other/x"},
+      {"//other/x?y", "http://other/x?y"},
+      {"/root", "http://h:8080/root"},
+      {"/a/./b/../d", "http://h:8080/a/d"},
+      {"d", "http://h:8080/a/b/d"},
+      {"../d?z=2", "http://h:8080/a/d?z=2"},
+      {"../../../../d", "http://h:8080/d"},
+      {"?z=2", "http://h:8080/a/b/c?z=2"},
+      {"#g", "http://h:8080/a/b/c?q=1#g"},
+      {"ftp://other/x", nullptr},
+      {"javascript:alert(1)", nullptr},
+      {"", nullptr},
+      {"http://", nullptr},
+  };
+  for (const auto& c : cases) {
+    auto r = resolve_location(*base, c.location);
+    if (!c.resolved) {
+      EXPECT_FALSE(r) << c.location;
+    } else {
+      EXPECT_EQ(r, c.resolved) << c.location;
+    }
+  }
+}
+
+TEST(RedirectLocation, OriginIsSchemeHostAndPort) {
+  auto a = *parse_http_url("http://Host:80/x");
+  EXPECT_TRUE(same_origin(a, *parse_http_url("http://host/y")));
+  EXPECT_FALSE(same_origin(a, *parse_http_url("http://host:81/")));
+  EXPECT_FALSE(same_origin(a, *parse_http_url("https://host:80/")));
+  EXPECT_FALSE(same_origin(a, *parse_http_url("http://host.evil/")));
+}
+
+}  // namespace
+}  // namespace velka
