@@ -1,0 +1,256 @@
+#include "md/markdown_layout.h"
+
+#include <algorithm>
+
+#include "math/math_parser.h"
+#include "math/unicode_class.h"
+
+namespace velka {
+namespace {
+
+constexpr TextStyle kBody = text_style(13);
+constexpr uint8_t kWeight500 = 1;
+constexpr uint8_t kWeight600 = 2;
+
+bool starts_with_ascii_ci(std::string_view text, std::string_view prefix) {
+  if (text.size() < prefix.size()) return false;
+  for (size_t i = 0; i < prefix.size(); ++i) {
+    char c = text[i];
+    if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
+    if (c != prefix[i]) return false;
+  }
+  return true;
+}
+
+float layout_height(const TextLayout& layout) {
+  std::optional<TextMetrics> m = layout.metrics();
+  return m ? m->height : 0;
+}
+
+// Sets italic on every run of ASCII letters of a formula's text, so Latin
+// variables slant while digits, operators and Greek stay upright.
+void slant_latin_letters(TextLayout& layout, std::string_view text, uint32_t start) {
+  uint32_t pos = start;
+  uint32_t run_start = 0, run_length = 0;
+  size_t i = 0;
+  auto close_run = [&] {
+    if (run_length) layout.set_italic({run_start, run_length}, true);
+    run_length = 0;
+  };
+  while (i < text.size()) {
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
+    if (letter) {
+      if (!run_length) run_start = pos;
+      ++run_length;
+    } else {
+      close_run();
+    }
+    // UTF-16 units of this character: four-byte sequences are surrogate pairs.
+    size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
+    pos += len == 4 ? 2 : 1;
+    i += len;
+  }
+  close_run();
+}
+
+MathNode split_at_top_level_commas(MathNode tree) {
+  if (tree.kind != MathNode::Kind::Row) return tree;
+  std::vector<MathNode> lines;
+  std::vector<MathNode> current;
+  auto end_line = [&] {
+    if (!current.empty()) lines.push_back(MathNode::row(std::move(current)));
+    current.clear();
+  };
+  for (MathNode& item : tree.items) {
+    if (item.kind == MathNode::Kind::Space) continue;
+    if (item.kind == MathNode::Kind::Symbol && item.text == "," && item.math_class == MathClass::Punctuation) {
+      end_line();
+      continue;
+    }
+    current.push_back(std::move(item));
+  }
+  end_line();
+  if (lines.size() >= 2) return MathNode::matrix(std::move(lines));
+  if (lines.size() == 1) return std::move(lines.front());
+  return MathNode::row();
+}
+
+MathBox layout_display_math(Typesetter& ts, std::string_view source) {
+  constexpr float kSize = 16;
+  MathNode tree = parse_math(source);
+  MathLayoutContext ctx{ts, kSize};
+  MathBox box = layout_math(ctx, tree, kSize);
+  if (box.width <= kMarkdownColumnWidth) return box;
+  tree = split_at_top_level_commas(std::move(tree));
+  box = layout_math(ctx, tree, kSize);
+  if (box.width <= kMarkdownColumnWidth) return box;
+  float size = std::max(kMarkdownColumnWidth * kSize / box.width, 10.0f);
+  MathLayoutContext small{ts, size};
+  return layout_math(small, tree, size);
+}
+
+std::optional<LaidOutBlock> text_block(Typesetter& ts, const MarkdownRuns& runs, TextStyle style, float text_x,
+                                       float gap) {
+  auto built = build_markdown_text_layout(ts, runs, style, kMarkdownColumnWidth - text_x);
+  if (!built) return std::nullopt;
+  LaidOutBlock b;
+  b.kind = LaidOutBlock::Kind::Text;
+  b.height = layout_height(*built->layout);
+  b.gap = gap;
+  b.text_x = text_x;
+  // Links keep their colour whatever colour the painter draws the text in.
+  for (const LinkRange& link : built->links)
+    built->layout->set_colour({link.start, link.length}, Rgba{0.392f, 0.824f, 1, 1});
+  b.layout = std::move(built->layout);
+  b.links = std::move(built->links);
+  return b;
+}
+
+std::optional<LaidOutBlock> table_block(Typesetter& ts, const MarkdownBlock& block) {
+  size_t columns = 1;
+  for (const auto& row : block.rows) columns = std::max(columns, row.size());
+  std::vector<float> widths(columns, 0);
+  for (size_t r = 0; r < block.rows.size(); ++r) {
+    TextStyle style = text_style(13, FontFamily::SegoeUi, r == 0 ? kWeight500 : 0);
+    for (size_t c = 0; c < block.rows[r].size(); ++c) {
+      std::string plain;
+      for (const MarkdownRun& run : block.rows[r][c]) plain += run.text;
+      float measure = 16;
+      if (auto layout = ts.make_text_layout(plain, style, TextAlign::Leading, 4096, 200, false)) {
+        if (auto m = (*layout)->metrics()) measure += m->width_including_trailing_whitespace;
+      }
+      widths[c] = std::max(widths[c], measure);
+    }
+  }
+  float sum = 0;
+  for (float w : widths) sum += w;
+  if (sum > kMarkdownColumnWidth)
+    for (float& w : widths) w *= kMarkdownColumnWidth / sum;
+
+  LaidOutBlock b;
+  b.kind = LaidOutBlock::Kind::Table;
+  b.gap = 10;
+  const MarkdownRuns empty;
+  for (size_t r = 0; r < block.rows.size(); ++r) {
+    TextStyle style = text_style(13, FontFamily::SegoeUi, r == 0 ? kWeight500 : 0);
+    std::vector<TextLayoutPtr> row;
+    float tallest = 0;
+    for (size_t c = 0; c < columns; ++c) {
+      const MarkdownRuns& runs = c < block.rows[r].size() ? block.rows[r][c] : empty;
+      auto built = build_markdown_text_layout(ts, runs, style, widths[c] - 16);
+      if (!built) return std::nullopt;
+      tallest = std::max(tallest, layout_height(*built->layout));
+      row.push_back(std::move(built->layout));
+    }
+    b.cells.push_back(std::move(row));
+    b.row_heights.push_back(tallest + 10);
+    b.height += tallest + 10;
+  }
+  b.column_widths = std::move(widths);
+  return b;
+}
+
+}  // namespace
+
+bool is_clickable_url(std::string_view url) {
+  return starts_with_ascii_ci(url, "http://") || starts_with_ascii_ci(url, "https://");
+}
+
+std::optional<MarkdownTextLayout> build_markdown_text_layout(Typesetter& ts, const MarkdownRuns& runs,
+                                                             TextStyle base, float max_width) {
+  std::string text;
+  for (const MarkdownRun& run : runs) text += run.text;
+  auto made = ts.make_text_layout(text, base, TextAlign::Leading, std::max(max_width, 10.0f), 100000, true);
+  if (!made) return std::nullopt;
+  MarkdownTextLayout out;
+  out.layout = std::move(*made);
+  TextLayout& layout = *out.layout;
+  uint32_t pos = 0;
+  for (const MarkdownRun& run : runs) {
+    uint32_t length = static_cast<uint32_t>(utf16_length(run.text));
+    TextRange range{pos, length};
+    if (length) {
+      // A property the engine refuses is skipped; the layout stays usable.
+      if (run.bold) layout.set_weight(range, 600);
+      if (run.italic) layout.set_italic(range, true);
+      if (run.code) {
+        layout.set_family(range, FontFamily::CascadiaMono);
+        layout.set_size(range, base.size() - 1);
+      }
+      if (run.math) {
+        layout.set_family(range, FontFamily::CambriaMath);
+        layout.set_size(range, base.size() + 1);
+        slant_latin_letters(layout, run.text, pos);
+      }
+      if (run.strike) layout.set_strikethrough(range, true);
+      if (run.link) layout.set_underline(range, true);
+    }
+    if (run.link && run.url && is_clickable_url(*run.url)) out.links.push_back({pos, length, *run.url});
+    pos += length;
+  }
+  return out;
+}
+
+std::optional<LaidOutBlock> layout_markdown_block(Typesetter& ts, const MarkdownBlock& block) {
+  using K = MarkdownBlock::Kind;
+  switch (block.kind) {
+    case K::Paragraph: return text_block(ts, block.runs, kBody, 0, 8);
+    case K::Heading: {
+      float size = block.level == 1 ? 17.0f : block.level == 2 ? 15.5f : 14.0f;
+      return text_block(ts, block.runs, text_style(size, FontFamily::SegoeUi, kWeight600), 0, 6);
+    }
+    case K::ListItem: {
+      float text_x = static_cast<float>(block.indent) * 16 + (block.marker == "•" ? 14 : 20);
+      auto b = text_block(ts, block.runs, kBody, text_x, 5);
+      if (b) b->marker = block.marker;
+      return b;
+    }
+    case K::Quote: {
+      auto b = text_block(ts, block.runs, kBody, 14, 8);
+      if (b) b->bar = true;
+      return b;
+    }
+    case K::Code: {
+      auto made = ts.make_text_layout(block.text, text_style(12.5f, FontFamily::CascadiaMono), TextAlign::Leading,
+                                      444, 100000, true);
+      if (!made) return std::nullopt;
+      LaidOutBlock b;
+      b.kind = LaidOutBlock::Kind::Code;
+      b.height = layout_height(**made) + 20;
+      b.gap = 10;
+      b.layout = std::move(*made);
+      return b;
+    }
+    case K::Math: {
+      LaidOutBlock b;
+      b.kind = LaidOutBlock::Kind::Math;
+      b.formula = layout_display_math(ts, block.source);
+      b.height = b.formula.ascent + b.formula.descent + 8;
+      b.gap = 8;
+      return b;
+    }
+    case K::Rule: {
+      LaidOutBlock b;
+      b.kind = LaidOutBlock::Kind::Rule;
+      b.height = 9;
+      b.gap = 8;
+      return b;
+    }
+    case K::Table: return table_block(ts, block);
+  }
+  return std::nullopt;
+}
+
+std::vector<LaidOutBlock> layout_markdown(Typesetter& ts, std::string_view text) {
+  std::vector<MarkdownBlock> blocks = parse_markdown_blocks(text);
+  std::vector<LaidOutBlock> out;
+  out.reserve(blocks.size());
+  for (size_t i = 0; i < blocks.size(); ++i) {
+    if (i == 0 && blocks[i].kind == MarkdownBlock::Kind::Heading && blocks[i].level == 1) continue;
+    if (auto b = layout_markdown_block(ts, blocks[i])) out.push_back(std::move(*b));
+  }
+  return out;
+}
+
+}  // namespace velka
