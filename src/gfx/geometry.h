@@ -48,6 +48,8 @@ struct Matrix {
             dx * then.m11 + dy * then.m21 + then.dx,
             dx * then.m12 + dy * then.m22 + then.dy};
   }
+  // The inverse, or identity when the transform collapses the plane.
+  Matrix inverted() const;
   friend constexpr bool operator==(const Matrix&, const Matrix&) = default;
 };
 
@@ -86,6 +88,11 @@ class Path {
   FillMode fill_mode = FillMode::Alternate;
   std::vector<PathFigure> figures;
 };
+
+// The arc segment from `from` as cubic Bezier segments (a line when a radius
+// is 0, nothing when the ends coincide), at most a quarter turn each; the
+// last ends exactly at the arc's end.
+std::vector<PathSegment> arc_to_beziers(Point from, const PathSegment& arc);
 
 // A closed polygon or an open polyline through the points.
 Path polygon_path(const std::vector<Point>& pts);

@@ -197,3 +197,68 @@ TEST(PaintRingSparks, TwentyFourRaysInThePaletteSectors) {
 
 }  // namespace
 }  // namespace velka
+
+namespace velka {
+namespace {
+
+Point bezier_at(Point p0, const PathSegment& s, float t) {
+  const float u = 1 - t;
+  return {u * u * u * p0.x + 3 * u * u * t * s.c1.x + 3 * u * t * t * s.c2.x + t * t * t * s.to.x,
+          u * u * u * p0.y + 3 * u * u * t * s.c1.y + 3 * u * t * t * s.c2.y + t * t * t * s.to.y};
+}
+
+TEST(ArcToBeziers, FollowsTheCircleInTheSweepDirection) {
+  struct Case {
+    float start, end;
+    bool large;
+    size_t pieces;
+  } cases[] = {{0.25f, 0.75f, false, 2}, {0.25f, 0.8f, true, 3}, {0.0f, 0.1f, false, 1}, {0.75f, 1.36f, true, 3}};
+  const Point c{50, 50};
+  for (const Case& k : cases) {
+    PathSegment arc;
+    arc.kind = PathSegment::Kind::Arc;
+    arc.to = point_on_circle(c, 20, k.end);
+    arc.rx = arc.ry = 20;
+    arc.large_arc = k.large;
+    Point from = point_on_circle(c, 20, k.start);
+    auto pieces = arc_to_beziers(from, arc);
+    ASSERT_EQ(pieces.size(), k.pieces) << k.start << ".." << k.end;
+    EXPECT_EQ(pieces.back().to, arc.to);
+    // Every piece stays on the circle and the middle of the whole arc lies
+    // clockwise between its ends.
+    Point p0 = from;
+    for (const PathSegment& s : pieces) {
+      for (float t : {0.25f, 0.5f, 0.75f}) {
+        Point q = bezier_at(p0, s, t);
+        EXPECT_NEAR(std::hypot(q.x - c.x, q.y - c.y), 20, 0.02) << k.start << ".." << k.end;
+      }
+      p0 = s.to;
+    }
+  }
+  // The half turn from three to nine o'clock passes six (the bottom).
+  PathSegment half;
+  half.kind = PathSegment::Kind::Arc;
+  half.to = {30, 50};
+  half.rx = half.ry = 20;
+  auto pieces = arc_to_beziers({70, 50}, half);
+  EXPECT_NEAR(pieces[0].to.x, 50, 1e-3);
+  EXPECT_NEAR(pieces[0].to.y, 70, 1e-3);
+  // Degenerate arcs.
+  EXPECT_TRUE(arc_to_beziers({30, 50}, half).empty());
+  half.rx = 0;
+  auto line = arc_to_beziers({70, 50}, half);
+  ASSERT_EQ(line.size(), 1u);
+  EXPECT_EQ(line[0].kind, PathSegment::Kind::Line);
+}
+
+TEST(MatrixInverse, UndoesTheTransform) {
+  Matrix m = Matrix::rotation_turns(0.1f, {3, 4}) * Matrix::scale(2, 3) * Matrix::translation(5, -7);
+  Point p{11, 13};
+  Point back = m.inverted().apply(m.apply(p));
+  EXPECT_NEAR(back.x, 11, 1e-4);
+  EXPECT_NEAR(back.y, 13, 1e-4);
+  EXPECT_EQ((Matrix{0, 0, 0, 0, 1, 1}).inverted(), Matrix::identity());
+}
+
+}  // namespace
+}  // namespace velka

@@ -1,0 +1,510 @@
+#include "gfx/d2d_canvas_win.h"
+
+#include <wincodec.h>
+
+#include <algorithm>
+#include <cmath>
+
+namespace velka {
+
+namespace {
+
+D2D1_POINT_2F pt(Point p) { return D2D1::Point2F(p.x, p.y); }
+D2D1_RECT_F rc(const RectF& r) { return D2D1::RectF(r.x, r.y, r.x + r.w, r.y + r.h); }
+D2D1_COLOR_F col(const Rgba& c) { return D2D1::ColorF(c.r, c.g, c.b, c.a); }
+D2D1_MATRIX_3X2_F mat(const Matrix& m) { return D2D1::Matrix3x2F(m.m11, m.m12, m.m21, m.m22, m.dx, m.dy); }
+
+D2D1_CAP_STYLE cap(CapStyle c) {
+  switch (c) {
+    case CapStyle::Flat: return D2D1_CAP_STYLE_FLAT;
+    case CapStyle::Square: return D2D1_CAP_STYLE_SQUARE;
+    case CapStyle::Round: return D2D1_CAP_STYLE_ROUND;
+    case CapStyle::Triangle: return D2D1_CAP_STYLE_TRIANGLE;
+  }
+  return D2D1_CAP_STYLE_FLAT;
+}
+
+D2D1_LINE_JOIN join(LineJoin j) {
+  switch (j) {
+    case LineJoin::Miter: return D2D1_LINE_JOIN_MITER;
+    case LineJoin::Bevel: return D2D1_LINE_JOIN_BEVEL;
+    case LineJoin::Round: return D2D1_LINE_JOIN_ROUND;
+    case LineJoin::MiterOrBevel: return D2D1_LINE_JOIN_MITER_OR_BEVEL;
+  }
+  return D2D1_LINE_JOIN_MITER;
+}
+
+D2D1_FILL_MODE fill_mode(FillMode m) { return m == FillMode::Winding ? D2D1_FILL_MODE_WINDING : D2D1_FILL_MODE_ALTERNATE; }
+
+void add_figures(ID2D1GeometrySink* sink, const Path& path) {
+  sink->SetFillMode(fill_mode(path.fill_mode));
+  for (const PathFigure& fig : path.figures) {
+    sink->BeginFigure(pt(fig.start), fig.filled ? D2D1_FIGURE_BEGIN_FILLED : D2D1_FIGURE_BEGIN_HOLLOW);
+    Point at = fig.start;
+    for (const PathSegment& s : fig.segments) {
+      switch (s.kind) {
+        case PathSegment::Kind::Line: sink->AddLine(pt(s.to)); break;
+        case PathSegment::Kind::Arc:
+          // As Bezier curves: Wine's Direct2D draws an arc segment as a
+          // straight line, and the curves look the same everywhere.
+          for (const PathSegment& b : arc_to_beziers(at, s)) {
+            if (b.kind == PathSegment::Kind::Line)
+              sink->AddLine(pt(b.to));
+            else
+              sink->AddBezier(D2D1::BezierSegment(pt(b.c1), pt(b.c2), pt(b.to)));
+          }
+          break;
+        case PathSegment::Kind::Bezier: sink->AddBezier(D2D1::BezierSegment(pt(s.c1), pt(s.c2), pt(s.to))); break;
+      }
+      at = s.to;
+    }
+    sink->EndFigure(fig.closed ? D2D1_FIGURE_END_CLOSED : D2D1_FIGURE_END_OPEN);
+  }
+}
+
+}  // namespace
+
+D2dCanvas::D2dCanvas(Gfx& gfx, ID2D1DeviceContext* dc) : gfx_(gfx), base_(dc), text_(gfx) {}
+
+std::expected<TextLayoutPtr, TextError> D2dCanvas::make_text_layout(std::string_view text, TextStyle style,
+                                                                     TextAlign align, float width, float height,
+                                                                     bool wrap) {
+  return text_.make_text_layout(text, style, align, width, height, wrap);
+}
+
+ComPtr<ID2D1Brush> D2dCanvas::make_brush(const Brush& brush) {
+  ComPtr<ID2D1Brush> out;
+  const D2D1_BRUSH_PROPERTIES props = D2D1::BrushProperties(brush.opacity);
+  if (brush.kind == Brush::Kind::Solid) {
+    ComPtr<ID2D1SolidColorBrush> b;
+    if (SUCCEEDED(dc()->CreateSolidColorBrush(col(brush.colour), props, b.GetAddressOf()))) out = b;
+    return out;
+  }
+  if (brush.stops.size() < 2) return out;
+  std::vector<D2D1_GRADIENT_STOP> stops;
+  for (const GradientStop& s : brush.stops) stops.push_back({s.position, col(s.colour)});
+  ComPtr<ID2D1GradientStopCollection1> collection1;
+  ComPtr<ID2D1GradientStopCollection> collection;
+  if (SUCCEEDED(dc()->CreateGradientStopCollection(stops.data(), static_cast<UINT32>(stops.size()),
+                                                   D2D1_COLOR_SPACE_SRGB, D2D1_COLOR_SPACE_SRGB,
+                                                   D2D1_BUFFER_PRECISION_8BPC_UNORM, D2D1_EXTEND_MODE_CLAMP,
+                                                   D2D1_COLOR_INTERPOLATION_MODE_STRAIGHT,
+                                                   collection1.GetAddressOf()))) {
+    collection = collection1;
+  } else if (FAILED(dc()->CreateGradientStopCollection(stops.data(), static_cast<UINT32>(stops.size()),
+                                                       D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP,
+                                                       collection.GetAddressOf()))) {
+    // Wine has only the Direct2D 1.0 collection (sRGB gamma, clamped).
+    return out;
+  }
+  if (brush.kind == Brush::Kind::Linear) {
+    ComPtr<ID2D1LinearGradientBrush> b;
+    if (SUCCEEDED(dc()->CreateLinearGradientBrush(D2D1::LinearGradientBrushProperties(pt(brush.start), pt(brush.end)),
+                                                 props, collection.Get(), b.GetAddressOf())))
+      out = b;
+  } else {
+    ComPtr<ID2D1RadialGradientBrush> b;
+    if (SUCCEEDED(dc()->CreateRadialGradientBrush(
+            D2D1::RadialGradientBrushProperties(pt(brush.centre), pt(brush.origin_offset), brush.rx, brush.ry), props,
+            collection.Get(), b.GetAddressOf())))
+      out = b;
+  }
+  return out;
+}
+
+ComPtr<ID2D1Geometry> D2dCanvas::make_geometry(const Geometry& g) {
+  ID2D1Factory1* f = gfx_.d2d_factory.Get();
+  ComPtr<ID2D1Geometry> out;
+  switch (g.kind) {
+    case Geometry::Kind::Rect: {
+      ComPtr<ID2D1RectangleGeometry> r;
+      if (SUCCEEDED(f->CreateRectangleGeometry(rc(g.rect), r.GetAddressOf()))) out = r;
+      break;
+    }
+    case Geometry::Kind::RoundedRect: {
+      ComPtr<ID2D1RoundedRectangleGeometry> r;
+      if (SUCCEEDED(f->CreateRoundedRectangleGeometry(D2D1::RoundedRect(rc(g.rect), g.rx, g.ry), r.GetAddressOf())))
+        out = r;
+      break;
+    }
+    case Geometry::Kind::Ellipse: {
+      ComPtr<ID2D1EllipseGeometry> e;
+      const Point c{g.rect.x + g.rx, g.rect.y + g.ry};
+      if (SUCCEEDED(f->CreateEllipseGeometry(D2D1::Ellipse(pt(c), g.rx, g.ry), e.GetAddressOf()))) out = e;
+      break;
+    }
+    case Geometry::Kind::Path: {
+      ComPtr<ID2D1PathGeometry> p;
+      ComPtr<ID2D1GeometrySink> sink;
+      if (FAILED(f->CreatePathGeometry(p.GetAddressOf())) || FAILED(p->Open(sink.GetAddressOf()))) break;
+      add_figures(sink.Get(), g.path);
+      if (SUCCEEDED(sink->Close())) out = p;
+      break;
+    }
+    case Geometry::Kind::Group: {
+      std::vector<ComPtr<ID2D1Geometry>> parts;
+      std::vector<ID2D1Geometry*> raw;
+      for (const Geometry& child : g.children) {
+        auto part = make_geometry(child);
+        if (!part) return out;  // a hole that cannot be made would change the shape
+        raw.push_back(part.Get());
+        parts.push_back(std::move(part));
+      }
+      ComPtr<ID2D1GeometryGroup> group;
+      if (SUCCEEDED(f->CreateGeometryGroup(fill_mode(g.fill_mode), raw.data(), static_cast<UINT32>(raw.size()),
+                                           group.GetAddressOf())))
+        out = group;
+      break;
+    }
+    case Geometry::Kind::Combined: {
+      if (g.children.size() != 2) break;
+      auto a = make_geometry(g.children[0]);
+      auto b = make_geometry(g.children[1]);
+      if (!a || !b) break;
+      ComPtr<ID2D1PathGeometry> p;
+      ComPtr<ID2D1GeometrySink> sink;
+      if (FAILED(f->CreatePathGeometry(p.GetAddressOf())) || FAILED(p->Open(sink.GetAddressOf()))) break;
+      static const D2D1_COMBINE_MODE modes[] = {D2D1_COMBINE_MODE_UNION, D2D1_COMBINE_MODE_INTERSECT,
+                                                D2D1_COMBINE_MODE_XOR, D2D1_COMBINE_MODE_EXCLUDE};
+      if (FAILED(a->CombineWithGeometry(b.Get(), modes[static_cast<size_t>(g.combine) & 3], nullptr, sink.Get())))
+        break;
+      if (SUCCEEDED(sink->Close())) out = p;
+      break;
+    }
+  }
+  return out;
+}
+
+ComPtr<ID2D1StrokeStyle> D2dCanvas::make_stroke_style(const StrokeStyle* style) {
+  ComPtr<ID2D1StrokeStyle> out;
+  if (!style) return out;
+  if (*style == round_stroke()) return gfx_.stroke_style;
+  static const D2D1_DASH_STYLE dashes[] = {D2D1_DASH_STYLE_SOLID,    D2D1_DASH_STYLE_DASH,
+                                           D2D1_DASH_STYLE_DOT,      D2D1_DASH_STYLE_DASH_DOT,
+                                           D2D1_DASH_STYLE_DASH_DOT_DOT, D2D1_DASH_STYLE_CUSTOM};
+  D2D1_STROKE_STYLE_PROPERTIES props{cap(style->start_cap), cap(style->end_cap), cap(style->dash_cap),
+                                     join(style->line_join), style->miter_limit,
+                                     dashes[std::min<size_t>(static_cast<size_t>(style->dash_style), 5)],
+                                     style->dash_offset};
+  const bool custom = style->dash_style == DashStyle::Custom && !style->dashes.empty();
+  if (style->dash_style == DashStyle::Custom && !custom) props.dashStyle = D2D1_DASH_STYLE_SOLID;
+  gfx_.d2d_factory->CreateStrokeStyle(props, custom ? style->dashes.data() : nullptr,
+                                      custom ? static_cast<UINT32>(style->dashes.size()) : 0, out.GetAddressOf());
+  return out;
+}
+
+ComPtr<ID2D1Bitmap1> D2dCanvas::make_bitmap(const ImageRef& image) {
+  ComPtr<ID2D1Bitmap1> bmp;
+  if (image.width == 0 || image.height == 0 || image.bgra.size() / 4 / image.width < image.height) return bmp;
+  const D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
+      D2D1_BITMAP_OPTIONS_NONE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
+  dc()->CreateBitmap(D2D1::SizeU(image.width, image.height), image.bgra.data(), image.width * 4, props,
+                    bmp.GetAddressOf());
+  return bmp;
+}
+
+void D2dCanvas::clear(const Rgba& colour) { dc()->Clear(col(colour)); }
+
+void D2dCanvas::fill_rect(const RectF& r, const Brush& brush) {
+  if (auto b = make_brush(brush)) dc()->FillRectangle(rc(r), b.Get());
+}
+
+void D2dCanvas::fill_rounded_rect(const RectF& r, float rx, float ry, const Brush& brush) {
+  if (auto b = make_brush(brush)) dc()->FillRoundedRectangle(D2D1::RoundedRect(rc(r), rx, ry), b.Get());
+}
+
+void D2dCanvas::fill_ellipse(Point centre, float rx, float ry, const Brush& brush) {
+  if (auto b = make_brush(brush)) dc()->FillEllipse(D2D1::Ellipse(pt(centre), rx, ry), b.Get());
+}
+
+void D2dCanvas::fill_geometry(const Geometry& g, const Brush& brush) {
+  auto geo = make_geometry(g);
+  if (!geo) return;
+  if (auto b = make_brush(brush)) dc()->FillGeometry(geo.Get(), b.Get());
+}
+
+void D2dCanvas::draw_line(Point a, Point b, const Brush& brush, float width, const StrokeStyle* style) {
+  if (auto br = make_brush(brush)) dc()->DrawLine(pt(a), pt(b), br.Get(), width, make_stroke_style(style).Get());
+}
+
+void D2dCanvas::draw_rect(const RectF& r, const Brush& brush, float width, const StrokeStyle* style) {
+  if (auto b = make_brush(brush)) dc()->DrawRectangle(rc(r), b.Get(), width, make_stroke_style(style).Get());
+}
+
+void D2dCanvas::draw_rounded_rect(const RectF& r, float rx, float ry, const Brush& brush, float width,
+                                  const StrokeStyle* style) {
+  if (auto b = make_brush(brush))
+    dc()->DrawRoundedRectangle(D2D1::RoundedRect(rc(r), rx, ry), b.Get(), width, make_stroke_style(style).Get());
+}
+
+void D2dCanvas::draw_ellipse(Point centre, float rx, float ry, const Brush& brush, float width,
+                             const StrokeStyle* style) {
+  if (auto b = make_brush(brush))
+    dc()->DrawEllipse(D2D1::Ellipse(pt(centre), rx, ry), b.Get(), width, make_stroke_style(style).Get());
+}
+
+void D2dCanvas::draw_geometry(const Geometry& g, const Brush& brush, float width, const StrokeStyle* style) {
+  auto geo = make_geometry(g);
+  if (!geo) return;
+  if (auto b = make_brush(brush)) dc()->DrawGeometry(geo.Get(), b.Get(), width, make_stroke_style(style).Get());
+}
+
+void D2dCanvas::draw_text_layout(Point origin, const TextLayout& layout, const Rgba& colour) {
+  const auto* dw = dynamic_cast<const DwriteTextLayout*>(&layout);
+  if (!dw) return;
+  ComPtr<ID2D1SolidColorBrush> brush;
+  if (FAILED(dc()->CreateSolidColorBrush(col(colour), brush.GetAddressOf()))) return;
+  // Coloured ranges are drawing effects: brushes of this device context,
+  // set just before drawing and taken off again after.
+  std::vector<ComPtr<ID2D1SolidColorBrush>> effects;
+  for (const auto& cr : dw->colour_ranges()) {
+    ComPtr<ID2D1SolidColorBrush> b;
+    if (FAILED(dc()->CreateSolidColorBrush(col(cr.colour), b.GetAddressOf()))) continue;
+    dw->get()->SetDrawingEffect(b.Get(), DWRITE_TEXT_RANGE{cr.range.start, cr.range.length});
+    effects.push_back(std::move(b));
+  }
+  dc()->DrawTextLayout(pt(origin), dw->get(), brush.Get(), D2D1_DRAW_TEXT_OPTIONS_ENABLE_COLOR_FONT);
+  if (!effects.empty()) dw->get()->SetDrawingEffect(nullptr, DWRITE_TEXT_RANGE{0, dw->text_length()});
+}
+
+void D2dCanvas::fill_geometry_with_image(const Geometry& g, const ImageRef& image, const Matrix& image_transform) {
+  auto bmp = make_bitmap(image);
+  auto geo = make_geometry(g);
+  if (!bmp || !geo) return;
+  ComPtr<ID2D1BitmapBrush> brush;
+  if (FAILED(dc()->CreateBitmapBrush(bmp.Get(), brush.GetAddressOf()))) return;
+  brush->SetTransform(mat(image_transform));
+  dc()->FillGeometry(geo.Get(), brush.Get());
+}
+
+void D2dCanvas::draw_image(const ImageRef& image, const RectF& dest, float opacity) {
+  if (auto bmp = make_bitmap(image))
+    dc()->DrawBitmap(bmp.Get(), rc(dest), opacity, D2D1_BITMAP_INTERPOLATION_MODE_LINEAR, nullptr);
+}
+
+Matrix D2dCanvas::transform() const {
+  D2D1_MATRIX_3X2_F m;
+  dc()->GetTransform(&m);
+  const Matrix device{m._11, m._12, m._21, m._22, m._31, m._32};
+  if (layers_.empty()) return device;
+  return device * Matrix::translation(layers_.back().ox, layers_.back().oy);
+}
+
+void D2dCanvas::set_transform(const Matrix& m) {
+  Matrix device = m;
+  if (!layers_.empty()) device = m * Matrix::translation(-layers_.back().ox, -layers_.back().oy);
+  const D2D1_MATRIX_3X2_F d = mat(device);
+  dc()->SetTransform(&d);
+}
+
+void D2dCanvas::push_clip(const RectF& r) { dc()->PushAxisAlignedClip(rc(r), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE); }
+void D2dCanvas::pop_clip() { dc()->PopAxisAlignedClip(); }
+
+// Layers are drawn into a bitmap of their own through a second device
+// context and composited through the mask when popped: Wine's Direct2D
+// ignores PushLayer, and this way masks and opacity work alike everywhere.
+// Units are pixels at 96 dots per inch on every target.
+void D2dCanvas::push_layer(const LayerParams& params) {
+  const Matrix user = transform();
+  // The layer's area in target pixels, inside the area it is drawn over.
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  if (layers_.empty()) {
+    const D2D1_SIZE_U size = base_->GetPixelSize();
+    x1 = static_cast<float>(size.width);
+    y1 = static_cast<float>(size.height);
+  } else {
+    const Layer& parent = layers_.back();
+    x0 = parent.ox;
+    y0 = parent.oy;
+    x1 = parent.ox + static_cast<float>(parent.width);
+    y1 = parent.oy + static_cast<float>(parent.height);
+  }
+  const RectF& b = params.content_bounds;
+  float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
+  for (Point p : {Point{b.x, b.y}, Point{b.right(), b.y}, Point{b.x, b.bottom()}, Point{b.right(), b.bottom()}}) {
+    const Point q = user.apply(p);
+    lx = std::min(lx, q.x), ly = std::min(ly, q.y), hx = std::max(hx, q.x), hy = std::max(hy, q.y);
+  }
+  Layer layer;
+  layer.ox = std::floor(std::max(lx, x0));
+  layer.oy = std::floor(std::max(ly, y0));
+  const float w = std::ceil(std::min(hx, x1)) - layer.ox, h = std::ceil(std::min(hy, y1)) - layer.oy;
+  layer.visible = w >= 1 && h >= 1;
+  layer.width = layer.visible ? static_cast<uint32_t>(w) : 1;
+  layer.height = layer.visible ? static_cast<uint32_t>(h) : 1;
+  layer.user = user;
+  layer.opacity = params.opacity;
+  layer.mask = params.mask ? make_geometry(*params.mask) : make_geometry(Geometry::rectangle(b));
+  if (!layer.mask) layer.visible = false;
+  const PrimitiveBlend blend = primitive_blend();
+
+  if (FAILED(gfx_.d2d_device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, layer.dc.GetAddressOf())) ||
+      FAILED(layer.dc->CreateBitmap(
+          D2D1::SizeU(layer.width, layer.height), nullptr, 0,
+          D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET,
+                                  D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96,
+                                  96),
+          layer.bitmap.GetAddressOf()))) {
+    // Without a bitmap the layer's contents go nowhere, but pushes and pops
+    // stay paired.
+    layer.visible = false;
+    layer.dc.Reset();
+    gfx_.d2d_device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, layer.dc.GetAddressOf());
+  }
+  if (!layer.dc) layer.dc = base_;  // nothing else to draw into; such a layer composites nothing
+  if (layer.bitmap) {
+    layer.dc->SetTarget(layer.bitmap.Get());
+    layer.dc->BeginDraw();
+    layer.dc->Clear(D2D1::ColorF(0, 0, 0, 0));
+  }
+  layers_.push_back(std::move(layer));
+  set_transform(user);
+  set_primitive_blend(blend);
+}
+
+void D2dCanvas::pop_layer() {
+  if (layers_.empty()) return;
+  Layer layer = std::move(layers_.back());
+  layers_.pop_back();
+  if (layer.bitmap) layer.dc->EndDraw();
+  if (!layer.visible || !layer.bitmap) return;
+  ComPtr<ID2D1BitmapBrush> brush;
+  if (FAILED(dc()->CreateBitmapBrush(layer.bitmap.Get(), brush.GetAddressOf()))) return;
+  brush->SetOpacity(layer.opacity);
+  brush->SetTransform(mat(Matrix::translation(layer.ox, layer.oy) * layer.user.inverted()));
+  const Matrix saved = transform();
+  const PrimitiveBlend blend = primitive_blend();
+  set_transform(layer.user);
+  set_primitive_blend(PrimitiveBlend::SourceOver);
+  dc()->FillGeometry(layer.mask.Get(), brush.Get());
+  set_primitive_blend(blend);
+  set_transform(saved);
+}
+
+D2dCanvas::~D2dCanvas() {
+  while (!layers_.empty()) {
+    if (layers_.back().bitmap) layers_.back().dc->EndDraw();
+    layers_.pop_back();
+  }
+}
+
+PrimitiveBlend D2dCanvas::primitive_blend() const {
+  switch (dc()->GetPrimitiveBlend()) {
+    case D2D1_PRIMITIVE_BLEND_COPY: return PrimitiveBlend::Copy;
+    case D2D1_PRIMITIVE_BLEND_MIN: return PrimitiveBlend::Min;
+    case D2D1_PRIMITIVE_BLEND_ADD: return PrimitiveBlend::Add;
+    default: return PrimitiveBlend::SourceOver;
+  }
+}
+
+void D2dCanvas::set_primitive_blend(PrimitiveBlend blend) {
+  static const D2D1_PRIMITIVE_BLEND blends[] = {D2D1_PRIMITIVE_BLEND_SOURCE_OVER, D2D1_PRIMITIVE_BLEND_COPY,
+                                                D2D1_PRIMITIVE_BLEND_MIN, D2D1_PRIMITIVE_BLEND_ADD};
+  dc()->SetPrimitiveBlend(blends[static_cast<size_t>(blend) & 3]);
+}
+
+Pixels::Rgba8 Pixels::at(int x, int y) const {
+  if (x < 0 || y < 0 || static_cast<uint32_t>(x) >= width || static_cast<uint32_t>(y) >= height) return {};
+  const uint8_t* p = &bgra[(static_cast<size_t>(y) * width + static_cast<size_t>(x)) * 4];
+  Rgba8 out;
+  out.a = p[3];
+  if (out.a == 0) return out;
+  auto un = [&](uint8_t c) { return static_cast<uint8_t>(std::min(255, (c * 255 + out.a / 2) / out.a)); };
+  out.r = un(p[2]);
+  out.g = un(p[1]);
+  out.b = un(p[0]);
+  return out;
+}
+
+std::expected<Pixels, GfxError> render_pixels(Gfx& gfx, uint32_t width, uint32_t height,
+                                              const std::function<void(Canvas&)>& paint, float scale) {
+  if (width == 0 || height == 0) return std::unexpected(gfx_error("render_pixels", E_INVALIDARG));
+  auto dc = create_device_context(gfx);
+  if (!dc) return std::unexpected(dc.error());
+  const auto format = D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED);
+  ComPtr<ID2D1Bitmap1> target, readback;
+  HRESULT hr = (*dc)->CreateBitmap(D2D1::SizeU(width, height), nullptr, 0,
+                                   D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET, format, 96, 96),
+                                   target.GetAddressOf());
+  if (FAILED(hr)) return std::unexpected(gfx_error("ID2D1DeviceContext::CreateBitmap", hr));
+  hr = (*dc)->CreateBitmap(
+      D2D1::SizeU(width, height), nullptr, 0,
+      D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, format, 96, 96),
+      readback.GetAddressOf());
+  if (FAILED(hr)) return std::unexpected(gfx_error("ID2D1DeviceContext::CreateBitmap", hr));
+
+  (*dc)->SetTarget(target.Get());
+  (*dc)->BeginDraw();
+  (*dc)->Clear(D2D1::ColorF(0, 0, 0, 0));
+  const D2D1_MATRIX_3X2_F base = D2D1::Matrix3x2F::Scale(scale, scale);
+  (*dc)->SetTransform(&base);
+  {
+    D2dCanvas canvas(gfx, dc->Get());
+    paint(canvas);
+  }
+  hr = (*dc)->EndDraw();
+  if (FAILED(hr)) return std::unexpected(gfx_error("ID2D1DeviceContext::EndDraw", hr));
+  (*dc)->SetTarget(nullptr);
+
+  hr = readback->CopyFromBitmap(nullptr, target.Get(), nullptr);
+  if (FAILED(hr)) return std::unexpected(gfx_error("ID2D1Bitmap::CopyFromBitmap", hr));
+  D2D1_MAPPED_RECT mapped{};
+  hr = readback->Map(D2D1_MAP_OPTIONS_READ, &mapped);
+  if (FAILED(hr)) return std::unexpected(gfx_error("ID2D1Bitmap1::Map", hr));
+  Pixels px;
+  px.width = width;
+  px.height = height;
+  px.bgra.resize(static_cast<size_t>(width) * height * 4);
+  for (uint32_t y = 0; y < height; ++y)
+    std::copy_n(mapped.bits + static_cast<size_t>(y) * mapped.pitch, width * 4, px.bgra.data() + y * width * 4);
+  readback->Unmap();
+  return px;
+}
+
+std::expected<void, GfxError> write_png(const Pixels& pixels, const std::wstring& path) {
+  // The imaging component wants COM on this thread; a thread that already
+  // has it in another mode keeps its own.
+  HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);
+  struct Uninit {
+    HRESULT hr;
+    ~Uninit() {
+      if (SUCCEEDED(hr)) CoUninitialize();
+    }
+  } uninit{init};
+
+  // Straight alpha for the file.
+  std::vector<uint8_t> straight(pixels.bgra.size());
+  for (size_t i = 0; i + 3 < pixels.bgra.size(); i += 4) {
+    const uint8_t a = pixels.bgra[i + 3];
+    for (int c = 0; c < 3; ++c)
+      straight[i + c] = a ? static_cast<uint8_t>(std::min(255, (pixels.bgra[i + c] * 255 + a / 2) / a)) : 0;
+    straight[i + 3] = a;
+  }
+
+  ComPtr<IWICImagingFactory> wic;
+  HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&wic));
+  if (FAILED(hr)) return std::unexpected(gfx_error("CoCreateInstance(WICImagingFactory)", hr));
+  ComPtr<IWICStream> stream;
+  hr = wic->CreateStream(stream.GetAddressOf());
+  if (SUCCEEDED(hr)) hr = stream->InitializeFromFilename(path.c_str(), GENERIC_WRITE);
+  if (FAILED(hr)) return std::unexpected(gfx_error("IWICStream::InitializeFromFilename", hr));
+  ComPtr<IWICBitmapEncoder> encoder;
+  hr = wic->CreateEncoder(GUID_ContainerFormatPng, nullptr, encoder.GetAddressOf());
+  if (SUCCEEDED(hr)) hr = encoder->Initialize(stream.Get(), WICBitmapEncoderNoCache);
+  if (FAILED(hr)) return std::unexpected(gfx_error("IWICBitmapEncoder::Initialize", hr));
+  ComPtr<IWICBitmapFrameEncode> frame;
+  hr = encoder->CreateNewFrame(frame.GetAddressOf(), nullptr);
+  if (SUCCEEDED(hr)) hr = frame->Initialize(nullptr);
+  if (SUCCEEDED(hr)) hr = frame->SetSize(pixels.width, pixels.height);
+  WICPixelFormatGUID fmt = GUID_WICPixelFormat32bppBGRA;
+  if (SUCCEEDED(hr)) hr = frame->SetPixelFormat(&fmt);
+  if (SUCCEEDED(hr) && fmt != GUID_WICPixelFormat32bppBGRA) hr = WINCODEC_ERR_UNSUPPORTEDPIXELFORMAT;
+  if (SUCCEEDED(hr))
+    hr = frame->WritePixels(pixels.height, pixels.width * 4, static_cast<UINT>(straight.size()), straight.data());
+  if (SUCCEEDED(hr)) hr = frame->Commit();
+  if (SUCCEEDED(hr)) hr = encoder->Commit();
+  if (FAILED(hr)) return std::unexpected(gfx_error("PNG encoder", hr));
+  return {};
+}
+
+}  // namespace velka

@@ -1,0 +1,104 @@
+#pragma once
+// The Direct2D backend of Canvas: draws into a Direct2D 1.1 device context
+// with the resources of the Gfx; text through DirectWrite.
+
+#include <cstdint>
+#include <functional>
+#include <vector>
+
+#include "gfx/canvas.h"
+#include "gfx/dwrite_text_win.h"
+#include "gfx/gfx_win.h"
+
+namespace velka {
+
+class D2dCanvas final : public Canvas {
+ public:
+  // The device context must stay alive (and inside BeginDraw/EndDraw while
+  // drawing) as long as the canvas is used.
+  D2dCanvas(Gfx& gfx, ID2D1DeviceContext* dc);
+  ~D2dCanvas() override;
+  D2dCanvas(const D2dCanvas&) = delete;
+  D2dCanvas& operator=(const D2dCanvas&) = delete;
+
+  std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
+                                                            float width, float height, bool wrap) override;
+
+  void clear(const Rgba& colour) override;
+  void fill_rect(const RectF& r, const Brush& brush) override;
+  void fill_rounded_rect(const RectF& r, float rx, float ry, const Brush& brush) override;
+  void fill_ellipse(Point centre, float rx, float ry, const Brush& brush) override;
+  void fill_geometry(const Geometry& g, const Brush& brush) override;
+  void draw_line(Point a, Point b, const Brush& brush, float width, const StrokeStyle* style) override;
+  void draw_rect(const RectF& r, const Brush& brush, float width, const StrokeStyle* style) override;
+  void draw_rounded_rect(const RectF& r, float rx, float ry, const Brush& brush, float width,
+                         const StrokeStyle* style) override;
+  void draw_ellipse(Point centre, float rx, float ry, const Brush& brush, float width,
+                    const StrokeStyle* style) override;
+  void draw_geometry(const Geometry& g, const Brush& brush, float width, const StrokeStyle* style) override;
+  void draw_text_layout(Point origin, const TextLayout& layout, const Rgba& colour) override;
+  void fill_geometry_with_image(const Geometry& g, const ImageRef& image, const Matrix& image_transform) override;
+  void draw_image(const ImageRef& image, const RectF& dest, float opacity) override;
+  Matrix transform() const override;
+  void set_transform(const Matrix& m) override;
+  void push_clip(const RectF& r) override;
+  void pop_clip() override;
+  void push_layer(const LayerParams& params) override;
+  void pop_layer() override;
+  PrimitiveBlend primitive_blend() const override;
+  void set_primitive_blend(PrimitiveBlend blend) override;
+
+  Gfx& gfx() { return gfx_; }
+  // The context drawing goes to now (a layer's while one is open).
+  ID2D1DeviceContext* device_context() const { return dc(); }
+
+  // The Direct2D objects the canvas makes from plain values (none when
+  // Direct2D cannot make them).
+  ComPtr<ID2D1Brush> make_brush(const Brush& brush);
+  ComPtr<ID2D1Geometry> make_geometry(const Geometry& g);
+  ComPtr<ID2D1StrokeStyle> make_stroke_style(const StrokeStyle* style);
+  ComPtr<ID2D1Bitmap1> make_bitmap(const ImageRef& image);
+
+ private:
+  struct Layer {
+    ComPtr<ID2D1DeviceContext> dc;
+    ComPtr<ID2D1Bitmap1> bitmap;
+    ComPtr<ID2D1Geometry> mask;
+    Matrix user;        // the painter's transform at the push
+    float ox = 0, oy = 0;  // the bitmap's place in target pixels
+    uint32_t width = 1, height = 1;
+    float opacity = 1;
+    bool visible = false;
+  };
+  ID2D1DeviceContext* dc() const { return layers_.empty() ? base_ : layers_.back().dc.Get(); }
+
+  Gfx& gfx_;
+  ID2D1DeviceContext* base_;
+  DwriteTypesetter text_;
+  std::vector<Layer> layers_;
+};
+
+// Premultiplied BGRA pixels read back from a drawing.
+struct Pixels {
+  uint32_t width = 0, height = 0;
+  std::vector<uint8_t> bgra;  // premultiplied, rows back to back
+
+  // Straight colour of a pixel as 0..255 bytes (r, g, b, a); transparent
+  // black outside the image.
+  struct Rgba8 {
+    uint8_t r = 0, g = 0, b = 0, a = 0;
+  };
+  Rgba8 at(int x, int y) const;
+};
+
+// Draws through a D2dCanvas into a transparent bitmap of width x height
+// pixels (96 dots per inch, so one unit is one pixel before `scale`) and
+// reads the pixels back.
+std::expected<Pixels, GfxError> render_pixels(Gfx& gfx, uint32_t width, uint32_t height,
+                                              const std::function<void(Canvas&)>& paint, float scale = 1.0f);
+
+// Writes the pixels as a PNG file (straight alpha) through the Windows
+// imaging component.
+std::expected<void, GfxError> write_png(const Pixels& pixels, const std::wstring& path);
+
+}  // namespace velka

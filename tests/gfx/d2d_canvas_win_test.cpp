@@ -1,0 +1,271 @@
+// The Direct2D backend against the real Direct2D and DirectWrite: pixel
+// probes of what painters rely on.
+#include "gfx/d2d_canvas_win.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "gfx/fills.h"
+#include "gfx/icons.h"
+#include "gfx/shapes.h"
+#include "gfx/text.h"
+
+namespace velka {
+namespace {
+
+class D2d : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto g = create_gfx();
+    ASSERT_TRUE(g.has_value()) << g.error().text();
+    gfx_ = new Gfx(std::move(*g));
+  }
+  static void TearDownTestSuite() {
+    delete gfx_;
+    gfx_ = nullptr;
+  }
+
+  Pixels render(uint32_t w, uint32_t h, const std::function<void(Canvas&)>& paint) {
+    auto px = render_pixels(*gfx_, w, h, paint);
+    EXPECT_TRUE(px.has_value()) << px.error().text();
+    return px ? std::move(*px) : Pixels{};
+  }
+
+  // Pixels with any alpha in the rectangle [x0, x1) x [y0, y1).
+  static int lit(const Pixels& px, int x0, int y0, int x1, int y1) {
+    int n = 0;
+    for (int y = y0; y < y1; ++y)
+      for (int x = x0; x < x1; ++x) n += px.at(x, y).a > 0;
+    return n;
+  }
+
+  static Gfx* gfx_;
+};
+Gfx* D2d::gfx_ = nullptr;
+
+TEST_F(D2d, ArcFromAQuarterToThreeQuartersLightsTheBottom) {
+  Pixels px = render(100, 100, [](Canvas& c) { draw_arc(c, {50, 50}, 30, 4, 0.25f, 0.75f, {1, 1, 1, 1}); });
+  EXPECT_GT(lit(px, 0, 55, 100, 100), 100);  // through six o'clock
+  EXPECT_EQ(lit(px, 0, 0, 100, 45), 0);      // nothing above
+  EXPECT_GT(px.at(50, 80).a, 200);
+  // The closed circle of a near-whole span lights the top too.
+  Pixels circle = render(100, 100, [](Canvas& c) { draw_arc(c, {50, 50}, 30, 4, 0.0f, 0.9991f, {1, 1, 1, 1}); });
+  EXPECT_GT(circle.at(50, 20).a, 200);
+}
+
+TEST_F(D2d, TextOverflowingATrimmedBoxLeavesPastTheBoxClear) {
+  const std::string text = "A sentence much too long for its little box, going on and on";
+  Pixels px = render(400, 40, [&](Canvas& c) {
+    draw_text_box(c, text, {10, 5, 120, 30}, text_style(14), {1, 1, 1, 1});
+  });
+  EXPECT_GT(lit(px, 10, 5, 130, 35), 50);   // the text is there
+  EXPECT_EQ(lit(px, 132, 0, 400, 40), 0);   // and stops at the box
+  // The returned width is what is shown, within the box.
+  Pixels unused = render(10, 10, [&](Canvas& c) {
+    float w = draw_text_box(c, text, {0, 0, 120, 30}, text_style(14), {1, 1, 1, 1});
+    EXPECT_GT(w, 60);
+    EXPECT_LE(w, 120.5f);
+  });
+}
+
+TEST_F(D2d, TabularFiguresGiveDigitsEqualWidths) {
+  Pixels unused = render(10, 10, [](Canvas& c) {
+    for (FontFamily f : {FontFamily::SegoeUi, FontFamily::Georgia, FontFamily::Bahnschrift}) {
+      const float zeros = c.measure_text("0000", text_style(15, f));
+      const float ones = c.measure_text("1111", text_style(15, f));
+      EXPECT_GT(zeros, 10);
+      EXPECT_FLOAT_EQ(zeros, ones) << static_cast<int>(f);
+    }
+  });
+}
+
+TEST_F(D2d, EveryFamilyOfTheTableDrawsVisibleText) {
+  for (int f = 0; f < kFontFamilyCount; ++f) {
+    if (static_cast<FontFamily>(f) == FontFamily::FluentIcons) continue;  // private-use glyphs only
+    for (float size : {13.0f, 24.0f}) {
+      Pixels px = render(200, 40, [&](Canvas& c) {
+        draw_text_box(c, "Hello 42", {0, 0, 200, 40}, text_style(size, static_cast<FontFamily>(f)), {1, 1, 1, 1});
+      });
+      EXPECT_GT(lit(px, 0, 0, 200, 40), 40) << "family " << f << " size " << size;
+    }
+    // The family chosen exists in the system collection.
+    ComPtr<IDWriteFontCollection> fonts;
+    ASSERT_EQ(gfx_->dwrite_factory->GetSystemFontCollection(fonts.GetAddressOf(), FALSE), S_OK);
+    UINT32 index = 0;
+    BOOL exists = FALSE;
+    const std::wstring name = resolve_font_family(*gfx_, static_cast<FontFamily>(f), 13);
+    fonts->FindFamilyName(name.c_str(), &index, &exists);
+    EXPECT_TRUE(exists) << f;
+  }
+}
+
+TEST_F(D2d, FormatCacheKeysOnTenthsAndKeepsTheFirstSize) {
+  Gfx& g = *gfx_;
+  g.text_formats.clear();
+  auto a = text_format(g, text_style(13.0f), TextAlign::Leading, false);
+  auto b = text_format(g, text_style(13.05f), TextAlign::Leading, false);
+  ASSERT_TRUE(a && b);
+  EXPECT_EQ(a->Get(), b->Get());
+  EXPECT_FLOAT_EQ((*b)->GetFontSize(), 13.0f);
+  auto small = text_format(g, text_style(19.9f), TextAlign::Leading, false);
+  auto large = text_format(g, text_style(20.0f), TextAlign::Leading, false);
+  ASSERT_TRUE(small && large);
+  EXPECT_NE(small->Get(), large->Get());
+  EXPECT_EQ(g.text_formats.size(), 3u);
+  auto wrap = text_format(g, text_style(13.0f), TextAlign::Leading, true);
+  ASSERT_TRUE(wrap);
+  EXPECT_EQ((*wrap)->GetParagraphAlignment(), DWRITE_PARAGRAPH_ALIGNMENT_NEAR);
+  EXPECT_EQ((*a)->GetParagraphAlignment(), DWRITE_PARAGRAPH_ALIGNMENT_CENTER);
+  EXPECT_EQ((*a)->GetWordWrapping(), DWRITE_WORD_WRAPPING_NO_WRAP);
+  auto bold = text_format(g, text_style(13.0f, FontFamily::SegoeUi, 3, true), TextAlign::Centre, false);
+  ASSERT_TRUE(bold);
+  EXPECT_EQ((*bold)->GetFontWeight(), DWRITE_FONT_WEIGHT_BOLD);
+  EXPECT_EQ((*bold)->GetFontStyle(), DWRITE_FONT_STYLE_ITALIC);
+  EXPECT_EQ((*bold)->GetTextAlignment(), DWRITE_TEXT_ALIGNMENT_CENTER);
+  auto cond = text_format(g, text_style(9.0f, FontFamily::Bahnschrift, 2), TextAlign::Leading, false);
+  ASSERT_TRUE(cond);
+  EXPECT_EQ((*cond)->GetFontStretch(), DWRITE_FONT_STRETCH_CONDENSED);
+}
+
+TEST_F(D2d, FontTableNamesAndFallbackChains) {
+  EXPECT_STREQ(font_table_name(FontFamily::SegoeUi, 19.9f), L"Segoe UI Variable Text");
+  EXPECT_STREQ(font_table_name(FontFamily::SegoeUi, 20.0f), L"Segoe UI Variable Display");
+  auto chain = font_fallback_chain(FontFamily::Georgia, 12);
+  ASSERT_FALSE(chain.empty());
+  EXPECT_EQ(chain.front(), L"Georgia");
+  EXPECT_EQ(chain.back(), L"Noto Sans");
+}
+
+TEST_F(D2d, LayoutsWrapTrimAndHitTest) {
+  DwriteTypesetter t(*gfx_);
+  auto wrapped = t.make_text_layout("one two three four five six seven", text_style(13), TextAlign::Leading, 60,
+                                    1000, true);
+  ASSERT_TRUE(wrapped);
+  auto m = (*wrapped)->metrics();
+  ASSERT_TRUE(m);
+  EXPECT_GT(m->line_count, 2u);
+  EXPECT_LE(m->width, 60.5f);
+  EXPECT_FLOAT_EQ(m->top, 0);
+  auto rects = (*wrapped)->hit_test_range({0, 3});
+  ASSERT_EQ(rects.size(), 1u);
+  EXPECT_GT(rects[0].w, 5);
+  EXPECT_EQ((*wrapped)->text_length(), 33u);
+  // A word longer than the line may be broken inside (Wine's DirectWrite
+  // keeps it whole, so only the setting is checked here).
+  auto word = t.make_dwrite_layout("abcdefghijklmnopqrstuvwxyz", text_style(13), TextAlign::Leading, 40, 1000, true);
+  ASSERT_TRUE(word);
+  EXPECT_EQ((*word)->GetWordWrapping(), DWRITE_WORD_WRAPPING_EMERGENCY_BREAK);
+  // The box is at least 1 by 1.
+  auto tiny = t.make_text_layout("x", text_style(13), TextAlign::Leading, 0, -5, false);
+  ASSERT_TRUE(tiny);
+  EXPECT_FLOAT_EQ((*tiny)->metrics()->layout_width, 1);
+  EXPECT_FLOAT_EQ((*tiny)->metrics()->layout_height, 1);
+  // measure_text keeps the trailing space; an empty text is 0.
+  EXPECT_GT(t.measure_text("a ", text_style(13)), t.measure_text("a", text_style(13)));
+  EXPECT_FLOAT_EQ(t.measure_text("", text_style(13)), 0);
+  // A code point above U+FFFF is two units.
+  auto pair = t.make_text_layout("\xf0\x9f\x98\x80", text_style(13), TextAlign::Leading, 100, 20, false);
+  ASSERT_TRUE(pair);
+  EXPECT_EQ((*pair)->text_length(), 2u);
+}
+
+TEST_F(D2d, ColouredRangesDrawInTheirColour) {
+  Pixels px = render(300, 40, [](Canvas& c) {
+    auto l = c.make_text_layout("WWWW MMMM", text_style(20), TextAlign::Leading, 300, 40, false);
+    ASSERT_TRUE(l);
+    (*l)->set_colour({5, 4}, {1, 0, 0, 1});
+    c.draw_text_layout({0, 0}, **l, {0, 0, 1, 1});
+  });
+  int red = 0, blue = 0;
+  for (int y = 0; y < 40; ++y)
+    for (int x = 0; x < 300; ++x) {
+      auto p = px.at(x, y);
+      if (p.a > 128 && p.r > 200 && p.b < 50) ++red;
+      if (p.a > 128 && p.b > 200 && p.r < 50) ++blue;
+    }
+  EXPECT_GT(red, 20);
+  EXPECT_GT(blue, 20);
+}
+
+TEST_F(D2d, FillsMatchTheirGradients) {
+  Pixels glow = render(100, 100, [](Canvas& c) { fill_radial_glow(c, {50, 50}, 40, {1, 1, 1, 0.5f}); });
+  EXPECT_NEAR(glow.at(50, 50).a, 128, 4);
+  EXPECT_NEAR(glow.at(68, 50).a, 57, 6);  // 0.225 at 45 per cent of the radius
+  EXPECT_LE(glow.at(89, 50).a, 4);
+  EXPECT_EQ(glow.at(95, 50).a, 0);
+
+  Pixels vignette = render(100, 100, [](Canvas& c) { fill_vignette(c, {0, 0, 100, 100}, 0.3f); });
+  EXPECT_EQ(vignette.at(55, 45).a, 0);
+  // The corner lies at 0.9 of the ellipse: 0.3 x (0.9 - 0.6) / 0.4 of black.
+  const float d = std::hypot((0.5f - 55) / 72, (99.5f - 45) / 115);
+  EXPECT_NEAR(vignette.at(0, 99).a, 255 * 0.3f * (d - 0.6f) / 0.4f, 3);
+  // The ellipse reaches past every corner, so no corner gets the full 0.3;
+  // the far one lies at 0.79.
+  const float far_corner = std::hypot((99.5f - 55) / 72, (99.5f - 45) / 115);
+  EXPECT_NEAR(vignette.at(99, 99).a, 255 * 0.3f * (far_corner - 0.6f) / 0.4f, 3);
+
+  // A self-crossing polygon leaves its doubly covered middle empty.
+  const Point star[] = {{50, 5}, {79, 95}, {2, 39}, {98, 39}, {21, 95}};
+  Pixels poly = render(100, 100, [&](Canvas& c) { fill_polygon(c, star, {1, 1, 1, 1}); });
+  EXPECT_EQ(poly.at(50, 55).a, 0);
+  EXPECT_EQ(poly.at(50, 20).a, 255);
+
+  Pixels upright = render(100, 100, [](Canvas& c) { fill_rotated_ellipse(c, {50, 50}, 40, 8, 0.25f, {1, 1, 1, 1}); });
+  EXPECT_EQ(upright.at(50, 15).a, 255);
+  EXPECT_EQ(upright.at(85, 50).a, 0);
+
+  const GradientStop stops[] = {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}};
+  Pixels grad = render(10, 100, [&](Canvas& c) { fill_rect_gradient(c, {0, 0, 10, 100}, {0, -100}, {0, 200}, stops); });
+  // Only the middle of the gradient lands in the rectangle.
+  EXPECT_NEAR(grad.at(5, 0).r, 170, 6);
+  EXPECT_NEAR(grad.at(5, 99).r, 86, 6);
+}
+
+TEST_F(D2d, ImageRoundedShowsTheMiddleThird) {
+  // 300 x 100: red, green, blue thirds.
+  std::vector<uint8_t> img(300 * 100 * 4);
+  for (int y = 0; y < 100; ++y)
+    for (int x = 0; x < 300; ++x) {
+      uint8_t* p = &img[(y * 300 + x) * 4];
+      p[2] = x < 100 ? 255 : 0;
+      p[1] = x >= 100 && x < 200 ? 255 : 0;
+      p[0] = x >= 200 ? 255 : 0;
+      p[3] = 255;
+    }
+  Pixels px = render(100, 100, [&](Canvas& c) { draw_image_rounded(c, {img, 300, 100}, {0, 0, 100, 100}, 20); });
+  auto mid = px.at(50, 50);
+  EXPECT_EQ(mid.g, 255);
+  EXPECT_EQ(mid.r, 0);
+  EXPECT_EQ(px.at(5, 50).g, 255);
+  EXPECT_EQ(px.at(1, 1).a, 0);  // the rounded corner is clear
+}
+
+TEST_F(D2d, LayersClipToTheirMaskAndRestore) {
+  Pixels px = render(100, 100, [](Canvas& c) {
+    LayerParams lp;
+    lp.content_bounds = {0, 0, 100, 100};
+    lp.mask = Geometry::ellipse({50, 50}, 20, 20);
+    c.push_layer(lp);
+    c.fill_rect({0, 0, 100, 100}, Rgba{1, 1, 1, 1});
+    c.pop_layer();
+    c.push_clip({0, 0, 10, 10});
+    c.fill_rect({0, 0, 100, 100}, Rgba{1, 0, 0, 1});
+    c.pop_clip();
+  });
+  EXPECT_EQ(px.at(50, 50).a, 255);
+  EXPECT_EQ(px.at(50, 20).a, 0);
+  EXPECT_EQ(px.at(5, 5).r, 255);
+  EXPECT_EQ(px.at(15, 15).a, 0);
+}
+
+TEST_F(D2d, IconsDrawInsideTheirSquare) {
+  for (int k = 0; k < kIconKindCount; ++k) {
+    Pixels px = render(60, 60, [&](Canvas& c) { draw_icon(c, static_cast<IconKind>(k), {30, 30}, 12, {1, 1, 1, 1}); });
+    EXPECT_GT(lit(px, 12, 12, 48, 48), 30) << icon_kind_name(static_cast<IconKind>(k));
+    EXPECT_EQ(lit(px, 0, 0, 60, 6), 0) << icon_kind_name(static_cast<IconKind>(k));
+  }
+}
+
+}  // namespace
+}  // namespace velka
