@@ -82,15 +82,19 @@ uint64_t bridge_content_length(const BridgeHead& head) {
   return n;
 }
 
-BridgeDecision decide_bridge_request(const BridgeHead& head, std::string_view body, uint16_t port, PeerOwner owner) {
-  // A page in a browser can reach a loopback port; it always sends Origin.
-  // A process of another user on the same machine is refused outright.
-  if (owner == PeerOwner::OtherUser) return {kForbidden, kEmptyBody, {}};
+BridgeDecision decide_bridge_request(const BridgeHead& head, std::string_view body, uint16_t port,
+                                     const PeerOwnerLookup& owner) {
+  // A page in a browser can reach a loopback port, but it always sends
+  // Origin, and a rebound DNS name shows in Host.
   if (head.header("origin")) return {kForbidden, kEmptyBody, {}};
   const std::string* host = head.header("host");
   std::string port_text = std::to_string(port);
   if (!host || (*host != "127.0.0.1:" + port_text && *host != "localhost:" + port_text))
     return {kForbidden, kEmptyBody, {}};
+  // Any local process can connect to a loopback port; one that runs as
+  // another user of this machine is refused. The lookup walks the system's
+  // TCP table, so it is left until the cheap checks have passed.
+  if (owner && owner() == PeerOwner::OtherUser) return {kForbidden, kEmptyBody, {}};
   if (head.method == "GET") {
     if (head.path == "/v1/health") return {kOk, kBridgeHealthBody, {}};
     return {kNotFound, kEmptyBody, {}};
@@ -154,7 +158,7 @@ void serve_bridge_exchange(BridgeStream& stream, uint16_t port, const BridgeSink
     if (!read_more(body_deadline)) return;
 
   std::string_view body = std::string_view(buf).substr(head_size, static_cast<size_t>(length));
-  BridgeDecision decision = decide_bridge_request(*head, body, port, stream.peer_owner());
+  BridgeDecision decision = decide_bridge_request(*head, body, port, [&] { return stream.peer_owner(); });
   if (decision.event && sink) sink(std::move(*decision.event));
   stream.send_all(format_bridge_response(decision.status, decision.body));
 }

@@ -51,8 +51,12 @@ struct BridgeDecision {
   std::optional<BridgeEvent> event;  // to be posted before the answer is sent
 };
 
+// Asked only once a request has passed the Origin and Host checks.
+using PeerOwnerLookup = std::function<PeerOwner()>;
+
 // The checks and routes, in order, for a request read in full.
-BridgeDecision decide_bridge_request(const BridgeHead& head, std::string_view body, uint16_t port, PeerOwner owner);
+BridgeDecision decide_bridge_request(const BridgeHead& head, std::string_view body, uint16_t port,
+                                     const PeerOwnerLookup& owner);
 
 // "HTTP/1.1 <status>", Content-Type, Content-Length, Connection: close, the body.
 std::string format_bridge_response(std::string_view status, std::string_view body);
@@ -66,7 +70,7 @@ class BridgeStream {
   virtual std::optional<size_t> receive(char* buf, size_t max, std::chrono::milliseconds timeout) = 0;
   // Sends everything or stops silently at the first failure.
   virtual void send_all(std::string_view bytes) = 0;
-  // Looked up once the request has been read.
+  // Looked up at most once, after the request has been read.
   virtual PeerOwner peer_owner() = 0;
 };
 

@@ -223,6 +223,22 @@ TEST(BridgeRequest, SilentOrTricklingClientsAreCutAtFiveSeconds) {
   for (auto t : trickle.stream.timeouts) EXPECT_LE(t, kBridgeReadTimeout);
 }
 
+TEST(BridgeRequest, OwnerIsLookedUpOnlyAfterOriginAndHost) {
+  auto head = parse_bridge_head("GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:47615\r\nOrigin: x\r\n\r\n");
+  int lookups = 0;
+  auto lookup = [&] {
+    ++lookups;
+    return PeerOwner::OtherUser;
+  };
+  EXPECT_EQ(decide_bridge_request(*head, "", 47615, lookup).status, "403 Forbidden");
+  head->headers.erase("origin");
+  EXPECT_EQ(decide_bridge_request(*head, "", 47616, lookup).status, "403 Forbidden");
+  EXPECT_EQ(lookups, 0);
+  EXPECT_EQ(decide_bridge_request(*head, "", 47615, lookup).status, "403 Forbidden");
+  EXPECT_EQ(lookups, 1);
+  EXPECT_EQ(decide_bridge_request(*head, "", 47615, {}).status, "200 OK");
+}
+
 TEST(BridgeRequest, PeerOfAnotherUserIsRefused) {
   struct Case {
     PeerOwner owner;

@@ -1,0 +1,456 @@
+#!/usr/bin/env python3
+"""Drives the bridge listener, running under Wine in bridge_harness.exe, with
+real clients from Linux: curl, http.client and raw sockets. Loopback only;
+every wait is bounded, and the harness is stopped on every path.
+
+usage: real_clients.py requests|replay|load HARNESS_EXE
+"""
+import http.client
+import json
+import os
+import queue
+import socket
+import subprocess
+import sys
+import tempfile
+import threading
+import time
+
+HOST = "127.0.0.1"
+
+
+def response(status, body):
+    return (f"HTTP/1.1 {status}\r\nContent-Type: application/json\r\n"
+            f"Content-Length: {len(body)}\r\nConnection: close\r\n\r\n{body}").encode()
+
+
+OK = response("200 OK", "{}")
+HEALTH = response("200 OK", '{"app":"velka"}')
+BAD = response("400 Bad Request", "{}")
+FORBIDDEN = response("403 Forbidden", "{}")
+NOT_FOUND = response("404 Not Found", "{}")
+
+
+class Harness:
+    def __init__(self, exe, limits_path=None):
+        args = ["wine", exe]
+        if limits_path:
+            args.append("Z:" + limits_path.replace("/", "\\"))
+        self.proc = subprocess.Popen(args, stdin=subprocess.PIPE, stdout=subprocess.PIPE,
+                                     stderr=subprocess.DEVNULL)
+        self.lines = queue.Queue()
+        self.events = []
+        self.notices = []
+        threading.Thread(target=self._read, daemon=True).start()
+        line = self._next(60)
+        if not line.startswith("port "):
+            raise RuntimeError(f"harness did not start: {line!r}")
+        self.port = int(line.split()[1])
+
+    def _read(self):
+        for raw in self.proc.stdout:
+            line = raw.decode("utf-8", "replace").rstrip("\r\n")
+            if line.startswith("event "):
+                self.events.append(line.split(" ", 2)[1:])
+            elif line.startswith("notice "):
+                self.notices.append(line)
+            else:
+                self.lines.put(line)
+        self.lines.put(None)
+
+    def _next(self, timeout):
+        line = self.lines.get(timeout=timeout)
+        if line is None:
+            raise RuntimeError("harness ended")
+        return line
+
+    def wait_events(self, count, timeout=20):
+        deadline = time.monotonic() + timeout
+        while len(self.events) < count and time.monotonic() < deadline:
+            time.sleep(0.02)
+        return len(self.events)
+
+    def state(self):
+        self.proc.stdin.write(b"state\n")
+        self.proc.stdin.flush()
+        text = self._next(20)
+        if self._next(20) != "end":
+            raise RuntimeError("state dump not ended")
+        return json.loads(text)
+
+    def close(self):
+        try:
+            self.proc.stdin.write(b"quit\n")
+            self.proc.stdin.flush()
+            self.proc.wait(10)
+        except Exception:
+            pass
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait(10)
+
+
+def raw_exchange(port, pieces, timeout=12.0):
+    """Sends the pieces (bytes, or (bytes, delay) pairs) and reads until the
+    server closes. Returns (answer bytes, seconds until closed). A reset or a
+    refused send counts as a close."""
+    start = time.monotonic()
+    s = socket.create_connection((HOST, port), timeout=timeout)
+    got = b""
+    try:
+        for piece in pieces:
+            data, delay = piece if isinstance(piece, tuple) else (piece, 0)
+            if delay:
+                time.sleep(delay)
+            s.sendall(data)
+        while True:
+            chunk = s.recv(65536)
+            if not chunk:
+                break
+            got += chunk
+    except (ConnectionResetError, BrokenPipeError):
+        pass
+    finally:
+        s.close()
+    return got, time.monotonic() - start
+
+
+def curl(args, data=None):
+    out = subprocess.run(["curl", "-s", "-i", "--max-time", "15"] + args, input=data,
+                         capture_output=True, timeout=20)
+    return out.stdout
+
+
+failures = []
+
+
+def check(name, cond, detail=""):
+    status = "ok  " if cond else "FAIL"
+    print(f"{status} {name}" + (f": {detail}" if detail and not cond else ""), flush=True)
+    if not cond:
+        failures.append(name)
+
+
+def tool_event(session):
+    return json.dumps({"type": "tool", "session_id": session, "tool": "Read"}).encode()
+
+
+def post(port, body, headers="Content-Type: application/json\r\n", path="/v1/event", host=None):
+    host = host or f"127.0.0.1:{port}"
+    return (f"POST {path} HTTP/1.1\r\nHost: {host}\r\n{headers}Content-Length: {len(body)}\r\n\r\n").encode() + body
+
+
+def get(path, host):
+    head = f"GET {path} HTTP/1.1\r\n"
+    if host is not None:
+        head += f"Host: {host}\r\n"
+    return (head + "\r\n").encode()
+
+
+def suite_requests(h):
+    p = h.port
+    me = f"127.0.0.1:{p}"
+    posted = set()
+
+    def padded(session, total):
+        base = {"type": "tool", "session_id": session, "tool": "Read", "pad": ""}
+        base["pad"] = "x" * (total - len(json.dumps(base, separators=(",", ":"))))
+        body = json.dumps(base, separators=(",", ":")).encode()
+        assert len(body) == total
+        return body
+
+    rows = [
+        ("health", get("/v1/health", me), HEALTH, None),
+        ("health via localhost", get("/v1/health", f"localhost:{p}"), HEALTH, None),
+        ("host without port", get("/v1/health", "127.0.0.1"), FORBIDDEN, None),
+        ("host in capitals", get("/v1/health", f"LOCALHOST:{p}"), FORBIDDEN, None),
+        ("other port", get("/v1/health", f"127.0.0.1:{p + 1}"), FORBIDDEN, None),
+        ("no host", get("/v1/health", None), FORBIDDEN, None),
+        ("empty origin", f"GET /v1/health HTTP/1.1\r\nHost: {me}\r\nOrigin:\r\n\r\n".encode(), FORBIDDEN, None),
+        ("origin on an event", post(p, tool_event("r-origin"), "Content-Type: application/json\r\nOrigin: http://x\r\n"),
+         FORBIDDEN, None),
+        ("event", post(p, tool_event("r-event")), OK, "r-event"),
+        ("content type with parameters", post(p, tool_event("r-param"), "Content-Type: application/json; charset=utf-8\r\n"),
+         OK, "r-param"),
+        ("content type in capitals", post(p, tool_event("r-caps"), "Content-Type: Application/JSON\r\n"), FORBIDDEN, None),
+        ("no content type", post(p, tool_event("r-none"), ""), FORBIDDEN, None),
+        ("wrong content type", post(p, tool_event("r-text"), "Content-Type: text/plain\r\n"), FORBIDDEN, None),
+        ("post to health", post(p, tool_event("r-ph"), path="/v1/health"), NOT_FOUND, None),
+        ("get of event", get("/v1/event", me), NOT_FOUND, None),
+        ("health with a query", get("/v1/health?x=1", me), NOT_FOUND, None),
+        ("other method", f"DELETE /v1/event HTTP/1.1\r\nHost: {me}\r\n\r\n".encode(), FORBIDDEN, None),
+        ("lower-case method", get("/v1/health", me).replace(b"GET", b"get", 1), FORBIDDEN, None),
+        ("unknown event", post(p, b'{"type":"nope","session_id":"r-nope"}'), BAD, None),
+        ("trailing data", post(p, tool_event("r-trail") + b" x"), BAD, None),
+        ("trailing white space", post(p, tool_event("r-ws") + b" \r\n\t"), OK, "r-ws"),
+        ("no content length",
+         f"POST /v1/event HTTP/1.1\r\nHost: {me}\r\nContent-Type: application/json\r\n\r\n".encode(), BAD, None),
+        ("bytes beyond the body", post(p, tool_event("r-beyond")) + b"GARBAGE", OK, "r-beyond"),
+        ("body of 262,144 bytes", post(p, padded("r-big", 262144)), OK, "r-big"),
+        ("body of 262,145 bytes", post(p, padded("r-over", 262145)), b"", None),
+        ("head over 16,384 bytes", f"GET /v1/health HTTP/1.1\r\nHost: {me}\r\nX: ".encode() + b"a" * 17000, b"", None),
+    ]
+    for name, request, want, session in rows:
+        got, _ = raw_exchange(p, [request])
+        check(f"raw: {name}", got == want, f"got {got[:120]!r}")
+        if session and got == want:
+            posted.add(session)
+
+    # Slow clients, side by side: silence and a trickle under the per-read limit.
+    results = {}
+
+    def silent():
+        results["silent"] = raw_exchange(p, [])
+
+    def trickle():
+        req = get("/v1/health", me)
+        results["trickle"] = raw_exchange(p, [(bytes([b]), 0.6) for b in req])
+
+    threads = [threading.Thread(target=silent), threading.Thread(target=trickle)]
+    for t in threads:
+        t.start()
+
+    # Real clients meanwhile.
+    check("curl: health", curl([f"http://{me}/v1/health"]) == HEALTH)
+    check("curl: event", curl(["-H", "Content-Type: application/json", "--data-binary", "@-",
+                               f"http://{me}/v1/event"], tool_event("r-curl")) == OK)
+    posted.add("r-curl")
+    check("curl: origin refused", curl(["-H", "Origin: http://example.invalid", f"http://{me}/v1/health"]) == FORBIDDEN)
+    check("curl: form content type refused", curl(["--data-binary", "@-", f"http://{me}/v1/event"],
+                                                   tool_event("r-form")) == FORBIDDEN)
+    conn = http.client.HTTPConnection(HOST, p, timeout=10)
+    conn.request("GET", "/v1/health")
+    r = conn.getresponse()
+    check("http.client: health", r.status == 200 and r.read() == b'{"app":"velka"}' and
+          r.getheader("Content-Type") == "application/json" and r.getheader("Connection") == "close")
+    conn.close()
+    conn = http.client.HTTPConnection(HOST, p, timeout=10)
+    conn.request("POST", "/v1/event", body=tool_event("r-httpclient"), headers={"Content-Type": "application/json"})
+    r = conn.getresponse()
+    check("http.client: event", r.status == 200 and r.read() == b"{}")
+    conn.close()
+    posted.add("r-httpclient")
+
+    for t in threads:
+        t.join(20)
+    got, secs = results["silent"]
+    check("silent client cut at 5 s without answer", got == b"" and 4.5 <= secs <= 8, f"{got!r} after {secs:.1f}s")
+    got, secs = results["trickle"]
+    check("trickling client cut at 5 s without answer", got == b"" and 4.5 <= secs <= 8, f"{got!r} after {secs:.1f}s")
+
+    h.wait_events(len(posted))
+    time.sleep(0.3)
+    state = h.state()
+    seen = {s["id"] for s in state["sessions"]}
+    check("exactly the accepted events were posted", seen == posted and state["applied"] == len(posted),
+          f"{sorted(seen ^ posted)} applied {state['applied']}")
+
+
+def send_event(port, event, use_curl=False):
+    body = json.dumps(event).encode()
+    if use_curl:
+        return curl(["-H", "Content-Type: application/json", "--data-binary", "@-",
+                     f"http://127.0.0.1:{port}/v1/event"], body) == OK
+    conn = http.client.HTTPConnection(HOST, port, timeout=10)
+    conn.request("POST", "/v1/event", body=body, headers={"Content-Type": "application/json"})
+    r = conn.getresponse()
+    ok = r.status == 200 and r.read() == b"{}"
+    conn.close()
+    return ok
+
+
+def suite_replay(h, limits_path):
+    p = h.port
+    far = "2030-01-01T00:00:00Z"
+    week = str(int(time.time()) + 6 * 86400)
+    first = [
+        {"type": "session.start", "session_id": "s1", "cwd": "C:\\work\\site\\"},
+        {"type": "usage", "session_id": "s1", "cost_usd": 0.5, "context_percent": 10,
+         "rate_limits": [{"kind": "five_hour", "percent_used": 20, "resets_at": far},
+                         ["seven_day", 5.5, week]]},
+        {"type": "turn.start", "session_id": "s1", "text": "Fix the build"},
+        {"type": "turn.start", "session_id": "s2"},
+        {"type": "tool", "session_id": "s1", "tool": "Read", "summary": " src/main.cpp "},
+        {"type": "tool.end", "session_id": "s1"},
+        {"type": "tool", "session_id": "s1", "tool": "Bash", "summary": "cd app && cargo test"},
+        {"type": "tool", "session_id": "s1", "tool": "mcp__github__create_issue"},
+        {"session_id": "s1", "id": "t1", "kind": "Explore", "description": "look around", "type": "agent.start"},
+        {"type": "tool", "session_id": "s1", "tool": "Grep", "agent_id": "a1"},
+        {"type": "agent.link", "session_id": "s1", "id": "t1", "agent_id": "a1", "model": "haiku"},
+        {"type": "tool", "session_id": "s1", "tool": "Read", "summary": "x.md", "agent_id": "a1"},
+        ["agent.start", "s1", "t2", None, "watch the build", True],
+        {"type": "agents", "session_id": "s1", "agents": [{"id": "bg-x", "status": "running"}, {"id": "t1"}]},
+        {"type": "agent.end", "session_id": "s1", "id": "t1", "ok": True},
+        {"type": "todos", "session_id": "s1", "todos": [
+            {"content": "Build", "status": "completed"},
+            {"content": "Test", "status": "in_progress", "active_form": "Testing"},
+            {"content": "Ship", "status": "pending"}]},
+        {"type": "compact", "session_id": "s1", "done": False},
+        {"type": "tool", "session_id": "s1", "tool": "WebSearch"},
+        {"type": "compact", "session_id": "s1", "done": True},
+    ]
+    started = time.monotonic()
+    for i, e in enumerate(first):
+        check(f"replay event {i} accepted", send_event(p, e, use_curl=(i % 4 == 0)))
+    h.wait_events(len(first))
+    mid = h.state()
+    s1 = next(s for s in mid["sessions"] if s["id"] == "s1")
+    check("session named after its folder", s1["name"] == "site")
+    check("working with its prompt", s1["working"] and s1["prompt"] == "Fix the build")
+    check("activity cleared by the finished compaction", s1["activity"] is None and s1["tool_kind"] == "Compact")
+    check("recent ring holds the four newest", len(s1["recent"]) == 4 and s1["recent"][-3:] == ["Running tests|Test", "Using github|Tool", "Searching the web|Web"],
+          s1["recent"])
+    agents = {a["id"]: a for a in s1["agents"]}
+    check("subagent linked with its pending tool", agents["t1"]["tool_count"] == 2 and agents["t1"]["model"] == "haiku"
+          and agents["t1"]["recent"] == ["Searching the code|Search", "Reading x.md|Read"], agents["t1"])
+    check("subagent ended", agents["t1"]["ended"])
+    check("background subagents", agents["t2"]["background"] and agents["bg-x"]["background"]
+          and agents["bg-x"]["agent_id"] == "bg-x" and agents["bg-x"]["kind"] == "general-purpose")
+    check("todos", s1["todos"] == {"done": 1, "total": 3, "current": "Testing"}, s1["todos"])
+    check("word index", s1["word_index"] == 1)
+    check("five-hour limit", mid["five_hour"]["known"] and mid["five_hour"]["percent_used"] == 20
+          and mid["five_hour"]["resets_at"] == 1893456000, mid["five_hour"])
+    check("weekly limit", mid["seven_day"]["known"] and mid["seven_day"]["percent_used"] == 5.5
+          and mid["seven_day"]["resets_at"] == int(week))
+    with open(limits_path, "rb") as f:
+        saved = f.read()
+    want = ('[{"kind":"five_hour","percent_used":20.0,"resets_at":"2030-01-01T00:00:00Z"},'
+            '{"kind":"seven_day","percent_used":5.5,"resets_at":"' + week + '"}]').encode()
+    check("limits.json written compactly", saved == want, saved)
+
+    time.sleep(max(0.0, 2.3 - (time.monotonic() - started)))
+    second = [
+        {"type": "turn.complete", "session_id": "s1", "duration_ms": 2300, "reason": "end_turn", "cost_usd": 0.75},
+        {"type": "usage", "session_id": "s1", "rate_limits": [{"kind": "five_hour", "percent_used": 25}]},
+        {"type": "session.end", "session_id": "s2"},
+    ]
+    for i, e in enumerate(second):
+        check(f"replay event {len(first) + i} accepted", send_event(p, e))
+    h.wait_events(len(first) + len(second))
+    after = h.state()
+    notices = after["notices"]
+    check("two turn notices", len(notices) == 2, notices)
+    if len(notices) == 2:
+        check("turn notice with the turn's cost", notices[0]["name"] == "site" and notices[0]["elapsed_ms"] >= 2000
+              and notices[0]["cost_usd"] is not None and abs(notices[0]["cost_usd"] - 0.25) < 1e-9, notices[0])
+        check("session end notice without cost", notices[1]["name"] == "Claude" and notices[1]["cost_usd"] is None,
+              notices[1])
+    s1 = next(s for s in after["sessions"] if s["id"] == "s1")
+    check("idle after the turn", not s1["working"] and s1["activity"] is None and s1["prompt"] == "Fix the build")
+    check("only running background subagents outlive the turn",
+          sorted(a["id"] for a in s1["agents"]) == ["bg-x", "t2"], s1["agents"])
+    check("pace samples", after["pace_samples"] == 2)
+    check("ended session removed", [s["id"] for s in after["sessions"]] == ["s1"])
+    check("every event applied", after["applied"] == len(first) + len(second) and after["bridge_heard"])
+
+    check("session end", send_event(p, {"type": "session.end", "session_id": "s1"}))
+    h.wait_events(len(first) + len(second) + 1)
+    final = h.state()
+    check("no session left, no notice for an idle end", final["sessions"] == [] and len(final["notices"]) == 2)
+
+
+def suite_load(h):
+    p = h.port
+    me = f"127.0.0.1:{p}"
+    # The bound: 36 silent connections at once; those beyond 32 are closed at once.
+    socks = [socket.create_connection((HOST, p), timeout=10) for _ in range(36)]
+    time.sleep(1.5)
+    closed_early = 0
+    for s in socks:
+        s.settimeout(0.05)
+        try:
+            if s.recv(1) == b"":
+                closed_early += 1
+        except socket.timeout:
+            pass
+        except ConnectionResetError:
+            closed_early += 1
+    check("connections beyond 32 are closed at once", closed_early == 4, f"{closed_early} closed early")
+    for s in socks:
+        s.close()
+    time.sleep(6)  # the held ones are cut at five seconds
+    got, _ = raw_exchange(p, [get("/v1/health", me)])
+    check("the bridge answers again once they are cut", got == HEALTH)
+
+    # Slow clients keep 16 slots busy while four clients post 250 events each.
+    stop = threading.Event()
+    slow_rounds = [0]
+
+    def slow():
+        while not stop.is_set():
+            try:
+                raw_exchange(p, [(b"G", 0)] + [(b"E", 0.9)] * 4, timeout=8)
+            except OSError:
+                pass
+            slow_rounds[0] += 1
+
+    slow_threads = [threading.Thread(target=slow, daemon=True) for _ in range(16)]
+    for t in slow_threads:
+        t.start()
+    time.sleep(0.5)
+
+    per_client, clients = 100, 4
+    latencies = []
+    bad = []
+    lock = threading.Lock()
+
+    def fast(c):
+        for i in range(per_client):
+            body = json.dumps({"type": "tool", "session_id": f"load-{c}", "tool": "Bash",
+                               "summary": f"cargo test {i}"}).encode()
+            t0 = time.monotonic()
+            got, _ = raw_exchange(p, [post(p, body)], timeout=10)
+            dt = time.monotonic() - t0
+            with lock:
+                latencies.append(dt)
+                if got != OK:
+                    bad.append(got[:60])
+
+    t0 = time.monotonic()
+    fast_threads = [threading.Thread(target=fast, args=(c,)) for c in range(clients)]
+    for t in fast_threads:
+        t.start()
+    for t in fast_threads:
+        t.join(90)
+    elapsed = time.monotonic() - t0
+    stop.set()
+    total = per_client * clients
+    h.wait_events(total, timeout=20)
+    state = h.state()
+    latencies.sort()
+    print(f"load: {total} events from {clients} clients in {elapsed:.2f} s = {total / elapsed:.0f} events/s, "
+          f"latency p50 {latencies[len(latencies) // 2] * 1000:.1f} ms, p99 {latencies[int(len(latencies) * 0.99)] * 1000:.1f} ms, "
+          f"max {latencies[-1] * 1000:.1f} ms; {slow_rounds[0]} slow-client connections cut meanwhile", flush=True)
+    check("every well-formed event answered 200", not bad, f"{len(bad)} bad, first {bad[:1]}")
+    check("no event lost", state["applied"] == total, f"applied {state['applied']} of {total}")
+    counts = {s["id"]: s["recent"] for s in state["sessions"]}
+    check("every client's session present", sorted(counts) == [f"load-{c}" for c in range(clients)])
+    for t in slow_threads:
+        t.join(12)
+
+
+def main():
+    suite, exe = sys.argv[1], sys.argv[2]
+    with tempfile.TemporaryDirectory() as tmp:
+        limits = os.path.join(tmp, "limits.json")
+        h = Harness(exe, limits)
+        try:
+            if suite == "requests":
+                suite_requests(h)
+            elif suite == "replay":
+                suite_replay(h, limits)
+            elif suite == "load":
+                suite_load(h)
+            else:
+                raise SystemExit(f"unknown suite {suite}")
+        finally:
+            h.close()
+    if failures:
+        print(f"{len(failures)} failed: {failures}")
+        return 1
+    print("all passed")
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
