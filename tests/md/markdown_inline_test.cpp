@@ -65,6 +65,9 @@ TEST(MarkdownInline, RunsOfStyledText) {
       {"http://a>b", "http://a{l}->http://a | >b"},
       {"ftp://example.org", "ftp://example.org"},
       {"a[b](u)c", "a | b{l}->u | c"},
+      {"ü_x_", "ü_x_"},
+      {"½_x_", "½_x_"},
+      {"٣_x_ _y_", "٣_x_  | y{i}"},
   };
   for (const auto& c : cases) EXPECT_EQ(dump_runs(parse_markdown_inline(c.text)), c.runs) << c.text;
 }
