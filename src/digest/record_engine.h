@@ -5,8 +5,9 @@
 // pointer, in declaration order. The kind of each field follows from the
 // member's C++ type (see records.h), so a table never says how to read.
 //
-// Only record_io.cpp includes this file; it holds the tables and
-// instantiates the templates of record_io.h for every record.
+// The tables live in record_tables.h; record_io.cpp instantiates the entry
+// points of record_io.h for every record. A reply wrapper of the digest
+// client can take part the same way, with a table of its own.
 
 #include <array>
 #include <cstdint>
