@@ -191,66 +191,21 @@ constexpr auto field_keys() {
                     Table<R>::fields);
 }
 
+// The record's shape (object or array form, unknown keys, duplicates, extra
+// elements) is the JSON layer's one record reader; the table only says which
+// member each field fills.
 template <Described R>
 Result<void> read_into(Reader& r, R& out) {
-  constexpr size_t count = field_count<R>;
-  static_assert(count <= 32, "the duplicate check keeps one bit per field");
   static constexpr auto keys = field_keys<R>();
-  using Indices = std::make_index_sequence<count>;
-
-  auto kind = r.peek();
-  if (!kind) return std::unexpected(kind.error());
+  static const std::string what = "struct " + std::string(Table<R>::name);
   R record{};
-  Result<void> status;
-
-  if (*kind == Kind::Object) {
-    if (auto b = r.begin_object(); !b) return b;
-    uint32_t seen = 0;
-    for (;;) {
-      auto key = r.next_key();
-      if (!key) return std::unexpected(key.error());
-      if (!*key) break;
-      size_t index = 0;
-      while (index < count && keys[index] != **key) ++index;
-      if (index == count) {
-        if (auto s = r.skip_value(); !s) return s;
-        continue;
-      }
-      if (seen & (1u << index)) return std::unexpected(r.error_here("duplicate field `" + **key + "`"));
-      seen |= 1u << index;
-      visit_field<R>(index, [&](const auto& f) { status = read_into(r, record.*(f.member)); }, Indices{});
-      if (!status) return status;
-    }
-  } else if (*kind == Kind::Array) {
-    if (auto b = r.begin_array(); !b) return b;
-    bool open = true;  // the array has not ended yet
-    std::apply(
-        [&](const auto&... f) {
-          auto one = [&](const auto& fld) {
-            if (!open || !status) return;
-            auto more = r.next_element();
-            if (!more) {
-              status = std::unexpected(more.error());
-              return;
-            }
-            if (!*more) {
-              open = false;
-              return;
-            }
-            status = read_into(r, record.*(fld.member));
-          };
-          (one(f), ...);
-        },
-        Table<R>::fields);
-    if (!status) return status;
-    if (open) {
-      auto more = r.next_element();
-      if (!more) return std::unexpected(more.error());
-      if (*more) return std::unexpected(r.error_here("trailing characters"));
-    }
-  } else {
-    return std::unexpected(invalid_type(r, *kind, "struct " + std::string(Table<R>::name)));
-  }
+  auto read_field = [&](size_t index) {
+    Result<void> status;
+    visit_field<R>(index, [&](const auto& f) { status = read_into(r, record.*(f.member)); },
+                   std::make_index_sequence<field_count<R>>{});
+    return status;
+  };
+  if (auto seen = json::read_record(r, keys, what, read_field); !seen) return std::unexpected(seen.error());
   out = std::move(record);
   return {};
 }
