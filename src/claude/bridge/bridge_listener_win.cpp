@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "claude/bridge/bridge_listener.h"
+#include "claude/bridge/peer_owner_win.h"
 
 extern "C" __declspec(dllimport) HRESULT WINAPI SetThreadDescription(HANDLE thread, PCWSTR description);
 
@@ -39,41 +40,6 @@ std::vector<unsigned char> token_user_sid(HANDLE process) {
   }
   CloseHandle(token);
   return sid;
-}
-
-// The owner of the client's end: the TCP table row whose local end is the
-// peer's address and whose remote end is our port names the process.
-PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port) {
-  ULONG size = 0;
-  std::vector<unsigned char> buf;
-  DWORD rc = ERROR_INSUFFICIENT_BUFFER;
-  for (int attempt = 0; attempt < 4 && rc == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
-    buf.resize(size ? size : 16384);
-    size = static_cast<ULONG>(buf.size());
-    rc = GetExtendedTcpTable(buf.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
-  }
-  if (rc != NO_ERROR) return PeerOwner::Unknown;
-  const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buf.data());
-  DWORD pid = 0;
-  bool found = false;
-  for (DWORD i = 0; i < table->dwNumEntries; ++i) {
-    const auto& row = table->table[i];
-    if (row.dwLocalAddr == peer.sin_addr.s_addr && static_cast<u_short>(row.dwLocalPort) == peer.sin_port &&
-        static_cast<u_short>(row.dwRemotePort) == htons(port)) {
-      pid = row.dwOwningPid;
-      found = true;
-      break;
-    }
-  }
-  if (!found || pid == 0) return PeerOwner::Unknown;
-  if (pid == GetCurrentProcessId()) return PeerOwner::SameUser;
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (!process) return PeerOwner::Unknown;
-  std::vector<unsigned char> theirs = token_user_sid(process);
-  CloseHandle(process);
-  std::vector<unsigned char> ours = token_user_sid(GetCurrentProcess());
-  if (theirs.empty() || ours.empty()) return PeerOwner::Unknown;
-  return theirs == ours ? PeerOwner::SameUser : PeerOwner::OtherUser;
 }
 
 class SocketStream final : public BridgeStream {
@@ -129,6 +95,39 @@ BridgeSlots& connection_slots() {
 }
 
 }  // namespace
+
+PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port) {
+  ULONG size = 0;
+  std::vector<unsigned char> buf;
+  DWORD rc = ERROR_INSUFFICIENT_BUFFER;
+  for (int attempt = 0; attempt < 4 && rc == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
+    buf.resize(size ? size : 16384);
+    size = static_cast<ULONG>(buf.size());
+    rc = GetExtendedTcpTable(buf.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+  }
+  if (rc != NO_ERROR) return PeerOwner::Unknown;
+  const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buf.data());
+  DWORD pid = 0;
+  bool found = false;
+  for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+    const auto& row = table->table[i];
+    if (row.dwLocalAddr == peer.sin_addr.s_addr && static_cast<u_short>(row.dwLocalPort) == peer.sin_port &&
+        static_cast<u_short>(row.dwRemotePort) == htons(port)) {
+      pid = row.dwOwningPid;
+      found = true;
+      break;
+    }
+  }
+  if (!found || pid == 0) return PeerOwner::Unknown;
+  if (pid == GetCurrentProcessId()) return PeerOwner::SameUser;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) return PeerOwner::Unknown;
+  std::vector<unsigned char> theirs = token_user_sid(process);
+  CloseHandle(process);
+  std::vector<unsigned char> ours = token_user_sid(GetCurrentProcess());
+  if (theirs.empty() || ours.empty()) return PeerOwner::Unknown;
+  return theirs == ours ? PeerOwner::SameUser : PeerOwner::OtherUser;
+}
 
 std::unique_ptr<BridgeListener> BridgeListener::bind(uint16_t port) {
   if (!start_winsock()) return nullptr;

@@ -15,6 +15,13 @@ class WinProcessProbe final : public ProcessProbe {
   std::optional<uintptr_t> open(uint32_t pid) override {
     HANDLE h = OpenProcess(SYNCHRONIZE | PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
     if (!h) return std::nullopt;
+    // A process that has ended can still be opened while anyone holds a
+    // handle to it; counted as live, its signalled handle would wake the
+    // watcher at once, round after round.
+    if (WaitForSingleObject(h, 0) == WAIT_OBJECT_0) {
+      CloseHandle(h);
+      return std::nullopt;
+    }
     return reinterpret_cast<uintptr_t>(h);
   }
   std::optional<uint64_t> creation_time(uintptr_t handle) override {

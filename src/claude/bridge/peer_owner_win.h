@@ -1,0 +1,15 @@
+#pragma once
+// Who owns the client's end of an accepted loopback connection.
+
+#include <winsock2.h>
+
+#include "claude/bridge/bridge_request.h"
+
+namespace velka {
+
+// The TCP table row whose local end is the peer's address and whose remote
+// end is our port names the owning process; its token's user is compared
+// with ours. Unknown when the row, the process or its token cannot be had.
+PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port);
+
+}  // namespace velka

@@ -1,0 +1,109 @@
+#include <windows.h>
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <mutex>
+#include <thread>
+
+#include "claude/state/session_files.h"
+#include "support/support.h"
+
+namespace velka {
+namespace {
+
+using namespace std::chrono_literals;
+
+struct Lists {
+  std::mutex mutex;
+  std::condition_variable cv;
+  std::vector<std::vector<SessionInfo>> sent;
+
+  bool wait_for(size_t count, std::chrono::milliseconds timeout) {
+    std::unique_lock lock(mutex);
+    return cv.wait_for(lock, timeout, [&] { return sent.size() >= count; });
+  }
+  std::vector<SessionInfo> at(size_t i) {
+    std::lock_guard lock(mutex);
+    return sent.at(i);
+  }
+};
+
+// A child that waits on its input until it is ended.
+PROCESS_INFORMATION start_waiting_child(HANDLE& stdin_write) {
+  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
+  HANDLE read = nullptr;
+  CreatePipe(&read, &stdin_write, &sa, 0);
+  SetHandleInformation(stdin_write, HANDLE_FLAG_INHERIT, 0);
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  si.dwFlags = STARTF_USESTDHANDLES;
+  si.hStdInput = read;
+  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
+  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  wchar_t cmd[] = L"cmd.exe /q /k";
+  PROCESS_INFORMATION pi{};
+  EXPECT_TRUE(CreateProcessW(nullptr, cmd, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
+  CloseHandle(read);
+  return pi;
+}
+
+TEST(SessionWatchWin, RealProcessAppearsAndGoes) {
+  auto* dir = new test::TempDir;  // the watcher never ends, so its folder outlives the test
+  auto folder = dir->path() / "sessions";
+  auto* lists = new Lists;
+  std::thread([folder, lists] {
+    watch_claude_sessions_in(folder, [lists](std::vector<SessionInfo> list) {
+      std::lock_guard lock(lists->mutex);
+      lists->sent.push_back(std::move(list));
+      lists->cv.notify_all();
+    });
+  }).detach();
+  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(std::filesystem::is_directory(folder));  // created, and the empty first scan sent nothing
+  EXPECT_FALSE(lists->wait_for(1, 200ms));
+
+  HANDLE input = nullptr;
+  PROCESS_INFORMATION child = start_waiting_child(input);
+  FILETIME created, exited, kernel, user;
+  ASSERT_TRUE(GetProcessTimes(child.hProcess, &created, &exited, &kernel, &user));
+  uint64_t start = (uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
+  std::string pid = std::to_string(child.dwProcessId);
+  // A file whose procStart is 1.5 s off names a reused pid and is not listed.
+  test::write_file(folder / "reused.json", R"({"pid":)" + pid + R"(,"sessionId":"reused","procStart":")" +
+                                               std::to_string(start + 15'000'000) + "\"}");
+  test::write_file(folder / "live.json", R"({"pid":)" + pid + R"(,"sessionId":"live","status":"working","procStart":")" +
+                                             std::to_string(start) + "\"}");
+  test::write_file(folder / "dead.json", R"({"pid":4000000000,"sessionId":"dead"})");
+  ASSERT_TRUE(lists->wait_for(1, 10s));
+  auto deadline = std::chrono::steady_clock::now() + 10s;
+  std::vector<SessionInfo> last;
+  while (std::chrono::steady_clock::now() < deadline) {
+    {
+      std::lock_guard lock(lists->mutex);
+      last = lists->sent.back();
+    }
+    if (last.size() == 1) break;
+    std::this_thread::sleep_for(50ms);
+  }
+  ASSERT_EQ(last.size(), 1u);
+  EXPECT_EQ(last[0].session_id, "live");
+  size_t before = lists->sent.size();
+
+  // The child's end wakes the watcher through its process handle. This test
+  // still holds a handle to the ended process, so it can still be opened:
+  // the watcher must see that it has ended all the same.
+  TerminateProcess(child.hProcess, 0);
+  WaitForSingleObject(child.hProcess, 5000);
+  ASSERT_TRUE(lists->wait_for(before + 1, 10s));
+  EXPECT_TRUE(lists->at(before).empty());
+  // And an ended process does not keep waking it: nothing more is sent.
+  std::this_thread::sleep_for(600ms);
+  EXPECT_EQ(lists->sent.size(), before + 1);
+  CloseHandle(child.hProcess);
+  CloseHandle(child.hThread);
+  CloseHandle(input);
+}
+
+}  // namespace
+}  // namespace velka
