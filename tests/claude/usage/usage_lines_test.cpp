@@ -247,7 +247,9 @@ TEST(UsageDays, HoursOfAnotherLengthAreReplacedWhenAddedTo) {
   EXPECT_DOUBLE_EQ(d.cost, 26.0);
   EXPECT_EQ(d.messages, 1u);
   for (size_t h = 0; h < 24; ++h)
-    if (h != 3) EXPECT_EQ(d.hours_cost[h], 0.0);
+    if (h != 3) {
+      EXPECT_EQ(d.hours_cost[h], 0.0);
+    }
 }
 
 TEST(UsageDays, TrimKeepsTheNewest400) {

@@ -155,7 +155,8 @@ TEST(UsageTail, LargeLogReadsLikeTheWholeText) {
   std::string oversized = line_n(-1);
   oversized.insert(oversized.find("\"hi\"") + 1, std::string(kMaxUsageLineBytes + 10, 'x'));
   while (text.size() < (5u << 20)) {
-    text += line_n(n++, static_cast<uint64_t>(n));
+    text += line_n(n, static_cast<uint64_t>(n) + 1);
+    ++n;
     if (n % 997 == 0) text += oversized;
     if (n % 1500 == 0) text += std::string(kMaxUsageLineBytes - 5, ' ') + "\n";  // long, but a line of blanks
     if (n % 2000 == 0) text += "\r\n";
@@ -181,7 +182,8 @@ TEST(UsageTail, OversizedPartialLineAtTheEndKeepsTheOffsetBeforeIt) {
   Index index;
   EXPECT_TRUE(read_usage_log_tail(index, log));
   EXPECT_EQ(index.files.at(usage_log_key(log)).offset, first.size());
-  append(log, "\n" + line_n(2));
+  append(log, "\n");
+  append(log, line_n(2));
   EXPECT_TRUE(read_usage_log_tail(index, log));
   EXPECT_EQ(messages(index), 2u);
   EXPECT_EQ(index.files.at(usage_log_key(log)).offset, fs::file_size(log));
