@@ -1,22 +1,10 @@
-#include "base/env.h"
-#include "base/file_io.h"
 #include "claude/usage/usage_index.h"
+#include "config/paths.h"
 
 namespace velka::usage {
 
-namespace {
-// Placeholder until the shared folder lookup lands.
-std::filesystem::path app_folder() {
-  auto base = env_var_nonempty("LOCALAPPDATA");
-  if (!base) base = env_var_nonempty("USERPROFILE");
-  std::filesystem::path dir = path_from_utf8(base.value_or(".")) / "Velka";
-  std::error_code ec;
-  std::filesystem::create_directories(dir, ec);
-  return dir;
-}
-}  // namespace
-
-Index load_usage_index() { return load_usage_index_from(app_folder()); }
-void write_usage_index(const Index& index) { write_usage_index_to(app_folder(), index); }
+// The folder is looked up on every call, as every state file's is.
+Index load_usage_index() { return load_usage_index_from(local_app_dir()); }
+void write_usage_index(const Index& index) { write_usage_index_to(local_app_dir(), index); }
 
 }  // namespace velka::usage
