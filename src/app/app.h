@@ -1,0 +1,182 @@
+#pragma once
+// The whole state of the interface thread. Exactly one exists per process;
+// it is built at start-up, changed only on the interface thread and dropped
+// after the message loop. Every field starts at the value a fresh start
+// shows.
+
+#include <cstdint>
+#include <map>
+#include <memory>
+#include <optional>
+#include <set>
+#include <string>
+#include <vector>
+
+#include "app/island_types.h"
+#include "app/stand_ins.h"
+#include "base/channel.h"
+#include "chat/chat_types.h"
+#include "comp/island_scene.h"
+#include "gfx/rgba.h"
+
+namespace velka {
+
+struct Gfx;  // the drawing resources; Windows only
+
+struct App {
+  // Windows, monitor and placement
+  WindowHandle island_hwnd = nullptr;
+  WindowHandle input_hwnd = nullptr;
+  MonitorHandle monitor = nullptr;
+  float scale = 1.0f;
+  float work_width = 1100.0f, work_height = 520.0f;
+  int32_t window_origin_x = 0, window_origin_y = 0;
+  int32_t input_offset_x = 0, input_offset_y = 0;
+  Dock dock;
+  WindowHandle prev_foreground = nullptr;
+
+  // Drawing and frame bookkeeping
+  std::shared_ptr<Gfx> gfx;
+  std::optional<IslandScene> scene;
+  std::optional<LastFrame> last_frame;
+  PanelItem shown_kind;  // None: no view change yet
+  bool island_open = false;
+  std::vector<HitRegion> hit_regions;
+  std::vector<HotRect> hot_rects;
+  RectF region_bounds;
+  std::vector<PanelItem> chip_kinds;
+  bool close_sound_due = false;
+  bool snap_next_frame = false;
+  FlaggedRect input_field_rect;
+  FlaggedRect picker_rect;
+  FlaggedRect mood_controls_rect;
+  Rgba accent{0.749f, 0.353f, 0.949f, 1.0f};
+  std::vector<Rgba> accent_palette;
+  std::optional<CoverImage> artwork;
+  uint64_t artwork_serial = 0;
+
+  // The corner dial
+  std::optional<uint64_t> dial_selected;
+  std::vector<PanelItem> dial_items;
+  DialGeometry dial_geometry;
+  std::optional<int32_t> dial_rotation;
+  FlaggedRect dial_hot_circle;  // x, y: centre; w: 0; h: radius
+  std::optional<DialSpin> dial_spin;
+  std::optional<Instant> last_wheel_at;
+  int32_t wheel_rest = 0;
+
+  // What the island shows, and the pointer
+  IslandMode mode = IslandMode::Sliver;
+  InputMode input_mode = InputMode::Off;
+  uint8_t peek_choice = 3;  // 0 Claude, 1 focus, 2 media, 3 none
+  uint8_t last_shelf_tab = 0;
+  std::optional<SettingsTarget> settings_item;
+  std::optional<DragState> drag;
+  std::optional<Instant> last_click_at;
+  std::optional<Instant> last_collapse_at;
+  bool hovering = false;
+  bool hover_tracking = false;
+  bool hover_blocked = false;
+  bool fullscreen_hidden = false;
+  bool session_locked = false;
+  bool sessions_expanded = false;
+  bool session_view = false;
+  uint32_t usage_day = 0;
+  float mood_scroll = 0, report_scroll = 0, materials_scroll = 0;
+  float chat_scroll = 0;
+
+  // Text input
+  InputLine input_text;
+  PendingSurrogate pending_surrogate;
+
+  // Notices, pending items and selections
+  std::optional<TurnNotice> shown_notice;
+  std::optional<TurnNotice> last_notice;
+  std::vector<std::string> open_sections;
+  bool pending_report = false;
+  bool pending_materials = false;
+  bool chat_ready_pending = false;
+  bool focus_just_ended = false;
+  std::optional<std::string> shown_urgent;
+  std::optional<std::string> shown_ask;
+  std::optional<std::string> pending_ask;
+  std::optional<std::string> unseen_digest;
+  std::optional<std::string> pending_digest;
+  uint64_t shown_digest_index = 0;
+  std::optional<std::string> selected_session;
+  std::optional<std::string> selected_subagent;
+
+  // Settings
+  Config config;
+  std::vector<std::string> warnings_off;
+
+  // Claude Code
+  ClaudeState claude;
+  std::vector<WatchBubble> watch_bubbles;
+
+  // Media
+  MediaInfo media;
+  std::optional<Instant> media_changed_at;
+  std::optional<std::vector<LyricLine>> lyrics;
+
+  // Mood playlists
+  Memory mood_memory;
+  MoodState mood;
+  uint64_t mood_request_id = 0;
+  uint64_t mood_songs = 15;
+  bool mood_energy_set = false;
+  uint8_t mood_energy = 0;
+  std::optional<uint64_t> playlist_record;
+  std::optional<uint64_t> playlist_position;
+  uint64_t sent_song_index = 0;
+  std::optional<Instant> song_sent_at;
+  std::optional<uint64_t> playlist_confirmed;
+  std::optional<PlaylistProgress> playlist_progress;
+  std::optional<PlaylistSongSeen> playlist_song_seen;
+  std::optional<Instant> playlist_grace_at;
+
+  // Quick chat
+  Sender<ChatRequest> chat_requests;
+  std::string chat_session_id;
+  std::vector<ChatExchange> chat_history;
+  uint64_t chat_turn = 0;
+  bool chat_streaming = false, chat_thinking = false, chat_reply_waiting = false;
+  bool chat_repaint_armed = false;
+  std::optional<std::string> chat_search_text;
+  std::optional<std::string> chat_error;
+  std::optional<std::vector<std::string>> models;
+  std::optional<std::string> models_error;
+  std::optional<std::string> model_filter;
+  std::optional<Instant> models_requested_at;
+  uint64_t picker_row = 0, picker_top = 0;
+
+  // School and day
+  std::vector<Digest> digests;
+  std::vector<Ask> asks;
+  std::vector<Ask> active_asks;
+  std::string asks_panel_url;
+  std::set<std::string> seen_ask_ids;
+  std::vector<Alert> urgent_alerts;
+  std::map<std::string, std::string> urgent_dismissed;  // alert id -> time text
+  std::optional<Report> report;
+  MaterialsState materials;
+  std::optional<std::vector<PlanBlock>> plan;
+  std::optional<std::string> plan_error;
+  std::optional<Instant> plan_fetch_at;
+  std::optional<std::string> pending_block;
+  std::optional<TodayNote> today;
+
+  // Centre rules (the rules themselves are in config)
+  CentreStatus centre_status;
+  std::optional<CentreUndo> centre_undo;
+  uint64_t centre_request_id = 0;
+
+  // Clipboard and focus
+  ClipboardHistory clipboard;
+  std::optional<FocusTimer> focus;
+};
+
+// "velka-" and the start time in nanoseconds since 1970 (0 before it).
+std::string make_chat_session_id(int64_t unix_nanos);
+
+}  // namespace velka

@@ -1,0 +1,164 @@
+#pragma once
+// The small value types of the island that the App record holds.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velka {
+
+using Instant = std::chrono::steady_clock::time_point;
+// Window and monitor handles as the portable code carries them.
+using WindowHandle = void*;
+using MonitorHandle = void*;
+
+// What the island shows; one byte (17 is never stored).
+enum class IslandMode : uint8_t {
+  ShelfClaude = 0,
+  ShelfToday = 1,
+  ShelfClipboard = 2,
+  ShelfSettings = 3,
+  Sliver = 4,
+  Home = 5,
+  Alert = 6,
+  Ask = 7,
+  Urgent = 8,
+  Digest = 9,
+  ChatReady = 10,
+  ReportReady = 11,
+  Report = 12,
+  Materials = 13,
+  MaterialsReady = 14,
+  Mood = 15,
+  Expanded = 16,
+  Chat = 18,
+};
+
+constexpr IslandMode shelf_mode(uint8_t tab) { return static_cast<IslandMode>(tab & 3); }
+
+enum class InputMode : uint8_t {
+  QuickChat = 0,
+  TodayTask = 1,
+  ClipboardSearch = 2,
+  CentreRequest = 3,
+  SetName = 4,
+  TestRequest = 5,
+  MoodText = 6,
+  Off = 7,
+};
+
+enum class PanelKind : uint8_t { Home, Claude, Focus, Media, Usage, Today, Clipboard, Chat, Mood, Settings, Session, None = 11 };
+
+// A panel kind as two bytes: the kind and, for Session, the live-session index.
+struct PanelItem {
+  PanelKind kind = PanelKind::None;
+  uint8_t index = 0;
+  friend bool operator==(const PanelItem&, const PanelItem&) = default;
+};
+
+struct SettingsTarget {
+  enum class Kind : uint8_t { Rule, Otherwise, Tuning } kind = Kind::Rule;
+  uint32_t rule_index = 0;
+};
+
+struct RectF {
+  float x = 0, y = 0, w = 0, h = 0;
+};
+
+// A rectangle that is either shown (or known) or not.
+struct FlaggedRect {
+  uint32_t shown = 0;
+  RectF rect;
+};
+
+// A click target of the last panel paint.
+struct HitRegion {
+  RectF rect;
+  uint8_t action = 73;  // 73: no action
+  std::string text;     // the action's text payload, when it has one
+  uint32_t index = 0;   // its numeric payload, when it has one
+};
+
+struct HotRect {
+  RectF rect;
+  float radius = 0;
+};
+
+struct DialGeometry {
+  uint64_t count = 0;
+  float cx = 0, cy = 0, radius = 0, step = 0, start = 0;
+  uint8_t top = 2;  // 2: no dial
+};
+
+struct DialSpin {
+  Instant started{};
+  int32_t steps = 0;
+};
+
+struct DragState {
+  int32_t start_x = 0, start_y = 0;
+  bool moved = false;
+};
+
+struct LastFrame {
+  uint8_t view = 0;  // IslandView order
+  uint8_t payload = 0;
+  RectF rect;
+};
+
+struct InputLine {
+  std::string text;
+  uint64_t caret = 0;
+  bool select_all = false;
+};
+
+struct PendingSurrogate {
+  bool present = false;
+  char16_t unit = 0;
+};
+
+struct ClipItem {
+  std::string kind;  // "Text", "Link", "Code" or "Image"
+  std::string text;
+  uint64_t at = 0;  // Unix seconds
+  bool pinned = false;
+};
+
+struct ClipboardHistory {
+  std::vector<ClipItem> items;
+  std::string path;
+  uint64_t limit = 0;
+  uint32_t own_sequence = 0;
+};
+
+struct FocusTimer {
+  std::string label;
+  Instant start{};
+  std::chrono::milliseconds length{0};
+};
+
+struct ChatExchange {
+  std::string question;
+  std::string answer;
+};
+
+struct WatchBubble {
+  std::string session_id;
+  WindowHandle window = nullptr;
+};
+
+struct PlaylistProgress {
+  uint64_t song = 0;
+  double position = 0;
+  double length = 0;
+};
+
+struct PlaylistSongSeen {
+  Instant at{};
+  uint64_t song = 0;
+  double unix_seconds = 0;
+};
+
+}  // namespace velka

@@ -1,0 +1,135 @@
+#pragma once
+// Stand-ins for records that belong to modules the program does not have yet.
+// Each block is replaced by an include of its owner's header once that module
+// exists; the interface thread only moves these values around, so a block can
+// go without touching the code that carries them.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+namespace velka {
+
+// ---- Claude Code integration ----
+struct BridgeEvent {
+  std::string type;        // "session.start", "tool", ...
+  std::string session_id;
+  std::string tool;
+};
+struct SessionInfo {
+  std::string sessionId;
+  std::optional<std::string> name;
+  std::string cwd;
+  uint32_t pid = 0;
+  std::optional<std::string> status;
+};
+struct UsageSummary {};
+struct TurnNotice {
+  std::string session_name;
+  double elapsed_seconds = 0;
+  std::optional<double> cost;
+};
+// The Claude part of the App: empty until the integration fills it.
+struct ClaudeState {};
+
+// ---- Media, lyrics and sound ----
+struct MediaInfo {
+  bool has_session = false;  // no session: the start value
+  std::string title;
+  std::string artist;
+  std::string source_app;
+  bool playing = false;
+};
+struct CoverImage {
+  std::vector<uint8_t> pixels;  // premultiplied BGRA8, row after row
+  uint32_t width = 0;
+  uint32_t height = 0;
+};
+struct BandLevels {
+  std::array<float, 12> bands{};  // 0..1, low bands first
+};
+struct LyricLine {
+  double start_seconds = 0;
+  std::string text;
+};
+struct LyricsResult {
+  std::optional<std::string> track_key;
+  std::optional<std::vector<LyricLine>> lines;
+};
+
+// ---- Panels I ----
+struct PlanBlock {
+  std::string id;
+  std::string title = "Homework";
+  uint32_t minutes = 0;
+  std::optional<std::string> start;
+  bool done = false;
+};
+struct TodayNote {
+  std::string path;
+};
+
+// ---- School digest ----
+struct Digest {
+  std::string id;
+};
+struct Report {
+  std::string date;
+};
+struct Ask {
+  std::string id;
+};
+struct Alert {
+  std::string id;
+};
+struct Feed {
+  std::vector<Ask> asks;
+  std::vector<Ask> active;
+  std::string panelUrl;
+};
+struct UrgentFeed {
+  std::vector<Alert> alerts;
+  std::vector<std::string> withdrawn;
+};
+struct MaterialsState {};
+
+// ---- Mood playlists ----
+struct MoodUpdate {};
+struct Memory {};
+struct MoodState {};  // Idle until mood playlists exist
+
+// ---- Centre rules ----
+struct CentreAssistantAnswer {
+  std::string summary;
+  std::string set_name;
+};
+struct CentreStatus {};  // none
+struct CentreUndo {};
+
+}  // namespace velka
+
+// ---- Settings (config.json) ----
+namespace velka {
+struct Dock {
+  std::string edge = "top";
+  double position = 0.5;
+};
+struct Config {
+  bool chat_win_space = false;
+  uint16_t bridge_port = 47615;
+  std::string digest_url;
+  Dock dock;
+  std::string dock_monitor;
+  double motion_scale = 1.0;
+  double dial_volume = 1.0;
+  double card_volume = 1.0;
+  std::optional<double> sound_reference_db;
+  std::string chat_endpoint;
+  uint64_t clipboard_limit = 50;
+  std::optional<std::string> today_dir;
+  bool art_lookup = true;
+  bool lyrics = true;
+};
+}  // namespace velka

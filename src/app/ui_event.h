@@ -1,0 +1,70 @@
+#pragma once
+// The one message from a worker thread to the interface thread. Every payload
+// is owned outright, so moving the value through the channel is all the
+// synchronisation it needs. The variants keep a fixed order (index()).
+
+#include <cstdint>
+#include <expected>
+#include <optional>
+#include <string>
+#include <type_traits>
+#include <utility>
+#include <variant>
+#include <vector>
+
+#include "app/stand_ins.h"
+#include "chat/chat_types.h"
+
+namespace velka {
+
+struct UiEvent {
+  struct Bridge { BridgeEvent event; };
+  struct Sessions { std::vector<SessionInfo> sessions; };
+  struct Usage { UsageSummary summary; };
+  struct Media { MediaInfo info; };
+  struct Artwork { std::optional<CoverImage> image; };  // none clears the cover
+  struct Chat { ChatEvent event; };
+  struct Beat { BandLevels levels; };
+  struct Lyrics { LyricsResult result; };
+  struct Plan { std::optional<std::vector<PlanBlock>> blocks; };
+  struct BlockDone {
+    std::string block_id;
+    std::optional<std::string> error;  // none: the block was marked done
+  };
+  struct DigestFeed {
+    std::vector<Digest> entries;
+    bool fresh = false;  // from a poll, not from the saved state
+  };
+  struct Materials { MaterialsState state; };
+  struct Report {
+    velka::Report report;
+    bool show = false;
+  };
+  struct Asks { Feed feed; };
+  struct Urgent { UrgentFeed feed; };
+  struct Mood {
+    MoodUpdate update;
+    uint64_t request_id = 0;
+  };
+  struct FileFetch {};
+  struct Models { ModelListEvent event; };
+  struct CentreRules {
+    std::expected<CentreAssistantAnswer, std::string> answer;
+    uint64_t request_id = 0;
+  };
+
+  using Payload = std::variant<Bridge, Sessions, Usage, Media, Artwork, Chat, Beat, Lyrics, Plan, BlockDone,
+                               DigestFeed, Materials, Report, Asks, Urgent, Mood, FileFetch, Models, CentreRules>;
+
+  template <typename T>
+    requires std::is_constructible_v<Payload, T&&>
+  UiEvent(T&& payload) : value(std::forward<T>(payload)) {}
+
+  size_t index() const { return value.index(); }
+
+  Payload value;
+};
+
+static_assert(std::variant_size_v<UiEvent::Payload> == 19);
+
+}  // namespace velka

@@ -1,0 +1,105 @@
+#include "app/ui_events.h"
+
+#include <atomic>
+#include <optional>
+
+namespace velka {
+
+void UiEventPost::post(UiEvent event) {
+  {
+    std::lock_guard lock(mutex_);
+    if (poisoned_) return;
+    try {
+      // A receiver that is gone hands the event back; it is dropped here.
+      (void)sender_.send(std::move(event));
+    } catch (...) {
+      // The send died half-way with the lock held: nothing sent after this
+      // can be trusted to keep its order, so the channel stays shut.
+      poisoned_ = true;
+      return;
+    }
+  }
+  if (wake_) wake_();
+}
+
+bool UiEventPost::poisoned() const {
+  std::lock_guard lock(mutex_);
+  return poisoned_;
+}
+
+void UiEventPost::poison_for_test() {
+  std::lock_guard lock(mutex_);
+  poisoned_ = true;
+}
+
+namespace {
+
+// Set once; lives for the rest of the process so that late workers never
+// touch a freed slot.
+std::atomic<UiEventPost*> g_post{nullptr};
+
+thread_local std::optional<Receiver<UiEvent>> t_receiver;
+
+}  // namespace
+
+void open_ui_event_channel(std::function<void()> wake) {
+  auto [sender, receiver] = make_channel<UiEvent>();
+  t_receiver.reset();
+  t_receiver.emplace(std::move(receiver));
+  auto* post = new UiEventPost(std::move(sender), std::move(wake));
+  UiEventPost* expected = nullptr;
+  if (!g_post.compare_exchange_strong(expected, post)) delete post;
+}
+
+void post_ui_event(UiEvent event) {
+  UiEventPost* post = g_post.load(std::memory_order_acquire);
+  if (!post) return;
+  post->post(std::move(event));
+}
+
+std::vector<UiEvent> drain_ui_event_queue(Receiver<UiEvent>& receiver) {
+  std::vector<UiEvent> batch;
+  while (auto event = receiver.try_recv()) {
+    if (batch.empty()) batch.reserve(4);
+    batch.push_back(std::move(*event));
+  }
+  return batch;
+}
+
+std::vector<UiEvent> drain_ui_event_queue() {
+  if (!t_receiver) return {};
+  return drain_ui_event_queue(*t_receiver);
+}
+
+bool apply_ui_event_batch(AppCell& cell, std::vector<UiEvent> batch, const UiEventHandlers& handlers) {
+  auto app = cell.try_borrow();
+  if (!app) return false;
+
+  std::optional<std::vector<uint32_t>> dots_before;
+  if (app->mode == IslandMode::Sliver) dots_before = handlers.dot_colours(*app);
+
+  bool changed = false;
+  for (auto& event : batch) changed |= handlers.apply(*app, std::move(event));
+
+  if (dots_before && app->mode == IslandMode::Sliver) {
+    if (changed && handlers.dot_colours(*app) != *dots_before) handlers.refresh(*app);
+  } else if (changed) {
+    handlers.refresh(*app);
+  }
+  if (changed) handlers.layout_watch_windows(*app);
+  return true;
+}
+
+WakeupOutcome handle_ui_wakeup(AppCell& cell, Receiver<UiEvent>& receiver, const UiEventHandlers& handlers) {
+  if (!cell.has_app() || cell.lent()) return WakeupOutcome::RetryLater;
+  auto batch = drain_ui_event_queue(receiver);
+  return apply_ui_event_batch(cell, std::move(batch), handlers) ? WakeupOutcome::Handled : WakeupOutcome::Default;
+}
+
+WakeupOutcome handle_ui_wakeup(AppCell& cell, const UiEventHandlers& handlers) {
+  if (!cell.has_app() || cell.lent()) return WakeupOutcome::RetryLater;
+  auto batch = drain_ui_event_queue();
+  return apply_ui_event_batch(cell, std::move(batch), handlers) ? WakeupOutcome::Handled : WakeupOutcome::Default;
+}
+
+}  // namespace velka

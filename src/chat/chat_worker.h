@@ -1,0 +1,23 @@
+#pragma once
+
+#include <functional>
+#include <optional>
+#include <string>
+
+#include "base/channel.h"
+#include "chat/chat_types.h"
+
+namespace velka {
+
+// Where the worker's reports go; the app routes them to the interface thread.
+struct ChatSink {
+  std::function<void(ChatEvent)> chat;
+  std::function<void(ModelListEvent)> models;
+};
+
+// The body of "velka-chat": serves requests one after the other until every
+// sender is gone. The endpoint is absent when the setting is not a usable
+// address.
+void run_chat_worker(Receiver<ChatRequest> requests, std::optional<std::string> endpoint, ChatSink sink);
+
+}  // namespace velka

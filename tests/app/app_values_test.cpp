@@ -1,0 +1,105 @@
+// Command line, error texts, the tray menu and icon, and the App's
+// creation values.
+#include <gtest/gtest.h>
+
+#include "app/app.h"
+#include "app/command_line.h"
+#include "app/error_text.h"
+#include "app/tray_model.h"
+
+namespace velka {
+namespace {
+
+TEST(CommandLine, WholeCaseSensitiveArguments) {
+  using A = CommandLine::Action;
+  struct Case {
+    std::vector<std::string> args;
+    A action;
+    bool quiet;
+  };
+  const std::vector<Case> cases = {
+      {{}, A::Run, false},
+      {{"--quiet"}, A::Run, true},
+      {{"--install"}, A::Install, false},
+      {{"--uninstall", "--quiet"}, A::Uninstall, true},
+      {{"--uninstall", "--install"}, A::Install, false},
+      {{"--Install"}, A::Run, false},
+      {{"--install2", "x"}, A::Run, false},
+      {{"-install"}, A::Run, false},
+      {{"other", "--quiet", "--uninstall"}, A::Uninstall, true},
+  };
+  for (const auto& c : cases) {
+    auto line = parse_command_line(c.args);
+    EXPECT_EQ(line.action, c.action) << testing::PrintToString(c.args);
+    EXPECT_EQ(line.quiet, c.quiet) << testing::PrintToString(c.args);
+  }
+}
+
+TEST(ErrorText, CodesAndDescriptions) {
+  EXPECT_EQ(hresult_from_win32_code(5), static_cast<int32_t>(0x80070005u));
+  EXPECT_EQ(hresult_from_win32_code(0x12345), static_cast<int32_t>(0x80072345u));
+  EXPECT_EQ(hresult_from_win32_code(0), 0);
+  EXPECT_EQ(hresult_from_win32_code(-2147467259), static_cast<int32_t>(0x80004005u));
+  EXPECT_EQ(format_system_error("Access is denied.\r\n", static_cast<int32_t>(0x80070005u)),
+            "Access is denied. (0x80070005)");
+  EXPECT_EQ(format_system_error("  \r\n", static_cast<int32_t>(0x80004005u)), "0x80004005");
+  EXPECT_EQ(hresult_hex(0x1a), "0x0000001A");
+}
+
+TEST(TrayMenu, FifteenItemsInOrder) {
+  const auto& items = tray_menu_items();
+  ASSERT_EQ(items.size(), 15u);
+  std::vector<int> ids;
+  for (const auto& item : items) ids.push_back(item.command);
+  EXPECT_EQ(ids, (std::vector<int>{1, 12, 11, 0, 3, 2, 4, 0, 10, 5, 7, 6, 8, 0, 9}));
+  EXPECT_EQ(items[5].text, "Clipboard\tAlt+V");
+  EXPECT_EQ(items[14].text, "Quit Halvoran");
+  EXPECT_TRUE(items[9].checkable);
+  for (size_t i : {3u, 7u, 13u}) EXPECT_TRUE(items[i].separator);
+}
+
+TEST(TrayMenu, OnlyButtonReleasesOpenIt) {
+  EXPECT_TRUE(tray_message_opens_menu(0x202));
+  EXPECT_TRUE(tray_message_opens_menu(0x205));
+  for (uint32_t m : {0x200u, 0x201u, 0x203u, 0x204u, 0x206u, 0x400u}) EXPECT_FALSE(tray_message_opens_menu(m));
+}
+
+TEST(TrayIcon, PillAndDotPixels) {
+  auto px = draw_tray_icon_pixels();
+  auto at = [&](int x, int y) {
+    const uint8_t* p = &px[static_cast<size_t>(y * 32 + x) * 4];
+    return std::array<int, 4>{p[0], p[1], p[2], p[3]};  // b, g, r, a
+  };
+  EXPECT_EQ(at(0, 0), (std::array<int, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(at(31, 31), (std::array<int, 4>{0, 0, 0, 0}));
+  EXPECT_EQ(at(8, 16), (std::array<int, 4>{247, 245, 245, 255}));   // inside the pill
+  EXPECT_EQ(at(22, 15), (std::array<int, 4>{87, 119, 217, 255}));   // inside the dot
+  // Outside the capsule's rows the pill is absent; on its edge row the
+  // cover is half (distance 7 from the centre line at pixel centre 8.5).
+  EXPECT_EQ(at(16, 8)[3], 0);
+  EXPECT_EQ(at(16, 24)[3], 0);
+  EXPECT_EQ(at(16, 23)[3], 0);  // centre 23.5: distance 7.5, cover 0
+  EXPECT_EQ(at(16, 9)[3], 255);  // centre 9.5: distance 6.5, cover 1
+  // The left cap: centre (2.5, 16.5) lies 6.52 from the segment's end, so
+  // the cover is 0.98 and every channel is scaled by it.
+  EXPECT_EQ(at(2, 16), (std::array<int, 4>{242, 240, 240, 250}));
+}
+
+TEST(AppRecord, CreationValues) {
+  App app;
+  EXPECT_EQ(app.mode, IslandMode::Sliver);
+  EXPECT_EQ(app.input_mode, InputMode::Off);
+  EXPECT_EQ(app.peek_choice, 3);
+  EXPECT_EQ(app.dial_geometry.top, 2);
+  EXPECT_FALSE(app.shown_notice);
+  EXPECT_EQ(app.mood_songs, 15u);
+  EXPECT_FLOAT_EQ(app.work_width, 1100.0f);
+  EXPECT_FLOAT_EQ(app.work_height, 520.0f);
+  EXPECT_FLOAT_EQ(app.accent.r, 0.749f);
+  EXPECT_EQ(app.shown_kind.kind, PanelKind::None);
+  EXPECT_EQ(make_chat_session_id(1765000000123456789), "velka-1765000000123456789");
+  EXPECT_EQ(make_chat_session_id(-5), "velka-0");
+}
+
+}  // namespace
+}  // namespace velka
