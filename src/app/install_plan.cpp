@@ -67,7 +67,12 @@ std::optional<InstallPaths> install_paths(const EnvLookup& env) {
 }
 
 std::string quoted_program_path(std::string_view installed_exe) {
-  return "\"" + std::string(installed_exe) + "\"";
+  std::string quoted;
+  quoted.reserve(installed_exe.size() + 2);
+  quoted += '"';
+  quoted += installed_exe;
+  quoted += '"';
+  return quoted;
 }
 
 std::vector<RegKeyValues> install_registry_values(const InstallPaths& paths, std::string_view install_date,
@@ -115,7 +120,9 @@ DelayedRemoval delayed_folder_removal(std::string_view install_dir) {
   removal.env_value = std::string(install_dir);
   // /d: no AutoRun commands; /v:off: "!" is never special. ping waits about
   // two seconds so that this process has ended before the folder goes.
-  removal.parameters = "/d /v:off /c ping 127.0.0.1 -n 3 > nul & rmdir /s /q \"%" + removal.env_name + "%\"";
+  removal.parameters = "/d /v:off /c ping 127.0.0.1 -n 3 > nul & rmdir /s /q \"%";
+  removal.parameters += removal.env_name;
+  removal.parameters += "%\"";
   return removal;
 }
 

@@ -5,6 +5,8 @@
 // go without touching the code that carries them.
 
 #include <array>
+#include <filesystem>
+#include <string_view>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -132,4 +134,12 @@ struct Config {
   bool art_lookup = true;
   bool lyrics = true;
 };
+}  // namespace velka
+
+// ---- App folders, log and settings file ----
+namespace velka {
+Config load_config();
+std::filesystem::path roaming_app_dir();
+std::filesystem::path local_app_dir();
+void append_log_line(std::string_view text);
 }  // namespace velka

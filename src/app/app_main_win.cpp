@@ -1,0 +1,131 @@
+#include <windows.h>
+#include <roapi.h>
+#include <shellapi.h>
+#include <wtsapi32.h>
+
+#include <string>
+#include <vector>
+
+#include "app/app_main.h"
+#include "app/build_app_win.h"
+#include "app/command_line.h"
+#include "app/install.h"
+#include "app/island_window_win.h"
+#include "app/tray_win.h"
+#include "app/ui_events_win.h"
+#include "app/win_common_win.h"
+#include "base/utf.h"
+
+namespace velka {
+
+namespace {
+
+std::vector<std::string> program_arguments() {
+  std::vector<std::string> args;
+  int count = 0;
+  LPWSTR* argv = CommandLineToArgvW(GetCommandLineW(), &count);
+  if (!argv) return args;
+  for (int i = 1; i < count; ++i) args.push_back(wide_to_utf8(argv[i]));
+  LocalFree(argv);
+  return args;
+}
+
+void start_failed(const std::string& reason) {
+  show_message("Halvoran couldn't start: " + reason, MB_ICONERROR);
+}
+
+void CALLBACK on_foreground_event(HWINEVENTHOOK, DWORD, HWND, LONG, LONG, DWORD, DWORD) {
+  PostMessageW(island_window_handle(), WM_APP + 3, 0, 0);
+}
+
+bool register_class(const wchar_t* name, WNDPROC proc, HINSTANCE module, HICON icon, HCURSOR cursor) {
+  WNDCLASSEXW wc{};
+  wc.cbSize = sizeof wc;
+  wc.lpfnWndProc = proc;
+  wc.hInstance = module;
+  wc.hIcon = icon;
+  wc.hCursor = cursor;
+  wc.lpszClassName = name;
+  return RegisterClassExW(&wc) != 0;
+}
+
+}  // namespace
+
+void app_main() {
+  CommandLine line = parse_command_line(program_arguments());
+  if (line.action == CommandLine::Action::Install) return install_self(line.quiet);
+  if (line.action == CommandLine::Action::Uninstall) return uninstall_self(line.quiet);
+
+  // One copy per session; the handle stays open until the process ends.
+  HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Local\\Velka.Island");
+  if (!mutex) return start_failed(last_error_text());
+  if (GetLastError() == ERROR_ALREADY_EXISTS) return;
+
+  RegisterApplicationRestart(nullptr, 0);
+  SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);
+  HRESULT ro = RoInitialize(RO_INIT_SINGLETHREADED);
+  if (FAILED(ro)) return start_failed(system_error_text(ro));
+  PROCESS_POWER_THROTTLING_STATE throttling{};
+  throttling.Version = PROCESS_POWER_THROTTLING_CURRENT_VERSION;
+  throttling.ControlMask = PROCESS_POWER_THROTTLING_EXECUTION_SPEED | 0x4 /* IGNORE_TIMER_RESOLUTION */;
+  throttling.StateMask = throttling.ControlMask;
+  SetProcessInformation(GetCurrentProcess(), ProcessPowerThrottling, &throttling, sizeof throttling);
+
+  HINSTANCE module = GetModuleHandleW(nullptr);
+  if (!module) return start_failed(last_error_text());
+  HCURSOR arrow = LoadCursorW(nullptr, IDC_ARROW);
+  if (!arrow) return start_failed(last_error_text());
+  HICON icon = LoadIconW(module, MAKEINTRESOURCEW(1));
+  register_class(L"Velka.Island", island_window_proc, module, icon, arrow);
+  register_class(L"Velka.Watch", watch_window_proc, module, icon, arrow);
+
+  HWND island = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_NOREDIRECTIONBITMAP | WS_EX_LAYERED | WS_EX_TOOLWINDOW |
+                                    WS_EX_TRANSPARENT | WS_EX_TOPMOST,
+                                L"Velka.Island", L"Halvoran", WS_POPUP, 0, 0, 640, 520, nullptr, nullptr, module,
+                                nullptr);
+  if (!island) return start_failed(last_error_text());
+  set_island_window_handle(island);
+  SetLayeredWindowAttributes(island, 0, 255, LWA_ALPHA);
+  HWND input = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_NOREDIRECTIONBITMAP | WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+                               L"Velka.Island", L"Halvoran input", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, module,
+                               nullptr);
+  if (!input) return start_failed(last_error_text());
+  set_taskbar_created_message(RegisterWindowMessageW(L"TaskbarCreated"));
+
+  open_ui_event_channel_for(island);
+
+  Config config = load_config();
+  // Not started yet, because their parts do not exist: the hotkeys and the
+  // Win+Space keyboard hook ("velka-keys"), the bridge listener
+  // ("velka-bridge") and the digest, agent-ask and urgent-alert pollers.
+  // Events they will post before the App exists wait in the channel.
+
+  auto app = build_app(island, input, std::move(config));
+  if (!app) return start_failed(app.error());
+  install_app_state(std::move(*app));
+
+  ShowWindow(island, SW_SHOWNA);
+  ShowWindow(input, SW_SHOWNA);
+  add_tray_icon(island);
+  AddClipboardFormatListener(island);
+  APPBARDATA bar{};
+  bar.cbSize = sizeof bar;
+  bar.hWnd = island;
+  bar.uCallbackMessage = kAppBarMessage;
+  SHAppBarMessage(ABM_NEW, &bar);
+  WTSRegisterSessionNotification(island, NOTIFY_FOR_THIS_SESSION);
+  SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, on_foreground_event, 0, 0,
+                  WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
+  // The Claude sessions and usage threads and the media and audio threads
+  // start here once those parts exist.
+
+  MSG msg;
+  while (GetMessageW(&msg, nullptr, 0, 0) != 0) {
+    TranslateMessage(&msg);
+    DispatchMessageW(&msg);
+  }
+  // Dropping the App releases the devices and closes the chat channel.
+  take_app_state().reset();
+}
+
+}  // namespace velka

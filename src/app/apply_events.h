@@ -1,0 +1,14 @@
+#pragma once
+
+#include "app/ui_events.h"
+
+namespace velka {
+
+// Applies one worker event to the App; true when it changed something that
+// the island shows.
+bool apply_ui_event(App& app, UiEvent&& event);
+
+// The handlers the island window uses for every batch.
+const UiEventHandlers& island_ui_event_handlers();
+
+}  // namespace velka

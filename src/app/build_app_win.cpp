@@ -1,0 +1,129 @@
+#include "app/build_app_win.h"
+
+#include <algorithm>
+#include <thread>
+
+#include "app/state_files.h"
+#include "app/ui_events.h"
+#include "app/win_common_win.h"
+#include "base/file_io.h"
+#include "base/time.h"
+#include "base/utf.h"
+#include "chat/chat_worker.h"
+#include "gfx/gfx_win.h"
+#include "sound/sound_levels.h"
+
+namespace velka {
+
+namespace {
+
+std::optional<std::string> read_state_file(const std::filesystem::path& path) {
+  auto bytes = read_whole_file(path);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
+int64_t precise_unix_nanos() {
+  FILETIME ft{};
+  GetSystemTimePreciseAsFileTime(&ft);
+  int64_t ticks = (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  int64_t since_1970 = ticks - 116444736000000000LL;  // 100 ns ticks from 1601
+  return since_1970 < 0 ? 0 : since_1970 * 100;
+}
+
+struct MonitorSearch {
+  std::wstring name;
+  HMONITOR found = nullptr;
+};
+
+BOOL CALLBACK match_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
+  auto* search = reinterpret_cast<MonitorSearch*>(data);
+  MONITORINFOEXW info{};
+  info.cbSize = sizeof info;
+  if (GetMonitorInfoW(monitor, &info) && search->name == info.szDevice) {
+    search->found = monitor;
+    return FALSE;
+  }
+  return TRUE;
+}
+
+HMONITOR choose_monitor(const std::string& dock_monitor) {
+  if (!dock_monitor.empty()) {
+    MonitorSearch search{utf8_to_wide(dock_monitor)};
+    EnumDisplayMonitors(nullptr, nullptr, match_monitor, reinterpret_cast<LPARAM>(&search));
+    if (search.found) return search.found;
+  }
+  return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+}
+
+std::optional<std::string> usable_chat_endpoint(const std::string& endpoint) {
+  if (endpoint.rfind("http://", 0) == 0 || endpoint.rfind("https://", 0) == 0) return endpoint;
+  return std::nullopt;
+}
+
+Sender<ChatRequest> start_chat_worker(const Config& config) {
+  auto [sender, receiver] = make_channel<ChatRequest>();
+  ChatSink sink;
+  sink.chat = [](ChatEvent e) { post_ui_event(UiEvent::Chat{std::move(e)}); };
+  sink.models = [](ModelListEvent e) { post_ui_event(UiEvent::Models{std::move(e)}); };
+  try {
+    std::thread worker([r = std::move(receiver), endpoint = usable_chat_endpoint(config.chat_endpoint),
+                        sink = std::move(sink)]() mutable {
+      name_this_thread(L"velka-chat");
+      run_chat_worker(std::move(r), std::move(endpoint), std::move(sink));
+    });
+    worker.detach();
+  } catch (const std::system_error&) {
+    // No worker: every later request fails to send and is dropped.
+  }
+  return std::move(sender);
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND input, Config config) {
+  auto gfx = create_gfx();
+  if (!gfx) return std::unexpected(gfx.error().text());
+
+  auto app = std::make_unique<App>();
+  app->gfx = std::make_shared<Gfx>(std::move(*gfx));
+  app->scene = comp_init(1.0f);
+
+  BOOL animations = TRUE;
+  if (SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0) && !animations) app->scene->instant = true;
+  app->scene->motion_scale = static_cast<float>(std::clamp(config.motion_scale, 0.25, 4.0));
+  sound_levels().dial_volume.store(static_cast<float>(std::clamp(config.dial_volume, 0.0, 2.0)));
+  sound_levels().card_volume.store(static_cast<float>(std::clamp(config.card_volume, 0.0, 2.0)));
+  // Without a sound output reader the level is only known when configured;
+  // an unknown level is measured once the sound part can read it.
+  if (config.sound_reference_db) sound_levels().reference_db.store(static_cast<float>(*config.sound_reference_db));
+
+  // The mood history is read by the mood playlists once they exist.
+
+  app->chat_requests = start_chat_worker(config);
+
+  std::filesystem::path roaming = roaming_app_dir();
+  std::filesystem::path local = local_app_dir();
+  app->clipboard.path = path_to_utf8(roaming / "clipboard.json");
+  app->clipboard.items = read_clipboard_items(read_state_file(roaming / "clipboard.json"));
+  app->clipboard.limit = config.clipboard_limit;
+  app->clipboard.own_sequence = 0;
+
+  app->monitor = choose_monitor(config.dock_monitor);
+  app->dock = config.dock;
+
+  app->chat_session_id = make_chat_session_id(precise_unix_nanos());
+
+  app->urgent_dismissed = read_urgent_dismissed(read_state_file(roaming / "urgent-dismissed.json"));
+  drop_expired_dismissals(app->urgent_dismissed, now_unix_seconds());
+  app->warnings_off = read_warnings_off(read_state_file(local / "warnings-off.json"));
+
+  app->island_hwnd = island;
+  app->input_hwnd = input;
+  app->config = std::move(config);
+  // Plan limits are applied by the Claude state once it keeps them, and the
+  // island is placed on its monitor once it has a layout.
+  return app;
+}
+
+}  // namespace velka

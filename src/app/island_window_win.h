@@ -1,0 +1,18 @@
+#pragma once
+
+#include <windows.h>
+
+namespace velka {
+
+// Written once by start-up, read from any thread.
+HWND island_window_handle();
+void set_island_window_handle(HWND window);
+UINT taskbar_created_message();
+void set_taskbar_created_message(UINT message);
+
+LRESULT CALLBACK island_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
+LRESULT CALLBACK watch_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept;
+
+inline constexpr UINT kAppBarMessage = WM_APP + 5;
+
+}  // namespace velka

@@ -1,0 +1,213 @@
+#include "app/tray_win.h"
+
+#include <shellapi.h>
+
+#include <cstring>
+
+#include "app/app_cell.h"
+#include "app/install_plan.h"
+#include "app/refresh.h"
+#include "app/tray_model.h"
+#include "app/win_common_win.h"
+#include "base/file_io.h"
+#include "base/utf.h"
+#include "views/today_paths.h"
+
+namespace velka {
+
+namespace {
+
+HICON draw_tray_icon() {
+  auto pixels = draw_tray_icon_pixels();
+  BITMAPINFO info{};
+  info.bmiHeader.biSize = sizeof(BITMAPINFOHEADER);
+  info.bmiHeader.biWidth = 32;
+  info.bmiHeader.biHeight = -32;
+  info.bmiHeader.biPlanes = 1;
+  info.bmiHeader.biBitCount = 32;
+  info.bmiHeader.biCompression = BI_RGB;
+  void* bits = nullptr;
+  HBITMAP colour = CreateDIBSection(nullptr, &info, DIB_RGB_COLORS, &bits, nullptr, 0);
+  if (!colour || !bits) {
+    if (colour) DeleteObject(colour);
+    return nullptr;
+  }
+  std::memcpy(bits, pixels.data(), pixels.size());
+  HBITMAP mask = CreateBitmap(32, 32, 1, 1, nullptr);
+  ICONINFO icon{};
+  icon.fIcon = TRUE;
+  icon.hbmMask = mask;
+  icon.hbmColor = colour;
+  HICON result = mask ? CreateIconIndirect(&icon) : nullptr;
+  if (mask) DeleteObject(mask);
+  DeleteObject(colour);
+  return result;
+}
+
+const wchar_t* kRunKeyW = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
+
+void shell_open_path(const std::string& path) {
+  ShellExecuteW(nullptr, L"open", utf8_to_wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+}
+
+void open_shelf(App& app, uint8_t tab) {
+  app.settings_item.reset();
+  app.usage_day = 0;
+  app.mode = shelf_mode(tab);
+  app.last_shelf_tab = tab;
+  refresh_island(app);
+}
+
+void leave_clipboard_search(App& app) {
+  if (app.input_mode == InputMode::ClipboardSearch) {
+    app.input_mode = InputMode::Off;
+    app.input_text = {};
+  }
+}
+
+void open_today(App& app) {
+  // Today notes come with the Today tab; until then the tab opens empty.
+  leave_clipboard_search(app);
+  open_shelf(app, 1);
+}
+
+}  // namespace
+
+void add_tray_icon(HWND island) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = island;
+  data.uID = 1;
+  data.uFlags = NIF_MESSAGE | NIF_ICON | NIF_TIP;
+  data.uCallbackMessage = kTrayCallbackMessage;
+  data.hIcon = draw_tray_icon();
+  wcsncpy(data.szTip, L"Halvoran", sizeof data.szTip / sizeof data.szTip[0] - 1);
+  Shell_NotifyIconW(NIM_ADD, &data);
+}
+
+void remove_tray_icon(HWND island) {
+  NOTIFYICONDATAW data{};
+  data.cbSize = sizeof data;
+  data.hWnd = island;
+  data.uID = 1;
+  Shell_NotifyIconW(NIM_DELETE, &data);
+}
+
+bool run_value_exists() {
+  return RegGetValueW(HKEY_CURRENT_USER, kRunKeyW, L"Velka", RRF_RT_REG_SZ, nullptr, nullptr, nullptr) ==
+         ERROR_SUCCESS;
+}
+
+void toggle_run_value() {
+  bool exists = run_value_exists();
+  HKEY key = nullptr;
+  if (RegOpenKeyExW(HKEY_CURRENT_USER, kRunKeyW, 0, KEY_SET_VALUE, &key) != ERROR_SUCCESS) return;
+  if (exists) {
+    RegDeleteValueW(key, L"Velka");
+  } else {
+    auto path = running_program_path();
+    std::wstring data = path ? L"\"" + *path + L"\"" : std::wstring();
+    RegSetValueExW(key, L"Velka", 0, REG_SZ, reinterpret_cast<const BYTE*>(data.c_str()),
+                   static_cast<DWORD>((data.size() + 1) * sizeof(wchar_t)));
+  }
+  RegCloseKey(key);
+}
+
+void on_tray_callback(HWND island, LPARAM lparam) {
+  if (!tray_message_opens_menu(LOWORD(lparam))) return;
+  HMENU menu = CreatePopupMenu();
+  if (!menu) return;
+  for (const auto& item : tray_menu_items()) {
+    if (item.separator) {
+      AppendMenuW(menu, MF_SEPARATOR, 0, nullptr);
+      continue;
+    }
+    UINT flags = MF_STRING;
+    if (item.checkable && run_value_exists()) flags |= MF_CHECKED;
+    AppendMenuW(menu, flags, item.command, utf8_to_wide(item.text).c_str());
+  }
+  POINT at{0, 0};
+  GetCursorPos(&at);
+  SetForegroundWindow(island);
+  // The App is not held while the menu's own loop runs, so worker events
+  // keep being applied meanwhile.
+  UINT chosen = static_cast<UINT>(
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, island, nullptr));
+  PostMessageW(island, WM_NULL, 0, 0);
+  DestroyMenu(menu);
+  if (chosen >= 1 && chosen <= 12) run_tray_command(static_cast<uint8_t>(chosen));
+}
+
+void run_tray_command(uint8_t command) {
+  auto app = app_cell().try_borrow();
+  if (!app) return;  // a handler further up holds the App: the choice is dropped
+  switch (command) {
+    case kTrayToday:
+      open_today(*app);
+      break;
+    case kTrayClipboard:
+      open_shelf(*app, 2);
+      break;
+    case kTrayClaudeUsage:
+      leave_clipboard_search(*app);
+      open_shelf(*app, 0);
+      break;
+    case kTrayQuickChat:
+      if (app->mode == IslandMode::Chat && app->input_mode == InputMode::QuickChat) {
+        app->input_mode = InputMode::Off;
+        app->input_text = {};
+        app->mode = IslandMode::Sliver;
+      } else {
+        app->chat_ready_pending = false;
+        (void)app->chat_requests.send(ChatRequest{ChatRequest::Warm{}});
+        app->mode = IslandMode::Chat;
+        app->input_mode = InputMode::QuickChat;
+        app->input_text = {};
+      }
+      refresh_island(*app);
+      break;
+    case kTrayStartWithWindows:
+      toggle_run_value();
+      break;
+    case kTrayOpenSettingsFile:
+      shell_open_path(path_to_utf8(roaming_app_dir() / "config.json"));
+      break;
+    case kTrayOpenTodayFolder:
+      shell_open_path(today_folder_path(app->config.today_dir));
+      break;
+    case kTrayMoveToTop:
+      app->dock = Dock{};
+      app->dock.edge = "top";
+      app->dock.position = 0.5;
+      app->monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+      app->config.dock = app->dock;
+      app->config.dock_monitor.clear();
+      // The island is not placed on its monitor yet; it stays where it is.
+      refresh_island(*app);
+      break;
+    case kTrayQuit:
+      DestroyWindow(static_cast<HWND>(app->island_hwnd));
+      break;
+    case kTraySettings:
+      leave_clipboard_search(*app);
+      open_shelf(*app, 3);
+      break;
+    case kTrayReview:
+      std::erase(app->open_sections, std::string("materials"));
+      app->mode = IslandMode::Materials;
+      refresh_island(*app);
+      break;
+    case kTrayReport:
+      if (app->report) {
+        app->mode = IslandMode::Report;
+        refresh_island(*app);
+      } else {
+        open_today(*app);
+      }
+      break;
+    default:
+      break;
+  }
+}
+
+}  // namespace velka

@@ -1,0 +1,8 @@
+#include <windows.h>
+
+#include "app/app_main.h"
+
+int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
+  velka::app_main();
+  return 0;
+}

@@ -1,0 +1,17 @@
+#include <windows.h>
+#include <shlobj.h>
+
+#include "base/utf.h"
+#include "views/today_paths.h"
+
+namespace velka {
+
+std::string today_folder_path(const std::optional<std::string>& today_dir) {
+  std::string documents;
+  wchar_t* path = nullptr;
+  if (SUCCEEDED(SHGetKnownFolderPath(FOLDERID_Documents, 0, nullptr, &path)) && path) documents = wide_to_utf8(path);
+  if (path) CoTaskMemFree(path);
+  return today_folder_from(today_dir, documents);
+}
+
+}  // namespace velka

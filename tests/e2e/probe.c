@@ -1,0 +1,114 @@
+/* The end-to-end tests' hands inside Wine: starts Velka.exe with a profile
+   of its own (Wine sets APPDATA, LOCALAPPDATA and USERPROFILE itself, so the
+   variables are set here, in the parent), and looks at its windows.
+
+     probe run [VAR=VALUE ...] -- PROGRAM [ARGS ...]
+         starts PROGRAM with the variables set, waits for it, and exits with
+         its exit code (and prints the milliseconds it took to stderr)
+     probe wait-window MS       exits 0 once the island window exists
+     probe wait-gone MS         exits 0 once no island window exists
+     probe count-windows        prints how many island windows exist
+     probe tray-quit            opens the tray menu and chooses its last item
+*/
+#include <windows.h>
+#include <stdio.h>
+#include <wchar.h>
+
+static HWND find_island(void) { return FindWindowW(L"Velka.Island", L"Halvoran"); }
+
+static BOOL CALLBACK count_one(HWND w, LPARAM data) {
+  wchar_t cls[64], title[64];
+  if (GetClassNameW(w, cls, 64) && GetWindowTextW(w, title, 64) && wcscmp(cls, L"Velka.Island") == 0 &&
+      wcscmp(title, L"Halvoran") == 0)
+    ++*(int*)data;
+  return TRUE;
+}
+
+static int wait_for(int want_present, DWORD ms) {
+  DWORD start = GetTickCount();
+  for (;;) {
+    int present = find_island() != NULL;
+    if (present == want_present) return 0;
+    if (GetTickCount() - start > ms) return 1;
+    Sleep(50);
+  }
+}
+
+/* Appends one argument to a command line, quoted as the C runtime reads it. */
+static void append_arg(wchar_t* line, size_t cap, const wchar_t* arg) {
+  size_t n = wcslen(line);
+  if (n) line[n++] = L' ';
+  line[n++] = L'"';
+  for (const wchar_t* p = arg; *p && n + 4 < cap; ++p) {
+    size_t slashes = 0;
+    while (*p == L'\\') { ++slashes; ++p; }
+    if (!*p) { while (slashes--) { line[n++] = L'\\'; line[n++] = L'\\'; } break; }
+    if (*p == L'"') { for (size_t i = 0; i < slashes * 2 + 1; ++i) line[n++] = L'\\'; }
+    else { for (size_t i = 0; i < slashes; ++i) line[n++] = L'\\'; }
+    line[n++] = *p;
+  }
+  line[n++] = L'"';
+  line[n] = 0;
+}
+
+static int run(int argc, wchar_t** argv) {
+  int i = 2;
+  for (; i < argc && wcscmp(argv[i], L"--") != 0; ++i) {
+    wchar_t* eq = wcschr(argv[i], L'=');
+    if (!eq) return 2;
+    *eq = 0;
+    SetEnvironmentVariableW(argv[i], eq + 1);
+  }
+  if (++i >= argc) return 2;
+  static wchar_t line[32768];
+  line[0] = 0;
+  for (int k = i; k < argc; ++k) append_arg(line, 32768, argv[k]);
+  STARTUPINFOW si = {sizeof si};
+  PROCESS_INFORMATION pi;
+  DWORD start = GetTickCount();
+  if (!CreateProcessW(argv[i], line, NULL, NULL, FALSE, 0, NULL, NULL, &si, &pi)) {
+    fwprintf(stderr, L"probe: cannot start %ls (%lu)\n", argv[i], GetLastError());
+    return 3;
+  }
+  WaitForSingleObject(pi.hProcess, INFINITE);
+  DWORD code = 4;
+  GetExitCodeProcess(pi.hProcess, &code);
+  fwprintf(stderr, L"probe: %ls ended with %lu after %lu ms\n", argv[i], code, GetTickCount() - start);
+  CloseHandle(pi.hThread);
+  CloseHandle(pi.hProcess);
+  return (int)code;
+}
+
+static int tray_quit(void) {
+  HWND island = find_island();
+  if (!island) return 1;
+  /* What the shell sends when the icon is right-clicked. */
+  PostMessageW(island, WM_APP + 2, 1, WM_RBUTTONUP);
+  /* Wait for the menu, then walk up to its last item ("Quit Halvoran"). */
+  DWORD start = GetTickCount();
+  HWND menu = NULL;
+  while (!(menu = FindWindowW(L"#32768", NULL))) {
+    if (GetTickCount() - start > 5000) return 2;
+    Sleep(50);
+  }
+  Sleep(200);
+  PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+  Sleep(100);
+  PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
+  return 0;
+}
+
+int wmain(int argc, wchar_t** argv) {
+  if (argc < 2) return 2;
+  if (wcscmp(argv[1], L"run") == 0) return run(argc, argv);
+  if (wcscmp(argv[1], L"wait-window") == 0 && argc > 2) return wait_for(1, (DWORD)_wtoi(argv[2]));
+  if (wcscmp(argv[1], L"wait-gone") == 0 && argc > 2) return wait_for(0, (DWORD)_wtoi(argv[2]));
+  if (wcscmp(argv[1], L"count-windows") == 0) {
+    int n = 0;
+    EnumWindows(count_one, (LPARAM)&n);
+    printf("%d\n", n);
+    return 0;
+  }
+  if (wcscmp(argv[1], L"tray-quit") == 0) return tray_quit();
+  return 2;
+}

@@ -1,0 +1,205 @@
+#!/usr/bin/env python3
+"""End-to-end cases for Velka.exe under Wine, on the display and prefix that
+the test session set up (DISPLAY, WINEPREFIX).
+
+Every case runs the program with APPDATA, LOCALAPPDATA and USERPROFILE in a
+fresh temporary folder whose name holds characters that a command line could
+take for its own ("&", "%", "!", "^"), waits until its island window exists,
+acts on it, and ends it only by the program's own ways out: a second copy run
+with --install or --uninstall closes the running one, or the tray menu's
+"Quit Halvoran". Nothing here kills Wine.
+
+    run_e2e.py --exe Velka.exe --probe velka_probe.exe CASE
+"""
+import argparse
+import os
+import shutil
+import subprocess
+import sys
+import tempfile
+import time
+
+UNINSTALL_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Uninstall\Velka"
+APP_PATHS_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\App Paths\velka.exe"
+RUN_KEY = r"HKCU\Software\Microsoft\Windows\CurrentVersion\Run"
+
+
+def win_path(unix_path):
+    return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
+
+
+class Session:
+    def __init__(self, exe, probe):
+        self.exe = exe
+        self.probe = probe
+        self.root = tempfile.mkdtemp(prefix="velka-e2e-")
+        self.profile = os.path.join(self.root, "a&b %PATH% !x^y")
+        self.roaming = os.path.join(self.profile, "AppData", "Roaming")
+        self.local = os.path.join(self.profile, "AppData", "Local")
+        for d in (self.roaming, self.local):
+            os.makedirs(d)
+        self.running = []  # Popen of program copies whose end we wait for
+        self.install_dir = os.path.join(self.local, "Programs", "Velka")
+        self.installed_exe = os.path.join(self.install_dir, "Velka.exe")
+        self.shortcut = os.path.join(self.roaming, "Microsoft", "Windows", "Start Menu", "Programs", "Halvoran.lnk")
+
+    def env_args(self):
+        return ["APPDATA=" + win_path(self.roaming), "LOCALAPPDATA=" + win_path(self.local),
+                "USERPROFILE=" + win_path(self.profile)]
+
+    def probe_cmd(self, *args):
+        return ["wine", self.probe] + list(args)
+
+    def probe_run(self, *args, timeout=60):
+        return subprocess.run(self.probe_cmd(*args), timeout=timeout, capture_output=True, text=True)
+
+    def run_program(self, program, *args, timeout=60):
+        """Runs one copy to its end; returns (exit code, seconds)."""
+        start = time.monotonic()
+        done = self.probe_run("run", *self.env_args(), "--", program, *args, timeout=timeout)
+        return done.returncode, time.monotonic() - start
+
+    def start_program(self, program=None):
+        proc = subprocess.Popen(self.probe_cmd("run", *self.env_args(), "--", program or win_path(self.exe)),
+                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        self.running.append(proc)
+        return proc
+
+    def wait_window(self, ms=30000):
+        return self.probe_run("wait-window", str(ms), timeout=ms / 1000 + 30).returncode == 0
+
+    def wait_gone(self, ms=15000):
+        return self.probe_run("wait-gone", str(ms), timeout=ms / 1000 + 30).returncode == 0
+
+    def window_count(self):
+        return int(self.probe_run("count-windows").stdout.strip() or "-1")
+
+    def reg_query(self, key, value=None):
+        args = ["wine", "reg", "query", key] + (["/v", value] if value is not None else [])
+        done = subprocess.run(args, timeout=60, capture_output=True, text=True, errors="replace")
+        return done.returncode, done.stdout
+
+    def close(self):
+        # Whatever still runs is closed the program's own way.
+        if any(p.poll() is None for p in self.running):
+            self.run_program(win_path(self.exe), "--uninstall", "--quiet", timeout=60)
+        for p in self.running:
+            try:
+                p.wait(timeout=20)
+            except subprocess.TimeoutExpired:
+                pass
+        shutil.rmtree(self.root, ignore_errors=True)
+
+
+class Failure(Exception):
+    pass
+
+
+def check(condition, message):
+    if not condition:
+        raise Failure(message)
+    print("ok:", message)
+
+
+def wait_exit(proc, seconds=20):
+    try:
+        return proc.wait(timeout=seconds)
+    except subprocess.TimeoutExpired:
+        return None
+
+
+def case_second_copy(s):
+    first = s.start_program()
+    check(s.wait_window(), "the first copy shows its island window")
+    code, seconds = s.run_program(win_path(s.exe))
+    check(code == 0, "a second copy exits with code 0")
+    check(seconds < 10, "a second copy ends at once (%.1f s)" % seconds)
+    check(s.window_count() == 1, "the second copy made no window of its own")
+    check(first.poll() is None, "the first copy is still running")
+    code, _ = s.run_program(win_path(s.exe), "--uninstall", "--quiet")
+    check(code == 0, "--uninstall --quiet with nothing installed succeeds quietly")
+    check(wait_exit(first) == 0, "the running copy was closed and exited with code 0")
+
+
+def case_install_uninstall(s):
+    keep = os.path.join(s.local, "Programs", "Other", "keep.txt")
+    os.makedirs(os.path.dirname(keep))
+    with open(keep, "w") as f:
+        f.write("not ours")
+    first = s.start_program()
+    check(s.wait_window(), "the first copy shows its island window")
+
+    code, _ = s.run_program(win_path(s.exe), "--install", "--quiet")
+    check(code == 0, "--install --quiet exits with code 0")
+    check(wait_exit(first) == 0, "the running copy was closed by the install and exited with code 0")
+    check(os.path.isfile(s.installed_exe), "the program file is in the install folder")
+    check(os.path.getsize(s.installed_exe) == os.path.getsize(s.exe), "the installed file is a whole copy")
+    check(os.path.isfile(s.shortcut), "the Start menu shortcut exists")
+    quoted = '"%s"' % win_path(s.installed_exe)
+    rc, out = s.reg_query(UNINSTALL_KEY)
+    check(rc == 0, "the uninstall entry exists")
+    for name, text in (("DisplayName", "Halvoran"), ("DisplayVersion", "0.1.0"), ("Publisher", "Halvoran"),
+                       ("UninstallString", quoted + " --uninstall"),
+                       ("QuietUninstallString", quoted + " --uninstall --quiet"),
+                       ("InstallLocation", win_path(s.install_dir)), ("NoModify", "0x1")):
+        line = next((l for l in out.splitlines() if l.strip().startswith(name + " ")), "")
+        check(line.rstrip().endswith(text), "uninstall value %s is %s" % (name, text))
+    rc, out = s.reg_query(APP_PATHS_KEY)
+    check(rc == 0 and win_path(s.installed_exe) in out, "the App Paths entry names the installed file")
+    rc, out = s.reg_query(RUN_KEY, "Velka")
+    check(rc == 0 and quoted in out, "the Run value starts the installed file")
+    check(s.wait_window(), "the installed copy was started and shows its window")
+
+    # The installed copy removes itself; it runs from inside the folder, so
+    # a hidden command deletes the folder once it has ended.
+    code, _ = s.run_program(win_path(s.installed_exe), "--uninstall", "--quiet")
+    check(code == 0, "--uninstall --quiet of the installed copy exits with code 0")
+    check(s.wait_gone(), "the running installed copy was closed")
+    deadline = time.monotonic() + 30
+    while os.path.exists(s.install_dir) and time.monotonic() < deadline:
+        time.sleep(0.25)
+    check(not os.path.exists(s.install_dir), "the install folder was removed after the uninstall ended")
+    check(os.path.isfile(keep), "a neighbouring folder was left alone")
+    check(not os.path.exists(s.shortcut), "the Start menu shortcut was removed")
+    check(s.reg_query(UNINSTALL_KEY)[0] != 0, "the uninstall entry was removed")
+    check(s.reg_query(APP_PATHS_KEY)[0] != 0, "the App Paths entry was removed")
+    check(s.reg_query(RUN_KEY, "Velka")[0] != 0, "the Run value was removed")
+
+
+def case_tray_quit(s):
+    first = s.start_program()
+    check(s.wait_window(), "the program shows its island window")
+    check(s.probe_run("tray-quit").returncode == 0, "the tray menu opened")
+    check(wait_exit(first) == 0, "\"Quit Halvoran\" ended the program with exit code 0")
+    check(s.wait_gone(), "the island window is gone")
+
+
+CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_uninstall,
+         "tray_quit": case_tray_quit}
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--exe", required=True)
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("case", choices=sorted(CASES))
+    args = parser.parse_args()
+    if not os.environ.get("DISPLAY"):
+        print("no display: run under tools/test.sh (or source tools/wine-session.sh)")
+        return 1
+    s = Session(os.path.abspath(args.exe), os.path.abspath(args.probe))
+    try:
+        CASES[args.case](s)
+    except Failure as e:
+        print("FAILED:", e)
+        for p in s.running:
+            if p.poll() is not None and p.stderr:
+                print(p.stderr.read())
+        return 1
+    finally:
+        s.close()
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
