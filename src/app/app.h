@@ -17,6 +17,7 @@
 #include "base/channel.h"
 #include "chat/chat_types.h"
 #include "comp/island_scene.h"
+#include "config/config.h"
 #include "gfx/rgba.h"
 
 namespace velka {

@@ -10,6 +10,7 @@
 #include "base/time.h"
 #include "base/utf.h"
 #include "chat/chat_worker.h"
+#include "config/paths.h"
 #include "gfx/gfx_win.h"
 #include "sound/sound_levels.h"
 
@@ -91,12 +92,12 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
 
   BOOL animations = TRUE;
   if (SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0) && !animations) app->scene->instant = true;
-  app->scene->motion_scale = static_cast<float>(std::clamp(config.motion_scale, 0.25, 4.0));
-  sound_levels().dial_volume.store(static_cast<float>(std::clamp(config.dial_volume, 0.0, 2.0)));
-  sound_levels().card_volume.store(static_cast<float>(std::clamp(config.card_volume, 0.0, 2.0)));
+  app->scene->motion_scale = std::clamp(config.motion_scale, 0.25f, 4.0f);
+  sound_levels().dial_volume.store(std::clamp(config.dial_volume, 0.0f, 2.0f));
+  sound_levels().card_volume.store(std::clamp(config.card_volume, 0.0f, 2.0f));
   // Without a sound output reader the level is only known when configured;
   // an unknown level is measured once the sound part can read it.
-  if (config.sound_reference_db) sound_levels().reference_db.store(static_cast<float>(*config.sound_reference_db));
+  if (config.sound_reference_db) sound_levels().reference_db.store(*config.sound_reference_db);
 
   // The mood history is read by the mood playlists once they exist.
 

@@ -115,14 +115,17 @@ bool path_is_inside(std::string_view folder, std::string_view file) {
 }
 
 DelayedRemoval delayed_folder_removal(std::string_view install_dir) {
+  while (install_dir.size() > 3 && is_sep(install_dir.back())) install_dir.remove_suffix(1);
+  size_t cut = install_dir.find_last_of("\\/");
   DelayedRemoval removal;
-  removal.env_name = "VELKA_REMOVE_DIR";
-  removal.env_value = std::string(install_dir);
+  removal.working_dir = std::string(install_dir.substr(0, cut == std::string_view::npos ? 0 : cut));
+  if (removal.working_dir.size() == 2 && removal.working_dir[1] == ':') removal.working_dir += '\\';
+  std::string_view name = cut == std::string_view::npos ? install_dir : install_dir.substr(cut + 1);
   // /d: no AutoRun commands; /v:off: "!" is never special. ping waits about
   // two seconds so that this process has ended before the folder goes.
-  removal.parameters = "/d /v:off /c ping 127.0.0.1 -n 3 > nul & rmdir /s /q \"%";
-  removal.parameters += removal.env_name;
-  removal.parameters += "%\"";
+  removal.parameters = "/d /v:off /c ping 127.0.0.1 -n 3 > nul & rmdir /s /q \"";
+  removal.parameters += name;
+  removal.parameters += '"';
   return removal;
 }
 

@@ -71,14 +71,13 @@ uint64_t folder_size(const std::vector<FolderEntry>& listing);
 bool path_is_inside(std::string_view folder, std::string_view file);
 
 // The hidden cmd.exe command that removes the install folder once this
-// process has ended. The folder reaches cmd.exe only through an environment
-// variable that the child inherits: the variable is expanded once, and its
-// value is used between double quotes, so no character of the path ("%",
-// "&", "^", "!", ...) can change what the command does.
+// process has ended. cmd.exe starts in the folder's parent and names the
+// folder by its own last component ("Velka"), so no character of the
+// user's path ("%", "&", "^", "!", ...) ever passes through a command
+// parser: the path only travels as the new process's working folder.
 struct DelayedRemoval {
-  std::string env_name;   // set to env_value in this process before starting cmd.exe
-  std::string env_value;  // the install folder
-  std::string parameters; // the cmd.exe command line
+  std::string working_dir;  // the install folder's parent
+  std::string parameters;   // the cmd.exe command line after the program
 };
 DelayedRemoval delayed_folder_removal(std::string_view install_dir);
 

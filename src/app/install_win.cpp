@@ -94,6 +94,29 @@ uint32_t install_folder_kib(const std::string& dir) {
 // A deletion that found nothing to delete is not a failure.
 bool deleted_or_absent(LSTATUS status) { return status == ERROR_SUCCESS || status == ERROR_FILE_NOT_FOUND; }
 
+// Starts a program without a shell in between: the shell would expand
+// "%NAME%" inside the path, so a profile folder holding "%" could start the
+// wrong file or none.
+bool start_process(const std::wstring& program, std::wstring command_line, DWORD flags,
+                   const wchar_t* working_dir = nullptr) {
+  STARTUPINFOW startup{};
+  startup.cb = sizeof startup;
+  PROCESS_INFORMATION info{};
+  if (!CreateProcessW(program.c_str(), command_line.data(), nullptr, nullptr, FALSE, flags, nullptr, working_dir,
+                      &startup, &info))
+    return false;
+  CloseHandle(info.hThread);
+  CloseHandle(info.hProcess);
+  return true;
+}
+
+std::wstring system_cmd_path() {
+  wchar_t dir[MAX_PATH];
+  UINT n = GetSystemDirectoryW(dir, MAX_PATH);
+  if (n == 0 || n >= MAX_PATH) return L"cmd.exe";
+  return std::wstring(dir, n) + L"\\cmd.exe";
+}
+
 bool delete_file_or_absent(const std::string& path) {
   if (DeleteFileW(utf8_to_wide(path).c_str())) return true;
   DWORD e = GetLastError();
@@ -165,7 +188,8 @@ void install_self(bool quiet) {
     RegCloseKey(key);
   }
 
-  ShellExecuteW(nullptr, L"open", utf8_to_wide(paths->installed_exe).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
+  std::wstring installed = utf8_to_wide(paths->installed_exe);
+  start_process(installed, L"\"" + installed + L"\"", 0);
   if (!quiet) {
     show_message(
         "Halvoran is installed and running.\n\nIt starts when you sign in, it's in the Start menu, and you can "
@@ -208,10 +232,11 @@ void uninstall_self(bool quiet) {
       // This process runs from the folder: a hidden cmd.exe removes it once
       // this process has ended.
       auto removal = delayed_folder_removal(paths->install_dir);
-      SetEnvironmentVariableW(utf8_to_wide(removal.env_name).c_str(), utf8_to_wide(removal.env_value).c_str());
-      auto started = reinterpret_cast<INT_PTR>(ShellExecuteW(nullptr, L"open", L"cmd.exe",
-                                                             utf8_to_wide(removal.parameters).c_str(), nullptr, SW_HIDE));
-      if (started <= 32) failures.push_back(paths->install_dir);
+      std::wstring cmd = system_cmd_path();
+      std::wstring parent = utf8_to_wide(removal.working_dir);
+      if (!start_process(cmd, L"\"" + cmd + L"\" " + utf8_to_wide(removal.parameters), CREATE_NO_WINDOW,
+                         parent.c_str()))
+        failures.push_back(paths->install_dir);
     } else {
       std::error_code ec;
       fs::path dir = path_from_utf8(paths->install_dir);

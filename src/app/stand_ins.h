@@ -5,8 +5,6 @@
 // go without touching the code that carries them.
 
 #include <array>
-#include <filesystem>
-#include <string_view>
 #include <cstdint>
 #include <optional>
 #include <string>
@@ -112,34 +110,3 @@ struct CentreUndo {};
 
 }  // namespace velka
 
-// ---- Settings (config.json) ----
-namespace velka {
-struct Dock {
-  std::string edge = "top";
-  double position = 0.5;
-};
-struct Config {
-  bool chat_win_space = false;
-  uint16_t bridge_port = 47615;
-  std::string digest_url;
-  Dock dock;
-  std::string dock_monitor;
-  double motion_scale = 1.0;
-  double dial_volume = 1.0;
-  double card_volume = 1.0;
-  std::optional<double> sound_reference_db;
-  std::string chat_endpoint;
-  uint64_t clipboard_limit = 50;
-  std::optional<std::string> today_dir;
-  bool art_lookup = true;
-  bool lyrics = true;
-};
-}  // namespace velka
-
-// ---- App folders, log and settings file ----
-namespace velka {
-Config load_config();
-std::filesystem::path roaming_app_dir();
-std::filesystem::path local_app_dir();
-void append_log_line(std::string_view text);
-}  // namespace velka

@@ -11,6 +11,8 @@
 #include "app/win_common_win.h"
 #include "base/file_io.h"
 #include "base/utf.h"
+#include "config/config.h"
+#include "config/paths.h"
 #include "views/today_paths.h"
 
 namespace velka {
@@ -176,12 +178,12 @@ void run_tray_command(uint8_t command) {
       shell_open_path(today_folder_path(app->config.today_dir));
       break;
     case kTrayMoveToTop:
-      app->dock = Dock{};
-      app->dock.edge = "top";
-      app->dock.position = 0.5;
+      app->dock = Dock::edge(Dock::Kind::Top, 0.5f);
       app->monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
       app->config.dock = app->dock;
       app->config.dock_monitor.clear();
+      config_set_key("dock", dock_to_json_value(app->dock));
+      config_set_key("dock_monitor", json::Value(std::string()));
       // The island is not placed on its monitor yet; it stays where it is.
       refresh_island(*app);
       break;

@@ -96,15 +96,14 @@ TEST(InstallPathsInside, ComponentByComponent) {
   EXPECT_FALSE(path_is_inside("", "C:\\x"));
 }
 
-TEST(DelayedRemoval, ThePathNeverReachesTheCommandText) {
-  for (std::string dir : {"C:\\L\\Programs\\Velka", "C:\\a&b %PATH% c!d^e\\Programs\\Velka",
-                          "C:\\100%\\x & del C:\\y\\Programs\\Velka"}) {
-    auto removal = delayed_folder_removal(dir);
-    EXPECT_EQ(removal.env_value, dir);
-    EXPECT_EQ(removal.parameters.find(dir), std::string::npos);
-    EXPECT_EQ(removal.parameters,
-              "/d /v:off /c ping 127.0.0.1 -n 3 > nul & rmdir /s /q \"%" + removal.env_name + "%\"");
+TEST(DelayedRemoval, ThePathOnlyTravelsAsTheWorkingFolder) {
+  for (std::string parent : {"C:\\L\\Programs", "C:\\a&b %PATH% c!d^e\\Programs", "C:\\100%\\x & del C:\\y"}) {
+    auto removal = delayed_folder_removal(parent + "\\Velka");
+    EXPECT_EQ(removal.working_dir, parent);
+    EXPECT_EQ(removal.parameters, "/d /v:off /c ping 127.0.0.1 -n 3 > nul & rmdir /s /q \"Velka\"");
   }
+  EXPECT_EQ(delayed_folder_removal("C:\\L\\Programs\\Velka\\").working_dir, "C:\\L\\Programs");
+  EXPECT_EQ(delayed_folder_removal("C:\\Velka").working_dir, "C:\\");
 }
 
 }  // namespace

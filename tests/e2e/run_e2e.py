@@ -54,14 +54,20 @@ class Session:
         return subprocess.run(self.probe_cmd(*args), timeout=timeout, capture_output=True, text=True)
 
     def run_program(self, program, *args, timeout=60):
-        """Runs one copy to its end; returns (exit code, seconds)."""
+        """Runs one copy to its end; returns (exit code, seconds). A copy it
+        starts in turn (the install starts the installed program) inherits
+        the output handles, so they are not pipes that the wait would hold
+        open."""
         start = time.monotonic()
-        done = self.probe_run("run", *self.env_args(), "--", program, *args, timeout=timeout)
+        with open(os.path.join(self.root, "probe.log"), "a") as log:
+            done = subprocess.run(self.probe_cmd("run", *self.env_args(), "--", program, *args), timeout=timeout,
+                                  stdout=subprocess.DEVNULL, stderr=log)
         return done.returncode, time.monotonic() - start
 
     def start_program(self, program=None):
-        proc = subprocess.Popen(self.probe_cmd("run", *self.env_args(), "--", program or win_path(self.exe)),
-                                stdout=subprocess.DEVNULL, stderr=subprocess.PIPE, text=True)
+        with open(os.path.join(self.root, "probe.log"), "a") as log:
+            proc = subprocess.Popen(self.probe_cmd("run", *self.env_args(), "--", program or win_path(self.exe)),
+                                    stdout=subprocess.DEVNULL, stderr=log)
         self.running.append(proc)
         return proc
 
@@ -192,9 +198,11 @@ def main():
         CASES[args.case](s)
     except Failure as e:
         print("FAILED:", e)
-        for p in s.running:
-            if p.poll() is not None and p.stderr:
-                print(p.stderr.read())
+        try:
+            with open(os.path.join(s.root, "probe.log")) as log:
+                print(log.read()[-4000:])
+        except OSError:
+            pass
         return 1
     finally:
         s.close()
