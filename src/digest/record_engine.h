@@ -101,7 +101,8 @@ inline Result<uint64_t> read_unsigned(Reader& r, uint64_t max, std::string_view 
   if (!n) return std::unexpected(n.error());
   std::string text(n->text);
   if (!n->is_integer())
-    return std::unexpected(r.error_at(at, "invalid type: floating point `" + text + "`, expected " + std::string(expected)));
+    return std::unexpected(
+        r.error_at(at, "invalid type: floating point `" + text + "`, expected " + std::string(expected)));
   // Any minus sign fails, "-0" included.
   std::optional<uint64_t> v = n->as_u64();
   if (!v || *v > max)
@@ -201,8 +202,9 @@ Result<void> read_into(Reader& r, R& out) {
   R record{};
   auto read_field = [&](size_t index) {
     Result<void> status;
-    visit_field<R>(index, [&](const auto& f) { status = read_into(r, record.*(f.member)); },
-                   std::make_index_sequence<field_count<R>>{});
+    visit_field<R>(
+        index, [&](const auto& f) { status = read_into(r, record.*(f.member)); },
+        std::make_index_sequence<field_count<R>>{});
     return status;
   };
   if (auto seen = json::read_record(r, keys, what, read_field); !seen) return std::unexpected(seen.error());
@@ -245,11 +247,7 @@ void write_value(Writer& w, const std::vector<T>& v) {
 template <Described R>
 void write_value(Writer& w, const R& v) {
   w.begin_object();
-  std::apply(
-      [&](const auto&... f) {
-        ((w.key(f.key), write_value(w, v.*(f.member))), ...);
-      },
-      Table<R>::fields);
+  std::apply([&](const auto&... f) { ((w.key(f.key), write_value(w, v.*(f.member))), ...); }, Table<R>::fields);
   w.end_object();
 }
 

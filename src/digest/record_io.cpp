@@ -41,11 +41,11 @@ void write_record(json::Writer& writer, const R& record) {
   engine::write_value(writer, record);
 }
 
-#define VELKA_DIGEST_RECORD(R)                                                           \
-  template json::Result<R> read_record<R>(json::Reader&);                                \
-  template json::Result<std::vector<R>> read_record_list<R>(json::Reader&);              \
-  template json::Result<std::optional<R>> read_optional_record<R>(json::Reader&);        \
-  template json::Result<R> read_record_document<R>(std::string_view);                    \
+#define VELKA_DIGEST_RECORD(R)                                                    \
+  template json::Result<R> read_record<R>(json::Reader&);                         \
+  template json::Result<std::vector<R>> read_record_list<R>(json::Reader&);       \
+  template json::Result<std::optional<R>> read_optional_record<R>(json::Reader&); \
+  template json::Result<R> read_record_document<R>(std::string_view);             \
   template void write_record<R>(json::Writer&, const R&);
 
 VELKA_DIGEST_RECORD(Counts)

@@ -11,6 +11,9 @@
 namespace velka::digest {
 namespace engine {
 
+// One field a line, in declaration order, so a table reads as one.
+// clang-format off
+
 template <>
 struct Table<Counts> {
   static constexpr std::string_view name = "Counts";
@@ -376,6 +379,8 @@ struct Table<Saved> {
       field("report_shown", &Saved::report_shown),
   };
 };
+
+// clang-format on
 
 }  // namespace engine
 }  // namespace velka::digest

@@ -53,12 +53,9 @@ DueMark due_mark(const Due& due) {
 
 std::string_view material_priority_label(uint8_t priority) {
   switch (priority) {
-    case 1:
-      return "Must read";
-    case 2:
-      return "Practice";
-    default:
-      return "Background";
+    case 1: return "Must read";
+    case 2: return "Practice";
+    default: return "Background";
   }
 }
 

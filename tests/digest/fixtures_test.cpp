@@ -37,9 +37,9 @@ namespace engine {
 template <>
 struct Table<FeedPage> {
   static constexpr std::string_view name = "Page";
-  static constexpr auto fields = std::tuple{field("digests", &FeedPage::digests),
-                                            field("lastTick", &FeedPage::last_tick),
-                                            field("nextTick", &FeedPage::next_tick)};
+  static constexpr auto fields =
+      std::tuple{field("digests", &FeedPage::digests), field("lastTick", &FeedPage::last_tick),
+                 field("nextTick", &FeedPage::next_tick)};
 };
 template <>
 struct Table<UrgentReply> {
@@ -143,7 +143,9 @@ TEST(DigestFixtures, FullReportHoldsWhatTheServiceSent) {
   EXPECT_EQ(r->sections.due_today[1].est_minutes, std::nullopt);
   EXPECT_EQ(r->sections.due_tomorrow[0].est_minutes, 60u);
   EXPECT_EQ(r->sections.overdue[0].title, "Source analysis \xE2\x80\x94 the 1911 revolution");
-  EXPECT_EQ(r->sections.announcements[1].author, "Mr \xC3\x85" "berg");
+  EXPECT_EQ(r->sections.announcements[1].author,
+            "Mr \xC3\x85"
+            "berg");
   ASSERT_EQ(r->sections.test_prep.size(), 3u);
   EXPECT_TRUE(test_prep_is_quiz(r->sections.test_prep[0]));
   EXPECT_FALSE(test_prep_is_quiz(r->sections.test_prep[1]));
@@ -226,7 +228,8 @@ TEST(DigestFixtures, MaterialsSearchInEachState) {
   EXPECT_EQ(material_priority_label(done->materials[1].priority), "Practice");
   EXPECT_EQ(done->materials[3].priority, 0);
 
-  auto not_started = deserialize_materials_search(test::read_file(test::data_path("digest/good/search_not_started.json")));
+  auto not_started =
+      deserialize_materials_search(test::read_file(test::data_path("digest/good/search_not_started.json")));
   EXPECT_EQ(not_started->id, "");
   EXPECT_EQ(not_started->error, "The service is busy; try again later.");
 

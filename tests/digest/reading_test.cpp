@@ -75,8 +75,8 @@ TEST(DigestReading, UnknownKeysAreSkippedWithWhateverTheyHold) {
 }
 
 TEST(DigestReading, KeyGivenTwiceFailsNamingTheKey) {
-  for (const char* text : {R"({"id":"a","id":"a"})", R"({"view":null,"view":null})",
-                           R"({"id":"a","headline":"h","id":"b"})"}) {
+  for (const char* text :
+       {R"({"id":"a","id":"a"})", R"({"view":null,"view":null})", R"({"id":"a","headline":"h","id":"b"})"}) {
     auto r = report(text);
     ASSERT_FALSE(r) << text;
     EXPECT_NE(r.error().message.find("duplicate field `"), std::string::npos) << r.error().text();
@@ -277,7 +277,10 @@ TEST(DigestReading, FeedEntries) {
   ASSERT_EQ(entries->size(), 4u);
   Digest want{"I", "A", "F", "T", "S", "P", "C", {}, 7, 3, std::nullopt};
   EXPECT_EQ((*entries)[0], want);
-  EXPECT_EQ((*entries)[1], make<Digest>([](auto& d) { d.id = "I"; d.at = "A"; }));
+  EXPECT_EQ((*entries)[1], make<Digest>([](auto& d) {
+              d.id = "I";
+              d.at = "A";
+            }));
   EXPECT_EQ((*entries)[2], Digest{});
   EXPECT_EQ((*entries)[3], Digest{});
 
@@ -331,8 +334,8 @@ TEST(DigestReading, FeedEntries) {
 // ---- Urgent alerts ----
 
 TEST(DigestReading, UrgentAlerts) {
-  auto twelve = read_whole(R"([["1","2","3","4","5","6","7","8","9","10","11","12"],["only"],{},[]])",
-                           read_urgent_alerts);
+  auto twelve =
+      read_whole(R"([["1","2","3","4","5","6","7","8","9","10","11","12"],["only"],{},[]])", read_urgent_alerts);
   ASSERT_TRUE(twelve) << twelve.error().text();
   EXPECT_EQ((*twelve)[0], (Alert{"1", "2", "3", "4", "5", "6", "7", "8", "9", "10", "11", "12"}));
   EXPECT_EQ((*twelve)[1], make<Alert>([](auto& a) { a.id = "only"; }));
@@ -371,7 +374,10 @@ TEST(DigestReading, MaterialsSearchBodies) {
 
   auto two = deserialize_materials_search(R"(["a","b"])");
   ASSERT_TRUE(two);
-  EXPECT_EQ(*two, make<Search>([](auto& x) { x.id = "a"; x.status = "b"; }));
+  EXPECT_EQ(*two, make<Search>([](auto& x) {
+    x.id = "a";
+    x.status = "b";
+  }));
 
   auto scanned = deserialize_materials_search(R"({"scanned":{"files":1,"folders":2},"request":{"kind":"quiz"}})");
   ASSERT_TRUE(scanned);
@@ -497,10 +503,13 @@ TEST(DigestReading, ViewItems) {
 
   auto two = read_whole(R"(["material","Notes"])", read_view_item);
   ASSERT_TRUE(two);
-  EXPECT_EQ(*two, make<ViewItem>([](auto& i) { i.kind = "material"; i.title = "Notes"; }));
+  EXPECT_EQ(*two, make<ViewItem>([](auto& i) {
+    i.kind = "material";
+    i.title = "Notes";
+  }));
 
-  auto due = read_whole(R"({"due":{},"points":3,"priority":0,"who":"","file":["T","C",["a","b"],"n.pdf"]})",
-                        read_view_item);
+  auto due =
+      read_whole(R"({"due":{},"points":3,"priority":0,"who":"","file":["T","C",["a","b"],"n.pdf"]})", read_view_item);
   ASSERT_TRUE(due) << due.error().text();
   EXPECT_EQ(due->due, Due{});
   EXPECT_EQ(due->points, 3.0f);
@@ -533,8 +542,9 @@ TEST(DigestReading, ViewItems) {
       },
       read_view_item);
 
-  check_cases({{"{}", ""}, {R"({"items":null})", "expected a sequence"}, {R"({"items":[null]})", "expected struct ViewItem"}},
-              read_group_more);
+  check_cases(
+      {{"{}", ""}, {R"({"items":null})", "expected a sequence"}, {R"({"items":[null]})", "expected struct ViewItem"}},
+      read_group_more);
   EXPECT_FALSE(*read_whole("null", read_group_more));
   EXPECT_FALSE(*read_whole("null", read_item_due));
   EXPECT_FALSE(*read_whole("null", read_file_key));
@@ -563,7 +573,11 @@ TEST(DigestReading, AgentAsks) {
   ASSERT_TRUE(asks) << asks.error().text();
   EXPECT_EQ((*asks)[0], make<Ask>([](auto& a) { a.id = "a"; }));
   EXPECT_EQ((*asks)[1], (*asks)[0]);
-  EXPECT_EQ((*asks)[2], make<Ask>([](auto& a) { a.id = "i"; a.intent = "n"; a.status = "s"; }));
+  EXPECT_EQ((*asks)[2], make<Ask>([](auto& a) {
+              a.id = "i";
+              a.intent = "n";
+              a.status = "s";
+            }));
   EXPECT_EQ((*asks)[3].chat, (Chat{"A", "B"}));
 
   check_cases({{"[]", ""},
@@ -591,11 +605,11 @@ TEST(DigestReading, ClassMaterials) {
   ASSERT_TRUE(list) << list.error().text();
   EXPECT_EQ((*list)[0], make<Material>([](auto& m) { m.name = "n"; }));
   EXPECT_EQ((*list)[1], make<Material>([](auto& m) {
-    m.team = "t";
-    m.channel = "c";
-    m.folders = {"f1", "f2"};
-    m.name = "n";
-  }));
+              m.team = "t";
+              m.channel = "c";
+              m.folders = {"f1", "f2"};
+              m.name = "n";
+            }));
   EXPECT_EQ((*list)[2], Material{});
   EXPECT_EQ((*list)[3].priority, 255);
   check_cases({{"[]", ""},

@@ -33,9 +33,29 @@ class Gen {
 
   void fill(std::string& out) {
     // Pieces that stress the escaping rules and UTF-8 handling.
-    static const std::string pieces[] = {
-        "a", "Z", "0", " ", "\"", "\\", "/", "\n", "\t", "\r", "\b", "\f", std::string(1, '\0'), "\x01", "\x1f",
-        "\x7f", "\xC3\xA9", "\xE6\x97\xA5", "\xF0\x9F\x98\x80", "u00", "2026-12-16T08:00:00Z", "{}", "[,]"};
+    static const std::string pieces[] = {"a",
+                                         "Z",
+                                         "0",
+                                         " ",
+                                         "\"",
+                                         "\\",
+                                         "/",
+                                         "\n",
+                                         "\t",
+                                         "\r",
+                                         "\b",
+                                         "\f",
+                                         std::string(1, '\0'),
+                                         "\x01",
+                                         "\x1f",
+                                         "\x7f",
+                                         "\xC3\xA9",
+                                         "\xE6\x97\xA5",
+                                         "\xF0\x9F\x98\x80",
+                                         "u00",
+                                         "2026-12-16T08:00:00Z",
+                                         "{}",
+                                         "[,]"};
     out.clear();
     size_t n = below(6);
     for (size_t i = 0; i < n; ++i) out += pieces[below(std::size(pieces))];
@@ -45,14 +65,19 @@ class Gen {
   void fill(uint32_t& out) { out = static_cast<uint32_t>(pick<uint64_t>({0, 1, 4294967295u}, UINT32_MAX)); }
   void fill(uint64_t& out) { out = pick<uint64_t>({0, 3, UINT64_MAX}, UINT64_MAX); }
   void fill(int64_t& out) {
-    out = static_cast<int64_t>(pick<uint64_t>({0, static_cast<uint64_t>(INT64_MIN), INT64_MAX,
-                                               static_cast<uint64_t>(int64_t{-4})},
-                                              UINT64_MAX));
+    out = static_cast<int64_t>(pick<uint64_t>(
+        {0, static_cast<uint64_t>(INT64_MIN), INT64_MAX, static_cast<uint64_t>(int64_t{-4})}, UINT64_MAX));
   }
   void fill(float& out) {
     switch (below(4)) {
       case 0: {
-        static const float special[] = {0.0f,  -0.0f, 1.1f, 0.1f, 3.0f, 1e13f, 1e-7f,
+        static const float special[] = {0.0f,
+                                        -0.0f,
+                                        1.1f,
+                                        0.1f,
+                                        3.0f,
+                                        1e13f,
+                                        1e-7f,
                                         std::numeric_limits<float>::max(),
                                         std::numeric_limits<float>::denorm_min(),
                                         std::numeric_limits<float>::infinity(),
@@ -61,9 +86,7 @@ class Gen {
         out = special[below(std::size(special))];
         break;
       }
-      case 1:
-        out = static_cast<float>(below(100000)) / 4.0f;
-        break;
+      case 1: out = static_cast<float>(below(100000)) / 4.0f; break;
       default:  // any bit pattern: every exponent, subnormals, NaNs
         out = std::bit_cast<float>(static_cast<uint32_t>(rng_()));
     }

@@ -77,12 +77,12 @@ TEST(DigestStateFile, DamagedFilesGiveTheEmptyState) {
     ASSERT_EQ(load_saved_digest(path), Saved{}) << "cut at " << cut;
   }
   const std::string damaged[] = {
-      "\xEF\xBB\xBF" + good,                     // a byte-order mark
-      good + "x",                                // trailing characters
-      good + good,                               // two values
-      "{\"cursor\":\"\xC3(\"}",                  // not UTF-8
-      R"({"cursor":"a","cursor":"b"})",          // a key twice
-      R"({"recent":[{"messages":-1}]})",         // one bad entry fails all
+      "\xEF\xBB\xBF" + good,              // a byte-order mark
+      good + "x",                         // trailing characters
+      good + good,                        // two values
+      "{\"cursor\":\"\xC3(\"}",           // not UTF-8
+      R"({"cursor":"a","cursor":"b"})",   // a key twice
+      R"({"recent":[{"messages":-1}]})",  // one bad entry fails all
       "null",
   };
   for (const std::string& text : damaged) {

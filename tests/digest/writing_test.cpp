@@ -47,8 +47,8 @@ Saved full_state() {
   d.items.push_back(DigestChatItem{"c2", "Art", "Bring paint", "background", "admin"});
   d.messages = 12;
   d.conversations = 2;
-  d.alert = AssignmentAlert{"not-turned-in", std::nullopt, "w1", "Essay", "10B", "English", "2026-12-15T23:59:00Z",
-                            "overdue", std::nullopt};
+  d.alert = AssignmentAlert{"not-turned-in", std::nullopt,           "w1",      "Essay",     "10B",
+                            "English",       "2026-12-15T23:59:00Z", "overdue", std::nullopt};
   s.recent.push_back(d);
   Digest bare;
   bare.id = "d2";
@@ -60,9 +60,10 @@ Saved full_state() {
   r.at = "2026-12-16T06:00:00+08:00";
   r.headline = "Two things due";
   r.counts = Counts{1, 2, 3, 4, 5, 4294967295u};
-  r.sections.due_today.push_back(Work{"w1", "Maths", "10B", "Worksheet", "2026-12-16T15:00:00Z", "assigned", 2.5f, 30u});
-  r.sections.overdue.push_back(Work{"w2", "English", "10B", "Essay", "2026-12-15T23:59:00Z", "missing", std::nullopt,
-                                    std::nullopt});
+  r.sections.due_today.push_back(
+      Work{"w1", "Maths", "10B", "Worksheet", "2026-12-16T15:00:00Z", "assigned", 2.5f, 30u});
+  r.sections.overdue.push_back(
+      Work{"w2", "English", "10B", "Essay", "2026-12-15T23:59:00Z", "missing", std::nullopt, std::nullopt});
   r.sections.announcements.push_back(Announcement{"10B", "General", "Trip form", "normal", "Ms Rowe"});
   r.sections.chats.push_back(ChatLine{"Class chat", "Bring a calculator", "important"});
   r.sections.test_prep.push_back(TestPrep{"Physics", "Waves quiz", std::nullopt, "upcoming", std::nullopt, "quiz"});
