@@ -141,7 +141,8 @@ Result<void> bind_fields(const Held& held, std::span<const Field> fields) {
 }
 
 std::vector<Field> fields_of(RateLimit& v) {
-  return {text("kind", v.kind), {"percent_used", true, &v.percent_used, &read_percent}, opt_text("resets_at", v.resets_at)};
+  return {
+      text("kind", v.kind), {"percent_used", true, &v.percent_used, &read_percent}, opt_text("resets_at", v.resets_at)};
 }
 std::vector<Field> fields_of(AgentSnap& v) {
   return {text("id", v.id), text("kind", v.kind, false), text("description", v.description, false),
@@ -181,8 +182,12 @@ Field list(std::string_view key, std::vector<R>& dst, bool required) {
   return {key, required, &dst, &read_list<R>};
 }
 
-std::vector<Field> fields_of(BridgeEvent::SessionStart& v) { return {text("session_id", v.session_id), opt_text("cwd", v.cwd)}; }
-std::vector<Field> fields_of(BridgeEvent::TurnStart& v) { return {text("session_id", v.session_id), opt_text("text", v.text)}; }
+std::vector<Field> fields_of(BridgeEvent::SessionStart& v) {
+  return {text("session_id", v.session_id), opt_text("cwd", v.cwd)};
+}
+std::vector<Field> fields_of(BridgeEvent::TurnStart& v) {
+  return {text("session_id", v.session_id), opt_text("text", v.text)};
+}
 std::vector<Field> fields_of(BridgeEvent::TurnComplete& v) {
   return {text("session_id", v.session_id), opt_u64("duration_ms", v.duration_ms), opt_text("reason", v.reason),
           opt_f64("cost_usd", v.cost_usd)};
@@ -199,16 +204,24 @@ std::vector<Field> fields_of(BridgeEvent::AgentStart& v) {
   return {text("session_id", v.session_id), text("id", v.id), opt_text("kind", v.kind),
           opt_text("description", v.description), boolean("background", v.background)};
 }
-std::vector<Field> fields_of(BridgeEvent::Agents& v) { return {text("session_id", v.session_id), list("agents", v.agents, true)}; }
-std::vector<Field> fields_of(BridgeEvent::ToolEnd& v) { return {text("session_id", v.session_id), opt_text("agent_id", v.agent_id)}; }
+std::vector<Field> fields_of(BridgeEvent::Agents& v) {
+  return {text("session_id", v.session_id), list("agents", v.agents, true)};
+}
+std::vector<Field> fields_of(BridgeEvent::ToolEnd& v) {
+  return {text("session_id", v.session_id), opt_text("agent_id", v.agent_id)};
+}
 std::vector<Field> fields_of(BridgeEvent::Compact& v) {
   return {text("session_id", v.session_id), opt_text("agent_id", v.agent_id), boolean("done", v.done)};
 }
 std::vector<Field> fields_of(BridgeEvent::AgentLink& v) {
   return {text("session_id", v.session_id), text("id", v.id), text("agent_id", v.agent_id), opt_text("model", v.model)};
 }
-std::vector<Field> fields_of(BridgeEvent::AgentEnd& v) { return {text("session_id", v.session_id), text("id", v.id), opt_bool("ok", v.ok)}; }
-std::vector<Field> fields_of(BridgeEvent::Todos& v) { return {text("session_id", v.session_id), list("todos", v.todos, true)}; }
+std::vector<Field> fields_of(BridgeEvent::AgentEnd& v) {
+  return {text("session_id", v.session_id), text("id", v.id), opt_bool("ok", v.ok)};
+}
+std::vector<Field> fields_of(BridgeEvent::Todos& v) {
+  return {text("session_id", v.session_id), list("todos", v.todos, true)};
+}
 std::vector<Field> fields_of(BridgeEvent::SessionEnd& v) { return {text("session_id", v.session_id)}; }
 
 template <size_t I = 0>
@@ -285,7 +298,8 @@ Result<BridgeEvent> read_bridge_event(Reader& r) {
       held.items.emplace_back(std::string(), *value);
     }
   } else {
-    return std::unexpected(r.error_here(std::string("an event must be an object or an array, not ") + json::kind_name(*kind)));
+    return std::unexpected(
+        r.error_here(std::string("an event must be an object or an array, not ") + json::kind_name(*kind)));
   }
   return bind_variant(*tag, held);
 }

@@ -117,8 +117,8 @@ struct BridgeEvent {
   };
 
   // Alternatives in tag order: the variant index is the tag's index.
-  using Variant = std::variant<SessionStart, TurnStart, TurnComplete, Usage, Tool, AgentStart, Agents, ToolEnd,
-                               Compact, AgentLink, AgentEnd, Todos, SessionEnd>;
+  using Variant = std::variant<SessionStart, TurnStart, TurnComplete, Usage, Tool, AgentStart, Agents, ToolEnd, Compact,
+                               AgentLink, AgentEnd, Todos, SessionEnd>;
   Variant value;
 
   const std::string& session_id() const;
@@ -128,7 +128,7 @@ struct BridgeEvent {
 
 // The 13 "type" tags, in variant order.
 inline constexpr std::string_view kBridgeEventTags[] = {
-    "session.start", "turn.start", "turn.complete", "usage",    "tool",  "agent.start", "agents",
+    "session.start", "turn.start", "turn.complete", "usage",     "tool",  "agent.start", "agents",
     "tool.end",      "compact",    "agent.link",    "agent.end", "todos", "session.end"};
 
 // Reads exactly one value (after leading white space) from the reader, which

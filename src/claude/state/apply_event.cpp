@@ -73,11 +73,14 @@ ActivityText classify_program(std::string_view program, std::string_view arg, st
   if (one_of(program, {"curl", "wget", "Invoke-WebRequest", "Invoke-RestMethod"}))
     return act(K::Web, "Fetching from the web");
   if (one_of(program, {"python", "python3", "py", "node", "deno", "ruby"})) return act(K::Command, "Running a script");
-  if (one_of(program, {"ls", "dir", "find", "tree", "Get-ChildItem"})) return act(K::Search, "Looking around the files");
-  if (one_of(program, {"cat", "head", "tail", "sed", "less", "type", "Get-Content"})) return act(K::Read, "Reading files");
+  if (one_of(program, {"ls", "dir", "find", "tree", "Get-ChildItem"}))
+    return act(K::Search, "Looking around the files");
+  if (one_of(program, {"cat", "head", "tail", "sed", "less", "type", "Get-Content"}))
+    return act(K::Read, "Reading files");
   if (one_of(program, {"grep", "rg", "Select-String"})) return act(K::Search, "Searching the code");
   if (one_of(program, {"rm", "del", "Remove-Item"})) return act(K::Command, "Cleaning up");
-  if (one_of(program, {"mkdir", "cp", "mv", "New-Item", "Copy-Item", "Move-Item"})) return act(K::Command, "Arranging files");
+  if (one_of(program, {"mkdir", "cp", "mv", "New-Item", "Copy-Item", "Move-Item"}))
+    return act(K::Command, "Arranging files");
   if (one_of(program, {"docker", "kubectl"})) return act(K::Command, "Managing containers");
   if (one_of(program, {"ssh", "scp"})) return act(K::Command, "Working on another machine");
   if (one_of(program, {"taskkill", "ps", "kill", "Start-Process", "Stop-Process", "Get-Process"}))
@@ -118,7 +121,8 @@ ActivityText command_activity(std::string_view command_line) {
     if (i == line.size() || line[i] == '&' || line[i] == '|' || line[i] == ';') {
       std::string_view piece = trim(line.substr(start, i - start));
       start = i + 1;
-      if (piece.empty() || piece.starts_with("cd ") || piece.starts_with("Set-Location") || piece.starts_with("export "))
+      if (piece.empty() || piece.starts_with("cd ") || piece.starts_with("Set-Location") ||
+          piece.starts_with("export "))
         continue;
       segment = piece;
       found = true;
@@ -158,7 +162,8 @@ ActivityText tool_activity(std::string_view tool, const std::optional<std::strin
   if (one_of(tool, {"Task", "Agent"})) return act(K::Agent, "Running a subagent");
   if (tool == "Workflow") return act(K::Agent, "Running a workflow");
   if (tool == "Skill") return act(K::Skill, "Using a skill");
-  if (one_of(tool, {"TodoWrite", "TaskCreate", "TaskUpdate", "TaskGet", "TaskList"})) return act(K::Todo, "Updating todos");
+  if (one_of(tool, {"TodoWrite", "TaskCreate", "TaskUpdate", "TaskGet", "TaskList"}))
+    return act(K::Todo, "Updating todos");
   if (tool == "TaskStop") return act(K::Todo, "Stopping a task");
   if (tool == "WebFetch") return act(K::Web, "Reading a web page");
   if (tool == "WebSearch") return act(K::Web, "Searching the web");

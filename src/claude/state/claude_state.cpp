@@ -6,9 +6,9 @@ namespace velka {
 
 namespace {
 
-constexpr std::string_view kToolKindNames[] = {"Think", "Read",    "Edit",    "Write",  "Command", "Build",   "Test",
-                                               "Git",   "Search",  "Web",     "Browser", "Agent",  "Todo",    "Ask",
-                                               "Plan",  "Compact", "Skill",   "Message", "Schedule", "Tool"};
+constexpr std::string_view kToolKindNames[] = {"Think", "Read",    "Edit",  "Write",   "Command",  "Build", "Test",
+                                               "Git",   "Search",  "Web",   "Browser", "Agent",    "Todo",  "Ask",
+                                               "Plan",  "Compact", "Skill", "Message", "Schedule", "Tool"};
 
 }  // namespace
 
@@ -121,8 +121,8 @@ std::optional<std::string> folder_display_name(std::string_view path) {
   if (parts.empty()) return std::nullopt;
   std::string_view last = parts.back();
   if (last == "..") return std::nullopt;
-  bool drive = last.size() == 2 && last[1] == ':' &&
-               ((last[0] >= 'A' && last[0] <= 'Z') || (last[0] >= 'a' && last[0] <= 'z'));
+  bool drive =
+      last.size() == 2 && last[1] == ':' && ((last[0] >= 'A' && last[0] <= 'Z') || (last[0] >= 'a' && last[0] <= 'z'));
   if (parts.size() == 1 && drive) return std::nullopt;
   return std::string(last);
 }

@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "claude/bridge/bridge_event.h"
+#include "claude/usage/usage_summary.h"
 
 namespace velka {
 
@@ -140,6 +141,8 @@ struct ClaudeState {
   PlanLimit five_hour;
   PlanLimit seven_day;
   bool bridge_heard = false;
+  // The token-usage scan's last summary, replaced whole by each one it sends.
+  usage::UsageSummary usage;
 
   // Where applied plan limits are saved (limits.json); none saves nothing.
   std::optional<std::filesystem::path> limits_file;

@@ -90,7 +90,8 @@ Result<SessionInfo> parse_session_info(std::string_view text) {
 
 void sort_live_sessions(std::vector<SessionInfo>& list) {
   auto key = [](const SessionInfo& s) { return s.status_updated_at.value_or(s.started_at.value_or(0)); };
-  std::stable_sort(list.begin(), list.end(), [&](const SessionInfo& a, const SessionInfo& b) { return key(a) > key(b); });
+  std::stable_sort(list.begin(), list.end(),
+                   [&](const SessionInfo& a, const SessionInfo& b) { return key(a) > key(b); });
 }
 
 bool process_start_matches(const std::optional<std::string>& proc_start, std::optional<uint64_t> creation_time) {

@@ -37,8 +37,8 @@ class WinProcessProbe final : public ProcessProbe {
 void watch_claude_sessions_in(const std::filesystem::path& folder, const SessionsSink& sink) {
   std::error_code ec;
   std::filesystem::create_directories(folder, ec);
-  HANDLE change = FindFirstChangeNotificationW(folder.c_str(), FALSE,
-                                               FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
+  HANDLE change =
+      FindFirstChangeNotificationW(folder.c_str(), FALSE, FILE_NOTIFY_CHANGE_FILE_NAME | FILE_NOTIFY_CHANGE_LAST_WRITE);
   if (change == INVALID_HANDLE_VALUE) return;
   WinProcessProbe probe;
   std::vector<SessionInfo> last_sent;

@@ -18,8 +18,7 @@ std::optional<TurnNotice> apply_bridge_ui_event(ClaudeState& state, const Bridge
 
 std::vector<TurnNotice> apply_sessions_ui_event(ClaudeState& state, const std::vector<SessionInfo>& list,
                                                 const std::filesystem::path& claude_dir) {
-  return apply_live_sessions(state, list,
-                             [&](std::string_view id) { return read_session_tasks(claude_dir, id); });
+  return apply_live_sessions(state, list, [&](std::string_view id) { return read_session_tasks(claude_dir, id); });
 }
 
 }  // namespace velka

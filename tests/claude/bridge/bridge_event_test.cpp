@@ -87,7 +87,12 @@ TEST(BridgeEventFormat, AcceptsAndDefaults) {
 
 TEST(BridgeEventFormat, RejectsIrregularDocuments) {
   const char* cases[] = {
-      "{}", "[]", "null", "\"session.end\"", "42", "",
+      "{}",
+      "[]",
+      "null",
+      "\"session.end\"",
+      "42",
+      "",
       R"({"type":"session.end","type":"session.end","session_id":"s"})",
       R"({"session_id":"s"})",
       R"({"type":"Session.End","session_id":"s"})",
@@ -158,7 +163,8 @@ TEST(BridgeEventFormat, NumbersTakeTheFieldsWidth) {
 }
 
 TEST(BridgeEventFormat, RateLimitListOfTheSavedFile) {
-  auto list = parse_rate_limit_list(R"([{"kind":"five_hour","percent_used":42.5,"resets_at":null},["seven_day",12.0]])");
+  auto list =
+      parse_rate_limit_list(R"([{"kind":"five_hour","percent_used":42.5,"resets_at":null},["seven_day",12.0]])");
   ASSERT_TRUE(list);
   ASSERT_EQ(list->size(), 2u);
   EXPECT_EQ((*list)[1], (RateLimit{"seven_day", 12.0f, {}}));

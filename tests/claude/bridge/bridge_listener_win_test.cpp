@@ -64,8 +64,9 @@ TEST(BridgeListenerWin, ServesOverRealSockets) {
   EXPECT_EQ(round_trip(port, "GET /v1/health HTTP/1.1\r\n" + host + "\r\n"),
             format_bridge_response("200 OK", kBridgeHealthBody));
   const std::string body = R"({"type":"turn.start","session_id":"w","text":"hi"})";
-  EXPECT_EQ(round_trip(port, "POST /v1/event HTTP/1.1\r\n" + host + "Content-Type: application/json\r\nContent-Length: " +
-                               std::to_string(body.size()) + "\r\n\r\n" + body),
+  EXPECT_EQ(round_trip(port, "POST /v1/event HTTP/1.1\r\n" + host +
+                                 "Content-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+                                 "\r\n\r\n" + body),
             format_bridge_response("200 OK", "{}"));
   std::lock_guard lock(rec->mutex);
   ASSERT_EQ(rec->events.size(), 1u);  // posted before the answer was sent

@@ -65,8 +65,8 @@ struct Outcome {
 
 Outcome run(std::vector<Step> steps, PeerOwner owner = PeerOwner::Unknown, uint16_t port = 47615) {
   Outcome out{{}, {}, ScriptedStream(std::move(steps), owner)};
-  serve_bridge_exchange(out.stream, port, [&](BridgeEvent e) { out.events.push_back(std::move(e)); },
-                        [&] { return out.stream.now; });
+  serve_bridge_exchange(
+      out.stream, port, [&](BridgeEvent e) { out.events.push_back(std::move(e)); }, [&] { return out.stream.now; });
   out.sent = out.stream.sent;
   return out;
 }
@@ -76,8 +76,9 @@ Outcome run_bytes(const std::string& request, PeerOwner owner = PeerOwner::Unkno
 }
 
 std::string response(std::string_view status, std::string_view body) {
-  return "HTTP/1.1 " + std::string(status) + "\r\nContent-Type: application/json\r\nContent-Length: " +
-         std::to_string(body.size()) + "\r\nConnection: close\r\n\r\n" + std::string(body);
+  return "HTTP/1.1 " + std::string(status) +
+         "\r\nContent-Type: application/json\r\nContent-Length: " + std::to_string(body.size()) +
+         "\r\nConnection: close\r\n\r\n" + std::string(body);
 }
 
 const std::string kEvent = R"({"type":"session.end","session_id":"s"})";
@@ -129,8 +130,8 @@ TEST(BridgeRequest, RequestTable) {
       {"unknown event", post(R"({"type":"nope","session_id":"s"})"), bad, 0},
       {"event then text", post(kEvent + "x"), bad, 0},
       {"event then white space", post(kEvent + " \r\n\t\n"), ok, 1},
-      {"no content length", "POST /v1/event HTTP/1.1\r\nHost: 127.0.0.1:47615\r\nContent-Type: application/json\r\n\r\n",
-       bad, 0},
+      {"no content length",
+       "POST /v1/event HTTP/1.1\r\nHost: 127.0.0.1:47615\r\nContent-Type: application/json\r\n\r\n", bad, 0},
       {"bytes beyond the body", post(kEvent) + "GARBAGE", ok, 1},
       {"first line without a path waits for more", "GET\r\nHost: 127.0.0.1:47615\r\n\r\n", "", 0},
       {"head not UTF-8", "GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:47615\r\nX: \xff\r\n\r\n", "", 0},

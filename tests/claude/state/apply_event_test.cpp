@@ -239,8 +239,9 @@ TEST(ApplyBridgeEvent, AgentStartEndAndSnapshots) {
   apply_bridge_event(c.state, ev(E::AgentStart{"s", "t1", {}, {}, false}));
   EXPECT_TRUE(s.agents[0].background);
 
-  apply_bridge_event(c.state, ev(E::Agents{"s", {{"gone", "", "", "completed"}, {"bg1", "", "d", "running"},
-                                                   {"t1", "", "", "waiting"}}}));
+  apply_bridge_event(
+      c.state,
+      ev(E::Agents{"s", {{"gone", "", "", "completed"}, {"bg1", "", "d", "running"}, {"t1", "", "", "waiting"}}}));
   ASSERT_EQ(s.agents.size(), 2u);
   EXPECT_EQ(s.agents[1].id, "bg1");
   EXPECT_EQ(s.agents[1].kind, "general-purpose");
@@ -271,10 +272,11 @@ TEST(ApplyBridgeEvent, CompactAndTodos) {
   EXPECT_FALSE(s.activity);
   EXPECT_EQ(s.tool_kind, K::Compact);
 
-  apply_bridge_event(c.state, ev(E::Todos{"s", {{"a", "completed", {}},
-                                                {"b", "in_progress", ""},
-                                                {"c", "in_progress", "Doing c"},
-                                                {"d", "Completed", {}}}}));
+  apply_bridge_event(c.state, ev(E::Todos{"s",
+                                          {{"a", "completed", {}},
+                                           {"b", "in_progress", ""},
+                                           {"c", "in_progress", "Doing c"},
+                                           {"d", "Completed", {}}}}));
   EXPECT_EQ(s.todos.done, 1u);
   EXPECT_EQ(s.todos.total, 4u);
   EXPECT_EQ(s.todos.current, "");  // an empty active form still wins over the content

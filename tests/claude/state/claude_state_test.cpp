@@ -34,12 +34,9 @@ TEST(ClaudeState, TurnsYieldNoticesOfTwoSecondsOrMore) {
     bool notice;
     std::optional<double> cost;
   } cases[] = {
-      {1900ms, {}, {}, false, {}},
-      {2000ms, {}, {}, true, {}},
-      {3000ms, 1.25, 1.75, true, 0.5},
-      {3000ms, {}, 1.75, true, {}},
-      {3000ms, 1.25, {}, true, {}},
-      {3000ms, 1.75, 1.25, true, {}},  // the cost fell
+      {1900ms, {}, {}, false, {}},           {2000ms, {}, {}, true, {}},
+      {3000ms, 1.25, 1.75, true, 0.5},       {3000ms, {}, 1.75, true, {}},
+      {3000ms, 1.25, {}, true, {}},          {3000ms, 1.75, 1.25, true, {}},  // the cost fell
       {3000ms, std::nan(""), 1.0, true, {}},
   };
   for (const auto& t : cases) {
@@ -128,8 +125,15 @@ TEST(ClaudeState, FolderDisplayNames) {
     const char* path;
     std::optional<std::string> name;
   } cases[] = {
-      {"C:\\work\\site\\", "site"}, {"/home/u/proj/./", "proj"}, {"a/b\\c", "c"}, {"C:\\", {}}, {"C:", {}},
-      {"/", {}},                    {"", {}},                    {"x/..", {}},  {"x/y/.", "y"},
+      {"C:\\work\\site\\", "site"},
+      {"/home/u/proj/./", "proj"},
+      {"a/b\\c", "c"},
+      {"C:\\", {}},
+      {"C:", {}},
+      {"/", {}},
+      {"", {}},
+      {"x/..", {}},
+      {"x/y/.", "y"},
   };
   for (const auto& t : cases) EXPECT_EQ(folder_display_name(t.path), t.name) << t.path;
 }

@@ -15,7 +15,9 @@ using test::StateOnClock;
 struct LimitsOnDisk : StateOnClock {
   test::TempDir dir;
   LimitsOnDisk() { state.limits_file = dir.path() / "limits.json"; }
-  std::string file() const { return std::filesystem::exists(*state.limits_file) ? test::read_file(*state.limits_file) : "<none>"; }
+  std::string file() const {
+    return std::filesystem::exists(*state.limits_file) ? test::read_file(*state.limits_file) : "<none>";
+  }
 };
 
 TEST(PlanLimits, EmptyListTouchesNothing) {
@@ -27,11 +29,11 @@ TEST(PlanLimits, EmptyListTouchesNothing) {
 
 TEST(PlanLimits, FileIsCompactInReceivedOrder) {
   LimitsOnDisk c;
-  apply_rate_limits(c.state, {{"seven_day", 12.0f, {}}, {"other", 0.1f, "x\"y"}, {"five_hour", 42.5f, "2026-01-01T00:00:00+02:00"}});
-  EXPECT_EQ(c.file(),
-            R"([{"kind":"seven_day","percent_used":12.0,"resets_at":null},)"
-            R"({"kind":"other","percent_used":0.1,"resets_at":"x\"y"},)"
-            R"({"kind":"five_hour","percent_used":42.5,"resets_at":"2026-01-01T00:00:00+02:00"}])");
+  apply_rate_limits(
+      c.state, {{"seven_day", 12.0f, {}}, {"other", 0.1f, "x\"y"}, {"five_hour", 42.5f, "2026-01-01T00:00:00+02:00"}});
+  EXPECT_EQ(c.file(), R"([{"kind":"seven_day","percent_used":12.0,"resets_at":null},)"
+                      R"({"kind":"other","percent_used":0.1,"resets_at":"x\"y"},)"
+                      R"({"kind":"five_hour","percent_used":42.5,"resets_at":"2026-01-01T00:00:00+02:00"}])");
   EXPECT_EQ(c.state.five_hour.resets_at, 1767218400);  // 2025-12-31T22:00:00Z
   // Written through a temporary file and a rename: nothing else is left in the folder.
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(c.dir.path()), {}), 1);
@@ -85,7 +87,7 @@ TEST(PlanLimits, ResetTimes) {
       {"8.64e4", 86400},
       {"86400000", 86400000},
       {"1773093600000", 1773093600},
-      {"1000000000000", {}},             // seconds, beyond year 9999
+      {"1000000000000", {}},  // seconds, beyond year 9999
       {"1000000000001", 1000000000},
       {"-1.5", -1},
       {"1e300", {}},
@@ -101,7 +103,9 @@ TEST(PlanLimits, ResetTimes) {
 
 TEST(PlanLimits, NonFinitePercentIsWrittenNull) {
   std::string out = write_rate_limits_json({{"five_hour", INFINITY, {}}, {"x", NAN, {}}});
-  EXPECT_EQ(out, R"([{"kind":"five_hour","percent_used":null,"resets_at":null},{"kind":"x","percent_used":null,"resets_at":null}])");
+  EXPECT_EQ(
+      out,
+      R"([{"kind":"five_hour","percent_used":null,"resets_at":null},{"kind":"x","percent_used":null,"resets_at":null}])");
 }
 
 TEST(PlanLimits, StartUpKeepsOnlyUnexpiredEntries) {
@@ -116,8 +120,8 @@ TEST(PlanLimits, StartUpKeepsOnlyUnexpiredEntries) {
   EXPECT_FALSE(c.state.five_hour.known);
   EXPECT_TRUE(c.state.seven_day.known);
   EXPECT_EQ(c.state.seven_day.percent_used, 20.5f);
-  EXPECT_EQ(c.file(), R"([{"kind":"seven_day","percent_used":20.5,"resets_at":")" + std::to_string(now + 86400) +
-                          R"("}])");
+  EXPECT_EQ(c.file(),
+            R"([{"kind":"seven_day","percent_used":20.5,"resets_at":")" + std::to_string(now + 86400) + R"("}])");
 }
 
 TEST(PlanLimits, StartUpIgnoresUnusableFiles) {

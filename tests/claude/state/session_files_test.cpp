@@ -28,10 +28,22 @@ TEST(SessionFiles, Reading) {
   EXPECT_EQ(*empty, SessionInfo{});
 
   const char* unreadable[] = {
-      R"({"pid":null})",        R"({"pid":4294967296})", R"({"pid":-1})",          R"({"pid":1.0})",
-      R"({"sessionId":null})",  R"({"cwd":3})",          R"({"pid":1,"pid":1})",   R"({"x":1,"x":2})",
-      R"({"startedAt":1.5})",   R"({"startedAt":-1})",   R"({"statusUpdatedAt":"9"})", R"({"procStart":133})",
-      R"({"name":5})",          R"([])",                 R"({} x)",                "",
+      R"({"pid":null})",
+      R"({"pid":4294967296})",
+      R"({"pid":-1})",
+      R"({"pid":1.0})",
+      R"({"sessionId":null})",
+      R"({"cwd":3})",
+      R"({"pid":1,"pid":1})",
+      R"({"x":1,"x":2})",
+      R"({"startedAt":1.5})",
+      R"({"startedAt":-1})",
+      R"({"statusUpdatedAt":"9"})",
+      R"({"procStart":133})",
+      R"({"name":5})",
+      R"([])",
+      R"({} x)",
+      "",
   };
   for (const char* t : unreadable) EXPECT_FALSE(parse_session_info(t)) << t;
 }
@@ -58,12 +70,19 @@ TEST(SessionFiles, ReusedProcessIds) {
     std::optional<uint64_t> created;
     bool same;
   } cases[] = {
-      {"100000000", 115000000, false}, {"100000000", 110000000, true}, {"100000000", 90000000, true},
-      {"100000000", 89999999, false},  {"+100000000", 100000000, true}, {"letters", 1, true},
-      {"", 1, true},                   {{}, 1, true},                   {"100000000", {}, true},
+      {"100000000", 115000000, false},
+      {"100000000", 110000000, true},
+      {"100000000", 90000000, true},
+      {"100000000", 89999999, false},
+      {"+100000000", 100000000, true},
+      {"letters", 1, true},
+      {"", 1, true},
+      {{}, 1, true},
+      {"100000000", {}, true},
       {"99999999999999999999", 1, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(process_start_matches(c.proc_start, c.created), c.same) << c.proc_start.value_or("-");
+  for (const auto& c : cases)
+    EXPECT_EQ(process_start_matches(c.proc_start, c.created), c.same) << c.proc_start.value_or("-");
 }
 
 // Processes by pid with creation times; everything else cannot be opened.
@@ -144,11 +163,10 @@ TEST(SessionFiles, MergeIntoState) {
     if (id == "b") return TodoProgress{{{"t", "pending", {}}}, {}, 0, 1};
     return std::nullopt;
   };
-  auto notices = apply_live_sessions(
-      c.state,
-      {file("a", 1, "working", "  ", "/w/site"), file("b", 2, "busy", "Named"), file("c", 3, "Working", {}, ""),
-       file("d", 4, "idle", " x ")},
-      tasks);
+  auto notices = apply_live_sessions(c.state,
+                                     {file("a", 1, "working", "  ", "/w/site"), file("b", 2, "busy", "Named"),
+                                      file("c", 3, "Working", {}, ""), file("d", 4, "idle", " x ")},
+                                     tasks);
   EXPECT_TRUE(notices.empty());
   ASSERT_EQ(c.state.sessions.size(), 5u);
   EXPECT_EQ(c.state.sessions[1].name, "site");

@@ -66,14 +66,15 @@ TEST(SessionTasks, UnsafeIdsNeverReachTheFileSystem) {
   TaskFolder f;
   // A task folder outside the tasks folder that a crafted id could reach.
   test::write_file(f.claude.path() / "1.json", R"({"subject":"outside"})");
-  const char* unsafe[] = {"", ".", "..", "..\\", "../..", "a/b", "a\\b", "C:x", "a:b", "x.", "x ", "CON", "nul",
-                          "Com1", "LPT9.txt", "aux .x", "COM\xC2\xB9"};
+  const char* unsafe[] = {"",   ".",  "..",  "..\\", "../..", "a/b",      "a\\b",   "C:x",        "a:b",
+                          "x.", "x ", "CON", "nul",  "Com1",  "LPT9.txt", "aux .x", "COM\xC2\xB9"};
   for (const char* id : unsafe) {
     EXPECT_FALSE(is_safe_session_folder_name(id)) << id;
     EXPECT_FALSE(read_session_tasks(f.claude.path() / "tasks" / "x", id)) << id;
   }
   EXPECT_FALSE(is_safe_session_folder_name(std::string_view("a\0b", 3)));
-  for (const char* id : {"8f1c-42", "COM10", "CONSOLE", "a.b", ".hidden"}) EXPECT_TRUE(is_safe_session_folder_name(id)) << id;
+  for (const char* id : {"8f1c-42", "COM10", "CONSOLE", "a.b", ".hidden"})
+    EXPECT_TRUE(is_safe_session_folder_name(id)) << id;
 }
 
 TEST(SessionTasks, LinkLoopIsNotFollowed) {
@@ -89,9 +90,17 @@ TEST(SessionTasks, FileNumbers) {
   struct Case {
     const char* name;
     uint64_t want;
-  } cases[] = {{"1.json", 1},          {"+7.json", 7},   {"007.json", 7},        {"x.json", UINT64_MAX},
-               {"+.json", UINT64_MAX}, {"-1.json", UINT64_MAX}, {"3", 3},        {".5", UINT64_MAX},
-               {"1.2.json", UINT64_MAX}, {"18446744073709551616.json", UINT64_MAX}, {"..", UINT64_MAX}};
+  } cases[] = {{"1.json", 1},
+               {"+7.json", 7},
+               {"007.json", 7},
+               {"x.json", UINT64_MAX},
+               {"+.json", UINT64_MAX},
+               {"-1.json", UINT64_MAX},
+               {"3", 3},
+               {".5", UINT64_MAX},
+               {"1.2.json", UINT64_MAX},
+               {"18446744073709551616.json", UINT64_MAX},
+               {"..", UINT64_MAX}};
   for (const auto& c : cases) EXPECT_EQ(task_file_number(c.name), c.want) << c.name;
 }
 

@@ -72,8 +72,9 @@ TEST(SessionWatchWin, RealProcessAppearsAndGoes) {
   // A file whose procStart is 1.5 s off names a reused pid and is not listed.
   test::write_file(folder / "reused.json", R"({"pid":)" + pid + R"(,"sessionId":"reused","procStart":")" +
                                                std::to_string(start + 15'000'000) + "\"}");
-  test::write_file(folder / "live.json", R"({"pid":)" + pid + R"(,"sessionId":"live","status":"working","procStart":")" +
-                                             std::to_string(start) + "\"}");
+  test::write_file(
+      folder / "live.json",
+      R"({"pid":)" + pid + R"(,"sessionId":"live","status":"working","procStart":")" + std::to_string(start) + "\"}");
   test::write_file(folder / "dead.json", R"({"pid":4000000000,"sessionId":"dead"})");
   ASSERT_TRUE(lists->wait_for(1, 10s));
   auto deadline = std::chrono::steady_clock::now() + 10s;

@@ -91,10 +91,10 @@ std::string dump_state() {
   }
   root.emplace_back("sessions", std::move(sessions));
   auto limit = [](const PlanLimit& l) {
-    return json::Value(json::Object{
-        {"known", l.known},
-        {"percent_used", double(l.percent_used)},
-        {"resets_at", l.resets_at ? json::Value(static_cast<long long>(*l.resets_at)) : json::Value()}});
+    return json::Value(
+        json::Object{{"known", l.known},
+                     {"percent_used", double(l.percent_used)},
+                     {"resets_at", l.resets_at ? json::Value(static_cast<long long>(*l.resets_at)) : json::Value()}});
   };
   root.emplace_back("five_hour", limit(g_state.five_hour));
   root.emplace_back("seven_day", limit(g_state.seven_day));
