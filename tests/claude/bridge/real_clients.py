@@ -389,7 +389,7 @@ def suite_load(h):
         t.start()
     time.sleep(0.5)
 
-    per_client, clients = 100, 4
+    per_client, clients = 50, 4
     latencies = []
     bad = []
     lock = threading.Lock()

@@ -39,12 +39,16 @@ PROCESS_INFORMATION start_waiting_child(HANDLE& stdin_write) {
   si.cb = sizeof si;
   si.dwFlags = STARTF_USESTDHANDLES;
   si.hStdInput = read;
-  si.hStdOutput = GetStdHandle(STD_OUTPUT_HANDLE);
-  si.hStdError = GetStdHandle(STD_ERROR_HANDLE);
+  // Not the test's own output: a child holding it would keep the test
+  // runner waiting for its end.
+  HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
+  si.hStdOutput = nul;
+  si.hStdError = nul;
   wchar_t cmd[] = L"cmd.exe /q /k";
   PROCESS_INFORMATION pi{};
   EXPECT_TRUE(CreateProcessW(nullptr, cmd, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
   CloseHandle(read);
+  CloseHandle(nul);
   return pi;
 }
 
