@@ -68,6 +68,7 @@ class Parser {
   ListResult parse_list() {
     DepthGuard guard(depth_);
     std::vector<MathNode> row;
+    row.reserve(8);  // nodes are large; most groups hold a few
     std::vector<MathNode> rows;
     bool broke = false;
     Terminator term = Terminator::EndOfInput;

@@ -1,6 +1,8 @@
 #include "math/unicode_class.h"
 
 #include <algorithm>
+#include <cstdint>
+#include <cstring>
 
 #include "base/utf.h"
 #include "ucd/ucd.h"
@@ -73,6 +75,32 @@ std::u32string_view trim_white_space(std::u32string_view text) {
   while (begin < end && is_white_space(text[begin])) ++begin;
   while (end > begin && is_white_space(text[end - 1])) --end;
   return text.substr(begin, end - begin);
+}
+
+bool is_valid_utf8_fast(std::string_view text) {
+  size_t i = 0;
+  const size_t n = text.size();
+  while (i < n) {
+    while (i + 8 <= n) {
+      uint64_t word;
+      std::memcpy(&word, text.data() + i, 8);
+      if (word & 0x8080808080808080ull) break;
+      i += 8;
+    }
+    if (i >= n) break;
+    unsigned char b = static_cast<unsigned char>(text[i]);
+    if (b < 0x80) {
+      ++i;
+      continue;
+    }
+    // One multi-byte sequence: valid exactly when it decodes to a scalar
+    // other than the replacement character, or is the replacement itself.
+    size_t next = i;
+    char32_t c = next_code_point(text, next);
+    if (c == 0xFFFD && text.substr(i, 3) != "\xEF\xBF\xBD") return false;
+    i = next;
+  }
+  return true;
 }
 
 size_t utf16_length(std::string_view text) {

@@ -23,6 +23,9 @@ std::string from_scalars(std::u32string_view text);
 std::string_view trim_white_space(std::string_view text);
 std::u32string_view trim_white_space(std::u32string_view text);
 
+// is_valid_utf8, with ASCII stretches checked eight bytes at a time.
+bool is_valid_utf8_fast(std::string_view text);
+
 // Number of UTF-16 code units the UTF-8 text takes.
 size_t utf16_length(std::string_view text);
 

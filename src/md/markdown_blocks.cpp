@@ -1,5 +1,7 @@
+#include "base/utf.h"
 #include "math/unicode_class.h"
 #include "md/markdown.h"
+#include "md/markdown_internal.h"
 
 namespace velka {
 namespace {
@@ -86,21 +88,30 @@ MarkdownBlock block_of(MarkdownBlock::Kind kind) {
 
 }  // namespace
 
-void flush_markdown_paragraph(std::vector<std::string>& pending, std::vector<MarkdownBlock>& out) {
+namespace {
+
+using InlineParser = MarkdownRuns (*)(std::string_view);
+
+template <typename Line>
+void flush_paragraph(std::vector<Line>& pending, std::vector<MarkdownBlock>& out, InlineParser inline_parse) {
   if (!pending.empty()) {
     std::string joined;
-    for (size_t i = 0; i < pending.size(); ++i) {
-      if (i) joined += ' ';
-      joined += pending[i];
+    if (pending.size() == 1) {
+      joined = pending.front();
+    } else {
+      for (size_t i = 0; i < pending.size(); ++i) {
+        if (i) joined += ' ';
+        joined += pending[i];
+      }
     }
     MarkdownBlock b = block_of(MarkdownBlock::Kind::Paragraph);
-    b.runs = parse_markdown_inline(joined);
+    b.runs = inline_parse(joined);
     out.push_back(std::move(b));
   }
   pending.clear();
 }
 
-std::vector<MarkdownRuns> parse_markdown_table_row(std::string_view line) {
+std::vector<MarkdownRuns> table_row(std::string_view line, InlineParser inline_parse) {
   std::string_view t = trim_white_space(line);
   while (!t.empty() && t.front() == '|') t.remove_prefix(1);
   while (!t.empty() && t.back() == '|') t.remove_suffix(1);
@@ -109,18 +120,44 @@ std::vector<MarkdownRuns> parse_markdown_table_row(std::string_view line) {
   for (;;) {
     size_t bar = t.find('|', start);
     std::string_view piece = t.substr(start, bar == std::string_view::npos ? t.npos : bar - start);
-    cells.push_back(parse_markdown_inline(trim_white_space(piece)));
+    cells.push_back(inline_parse(trim_white_space(piece)));
     if (bar == std::string_view::npos) break;
     start = bar + 1;
   }
   return cells;
 }
 
+}  // namespace
+
+void flush_markdown_paragraph(std::vector<std::string>& pending, std::vector<MarkdownBlock>& out) {
+  flush_paragraph(pending, out, parse_markdown_inline);
+}
+
+std::vector<MarkdownRuns> parse_markdown_table_row(std::string_view line) {
+  return table_row(line, parse_markdown_inline);
+}
+
+namespace {
+
+std::vector<MarkdownBlock> parse_valid_blocks(std::string_view text);
+
+}  // namespace
+
 std::vector<MarkdownBlock> parse_markdown_blocks(std::string_view text) {
+  // Ill-formed bytes become U+FFFD once, here, so that every later step may
+  // rely on valid UTF-8.
+  if (!is_valid_utf8_fast(text)) return parse_valid_blocks(from_scalars(to_scalars(text)));
+  return parse_valid_blocks(text);
+}
+
+namespace {
+
+std::vector<MarkdownBlock> parse_valid_blocks(std::string_view text) {
   using Kind = MarkdownBlock::Kind;
   const std::vector<std::string_view> lines = split_lines(text);
   std::vector<MarkdownBlock> out;
-  std::vector<std::string> pending;
+  out.reserve(lines.size() / 2 + 1);
+  std::vector<std::string_view> pending;
 
   size_t i = 0;
   while (i < lines.size()) {
@@ -128,13 +165,13 @@ std::vector<MarkdownBlock> parse_markdown_blocks(std::string_view text) {
     std::string_view t = trim_white_space(raw);
 
     if (t.empty()) {
-      flush_markdown_paragraph(pending, out);
+      flush_paragraph(pending, out, parse_markdown_inline_valid);
       ++i;
       continue;
     }
 
     if (t.size() >= 3 && (t.starts_with("```") || t.starts_with("~~~"))) {
-      flush_markdown_paragraph(pending, out);
+      flush_paragraph(pending, out, parse_markdown_inline_valid);
       std::string_view fence = t.substr(0, 3);
       std::string code;
       bool first = true;
@@ -157,7 +194,7 @@ std::vector<MarkdownBlock> parse_markdown_blocks(std::string_view text) {
     }
 
     if (t.starts_with("\\[") || t.starts_with("$$")) {
-      flush_markdown_paragraph(pending, out);
+      flush_paragraph(pending, out, parse_markdown_inline_valid);
       std::string_view close = t.starts_with("$$") ? "$$" : "\\]";
       std::string_view rest = t.substr(2);
       std::string body;
@@ -185,47 +222,47 @@ std::vector<MarkdownBlock> parse_markdown_blocks(std::string_view text) {
     }
 
     if (is_rule(t)) {
-      flush_markdown_paragraph(pending, out);
+      flush_paragraph(pending, out, parse_markdown_inline_valid);
       out.push_back(block_of(Kind::Rule));
       ++i;
       continue;
     }
 
     if (int level = heading_level(t)) {
-      flush_markdown_paragraph(pending, out);
+      flush_paragraph(pending, out, parse_markdown_inline_valid);
       MarkdownBlock b = block_of(Kind::Heading);
       b.level = static_cast<uint8_t>(level);
-      b.runs = parse_markdown_inline(trim_white_space(t.substr(static_cast<size_t>(level))));
+      b.runs = parse_markdown_inline_valid(trim_white_space(t.substr(static_cast<size_t>(level))));
       out.push_back(std::move(b));
       ++i;
       continue;
     }
 
     if (t.front() == '|' && i + 1 < lines.size() && is_table_separator(lines[i + 1])) {
-      flush_markdown_paragraph(pending, out);
+      flush_paragraph(pending, out, parse_markdown_inline_valid);
       MarkdownBlock b = block_of(Kind::Table);
-      b.rows.push_back(parse_markdown_table_row(t));
+      b.rows.push_back(table_row(t, parse_markdown_inline_valid));
       i += 2;
-      while (i < lines.size() && starts_table_row(lines[i])) b.rows.push_back(parse_markdown_table_row(lines[i++]));
+      while (i < lines.size() && starts_table_row(lines[i])) b.rows.push_back(table_row(lines[i++], parse_markdown_inline_valid));
       out.push_back(std::move(b));
       continue;
     }
 
     if (t.front() == '>') {
-      flush_markdown_paragraph(pending, out);
+      flush_paragraph(pending, out, parse_markdown_inline_valid);
       MarkdownBlock b = block_of(Kind::Quote);
-      b.runs = parse_markdown_inline(trim_white_space(t.substr(1)));
+      b.runs = parse_markdown_inline_valid(trim_white_space(t.substr(1)));
       out.push_back(std::move(b));
       ++i;
       continue;
     }
 
     if (std::optional<ListStart> item = list_start(t)) {
-      flush_markdown_paragraph(pending, out);
+      flush_paragraph(pending, out, parse_markdown_inline_valid);
       MarkdownBlock b = block_of(Kind::ListItem);
       b.marker = std::move(item->marker);
       b.indent = leading_white_space_bytes(raw) / 2;
-      b.runs = parse_markdown_inline(item->text);
+      b.runs = parse_markdown_inline_valid(item->text);
       out.push_back(std::move(b));
       ++i;
       continue;
@@ -234,8 +271,9 @@ std::vector<MarkdownBlock> parse_markdown_blocks(std::string_view text) {
     pending.emplace_back(t);
     ++i;
   }
-  flush_markdown_paragraph(pending, out);
+  flush_paragraph(pending, out, parse_markdown_inline_valid);
   return out;
 }
 
+}  // namespace
 }  // namespace velka

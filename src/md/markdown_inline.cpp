@@ -1,3 +1,5 @@
+#include <array>
+#include <cstring>
 #include <limits>
 
 #include "base/utf.h"
@@ -5,6 +7,12 @@
 #include "math/math_text.h"
 #include "math/unicode_class.h"
 #include "md/markdown.h"
+#include "md/markdown_internal.h"
+
+// The scanner walks the UTF-8 bytes directly: every markup character is
+// ASCII, so plain text between markup is copied in one piece and the
+// closers are found with byte searches. Scalar values are decoded only where
+// a rule looks at a character's class.
 
 namespace velka {
 namespace {
@@ -15,88 +23,94 @@ constexpr size_t kNone = std::numeric_limits<size_t>::max();
 // remembering the answer: the scanner asks with positions that only grow, so
 // a text full of unclosed openers ("[[[[", "<http://<http://") costs one pass
 // per kind of closer instead of one pass per opener.
-template <typename Pred>
+template <typename Find>
 class NextFinder {
  public:
-  NextFinder(const std::u32string& s, Pred pred) : s_(s), pred_(pred) {}
+  explicit NextFinder(Find find) : find_(find) {}
 
   size_t find(size_t from) {
     if (from >= searched_from_ && (found_ == kNone || found_ >= from)) return found_;
     searched_from_ = from;
-    found_ = kNone;
-    for (size_t k = from; k < s_.size(); ++k) {
-      if (pred_(s_, k)) {
-        found_ = k;
-        break;
-      }
-    }
+    found_ = find_(from);
     return found_;
   }
 
  private:
-  const std::u32string& s_;
-  Pred pred_;
+  Find find_;
   size_t searched_from_ = kNone;
   size_t found_ = kNone;
 };
 
-template <typename Pred>
-NextFinder<Pred> finder(const std::u32string& s, Pred pred) {
-  return NextFinder<Pred>(s, pred);
+template <typename Find>
+NextFinder<Find> finder(Find find) {
+  return NextFinder<Find>(find);
 }
 
-bool starts_with_at(const std::u32string& s, size_t at, std::u32string_view prefix) {
-  return s.size() >= at && std::u32string_view(s).substr(at).starts_with(prefix);
+// Bytes that may start markup. "h" only matters where "http" follows.
+constexpr std::array<bool, 256> kMarkupStart = [] {
+  std::array<bool, 256> t{};
+  for (unsigned char c : std::string_view("$[\\`<*_~h")) t[c] = true;
+  return t;
+}();
+
+char32_t decode_at(std::string_view s, size_t i, size_t& next) {
+  unsigned char b = static_cast<unsigned char>(s[i]);
+  if (b < 0x80) {
+    next = i + 1;
+    return b;
+  }
+  next = i;
+  return next_code_point(s, next);
 }
 
-void append_scalar(std::string& out, char32_t c) {
-  if (c < 0x80)
-    out.push_back(static_cast<char>(c));
-  else
-    append_utf8(out, c);
+// The scalar value that ends just before byte i (the text is valid UTF-8).
+char32_t decode_before(std::string_view s, size_t i) {
+  size_t start = i - 1;
+  while (start > 0 && (static_cast<unsigned char>(s[start]) & 0xC0) == 0x80) --start;
+  size_t next = start;
+  return next_code_point(s, next);
 }
 
-bool is_math_body(std::u32string_view body) {
-  for (char32_t c : body) {
+bool is_math_body(std::string_view body) {
+  size_t i = 0;
+  while (i < body.size()) {
+    size_t next;
+    char32_t c = decode_at(body, i, next);
     if (c == '\\' || c == '^' || c == '_' || c == '=' || c == '+' || is_alphabetic(c)) return true;
+    i = next;
   }
   return false;
 }
 
-}  // namespace
-
-void push_markdown_run(MarkdownRuns& runs, std::string& pending, const MarkdownRun& flags) {
-  if (pending.empty()) return;
-  if (!runs.empty() && !runs.back().url && runs.back().same_flags(flags)) {
-    runs.back().text += pending;
-  } else {
-    MarkdownRun run = flags;
-    run.url.reset();
-    run.text = std::move(pending);
-    runs.push_back(std::move(run));
-  }
-  pending.clear();
-}
-
-MarkdownRuns parse_markdown_inline(std::string_view text) {
-  const std::u32string s = to_scalars(text);
+MarkdownRuns scan(std::string_view s) {
   const size_t n = s.size();
   MarkdownRuns runs;
   std::string pending;
   MarkdownRun style;  // bold, italic and strike as toggled
 
-  auto next_char = [](char32_t want) {
-    return [want](const std::u32string& str, size_t k) { return str[k] == want; };
+  auto byte_finder = [s](char want) {
+    return [s, want](size_t from) {
+      size_t at = s.find(want, from);
+      return at == std::string_view::npos ? kNone : at;
+    };
   };
-  auto dollar = finder(s, next_char('$'));
-  auto close_bracket = finder(s, next_char(']'));
-  auto close_paren = finder(s, next_char(')'));
-  auto backquote = finder(s, next_char('`'));
-  auto close_math = finder(s, [](const std::u32string& str, size_t k) {
-    return str[k] == '\\' && k + 1 < str.size() && str[k + 1] == ')';
+  auto dollar = finder(byte_finder('$'));
+  auto close_bracket = finder(byte_finder(']'));
+  auto close_paren = finder(byte_finder(')'));
+  auto backquote = finder(byte_finder('`'));
+  auto close_math = finder([s](size_t from) {
+    size_t at = s.find("\\)", from);
+    return at == std::string_view::npos ? kNone : at;
   });
-  auto url_stop = finder(s, [](const std::u32string& str, size_t k) {
-    return str[k] == '>' || is_white_space(str[k]);
+  auto url_stop = finder([s](size_t from) {
+    size_t k = from;
+    while (k < s.size()) {
+      size_t next;
+      char32_t c = decode_at(s, k, next);
+      if (c == '>' || is_white_space(c)) return k;
+      k = next;
+    }
+    return kNone;
   });
 
   auto flush = [&] { push_markdown_run(runs, pending, style); };
@@ -107,30 +121,40 @@ MarkdownRuns parse_markdown_inline(std::string_view text) {
     flags.math = math;
     push_markdown_run(runs, shown, flags);
   };
-  auto push_link = [&](std::u32string_view label, std::string url) {
+  auto push_link = [&](std::string_view label, std::string_view url) {
     flush();
     MarkdownRun run = style;
-    run.text = from_scalars(label);
-    run.url = std::move(url);
+    run.text = std::string(label);
+    run.url = std::string(url);
     run.link = true;
     runs.push_back(std::move(run));
   };
-  auto math_text = [&](std::u32string_view body) {
-    return render_math_as_text(parse_math(from_scalars(body)));
-  };
+  auto math_text = [](std::string_view body) { return render_math_as_text(parse_math(body)); };
 
   size_t i = 0;
   while (i < n) {
-    const char32_t c = s[i];
-    const char32_t p = i == 0 ? U' ' : s[i - 1];
+    // Plain text up to the next byte that may start markup, in one piece.
+    size_t k = i;
+    while (k < n && (!kMarkupStart[static_cast<unsigned char>(s[k])] ||
+                     (s[k] == 'h' && s.substr(k, 4) != "http")))
+      ++k;
+    if (k > i) {
+      pending.append(s.data() + i, k - i);
+      i = k;
+      if (i >= n) break;
+    }
+
+    const char c = s[i];
+    const char32_t p = i == 0 ? U' ' : decode_before(s, i);
     const bool has_next = i + 1 < n;
-    const char32_t next = has_next ? s[i + 1] : U' ';
+    size_t after_next = i + 1;
+    const char32_t next = has_next ? decode_at(s, i + 1, after_next) : U' ';
 
     if (c == '$') {
       if (has_next && !is_white_space(next) && next != '$') {
         size_t close = dollar.find(i + 1);
         if (close != kNone) {
-          std::u32string_view body = std::u32string_view(s).substr(i + 1, close - i - 1);
+          std::string_view body = s.substr(i + 1, close - i - 1);
           bool digit_after = close + 1 < n && s[close + 1] >= '0' && s[close + 1] <= '9';
           if (is_math_body(body) && body.back() != ' ' && !digit_after) {
             push_special(math_text(body), false, true);
@@ -149,9 +173,7 @@ MarkdownRuns parse_markdown_inline(std::string_view text) {
       if (close != kNone && close + 1 < n && s[close + 1] == '(') {
         size_t end = close_paren.find(close + 2);
         if (end != kNone) {
-          std::u32string_view label = std::u32string_view(s).substr(i + 1, close - i - 1);
-          std::u32string_view url = std::u32string_view(s).substr(close + 2, end - close - 2);
-          push_link(label, from_scalars(trim_white_space(url)));
+          push_link(s.substr(i + 1, close - i - 1), trim_white_space(s.substr(close + 2, end - close - 2)));
           i = end + 1;
           continue;
         }
@@ -161,12 +183,14 @@ MarkdownRuns parse_markdown_inline(std::string_view text) {
       continue;
     }
 
-    if (c == '\\' && next == '(' && has_next) {
-      size_t close = close_math.find(i + 2);
-      if (close != kNone) {
-        push_special(math_text(std::u32string_view(s).substr(i + 2, close - i - 2)), false, true);
-        i = close + 2;
-        continue;
+    if (c == '\\') {
+      if (next == '(' && has_next) {
+        size_t close = close_math.find(i + 2);
+        if (close != kNone) {
+          push_special(math_text(s.substr(i + 2, close - i - 2)), false, true);
+          i = close + 2;
+          continue;
+        }
       }
       pending.push_back('\\');
       ++i;
@@ -176,8 +200,7 @@ MarkdownRuns parse_markdown_inline(std::string_view text) {
     if (c == '`') {
       size_t close = backquote.find(i + 1);
       if (close != kNone) {
-        push_special(from_scalars(std::u32string_view(s).substr(i + 1, close - i - 1)), true,
-                     false);
+        push_special(std::string(s.substr(i + 1, close - i - 1)), true, false);
         i = close + 1;
         continue;
       }
@@ -186,23 +209,23 @@ MarkdownRuns parse_markdown_inline(std::string_view text) {
       continue;
     }
 
-    if (!is_alphanumeric(p) && (c == '<' || c == 'h')) {
+    if ((c == '<' || c == 'h') && !is_alphanumeric(p)) {
       size_t start = c == '<' ? i + 1 : i;
-      if (starts_with_at(s, start, U"https://") || starts_with_at(s, start, U"http://")) {
+      std::string_view from = s.substr(start);
+      if (from.starts_with("https://") || from.starts_with("http://")) {
         size_t stop = url_stop.find(start);
         size_t e = stop == kNone ? n : stop;
         if (c == '<') {
           if (stop != kNone && s[stop] == '>') {
-            std::u32string_view url = std::u32string_view(s).substr(start, e - start);
-            push_link(url, from_scalars(url));
+            std::string_view url = s.substr(start, e - start);
+            push_link(url, url);
             i = e + 1;
             continue;
           }
         } else {
-          while (e > start && std::u32string_view(U"!),.:;?").find(s[e - 1]) != std::u32string_view::npos)
-            --e;
-          std::u32string_view url = std::u32string_view(s).substr(start, e - start);
-          push_link(url, from_scalars(url));
+          while (e > start && std::string_view("!),.:;?").find(s[e - 1]) != std::string_view::npos) --e;
+          std::string_view url = s.substr(start, e - start);
+          push_link(url, url);
           i = e;
           continue;
         }
@@ -210,7 +233,7 @@ MarkdownRuns parse_markdown_inline(std::string_view text) {
     }
 
     if (c == '*' || c == '_') {
-      if (has_next && next == c) {
+      if (has_next && next == static_cast<char32_t>(c)) {
         flush();
         style.bold = !style.bold;
         i += 2;
@@ -237,11 +260,43 @@ MarkdownRuns parse_markdown_inline(std::string_view text) {
       continue;
     }
 
-    append_scalar(pending, c);
-    ++i;
+    // Ordinary text: one whole character.
+    size_t end;
+    decode_at(s, i, end);
+    pending.append(s.data() + i, end - i);
+    i = end;
   }
   flush();
   return runs;
+}
+
+}  // namespace
+
+void push_markdown_run(MarkdownRuns& runs, std::string& pending, const MarkdownRun& flags) {
+  if (pending.empty()) return;
+  if (!runs.empty() && !runs.back().url && runs.back().same_flags(flags)) {
+    runs.back().text += pending;
+  } else {
+    MarkdownRun run;
+    run.bold = flags.bold;
+    run.italic = flags.italic;
+    run.code = flags.code;
+    run.math = flags.math;
+    run.link = flags.link;
+    run.strike = flags.strike;
+    run.text = std::move(pending);
+    runs.push_back(std::move(run));
+  }
+  pending.clear();
+}
+
+MarkdownRuns parse_markdown_inline_valid(std::string_view text) { return scan(text); }
+
+MarkdownRuns parse_markdown_inline(std::string_view text) {
+  // Ill-formed bytes become U+FFFD first, so every run holds valid UTF-8 and
+  // the scanner may step by whole characters.
+  if (!is_valid_utf8_fast(text)) return scan(from_scalars(to_scalars(text)));
+  return scan(text);
 }
 
 }  // namespace velka
