@@ -49,6 +49,8 @@ int main(int argc, char** argv) {
   }
   std::filesystem::path claude = path_from_utf8(argv[1]);
   std::filesystem::path index_dir = path_from_utf8(argv[2]);
+  std::error_code ec;
+  std::filesystem::create_directories(index_dir, ec);  // as the app folder lookup does
 
   auto start = std::chrono::steady_clock::now();
   Index saved = load_usage_index_from(index_dir);
