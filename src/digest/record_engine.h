@@ -40,7 +40,7 @@ constexpr Field<R, T> field(std::string_view key, T R::*member) {
 }
 
 template <typename R>
-struct Table;  // specialised once per record in record_io.cpp
+struct Table;  // specialised once per record, in record_tables.h
 
 template <typename R>
 concept Described = requires {

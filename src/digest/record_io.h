@@ -2,7 +2,7 @@
 // Reading and writing the digest records.
 //
 // Every record is read by one reader and written by one writer, both driven
-// by the record's field table (record_io.cpp). The rules they share:
+// by the record's field table (record_tables.h). The rules they share:
 // - a record is a JSON object (keys matched exactly, byte for byte; unknown
 //   keys skipped with their value; a key given twice fails with
 //   "duplicate field `key`"; absent keys take their empty value) or a JSON

@@ -6,7 +6,7 @@
 // the service and the state file use: that order is the order of the array
 // form, and the key order in which digest.json is written. How every field
 // is read and written is described once, in the field tables of
-// record_io.cpp; this header only holds the values.
+// record_tables.h; this header only holds the values.
 //
 // Kinds, as held here:
 //   std::string                     text ("" when absent)
