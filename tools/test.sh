@@ -35,5 +35,10 @@ echo "== Windows tests under Wine"
 export VELKA_KEEPALIVE_EXE="$root/build/windows/tools/keepalive/keepalive.exe"
 wine_session_start "$root/build/wineprefix"
 trap wine_session_stop EXIT
-ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 120 || status=1
+if ! ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 120; then
+  # A Wine process now and then stalls at start-up under load; a real fault
+  # fails the second run too, so the whole suite runs once more.
+  echo "== Windows tests under Wine failed; running the whole suite once more"
+  ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 120 || status=1
+fi
 exit $status

@@ -46,6 +46,9 @@ wine_session_start() {
   if [ -n "${VELKA_KEEPALIVE_EXE:-}" ] && [ -f "$VELKA_KEEPALIVE_EXE" ]; then
     wine "$VELKA_KEEPALIVE_EXE" >/dev/null 2>&1 &
     _velka_keep_pid=$!
+    # One process started and ended in full, so the prefix's own services
+    # are up before tests start many processes at once.
+    timeout 120 wine "$VELKA_KEEPALIVE_EXE" --exit >/dev/null 2>&1 || true
   fi
 }
 
