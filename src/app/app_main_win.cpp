@@ -15,6 +15,9 @@
 #include "app/ui_events_win.h"
 #include "app/win_common_win.h"
 #include "base/utf.h"
+#include "claude/bridge/bridge_listener.h"
+#include "claude/state/session_files.h"
+#include "config/paths.h"
 
 namespace velka {
 
@@ -95,10 +98,14 @@ void app_main() {
   open_ui_event_channel_for(island);
 
   Config config = load_config();
+  // The bridge listener; the program runs on without it when its thread
+  // cannot be made or its port is taken.
+  spawn_bridge_listener_thread(config.bridge_port,
+                               [](BridgeEvent e) { post_ui_event(UiEvent::Bridge{std::move(e)}); });
   // Not started yet, because their parts do not exist: the hotkeys and the
-  // Win+Space keyboard hook ("velka-keys"), the bridge listener
-  // ("velka-bridge") and the digest, agent-ask and urgent-alert pollers.
-  // Events they will post before the App exists wait in the channel.
+  // Win+Space keyboard hook ("velka-keys") and the digest, agent-ask and
+  // urgent-alert pollers. Events posted before the App exists wait in the
+  // channel.
 
   auto app = build_app(island, input, std::move(config));
   if (!app) return start_failed(app.error());
@@ -116,8 +123,11 @@ void app_main() {
   WTSRegisterSessionNotification(island, NOTIFY_FOR_THIS_SESSION);
   SetWinEventHook(EVENT_SYSTEM_FOREGROUND, EVENT_SYSTEM_FOREGROUND, nullptr, on_foreground_event, 0, 0,
                   WINEVENT_OUTOFCONTEXT | WINEVENT_SKIPOWNPROCESS);
-  // The Claude sessions and usage threads and the media and audio threads
-  // start here once those parts exist.
+  spawn_sessions_watch_thread(claude_config_dir(), [](std::vector<SessionInfo> list) {
+    post_ui_event(UiEvent::Sessions{std::move(list)});
+  });
+  // The usage thread and the media and audio threads start here once those
+  // parts exist.
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) != 0) {

@@ -1,13 +1,31 @@
 #include "app/apply_events.h"
 
 #include "app/refresh.h"
+#include "claude/state/ui_apply.h"
+#include "config/paths.h"
 
 namespace velka {
 
+// A turn's notice replaces the island's current one, except over quick chat.
+void show_bridge_notice(App& app, const TurnNotice& notice) {
+  if (app.mode == IslandMode::Chat) return;
+  app.shown_notice = notice;
+  app.last_notice = notice;
+}
+
 bool apply_ui_event(App& app, UiEvent&& event) {
-  (void)app;
-  // The island draws no panel yet, so no result has a place to show: each
-  // event is taken and let go. A finished file fetch only asks for a redraw.
+  if (auto* bridge = std::get_if<UiEvent::Bridge>(&event.value)) {
+    if (auto notice = apply_bridge_ui_event(app.claude, bridge->event, claude_config_dir()))
+      show_bridge_notice(app, *notice);
+    return true;
+  }
+  if (auto* sessions = std::get_if<UiEvent::Sessions>(&event.value)) {
+    for (const auto& notice : apply_sessions_ui_event(app.claude, sessions->sessions, claude_config_dir()))
+      show_bridge_notice(app, notice);
+    return true;
+  }
+  // The island draws no panel yet for the other results, so each is taken
+  // and let go. A finished file fetch only asks for a redraw.
   return std::holds_alternative<UiEvent::FileFetch>(event.value);
 }
 

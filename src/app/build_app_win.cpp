@@ -10,6 +10,7 @@
 #include "base/time.h"
 #include "base/utf.h"
 #include "chat/chat_worker.h"
+#include "claude/state/plan_limits.h"
 #include "config/paths.h"
 #include "gfx/gfx_win.h"
 #include "sound/sound_levels.h"
@@ -122,8 +123,10 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
   app->island_hwnd = island;
   app->input_hwnd = input;
   app->config = std::move(config);
-  // Plan limits are applied by the Claude state once it keeps them, and the
-  // island is placed on its monitor once it has a layout.
+  // The saved plan limits that have not reset yet show again at once.
+  app->claude.limits_file = local / "limits.json";
+  load_saved_rate_limits(app->claude);
+  // The island is placed on its monitor once it has a layout.
   return app;
 }
 

@@ -10,29 +10,16 @@
 #include <string>
 #include <vector>
 
+#include "claude/bridge/bridge_event.h"
+#include "claude/state/claude_state.h"
+#include "claude/state/session_files.h"
+
 namespace velka {
 
 // ---- Claude Code integration ----
-struct BridgeEvent {
-  std::string type;        // "session.start", "tool", ...
-  std::string session_id;
-  std::string tool;
-};
-struct SessionInfo {
-  std::string sessionId;
-  std::optional<std::string> name;
-  std::string cwd;
-  uint32_t pid = 0;
-  std::optional<std::string> status;
-};
+// The bridge event, the session-file record, the turn notice and the Claude
+// state are the integration's own (claude/bridge, claude/state).
 struct UsageSummary {};
-struct TurnNotice {
-  std::string session_name;
-  double elapsed_seconds = 0;
-  std::optional<double> cost;
-};
-// The Claude part of the App: empty until the integration fills it.
-struct ClaudeState {};
 
 // ---- Media, lyrics and sound ----
 struct MediaInfo {
