@@ -1,0 +1,67 @@
+#!/usr/bin/env bash
+# The run command: installs what is missing, builds Velka.exe and runs it
+# under Wine with a profile of its own (a private Wine prefix and home under
+# build/run, so it never touches your own files), on a virtual display with a
+# compositing manager when there is no display. It stays in the foreground
+# until the program ends; Ctrl+C ends it too.
+#   tools/run.sh [ARGS...]    arguments go to Velka.exe (e.g. --install)
+set -euo pipefail
+root=$(cd "$(dirname "$0")/.." && pwd)
+cd "$root"
+
+./tools/install-deps.sh
+cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+cmake --build build/windows -j "$(nproc)" --target Velka
+exe="$root/build/windows/src/main/Velka.exe"
+
+run_dir=${VELKA_RUN_DIR:-$root/build/run}
+mkdir -p "$run_dir/home"
+export WINEPREFIX="$run_dir/wineprefix" WINEARCH=win64 WINEDEBUG=${WINEDEBUG:--all}
+export WINEDLLOVERRIDES="mscoree,mshtml="
+# Wine links the profile's Documents and Desktop to folders under HOME: a
+# home of its own keeps them inside the run folder.
+export HOME="$run_dir/home"
+
+xvfb_pid="" comp_pid=""
+cleanup() {
+  # Only this run's private prefix: nothing of it may stay behind.
+  wineserver -k 2>/dev/null || true
+  [ -n "$comp_pid" ] && kill "$comp_pid" 2>/dev/null
+  [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
+  return 0
+}
+trap cleanup EXIT
+
+if [ -z "${DISPLAY:-}" ]; then
+  for n in $(seq 90 140); do
+    if [ ! -e "/tmp/.X${n}-lock" ] && [ ! -e "/tmp/.X11-unix/X${n}" ]; then break; fi
+  done
+  Xvfb ":$n" -screen 0 1920x1080x24 -nolisten tcp >/dev/null 2>&1 &
+  xvfb_pid=$!
+  export DISPLAY=":$n"
+  for _ in $(seq 1 50); do [ -e "/tmp/.X11-unix/X$n" ] && break; sleep 0.1; done
+  # Per-pixel transparency of the island needs a compositing manager.
+  xcompmgr -n >/dev/null 2>&1 &
+  comp_pid=$!
+  echo "run: virtual display $DISPLAY (look at it with: DISPLAY=$DISPLAY import -window root shot.png)"
+fi
+
+if [ ! -f "$WINEPREFIX/.velka-ready" ]; then
+  echo "run: preparing the Wine profile in $WINEPREFIX (once)"
+  wineboot -i >/dev/null 2>&1 || true
+  wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
+  wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1
+  touch "$WINEPREFIX/.velka-ready"
+fi
+
+user_dir=$(ls -d "$WINEPREFIX/drive_c/users/"* 2>/dev/null | grep -v '/Public$' | head -1)
+echo "run: settings in $user_dir/AppData/Roaming/Velka/config.json"
+echo "run: log in $user_dir/AppData/Local/Velka/velka.log"
+echo "run: stop it with \"Quit Halvoran\" in its tray menu (the tray is at the top left of the screen), or Ctrl+C here"
+status=0
+wine "$exe" "$@" || status=$?
+# A copy that the first one started (--install starts the installed one)
+# keeps the run going until it ends too.
+wineserver -w 2>/dev/null || true
+exit $status
