@@ -8,7 +8,8 @@
      probe wait-window MS       exits 0 once the island window exists
      probe wait-gone MS         exits 0 once no island window exists
      probe count-windows        prints how many island windows exist
-     probe tray-quit            opens the tray menu and chooses its last item
+     probe tray-choose N        opens the tray menu and chooses the item N
+                                places up from its end (1: "Quit Halvoran")
 */
 #include <windows.h>
 #include <stdio.h>
@@ -79,12 +80,12 @@ static int run(int argc, wchar_t** argv) {
   return (int)code;
 }
 
-static int tray_quit(void) {
+static int tray_choose(int steps) {
   HWND island = find_island();
   if (!island) return 1;
   /* What the shell sends when the icon is right-clicked. */
   PostMessageW(island, WM_APP + 2, 1, WM_RBUTTONUP);
-  /* Wait for the menu, then walk up to its last item ("Quit Halvoran"). */
+  /* Wait for the menu, then walk up from its end (separators are skipped). */
   DWORD start = GetTickCount();
   HWND menu = NULL;
   while (!(menu = FindWindowW(L"#32768", NULL))) {
@@ -92,8 +93,10 @@ static int tray_quit(void) {
     Sleep(50);
   }
   Sleep(200);
-  PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
-  Sleep(100);
+  for (int i = 0; i < steps; ++i) {
+    PostMessageW(menu, WM_KEYDOWN, VK_UP, 0);
+    Sleep(100);
+  }
   PostMessageW(menu, WM_KEYDOWN, VK_RETURN, 0);
   return 0;
 }
@@ -109,6 +112,6 @@ int wmain(int argc, wchar_t** argv) {
     printf("%d\n", n);
     return 0;
   }
-  if (wcscmp(argv[1], L"tray-quit") == 0) return tray_quit();
+  if (wcscmp(argv[1], L"tray-choose") == 0 && argc > 2) return tray_choose(_wtoi(argv[2]));
   return 2;
 }

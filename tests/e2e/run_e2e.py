@@ -85,6 +85,9 @@ class Session:
         done = subprocess.run(args, timeout=60, capture_output=True, text=True, errors="replace")
         return done.returncode, done.stdout
 
+    def reg_delete_run_value(self):
+        subprocess.run(["wine", "reg", "delete", RUN_KEY, "/v", "Velka", "/f"], timeout=60, capture_output=True)
+
     def close(self):
         # Whatever still runs is closed the program's own way.
         if any(p.poll() is None for p in self.running):
@@ -175,13 +178,55 @@ def case_install_uninstall(s):
 def case_tray_quit(s):
     first = s.start_program()
     check(s.wait_window(), "the program shows its island window")
-    check(s.probe_run("tray-quit").returncode == 0, "the tray menu opened")
+    check(s.probe_run("tray-choose", "1").returncode == 0, "the tray menu opened")
     check(wait_exit(first) == 0, "\"Quit Halvoran\" ended the program with exit code 0")
     check(s.wait_gone(), "the island window is gone")
 
 
+def case_tray_start_with_windows(s):
+    first = s.start_program()
+    check(s.wait_window(), "the program shows its island window")
+    s.reg_delete_run_value()
+    for expect in (True, False):
+        check(s.probe_run("tray-choose", "5").returncode == 0, "the tray menu opened")
+        deadline = time.monotonic() + 10
+        while time.monotonic() < deadline:
+            rc, out = s.reg_query(RUN_KEY, "Velka")
+            if (rc == 0) == expect:
+                break
+            time.sleep(0.2)
+        if expect:
+            check(rc == 0 and ('"%s"' % win_path(s.exe)) in out,
+                  "\"Start with Windows\" writes the Run value with the running file, quoted")
+        else:
+            check(rc != 0, "choosing it again removes the Run value")
+    check(s.probe_run("tray-choose", "1").returncode == 0, "the tray menu opened")
+    check(wait_exit(first) == 0, "\"Quit Halvoran\" ended the program with exit code 0")
+
+
+def case_reinstall_from_installed(s):
+    code, _ = s.run_program(win_path(s.exe), "--install", "--quiet")
+    check(code == 0, "--install --quiet exits with code 0")
+    check(s.wait_window(), "the installed copy runs")
+    stamp = os.path.getmtime(s.installed_exe)
+    time.sleep(1.1)
+    # The installed copy installs itself: the running copy (itself, from the
+    # install folder) is closed, the copy is skipped, the registry written
+    # again and the installed copy started anew.
+    code, _ = s.run_program(win_path(s.installed_exe), "--install", "--quiet")
+    check(code == 0, "--install --quiet from the installed copy exits with code 0")
+    check(os.path.getmtime(s.installed_exe) == stamp, "the program file was not copied over itself")
+    check(s.wait_window(), "the installed copy was started again")
+    check(s.window_count() == 1, "exactly one copy runs")
+    code, _ = s.run_program(win_path(s.exe), "--uninstall", "--quiet")
+    check(code == 0, "--uninstall --quiet from outside the folder exits with code 0")
+    check(s.wait_gone(), "the installed copy was closed")
+    check(not os.path.exists(s.install_dir), "the folder was removed at once")
+
+
 CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_uninstall,
-         "tray_quit": case_tray_quit}
+         "tray_quit": case_tray_quit, "tray_start_with_windows": case_tray_start_with_windows,
+         "reinstall_from_installed": case_reinstall_from_installed}
 
 
 def main():
