@@ -23,8 +23,8 @@ Brush Brush::radial(Point centre, float rx, float ry, std::vector<GradientStop> 
 }
 
 const StrokeStyle& round_stroke() {
-  static const StrokeStyle style{CapStyle::Round, CapStyle::Round, CapStyle::Round, LineJoin::Round, 10.0f,
-                                 DashStyle::Solid, 0.0f, {}};
+  static const StrokeStyle style{
+      CapStyle::Round, CapStyle::Round, CapStyle::Round, LineJoin::Round, 10.0f, DashStyle::Solid, 0.0f, {}};
   return style;
 }
 

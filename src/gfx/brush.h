@@ -21,11 +21,11 @@ struct GradientStop {
 struct Brush {
   enum class Kind : uint8_t { Solid, Linear, Radial };
   Kind kind = Kind::Solid;
-  Rgba colour;                        // Solid
-  Point start, end;                   // Linear
-  Point centre, origin_offset;        // Radial
-  float rx = 0, ry = 0;               // Radial
-  std::vector<GradientStop> stops;    // Linear, Radial
+  Rgba colour;                      // Solid
+  Point start, end;                 // Linear
+  Point centre, origin_offset;      // Radial
+  float rx = 0, ry = 0;             // Radial
+  std::vector<GradientStop> stops;  // Linear, Radial
   float opacity = 1;
 
   Brush() = default;

@@ -34,7 +34,9 @@ D2D1_LINE_JOIN join(LineJoin j) {
   return D2D1_LINE_JOIN_MITER;
 }
 
-D2D1_FILL_MODE fill_mode(FillMode m) { return m == FillMode::Winding ? D2D1_FILL_MODE_WINDING : D2D1_FILL_MODE_ALTERNATE; }
+D2D1_FILL_MODE fill_mode(FillMode m) {
+  return m == FillMode::Winding ? D2D1_FILL_MODE_WINDING : D2D1_FILL_MODE_ALTERNATE;
+}
 
 void add_figures(ID2D1GeometrySink* sink, const Path& path) {
   sink->SetFillMode(fill_mode(path.fill_mode));
@@ -67,8 +69,8 @@ void add_figures(ID2D1GeometrySink* sink, const Path& path) {
 D2dCanvas::D2dCanvas(Gfx& gfx, ID2D1DeviceContext* dc) : gfx_(gfx), base_(dc), text_(gfx) {}
 
 std::expected<TextLayoutPtr, TextError> D2dCanvas::make_text_layout(std::string_view text, TextStyle style,
-                                                                     TextAlign align, float width, float height,
-                                                                     bool wrap) {
+                                                                    TextAlign align, float width, float height,
+                                                                    bool wrap) {
   return text_.make_text_layout(text, style, align, width, height, wrap);
 }
 
@@ -85,22 +87,20 @@ ComPtr<ID2D1Brush> D2dCanvas::make_brush(const Brush& brush) {
   for (const GradientStop& s : brush.stops) stops.push_back({s.position, col(s.colour)});
   ComPtr<ID2D1GradientStopCollection1> collection1;
   ComPtr<ID2D1GradientStopCollection> collection;
-  if (SUCCEEDED(dc()->CreateGradientStopCollection(stops.data(), static_cast<UINT32>(stops.size()),
-                                                   D2D1_COLOR_SPACE_SRGB, D2D1_COLOR_SPACE_SRGB,
-                                                   D2D1_BUFFER_PRECISION_8BPC_UNORM, D2D1_EXTEND_MODE_CLAMP,
-                                                   D2D1_COLOR_INTERPOLATION_MODE_STRAIGHT,
-                                                   collection1.GetAddressOf()))) {
+  if (SUCCEEDED(dc()->CreateGradientStopCollection(
+          stops.data(), static_cast<UINT32>(stops.size()), D2D1_COLOR_SPACE_SRGB, D2D1_COLOR_SPACE_SRGB,
+          D2D1_BUFFER_PRECISION_8BPC_UNORM, D2D1_EXTEND_MODE_CLAMP, D2D1_COLOR_INTERPOLATION_MODE_STRAIGHT,
+          collection1.GetAddressOf()))) {
     collection = collection1;
-  } else if (FAILED(dc()->CreateGradientStopCollection(stops.data(), static_cast<UINT32>(stops.size()),
-                                                       D2D1_GAMMA_2_2, D2D1_EXTEND_MODE_CLAMP,
-                                                       collection.GetAddressOf()))) {
+  } else if (FAILED(dc()->CreateGradientStopCollection(stops.data(), static_cast<UINT32>(stops.size()), D2D1_GAMMA_2_2,
+                                                       D2D1_EXTEND_MODE_CLAMP, collection.GetAddressOf()))) {
     // Wine has only the Direct2D 1.0 collection (sRGB gamma, clamped).
     return out;
   }
   if (brush.kind == Brush::Kind::Linear) {
     ComPtr<ID2D1LinearGradientBrush> b;
     if (SUCCEEDED(dc()->CreateLinearGradientBrush(D2D1::LinearGradientBrushProperties(pt(brush.start), pt(brush.end)),
-                                                 props, collection.Get(), b.GetAddressOf())))
+                                                  props, collection.Get(), b.GetAddressOf())))
       out = b;
   } else {
     ComPtr<ID2D1RadialGradientBrush> b;
@@ -142,6 +142,9 @@ ComPtr<ID2D1Geometry> D2dCanvas::make_geometry(const Geometry& g) {
       break;
     }
     case Geometry::Kind::Group: {
+      // One path of all the figures under the group's fill mode: the same
+      // shape as a geometry group, which Wine's Direct2D does not draw.
+      if (auto path = geometry_as_path(g)) return make_geometry(Geometry::from_path(std::move(*path)));
       std::vector<ComPtr<ID2D1Geometry>> parts;
       std::vector<ID2D1Geometry*> raw;
       for (const Geometry& child : g.children) {
@@ -166,9 +169,14 @@ ComPtr<ID2D1Geometry> D2dCanvas::make_geometry(const Geometry& g) {
       if (FAILED(f->CreatePathGeometry(p.GetAddressOf())) || FAILED(p->Open(sink.GetAddressOf()))) break;
       static const D2D1_COMBINE_MODE modes[] = {D2D1_COMBINE_MODE_UNION, D2D1_COMBINE_MODE_INTERSECT,
                                                 D2D1_COMBINE_MODE_XOR, D2D1_COMBINE_MODE_EXCLUDE};
-      if (FAILED(a->CombineWithGeometry(b.Get(), modes[static_cast<size_t>(g.combine) & 3], nullptr, sink.Get())))
+      if (SUCCEEDED(
+              a->CombineWithGeometry(b.Get(), modes[static_cast<size_t>(g.combine) & 3], nullptr, 0.1f, sink.Get())) &&
+          SUCCEEDED(sink->Close())) {
+        out = p;
         break;
-      if (SUCCEEDED(sink->Close())) out = p;
+      }
+      // Wine's Direct2D cannot combine outlines; nested shapes still can be.
+      if (auto nested = nested_combination(g)) out = make_geometry(*nested);
       break;
     }
   }
@@ -179,13 +187,13 @@ ComPtr<ID2D1StrokeStyle> D2dCanvas::make_stroke_style(const StrokeStyle* style) 
   ComPtr<ID2D1StrokeStyle> out;
   if (!style) return out;
   if (*style == round_stroke()) return gfx_.stroke_style;
-  static const D2D1_DASH_STYLE dashes[] = {D2D1_DASH_STYLE_SOLID,    D2D1_DASH_STYLE_DASH,
-                                           D2D1_DASH_STYLE_DOT,      D2D1_DASH_STYLE_DASH_DOT,
+  static const D2D1_DASH_STYLE dashes[] = {D2D1_DASH_STYLE_SOLID,        D2D1_DASH_STYLE_DASH,
+                                           D2D1_DASH_STYLE_DOT,          D2D1_DASH_STYLE_DASH_DOT,
                                            D2D1_DASH_STYLE_DASH_DOT_DOT, D2D1_DASH_STYLE_CUSTOM};
-  D2D1_STROKE_STYLE_PROPERTIES props{cap(style->start_cap), cap(style->end_cap), cap(style->dash_cap),
-                                     join(style->line_join), style->miter_limit,
-                                     dashes[std::min<size_t>(static_cast<size_t>(style->dash_style), 5)],
-                                     style->dash_offset};
+  D2D1_STROKE_STYLE_PROPERTIES props{
+      cap(style->start_cap),  cap(style->end_cap), cap(style->dash_cap),
+      join(style->line_join), style->miter_limit,  dashes[std::min<size_t>(static_cast<size_t>(style->dash_style), 5)],
+      style->dash_offset};
   const bool custom = style->dash_style == DashStyle::Custom && !style->dashes.empty();
   if (style->dash_style == DashStyle::Custom && !custom) props.dashStyle = D2D1_DASH_STYLE_SOLID;
   gfx_.d2d_factory->CreateStrokeStyle(props, custom ? style->dashes.data() : nullptr,
@@ -199,7 +207,7 @@ ComPtr<ID2D1Bitmap1> D2dCanvas::make_bitmap(const ImageRef& image) {
   const D2D1_BITMAP_PROPERTIES1 props = D2D1::BitmapProperties1(
       D2D1_BITMAP_OPTIONS_NONE, D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96);
   dc()->CreateBitmap(D2D1::SizeU(image.width, image.height), image.bgra.data(), image.width * 4, props,
-                    bmp.GetAddressOf());
+                     bmp.GetAddressOf());
   return bmp;
 }
 
@@ -342,8 +350,7 @@ void D2dCanvas::push_layer(const LayerParams& params) {
       FAILED(layer.dc->CreateBitmap(
           D2D1::SizeU(layer.width, layer.height), nullptr, 0,
           D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET,
-                                  D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96,
-                                  96),
+                                  D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96),
           layer.bitmap.GetAddressOf()))) {
     // Without a bitmap the layer's contents go nowhere, but pushes and pops
     // stay paired.
@@ -423,9 +430,9 @@ std::expected<Pixels, GfxError> render_pixels(Gfx& gfx, uint32_t width, uint32_t
   if (!dc) return std::unexpected(dc.error());
   const auto format = D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED);
   ComPtr<ID2D1Bitmap1> target, readback;
-  HRESULT hr = (*dc)->CreateBitmap(D2D1::SizeU(width, height), nullptr, 0,
-                                   D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET, format, 96, 96),
-                                   target.GetAddressOf());
+  HRESULT hr =
+      (*dc)->CreateBitmap(D2D1::SizeU(width, height), nullptr, 0,
+                          D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET, format, 96, 96), target.GetAddressOf());
   if (FAILED(hr)) return std::unexpected(gfx_error("ID2D1DeviceContext::CreateBitmap", hr));
   hr = (*dc)->CreateBitmap(
       D2D1::SizeU(width, height), nullptr, 0,

@@ -22,7 +22,7 @@ class D2dCanvas final : public Canvas {
   D2dCanvas& operator=(const D2dCanvas&) = delete;
 
   std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
-                                                            float width, float height, bool wrap) override;
+                                                           float width, float height, bool wrap) override;
 
   void clear(const Rgba& colour) override;
   void fill_rect(const RectF& r, const Brush& brush) override;
@@ -64,7 +64,7 @@ class D2dCanvas final : public Canvas {
     ComPtr<ID2D1DeviceContext> dc;
     ComPtr<ID2D1Bitmap1> bitmap;
     ComPtr<ID2D1Geometry> mask;
-    Matrix user;        // the painter's transform at the push
+    Matrix user;           // the painter's transform at the push
     float ox = 0, oy = 0;  // the bitmap's place in target pixels
     uint32_t width = 1, height = 1;
     float opacity = 1;

@@ -22,8 +22,8 @@ std::vector<const wchar_t*> own_chain(FontFamily family, float size) {
       return {L"Cascadia Mono", L"Consolas", L"Courier New", L"Liberation Mono", L"DejaVu Sans Mono", L"Noto Mono"};
     case FontFamily::FluentIcons: return {L"Segoe Fluent Icons", L"Segoe MDL2 Assets"};
     case FontFamily::CambriaMath:
-      return {L"Cambria Math", L"Cambria", L"DejaVu Math TeX Gyre", L"Times New Roman", L"Liberation Serif",
-              L"DejaVu Serif"};
+      return {L"Cambria Math",    L"Cambria",          L"DejaVu Math TeX Gyre",
+              L"Times New Roman", L"Liberation Serif", L"DejaVu Serif"};
     case FontFamily::Georgia: return {L"Georgia", L"Times New Roman", L"Liberation Serif", L"DejaVu Serif"};
     case FontFamily::InkFree: return {L"Ink Free", L"Segoe Print", L"Comic Sans MS"};
     case FontFamily::Bahnschrift:
@@ -88,8 +88,7 @@ std::wstring resolve_font_family(Gfx& gfx, FontFamily family, float size) {
   return font_table_name(family, size);
 }
 
-std::expected<ComPtr<IDWriteTextFormat>, GfxError> text_format(Gfx& gfx, TextStyle style, TextAlign align,
-                                                               bool wrap) {
+std::expected<ComPtr<IDWriteTextFormat>, GfxError> text_format(Gfx& gfx, TextStyle style, TextAlign align, bool wrap) {
   const TextFormatKey key = text_format_key(style, align, wrap);
   if (auto it = gfx.text_formats.find(key); it != gfx.text_formats.end()) return it->second;
 
@@ -98,10 +97,10 @@ std::expected<ComPtr<IDWriteTextFormat>, GfxError> text_format(Gfx& gfx, TextSty
   const auto stretch =
       style.family() == FontFamily::Bahnschrift ? DWRITE_FONT_STRETCH_CONDENSED : DWRITE_FONT_STRETCH_NORMAL;
   ComPtr<IDWriteTextFormat> format;
-  HRESULT hr = gfx.dwrite_factory->CreateTextFormat(
-      family.c_str(), nullptr, static_cast<DWRITE_FONT_WEIGHT>(style.weight()),
-      style.italic() ? DWRITE_FONT_STYLE_ITALIC : DWRITE_FONT_STYLE_NORMAL, stretch, size, L"en-us",
-      format.GetAddressOf());
+  HRESULT hr =
+      gfx.dwrite_factory->CreateTextFormat(family.c_str(), nullptr, static_cast<DWRITE_FONT_WEIGHT>(style.weight()),
+                                           style.italic() ? DWRITE_FONT_STYLE_ITALIC : DWRITE_FONT_STYLE_NORMAL,
+                                           stretch, size, L"en-us", format.GetAddressOf());
   if (FAILED(hr)) return std::unexpected(gfx_error("IDWriteFactory::CreateTextFormat", hr));
   if (!format) return std::unexpected(gfx_error("IDWriteFactory::CreateTextFormat", E_POINTER));
   static const DWRITE_TEXT_ALIGNMENT aligns[] = {DWRITE_TEXT_ALIGNMENT_LEADING, DWRITE_TEXT_ALIGNMENT_CENTER,
@@ -125,15 +124,17 @@ std::expected<ComPtr<IDWriteTextFormat>, GfxError> text_format(Gfx& gfx, TextSty
   return format;
 }
 
-std::expected<ComPtr<IDWriteTextLayout>, GfxError> DwriteTypesetter::make_dwrite_layout(
-    std::string_view text, TextStyle style, TextAlign align, float width, float height, bool wrap) {
+std::expected<ComPtr<IDWriteTextLayout>, GfxError> DwriteTypesetter::make_dwrite_layout(std::string_view text,
+                                                                                        TextStyle style,
+                                                                                        TextAlign align, float width,
+                                                                                        float height, bool wrap) {
   const std::wstring wide = utf8_to_wide(text);
   auto format = text_format(gfx_, style, align, wrap);
   if (!format) return std::unexpected(format.error());
   ComPtr<IDWriteTextLayout> layout;
-  HRESULT hr = gfx_.dwrite_factory->CreateTextLayout(wide.data(), static_cast<UINT32>(wide.size()), format->Get(),
-                                                     width >= 1 ? width : 1, height >= 1 ? height : 1,
-                                                     layout.GetAddressOf());
+  HRESULT hr =
+      gfx_.dwrite_factory->CreateTextLayout(wide.data(), static_cast<UINT32>(wide.size()), format->Get(),
+                                            width >= 1 ? width : 1, height >= 1 ? height : 1, layout.GetAddressOf());
   if (FAILED(hr)) return std::unexpected(gfx_error("IDWriteFactory::CreateTextLayout", hr));
   if (!layout) return std::unexpected(gfx_error("IDWriteFactory::CreateTextLayout", E_POINTER));
   layout->SetTypography(gfx_.typography.Get(), DWRITE_TEXT_RANGE{0, static_cast<UINT32>(wide.size())});
@@ -142,8 +143,8 @@ std::expected<ComPtr<IDWriteTextLayout>, GfxError> DwriteTypesetter::make_dwrite
 }
 
 std::expected<TextLayoutPtr, TextError> DwriteTypesetter::make_text_layout(std::string_view text, TextStyle style,
-                                                                            TextAlign align, float width,
-                                                                            float height, bool wrap) {
+                                                                           TextAlign align, float width, float height,
+                                                                           bool wrap) {
   auto layout = make_dwrite_layout(text, style, align, width, height, wrap);
   if (!layout) return std::unexpected(TextError{static_cast<int32_t>(layout.error().hr), layout.error().text()});
   const auto length = static_cast<uint32_t>(utf8_to_utf16(text).size());
@@ -187,8 +188,7 @@ std::vector<DwriteTextLayout::Line> DwriteTextLayout::measured_lines() const {
   std::vector<DWRITE_LINE_METRICS> lines(line_count);
   std::vector<DWRITE_CLUSTER_METRICS> clusters(cluster_count);
   if (!line_count || FAILED(layout_->GetLineMetrics(lines.data(), line_count, &line_count))) return out;
-  if (cluster_count && FAILED(layout_->GetClusterMetrics(clusters.data(), cluster_count, &cluster_count)))
-    return out;
+  if (cluster_count && FAILED(layout_->GetClusterMetrics(clusters.data(), cluster_count, &cluster_count))) return out;
   const float max_w = layout_->GetMaxWidth(), max_h = layout_->GetMaxHeight();
   float total = 0;
   for (const auto& l : lines) total += l.height;
@@ -234,8 +234,7 @@ std::vector<RectF> DwriteTextLayout::hit_test_range(TextRange range) const {
     if (!count) return out;
     std::vector<DWRITE_HIT_TEST_METRICS> hits(count);
     if (FAILED(layout_->HitTestTextRange(range.start, range.length, 0, 0, hits.data(), count, &count))) return out;
-    for (UINT32 i = 0; i < count; ++i)
-      out.push_back(RectF{hits[i].left, hits[i].top, hits[i].width, hits[i].height});
+    for (UINT32 i = 0; i < count; ++i) out.push_back(RectF{hits[i].left, hits[i].top, hits[i].width, hits[i].height});
     return out;
   }
   const uint64_t lo = range.start, hi = lo + range.length;

@@ -79,7 +79,7 @@ class DwriteTypesetter : public Typesetter {
  public:
   explicit DwriteTypesetter(Gfx& gfx) : gfx_(gfx) {}
   std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
-                                                            float width, float height, bool wrap) override;
+                                                           float width, float height, bool wrap) override;
   // The same, as the DirectWrite object itself.
   std::expected<ComPtr<IDWriteTextLayout>, GfxError> make_dwrite_layout(std::string_view text, TextStyle style,
                                                                         TextAlign align, float width, float height,

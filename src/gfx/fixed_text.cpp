@@ -127,8 +127,8 @@ void FixedTextLayout::layout() const {
       // Greedy word wrap over tokens: a word (or one wide character) and the
       // spaces after it.
       size_t line_start = para;
-      float line_w = 0;     // width of the words on the line
-      float pending = 0;    // spaces after the last word
+      float line_w = 0;   // width of the words on the line
+      float pending = 0;  // spaces after the last word
       bool has_word = false;
       size_t i = para;
       while (i < stop) {
@@ -401,8 +401,8 @@ bool FixedTextLayout::trimmed() const {
 }
 
 std::expected<TextLayoutPtr, TextError> FixedTypesetter::make_text_layout(std::string_view text, TextStyle style,
-                                                                           TextAlign align, float width,
-                                                                           float height, bool wrap) {
+                                                                          TextAlign align, float width, float height,
+                                                                          bool wrap) {
   return std::make_unique<FixedTextLayout>(text, style, align, width, height, wrap);
 }
 

@@ -42,8 +42,8 @@ struct TextRangeProperty {
   enum class Kind : uint8_t { Colour, Weight, Italic, Family, Size, Underline, Strikethrough, Spacing };
   Kind kind = Kind::Colour;
   TextRange range;
-  Rgba colour;     // Colour
-  float value = 0;  // Weight, Size, Family (its code), Spacing (leading), the flags as 0 or 1
+  Rgba colour;                              // Colour
+  float value = 0;                          // Weight, Size, Family (its code), Spacing (leading), the flags as 0 or 1
   float trailing = 0, minimum_advance = 0;  // Spacing
 };
 
@@ -119,7 +119,7 @@ class FixedTextLayout final : public TextLayout {
 class FixedTypesetter : public Typesetter {
  public:
   std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
-                                                            float width, float height, bool wrap) override;
+                                                           float width, float height, bool wrap) override;
 };
 
 // True for the characters the fixed metrics give a full em.

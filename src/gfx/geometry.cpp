@@ -187,3 +187,140 @@ Geometry Geometry::combined(Geometry a, Geometry b, CombineMode mode) {
 }
 
 }  // namespace velka
+
+namespace velka {
+
+namespace {
+
+bool append_figures(const Geometry& g, Path& out) {
+  const RectF& r = g.rect;
+  switch (g.kind) {
+    case Geometry::Kind::Rect:
+      out.begin({r.x, r.y}).line_to({r.right(), r.y}).line_to({r.right(), r.bottom()}).line_to({r.x, r.bottom()});
+      out.end(true);
+      return true;
+    case Geometry::Kind::RoundedRect: {
+      const float rx = std::clamp(g.rx, 0.0f, r.w / 2), ry = std::clamp(g.ry, 0.0f, r.h / 2);
+      out.begin({r.x + rx, r.y});
+      out.line_to({r.right() - rx, r.y}).arc_to({r.right(), r.y + ry}, rx, ry);
+      out.line_to({r.right(), r.bottom() - ry}).arc_to({r.right() - rx, r.bottom()}, rx, ry);
+      out.line_to({r.x + rx, r.bottom()}).arc_to({r.x, r.bottom() - ry}, rx, ry);
+      out.line_to({r.x, r.y + ry}).arc_to({r.x + rx, r.y}, rx, ry);
+      out.end(true);
+      return true;
+    }
+    case Geometry::Kind::Ellipse: {
+      const float cx = r.x + g.rx, cy = r.y + g.ry;
+      out.begin({cx + g.rx, cy});
+      out.arc_to({cx - g.rx, cy}, g.rx, g.ry).arc_to({cx + g.rx, cy}, g.rx, g.ry);
+      out.end(true);
+      return true;
+    }
+    case Geometry::Kind::Path:
+      for (const PathFigure& f : g.path.figures) out.figures.push_back(f);
+      return true;
+    case Geometry::Kind::Group:
+      for (const Geometry& child : g.children)
+        if (!append_figures(child, out)) return false;
+      return true;
+    case Geometry::Kind::Combined: return false;
+  }
+  return false;
+}
+
+}  // namespace
+
+std::optional<Path> geometry_as_path(const Geometry& g) {
+  Path out;
+  out.fill_mode = g.kind == Geometry::Kind::Group || g.kind == Geometry::Kind::Path ? g.fill_mode : FillMode::Alternate;
+  if (!append_figures(g, out)) return std::nullopt;
+  return out;
+}
+
+}  // namespace velka
+
+namespace velka {
+
+RectF geometry_bounds(const Geometry& g) {
+  float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
+  auto add = [&](Point p, float pad = 0) {
+    lx = std::min(lx, p.x - pad), ly = std::min(ly, p.y - pad);
+    hx = std::max(hx, p.x + pad), hy = std::max(hy, p.y + pad);
+  };
+  switch (g.kind) {
+    case Geometry::Kind::Rect:
+    case Geometry::Kind::RoundedRect:
+    case Geometry::Kind::Ellipse: return g.rect;
+    case Geometry::Kind::Path:
+      for (const PathFigure& f : g.path.figures) {
+        add(f.start);
+        for (const PathSegment& s : f.segments) {
+          add(s.to, s.kind == PathSegment::Kind::Arc ? std::max(s.rx, s.ry) : 0);
+          if (s.kind == PathSegment::Kind::Bezier) add(s.c1), add(s.c2);
+        }
+      }
+      break;
+    case Geometry::Kind::Group:
+    case Geometry::Kind::Combined:
+      for (const Geometry& c : g.children) {
+        RectF b = geometry_bounds(c);
+        if (b.w >= 0) add({b.x, b.y}), add({b.right(), b.bottom()});
+      }
+      break;
+  }
+  if (lx > hx) return {0, 0, -1, -1};
+  return {lx, ly, hx - lx, hy - ly};
+}
+
+namespace {
+
+// True when `inner` (its bounds) surely lies inside `outer`.
+bool surely_inside(const Geometry& inner, const Geometry& outer) {
+  const RectF b = geometry_bounds(inner);
+  if (b.w < 0) return false;
+  RectF room;
+  switch (outer.kind) {
+    case Geometry::Kind::Rect: room = outer.rect; break;
+    case Geometry::Kind::RoundedRect: {
+      // Keep clear of the rounded corners.
+      const float rx = std::clamp(outer.rx, 0.0f, outer.rect.w / 2), ry = std::clamp(outer.ry, 0.0f, outer.rect.h / 2);
+      room = {outer.rect.x + 0.3f * rx, outer.rect.y + 0.3f * ry, outer.rect.w - 0.6f * rx, outer.rect.h - 0.6f * ry};
+      break;
+    }
+    case Geometry::Kind::Ellipse: {
+      // The largest rectangle inside an ellipse: half-sides r / sqrt 2.
+      const float cx = outer.rect.x + outer.rx, cy = outer.rect.y + outer.ry;
+      room = {cx - outer.rx * 0.7071f, cy - outer.ry * 0.7071f, outer.rx * 1.4142f, outer.ry * 1.4142f};
+      break;
+    }
+    default: return false;
+  }
+  return b.x >= room.x && b.y >= room.y && b.right() <= room.right() && b.bottom() <= room.bottom();
+}
+
+}  // namespace
+
+std::optional<Geometry> nested_combination(const Geometry& combined) {
+  if (combined.kind != Geometry::Kind::Combined || combined.children.size() != 2) return std::nullopt;
+  const Geometry& a = combined.children[0];
+  const Geometry& b = combined.children[1];
+  switch (combined.combine) {
+    case CombineMode::Exclude:
+      if (surely_inside(b, a)) return Geometry::group(FillMode::Alternate, {a, b});
+      break;
+    case CombineMode::Intersect:
+      if (surely_inside(b, a)) return b;
+      if (surely_inside(a, b)) return a;
+      break;
+    case CombineMode::Union:
+      if (surely_inside(b, a)) return a;
+      if (surely_inside(a, b)) return b;
+      break;
+    case CombineMode::Xor:
+      if (surely_inside(b, a) || surely_inside(a, b)) return Geometry::group(FillMode::Alternate, {a, b});
+      break;
+  }
+  return std::nullopt;
+}
+
+}  // namespace velka

@@ -5,6 +5,7 @@
 
 #include <cmath>
 #include <cstdint>
+#include <optional>
 #include <vector>
 
 namespace velka {
@@ -41,12 +42,9 @@ struct Matrix {
   constexpr Point apply(Point p) const { return {p.x * m11 + p.y * m21 + dx, p.x * m12 + p.y * m22 + dy}; }
   // This transform first, then `then`.
   constexpr Matrix operator*(const Matrix& then) const {
-    return {m11 * then.m11 + m12 * then.m21,
-            m11 * then.m12 + m12 * then.m22,
-            m21 * then.m11 + m22 * then.m21,
-            m21 * then.m12 + m22 * then.m22,
-            dx * then.m11 + dy * then.m21 + then.dx,
-            dx * then.m12 + dy * then.m22 + then.dy};
+    return {m11 * then.m11 + m12 * then.m21,         m11 * then.m12 + m12 * then.m22,
+            m21 * then.m11 + m22 * then.m21,         m21 * then.m12 + m22 * then.m22,
+            dx * then.m11 + dy * then.m21 + then.dx, dx * then.m12 + dy * then.m22 + then.dy};
   }
   // The inverse, or identity when the transform collapses the plane.
   Matrix inverted() const;
@@ -61,11 +59,11 @@ struct PathSegment {
   enum class Kind : uint8_t { Line, Arc, Bezier };
   Kind kind = Kind::Line;
   Point to;
-  Point c1, c2;             // Bezier control points
-  float rx = 0, ry = 0;     // Arc radii
-  float rotation_deg = 0;   // Arc rotation
-  bool clockwise = true;    // Arc sweep
-  bool large_arc = false;   // Arc size
+  Point c1, c2;            // Bezier control points
+  float rx = 0, ry = 0;    // Arc radii
+  float rotation_deg = 0;  // Arc rotation
+  bool clockwise = true;   // Arc sweep
+  bool large_arc = false;  // Arc size
 };
 
 struct PathFigure {
@@ -94,6 +92,22 @@ class Path {
 // last ends exactly at the arc's end.
 std::vector<PathSegment> arc_to_beziers(Point from, const PathSegment& arc);
 
+struct Geometry;
+// The geometry as one path of closed figures (a group's children together
+// under the group's fill mode), or none for a combination, which needs
+// boolean operations on the outlines.
+std::optional<Path> geometry_as_path(const Geometry& g);
+
+// A rectangle that holds the geometry (the hull of a path's points and
+// control points, arcs widened by their radii).
+RectF geometry_bounds(const Geometry& g);
+
+// The combination as a plain group when one shape lies inside the other,
+// which is how painters combine (a window cut out of a card): Exclude gives
+// the outer shape with the inner one as a hole, Intersect the inner shape.
+// None when the outlines may cross.
+std::optional<Geometry> nested_combination(const Geometry& combined);
+
 // A closed polygon or an open polyline through the points.
 Path polygon_path(const std::vector<Point>& pts);
 Path polyline_path(const std::vector<Point>& pts);
@@ -101,11 +115,11 @@ Path polyline_path(const std::vector<Point>& pts);
 struct Geometry {
   enum class Kind : uint8_t { Rect, RoundedRect, Ellipse, Path, Group, Combined };
   Kind kind = Kind::Rect;
-  RectF rect;          // Rect, RoundedRect; Ellipse: the bounding box
+  RectF rect;            // Rect, RoundedRect; Ellipse: the bounding box
   float rx = 0, ry = 0;  // RoundedRect corner radii, Ellipse radii
   Path path;
-  FillMode fill_mode = FillMode::Alternate;     // Group
-  CombineMode combine = CombineMode::Union;     // Combined: children[0] with children[1]
+  FillMode fill_mode = FillMode::Alternate;  // Group
+  CombineMode combine = CombineMode::Union;  // Combined: children[0] with children[1]
   std::vector<Geometry> children;
 
   static Geometry rectangle(const RectF& r);

@@ -42,8 +42,8 @@ std::expected<Gfx, GfxError> create_gfx() {
     HRESULT warp = make_d3d_device(D3D_DRIVER_TYPE_WARP, gfx.d3d_device);
     if (FAILED(warp)) {
       GfxError e{"D3D11CreateDevice", E_FAIL, {}};
-      e.message = "no Direct3D 11 device (" + gfx_error("hardware", hw).text() + "; " +
-                  gfx_error("WARP", warp).text() + ")";
+      e.message =
+          "no Direct3D 11 device (" + gfx_error("hardware", hw).text() + "; " + gfx_error("WARP", warp).text() + ")";
       return std::unexpected(std::move(e));
     }
     gfx.warp = true;
@@ -70,8 +70,12 @@ std::expected<Gfx, GfxError> create_gfx() {
   hr = gfx.typography->AddFontFeature(DWRITE_FONT_FEATURE{DWRITE_FONT_FEATURE_TAG_TABULAR_FIGURES, 1});
   if (FAILED(hr)) return std::unexpected(gfx_error("IDWriteTypography::AddFontFeature", hr));
 
-  D2D1_STROKE_STYLE_PROPERTIES stroke{D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND, D2D1_CAP_STYLE_ROUND,
-                                      D2D1_LINE_JOIN_ROUND, 10.0f,                D2D1_DASH_STYLE_SOLID,
+  D2D1_STROKE_STYLE_PROPERTIES stroke{D2D1_CAP_STYLE_ROUND,
+                                      D2D1_CAP_STYLE_ROUND,
+                                      D2D1_CAP_STYLE_ROUND,
+                                      D2D1_LINE_JOIN_ROUND,
+                                      10.0f,
+                                      D2D1_DASH_STYLE_SOLID,
                                       0.0f};
   hr = gfx.d2d_factory->CreateStrokeStyle(stroke, nullptr, 0, gfx.stroke_style.GetAddressOf());
   if (FAILED(hr)) return std::unexpected(gfx_error("ID2D1Factory::CreateStrokeStyle", hr));

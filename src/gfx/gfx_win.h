@@ -38,7 +38,7 @@ struct Gfx {
   ComPtr<ID2D1Factory1> d2d_factory;
   ComPtr<ID2D1Device> d2d_device;
   ComPtr<IDWriteFactory> dwrite_factory;
-  ComPtr<IDWriteTypography> typography;  // 'tnum' = 1
+  ComPtr<IDWriteTypography> typography;   // 'tnum' = 1
   ComPtr<ID2D1StrokeStyle> stroke_style;  // round caps and join, miter 10
   std::map<TextFormatKey, ComPtr<IDWriteTextFormat>> text_formats;
 

@@ -25,7 +25,8 @@ void dot(const IconContext& ctx, Point c, float r) {
 }
 
 void arc(const IconContext& ctx, Point c, float r, float start, float end) {
-  draw_arc(ctx.canvas, at(ctx, c), r * ctx.size, kHaloWidth * ctx.width, start, end, ctx.colour.times_alpha(kHaloAlpha));
+  draw_arc(ctx.canvas, at(ctx, c), r * ctx.size, kHaloWidth * ctx.width, start, end,
+           ctx.colour.times_alpha(kHaloAlpha));
   draw_arc(ctx.canvas, at(ctx, c), r * ctx.size, ctx.width, start, end, ctx.colour);
 }
 
@@ -34,8 +35,8 @@ constexpr Point kPage[] = {{0.2f, -0.85f}, {-0.6f, -0.85f}, {-0.6f, 0.85f}, {0.6
                            {0.6f, -0.45f}, {0.2f, -0.85f},  {0.2f, -0.45f}, {0.6f, -0.45f}};
 
 constexpr std::string_view kNames[kIconKindCount] = {
-    "Think", "Read", "Edit", "Write",   "Command", "Build",   "Test",    "Git",      "Search", "Web",
-    "Browser", "Agent", "Todo", "Ask", "Plan",    "Compact", "Skill", "Message", "Schedule", "Tool"};
+    "Think",   "Read",  "Edit", "Write", "Command", "Build",   "Test",  "Git",     "Search",   "Web",
+    "Browser", "Agent", "Todo", "Ask",   "Plan",    "Compact", "Skill", "Message", "Schedule", "Tool"};
 
 }  // namespace
 
@@ -77,17 +78,15 @@ void draw_icon_circle(const IconContext& ctx, Point centre, float radius) {
 void draw_icon(Canvas& canvas, IconKind kind, Point centre, float size, const Rgba& colour) {
   const IconContext ctx = icon_context(canvas, centre, size, colour);
   switch (kind) {
-    case IconKind::Think:
-      draw_burst(canvas, centre, size, colour);
-      break;
+    case IconKind::Think: draw_burst(canvas, centre, size, colour); break;
     case IconKind::Read:
       draw_icon_polyline(ctx, kPage);
       line(ctx, {-0.3f, 0.05f}, {0.3f, 0.05f});
       line(ctx, {-0.3f, 0.45f}, {0.3f, 0.45f});
       break;
     case IconKind::Edit: {
-      constexpr Point pencil[] = {{-0.3f, 0.6f},  {0.55f, -0.25f}, {0.25f, -0.55f}, {-0.6f, 0.3f},
-                                  {-0.3f, 0.6f},  {-0.8f, 0.8f},   {-0.6f, 0.3f}};
+      constexpr Point pencil[] = {{-0.3f, 0.6f}, {0.55f, -0.25f}, {0.25f, -0.55f}, {-0.6f, 0.3f},
+                                  {-0.3f, 0.6f}, {-0.8f, 0.8f},   {-0.6f, 0.3f}};
       draw_icon_polyline(ctx, pencil);
       line(ctx, {0.35f, -0.05f}, {0.05f, -0.35f});
       break;
@@ -201,7 +200,7 @@ void draw_icon(Canvas& canvas, IconKind kind, Point centre, float size, const Rg
       break;
     }
     case IconKind::Tool: {
-      constexpr Point star[] = {{0.0f, -0.88f}, {0.2f, -0.2f}, {0.88f, 0.0f},  {0.2f, 0.2f},  {0.0f, 0.88f},
+      constexpr Point star[] = {{0.0f, -0.88f}, {0.2f, -0.2f},  {0.88f, 0.0f},  {0.2f, 0.2f},  {0.0f, 0.88f},
                                 {-0.2f, 0.2f},  {-0.88f, 0.0f}, {-0.2f, -0.2f}, {0.0f, -0.88f}};
       draw_icon_polyline(ctx, star);
       break;

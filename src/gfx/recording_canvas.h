@@ -68,7 +68,7 @@ struct DrawOp {
 class RecordingCanvas final : public Canvas {
  public:
   std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
-                                                            float width, float height, bool wrap) override;
+                                                           float width, float height, bool wrap) override;
 
   void clear(const Rgba& colour) override;
   void fill_rect(const RectF& r, const Brush& brush) override;

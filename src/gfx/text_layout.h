@@ -96,8 +96,8 @@ class Typesetter {
   // lines break between words, a word wider than the box is broken, the
   // paragraph starts at the top of the box. A box under 1 is laid out as 1.
   virtual std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style,
-                                                                    TextAlign align, float width, float height,
-                                                                    bool wrap) = 0;
+                                                                   TextAlign align, float width, float height,
+                                                                   bool wrap) = 0;
 
   // The width of the text on one line, trailing white space included; 0 when
   // it cannot be laid out.

@@ -59,8 +59,8 @@ TEST_F(D2d, TextOverflowingATrimmedBoxLeavesPastTheBoxClear) {
   Pixels px = render(400, 40, [&](Canvas& c) {
     draw_text_box(c, text, {10, 5, 120, 30}, text_style(14), {1, 1, 1, 1});
   });
-  EXPECT_GT(lit(px, 10, 5, 130, 35), 50);   // the text is there
-  EXPECT_EQ(lit(px, 132, 0, 400, 40), 0);   // and stops at the box
+  EXPECT_GT(lit(px, 10, 5, 130, 35), 50);  // the text is there
+  EXPECT_EQ(lit(px, 132, 0, 400, 40), 0);  // and stops at the box
   // The returned width is what is shown, within the box.
   Pixels unused = render(10, 10, [&](Canvas& c) {
     float w = draw_text_box(c, text, {0, 0, 120, 30}, text_style(14), {1, 1, 1, 1});
@@ -139,8 +139,8 @@ TEST_F(D2d, FontTableNamesAndFallbackChains) {
 
 TEST_F(D2d, LayoutsWrapTrimAndHitTest) {
   DwriteTypesetter t(*gfx_);
-  auto wrapped = t.make_text_layout("one two three four five six seven", text_style(13), TextAlign::Leading, 60,
-                                    1000, true);
+  auto wrapped =
+      t.make_text_layout("one two three four five six seven", text_style(13), TextAlign::Leading, 60, 1000, true);
   ASSERT_TRUE(wrapped);
   auto m = (*wrapped)->metrics();
   ASSERT_TRUE(m);
@@ -265,6 +265,39 @@ TEST_F(D2d, IconsDrawInsideTheirSquare) {
     EXPECT_GT(lit(px, 12, 12, 48, 48), 30) << icon_kind_name(static_cast<IconKind>(k));
     EXPECT_EQ(lit(px, 0, 0, 60, 6), 0) << icon_kind_name(static_cast<IconKind>(k));
   }
+}
+
+}  // namespace
+}  // namespace velka
+
+namespace velka {
+namespace {
+
+TEST_F(D2d, GeometryGroupsCutHolesAndCombinationsWork) {
+  Pixels group = render(100, 100, [](Canvas& c) {
+    c.fill_geometry(Geometry::group(FillMode::Alternate, {Geometry::rounded_rect({10, 10, 80, 80}, 10, 10),
+                                                          Geometry::ellipse({50, 50}, 20, 20)}),
+                    Rgba{1, 1, 1, 1});
+  });
+  EXPECT_EQ(group.at(20, 50).a, 255);
+  EXPECT_EQ(group.at(50, 50).a, 0);  // the hole
+  EXPECT_EQ(group.at(11, 11).a, 0);  // the rounded corner
+  Pixels winding = render(100, 100, [](Canvas& c) {
+    c.fill_geometry(Geometry::group(FillMode::Winding,
+                                    {Geometry::rectangle({10, 10, 80, 80}), Geometry::ellipse({50, 50}, 20, 20)}),
+                    Rgba{1, 1, 1, 1});
+  });
+  EXPECT_EQ(winding.at(50, 50).a, 255);
+  // A window cut out of a card, as the card painters combine them.
+  Pixels exclude = render(100, 100, [](Canvas& c) {
+    c.fill_geometry(Geometry::combined(Geometry::rounded_rect({10, 10, 80, 80}, 18, 18),
+                                       Geometry::from_path(polygon_path({{30, 30}, {70, 35}, {65, 70}, {35, 65}})),
+                                       CombineMode::Exclude),
+                    Rgba{1, 1, 1, 1});
+  });
+  EXPECT_EQ(exclude.at(20, 50).a, 255);
+  EXPECT_EQ(exclude.at(50, 50).a, 0);
+  EXPECT_EQ(exclude.at(11, 11).a, 0);
 }
 
 }  // namespace

@@ -21,10 +21,10 @@ TEST(FixedText, MeasuresWithTheDocumentedAdvances) {
   } cases[] = {
       {"", 0},
       {"abcd", 20},
-      {"ab ", 15},          // trailing space counted by measure_text
-      {"\xe6\x97\xa5", 10},  // a wide character is one em
+      {"ab ", 15},               // trailing space counted by measure_text
+      {"\xe6\x97\xa5", 10},      // a wide character is one em
       {"\xf0\x9f\x98\x80", 10},  // so is an emoji (two UTF-16 units)
-      {"e\xcc\x81", 5},      // a combining accent adds nothing
+      {"e\xcc\x81", 5},          // a combining accent adds nothing
       {"0000", 20},
       {"1111", 20},
   };
@@ -94,7 +94,7 @@ TEST(FixedText, LineMetricsCountUtf16UnitsAndHangingSpaces) {
 
 TEST(FixedText, HitTestsRangesPointsAndCarets) {
   auto l = layout("aaa bbb", 20, 100, true);  // "aaa " / "bbb"
-  auto rects = l.hit_test_range({2, 3});       // "a b"
+  auto rects = l.hit_test_range({2, 3});      // "a b"
   ASSERT_EQ(rects.size(), 2u);
   EXPECT_EQ(rects[0], (RectF{10, 0, 10, 12.5f}));  // "a " on line one
   EXPECT_EQ(rects[1], (RectF{0, 12.5f, 5, 12.5f}));

@@ -39,11 +39,8 @@ TEST(DrawArc, SpanDecidesLargeArcAndWholeCircle) {
     float start, end;
     bool circle, large;
   } cases[] = {
-      {0.25f, 0.8f, false, true},
-      {0.25f, 0.75f, false, false},
-      {0.0f, 0.9991f, true, false},
-      {0.0f, 0.998f, false, true},
-      {0.75f, 1.36f, false, true},  // past a whole turn's end
+      {0.25f, 0.8f, false, true},  {0.25f, 0.75f, false, false}, {0.0f, 0.9991f, true, false},
+      {0.0f, 0.998f, false, true}, {0.75f, 1.36f, false, true},  // past a whole turn's end
   };
   for (const Case& k : cases) {
     RecordingCanvas c;
@@ -65,9 +62,12 @@ TEST(DrawProgressRing, TrackAlwaysThenTheLimitedProgress) {
     size_t ops;
     DrawOp::Kind second;
   } cases[] = {
-      {-0.5f, 1, {}}, {0.0005f, 1, {}}, {NAN, 1, {}},
+      {-0.5f, 1, {}},
+      {0.0005f, 1, {}},
+      {NAN, 1, {}},
       {0.5f, 2, DrawOp::Kind::DrawGeometry},
-      {0.9995f, 2, DrawOp::Kind::DrawEllipse}, {7.0f, 2, DrawOp::Kind::DrawEllipse},
+      {0.9995f, 2, DrawOp::Kind::DrawEllipse},
+      {7.0f, 2, DrawOp::Kind::DrawEllipse},
   };
   for (const Case& k : cases) {
     RecordingCanvas c;
@@ -133,7 +133,7 @@ TEST(NextAccentColour, SkipsLightBinsAndStopsAtTheAllowance) {
   AccentCursor cursor{candidates, 0, 1};
   auto first = next_accent_colour(bins, cursor, 1.0f);
   ASSERT_TRUE(first);
-  EXPECT_EQ(*first, (Rgba{0, 1, 0, 1}));  // bin 0 skipped
+  EXPECT_EQ(*first, (Rgba{0, 1, 0, 1}));                 // bin 0 skipped
   EXPECT_FALSE(next_accent_colour(bins, cursor, 1.0f));  // allowance used up although bin 8 passes
   // A candidate that is no bin is passed over.
   const uint8_t bad[] = {24, 200, 8};
@@ -258,6 +258,53 @@ TEST(MatrixInverse, UndoesTheTransform) {
   EXPECT_NEAR(back.x, 11, 1e-4);
   EXPECT_NEAR(back.y, 13, 1e-4);
   EXPECT_EQ((Matrix{0, 0, 0, 0, 1, 1}).inverted(), Matrix::identity());
+}
+
+}  // namespace
+}  // namespace velka
+
+namespace velka {
+namespace {
+
+TEST(GeometryAsPath, FlattensGroupsIntoClosedFigures) {
+  Geometry g = Geometry::group(FillMode::Winding,
+                               {Geometry::rectangle({0, 0, 10, 10}), Geometry::rounded_rect({0, 0, 10, 4}, 5, 5),
+                                Geometry::ellipse({5, 5}, 2, 3)});
+  auto p = geometry_as_path(g);
+  ASSERT_TRUE(p);
+  EXPECT_EQ(p->fill_mode, FillMode::Winding);
+  ASSERT_EQ(p->figures.size(), 3u);
+  for (const PathFigure& f : p->figures) {
+    EXPECT_TRUE(f.closed);
+    EXPECT_TRUE(f.filled);
+  }
+  // Radii are limited to half the side, as the platform does.
+  EXPECT_FLOAT_EQ(p->figures[1].segments[1].rx, 5);
+  EXPECT_FLOAT_EQ(p->figures[1].segments[1].ry, 2);
+  EXPECT_EQ(p->figures[2].start, (Point{7, 5}));
+  EXPECT_FALSE(geometry_as_path(Geometry::combined(g, g, CombineMode::Xor)));
+}
+
+}  // namespace
+}  // namespace velka
+
+namespace velka {
+namespace {
+
+TEST(NestedCombination, TurnsNestedShapesIntoGroups) {
+  const Geometry card = Geometry::rounded_rect({0, 0, 100, 100}, 18, 18);
+  const Geometry window = Geometry::from_path(polygon_path({{20, 20}, {80, 25}, {75, 80}, {25, 75}}));
+  const Geometry corner = Geometry::rectangle({0, 0, 10, 10});  // reaches into the rounded corner
+  auto cut = nested_combination(Geometry::combined(card, window, CombineMode::Exclude));
+  ASSERT_TRUE(cut);
+  EXPECT_EQ(cut->kind, Geometry::Kind::Group);
+  EXPECT_EQ(cut->fill_mode, FillMode::Alternate);
+  auto inter = nested_combination(Geometry::combined(card, window, CombineMode::Intersect));
+  ASSERT_TRUE(inter);
+  EXPECT_EQ(inter->kind, Geometry::Kind::Path);
+  EXPECT_FALSE(nested_combination(Geometry::combined(card, corner, CombineMode::Exclude)));
+  EXPECT_FALSE(nested_combination(Geometry::combined(window, card, CombineMode::Exclude)));
+  EXPECT_EQ(geometry_bounds(window), (RectF{20, 20, 60, 60}));
 }
 
 }  // namespace

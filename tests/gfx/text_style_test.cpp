@@ -47,7 +47,7 @@ TEST(TextFormatKey, SizeTenthsTruncateInSinglePrecision) {
       {std::numeric_limits<float>::infinity(), UINT32_MAX},
       {1e30f, UINT32_MAX},
       {429496704.0f, 4294967040u},  // x10 still fits
-      {429496736.0f, UINT32_MAX},  // x10 is past 2^32
+      {429496736.0f, UINT32_MAX},   // x10 is past 2^32
   };
   for (const Case& c : cases) EXPECT_EQ(size_in_tenths(c.size), c.tenths) << c.size;
 }

@@ -1,0 +1,27 @@
+#include "snapshot/painters.h"
+
+#include "gfx/sheets.h"
+
+namespace velka {
+
+namespace {
+
+// One line a painter: name, default width and height, its states, the paint
+// function. The module that owns the painter goes into this folder's
+// CMakeLists.txt list of modules when it is not there yet.
+const SnapshotPainter kPainters[] = {
+    {"icons", 1000, 240, "\"\" (dark), \"light\"", paint_icon_sheet},
+    {"shapes", 980, 560, "\"\"", paint_shapes_sheet},
+};
+
+}  // namespace
+
+std::span<const SnapshotPainter> snapshot_painters() { return kPainters; }
+
+const SnapshotPainter* find_snapshot_painter(std::string_view name) {
+  for (const SnapshotPainter& p : kPainters)
+    if (p.name == name) return &p;
+  return nullptr;
+}
+
+}  // namespace velka
