@@ -224,9 +224,59 @@ def case_reinstall_from_installed(s):
     check(not os.path.exists(s.install_dir), "the folder was removed at once")
 
 
+def case_bridge(s):
+    import http.client
+    import json
+    import socket
+    probe = socket.socket()
+    probe.bind(("127.0.0.1", 0))
+    port = probe.getsockname()[1]
+    probe.close()
+    os.makedirs(os.path.join(s.roaming, "Velka"), exist_ok=True)
+    with open(os.path.join(s.roaming, "Velka", "config.json"), "w") as f:
+        json.dump({"bridge_port": port}, f)
+    first = s.start_program()
+    check(s.wait_window(), "the program shows its island window")
+
+    def request(method, path, body=None):
+        conn = http.client.HTTPConnection("127.0.0.1", port, timeout=10)
+        try:
+            conn.request(method, path, body=body, headers={"Content-Type": "application/json"} if body else {})
+            r = conn.getresponse()
+            return r.status, r.read()
+        finally:
+            conn.close()
+
+    deadline = time.monotonic() + 20
+    health = None
+    while time.monotonic() < deadline and health is None:
+        try:
+            health = request("GET", "/v1/health")
+        except OSError:
+            time.sleep(0.2)
+    check(health == (200, b'{"app":"velka"}'), "the bridge answers on the configured port")
+    reset = str(int(time.time()) + 3600)
+    event = {"type": "usage", "session_id": "e2e", "rate_limits": [{"kind": "five_hour", "percent_used": 42.5,
+                                                                    "resets_at": reset}]}
+    check(request("POST", "/v1/event", json.dumps(event).encode()) == (200, b"{}"), "a usage event is accepted")
+    limits = os.path.join(s.local, "Velka", "limits.json")
+    want = ('[{"kind":"five_hour","percent_used":42.5,"resets_at":"' + reset + '"}]').encode()
+    deadline = time.monotonic() + 10
+    saved = None
+    while time.monotonic() < deadline and saved != want:
+        try:
+            with open(limits, "rb") as f:
+                saved = f.read()
+        except OSError:
+            pass
+        time.sleep(0.1)
+    check(saved == want, "the island applied it and saved the plan limits")
+    check(first.poll() is None, "the program is still running")
+
+
 CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_uninstall,
          "tray_quit": case_tray_quit, "tray_start_with_windows": case_tray_start_with_windows,
-         "reinstall_from_installed": case_reinstall_from_installed}
+         "reinstall_from_installed": case_reinstall_from_installed, "bridge": case_bridge}
 
 
 def main():
