@@ -135,6 +135,14 @@ TEST(NextAccentColour, SkipsLightBinsAndStopsAtTheAllowance) {
   ASSERT_TRUE(first);
   EXPECT_EQ(*first, (Rgba{0, 1, 0, 1}));                 // bin 0 skipped
   EXPECT_FALSE(next_accent_colour(bins, cursor, 1.0f));  // allowance used up although bin 8 passes
+  // A bin with no weight of its own has no mean colour, however heavy its
+  // neighbours: passed over rather than made a NaN colour.
+  AccentHistogram empty_middle{};
+  empty_middle[9] = {1, 1, 0, 0};
+  empty_middle[11] = {1, 1, 0, 0};
+  const uint8_t middle[] = {10, 9};
+  AccentCursor c3{middle, 0, 1};
+  EXPECT_EQ(next_accent_colour(empty_middle, c3, 1.0f), (Rgba{1, 0, 0, 1}));
   // A candidate that is no bin is passed over.
   const uint8_t bad[] = {24, 200, 8};
   AccentCursor c2{bad, 0, 3};
