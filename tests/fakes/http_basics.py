@@ -112,6 +112,17 @@ class Handler(FakeHandler):
     def redirect_post(self):
         self._redirect()
 
+    @route("GET", "/loop")
+    def loop(self):
+        # Redirects to itself for ever; /loop-count tells how often it was asked.
+        with self.server.lock:
+            self.state["loops"] = self.state.get("loops", 0) + 1
+        self.reply(302, "again\n", headers=[("Location", "/loop")])
+
+    @route("GET", "/loop-count")
+    def loop_count(self):
+        self.reply(200, str(self.state.get("loops", 0)))
+
     def _redirect(self):
         code = int(self.query.get("code", 302))
         self.reply(code, "moved\n", headers=[("Location", self.query["to"])])

@@ -103,6 +103,7 @@ class FakeServer(http.server.ThreadingHTTPServer):
         super().__init__((host, 0), handler)
         self.options = dict(options or {})
         self.state = {}
+        self.lock = threading.Lock()  # for handlers that change state
         self.verbose = verbose
         self.stopping = threading.Event()
 

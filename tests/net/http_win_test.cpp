@@ -211,12 +211,17 @@ TEST_F(HttpWin, RedirectAfterPostFollowsTheStatusRules) {
   EXPECT_NE(temporary->body.find("\"body\": \"payload\""), std::string::npos) << temporary->body;
 }
 
-TEST_F(HttpWin, EndlessRedirectsStopWithTheLastAnswer) {
-  auto r = get("/redirect?to=" + std::string("/redirect?to=/redirect%3Fto%3D/fixed"));
-  ASSERT_TRUE(r);
-  EXPECT_EQ(r->status, 200u);
-  auto loop = get("/redirect?to=/redirect?to=x");  // ends on a relative 404 after two hops
+TEST_F(HttpWin, RedirectChainsAreFollowedAndLoopsStop) {
+  auto chain = get("/redirect?to=" + std::string("/redirect%3Fto%3D/fixed"));
+  ASSERT_TRUE(chain);
+  EXPECT_EQ(chain->status, 200u);
+  EXPECT_EQ(chain->body, "fixed body \xC3\xA9\n");
+  auto loop = get("/loop");
   ASSERT_TRUE(loop);
+  EXPECT_EQ(loop->status, 302u);  // the last answer, after the hop limit
+  auto count = get("/loop-count");
+  ASSERT_TRUE(count);
+  EXPECT_EQ(count->body, std::to_string(kMaxRedirects + 1));
 }
 
 TEST(HttpWinIpv6, BracketedLoopbackHostWorks) {
