@@ -17,6 +17,7 @@
 #include "base/utf.h"
 #include "claude/bridge/bridge_listener.h"
 #include "claude/state/session_files.h"
+#include "claude/usage/usage_scan.h"
 #include "config/paths.h"
 
 namespace velka {
@@ -126,8 +127,9 @@ void app_main() {
   spawn_sessions_watch_thread(claude_config_dir(), [](std::vector<SessionInfo> list) {
     post_ui_event(UiEvent::Sessions{std::move(list)});
   });
-  // The usage thread and the media and audio threads start here once those
-  // parts exist.
+  usage::spawn_usage_scan_thread(
+      [](usage::UsageSummary summary) { post_ui_event(UiEvent::Usage{std::move(summary)}); });
+  // The media and audio threads start here once those parts exist.
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) != 0) {

@@ -24,6 +24,10 @@ bool apply_ui_event(App& app, UiEvent&& event) {
       show_bridge_notice(app, notice);
     return true;
   }
+  if (auto* usage = std::get_if<UiEvent::Usage>(&event.value)) {
+    app.claude.usage = std::move(usage->summary);  // replaced whole
+    return true;
+  }
   // The island draws no panel yet for the other results, so each is taken
   // and let go. A finished file fetch only asks for a redraw.
   return std::holds_alternative<UiEvent::FileFetch>(event.value);

@@ -13,13 +13,15 @@
 #include "claude/bridge/bridge_event.h"
 #include "claude/state/claude_state.h"
 #include "claude/state/session_files.h"
+#include "claude/usage/usage_summary.h"
 
 namespace velka {
 
 // ---- Claude Code integration ----
-// The bridge event, the session-file record, the turn notice and the Claude
-// state are the integration's own (claude/bridge, claude/state).
-struct UsageSummary {};
+// The bridge event, the session-file record, the turn notice, the Claude
+// state and the usage summary are the integration's own (claude/bridge,
+// claude/state, claude/usage).
+using usage::UsageSummary;
 
 // ---- Media, lyrics and sound ----
 struct MediaInfo {
