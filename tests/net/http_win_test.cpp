@@ -224,6 +224,14 @@ TEST_F(HttpWin, RedirectChainsAreFollowedAndLoopsStop) {
   EXPECT_EQ(count->body, std::to_string(kMaxRedirects + 1));
 }
 
+TEST_F(HttpWin, LocalhostByNameGoesDirect) {
+  std::string by_name = "http://localhost:" + std::to_string(fake_->port()) + "/fixed";
+  ASSERT_EQ(proxy_access_for_host("localhost"), kAccessNoProxy);
+  auto r = http_request("GET", by_name, {}, std::nullopt, 4000);
+  ASSERT_TRUE(r);
+  EXPECT_EQ(r->status, 200u);
+}
+
 TEST(HttpWinIpv6, BracketedLoopbackHostWorks) {
   auto fake = FakeService::start("http_basics", "::1");
   if (!fake) GTEST_SKIP() << "no IPv6 loopback here";
