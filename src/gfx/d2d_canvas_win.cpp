@@ -311,9 +311,14 @@ void D2dCanvas::pop_clip() { dc()->PopAxisAlignedClip(); }
 // Layers are drawn into a bitmap of their own through a second device
 // context and composited through the mask when popped: Wine's Direct2D
 // ignores PushLayer, and this way masks and opacity work alike everywhere.
-// Units are pixels at 96 dots per inch on every target.
+// The layer's bitmap has the target's pixels and dots per inch; offsets
+// are kept in device-independent units, as the transforms are.
 void D2dCanvas::push_layer(const LayerParams& params) {
   const Matrix user = transform();
+  float dpi_x = 96, dpi_y = 96;
+  base_->GetDpi(&dpi_x, &dpi_y);
+  if (!(dpi_x > 0) || !(dpi_y > 0)) dpi_x = dpi_y = 96;
+  const float kx = dpi_x / 96.0f, ky = dpi_y / 96.0f;
   // The layer's area in target pixels, inside the area it is drawn over.
   float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
   if (layers_.empty()) {
@@ -322,21 +327,23 @@ void D2dCanvas::push_layer(const LayerParams& params) {
     y1 = static_cast<float>(size.height);
   } else {
     const Layer& parent = layers_.back();
-    x0 = parent.ox;
-    y0 = parent.oy;
-    x1 = parent.ox + static_cast<float>(parent.width);
-    y1 = parent.oy + static_cast<float>(parent.height);
+    x0 = parent.px;
+    y0 = parent.py;
+    x1 = parent.px + static_cast<float>(parent.width);
+    y1 = parent.py + static_cast<float>(parent.height);
   }
   const RectF& b = params.content_bounds;
   float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
   for (Point p : {Point{b.x, b.y}, Point{b.right(), b.y}, Point{b.x, b.bottom()}, Point{b.right(), b.bottom()}}) {
     const Point q = user.apply(p);
-    lx = std::min(lx, q.x), ly = std::min(ly, q.y), hx = std::max(hx, q.x), hy = std::max(hy, q.y);
+    lx = std::min(lx, q.x * kx), ly = std::min(ly, q.y * ky), hx = std::max(hx, q.x * kx), hy = std::max(hy, q.y * ky);
   }
   Layer layer;
-  layer.ox = std::floor(std::max(lx, x0));
-  layer.oy = std::floor(std::max(ly, y0));
-  const float w = std::ceil(std::min(hx, x1)) - layer.ox, h = std::ceil(std::min(hy, y1)) - layer.oy;
+  layer.px = std::floor(std::max(lx, x0));
+  layer.py = std::floor(std::max(ly, y0));
+  layer.ox = layer.px / kx;
+  layer.oy = layer.py / ky;
+  const float w = std::ceil(std::min(hx, x1)) - layer.px, h = std::ceil(std::min(hy, y1)) - layer.py;
   layer.visible = w >= 1 && h >= 1;
   layer.width = layer.visible ? static_cast<uint32_t>(w) : 1;
   layer.height = layer.visible ? static_cast<uint32_t>(h) : 1;
@@ -350,7 +357,8 @@ void D2dCanvas::push_layer(const LayerParams& params) {
       FAILED(layer.dc->CreateBitmap(
           D2D1::SizeU(layer.width, layer.height), nullptr, 0,
           D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET,
-                                  D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), 96, 96),
+                                  D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), dpi_x,
+                                  dpi_y),
           layer.bitmap.GetAddressOf()))) {
     // Without a bitmap the layer's contents go nowhere, but pushes and pops
     // stay paired.
@@ -360,6 +368,7 @@ void D2dCanvas::push_layer(const LayerParams& params) {
   }
   if (!layer.dc) layer.dc = base_;  // nothing else to draw into; such a layer composites nothing
   if (layer.bitmap) {
+    layer.dc->SetDpi(dpi_x, dpi_y);
     layer.dc->SetTarget(layer.bitmap.Get());
     layer.dc->BeginDraw();
     layer.dc->Clear(D2D1::ColorF(0, 0, 0, 0));
@@ -424,7 +433,7 @@ Pixels::Rgba8 Pixels::at(int x, int y) const {
 }
 
 std::expected<Pixels, GfxError> render_pixels(Gfx& gfx, uint32_t width, uint32_t height,
-                                              const std::function<void(Canvas&)>& paint, float scale) {
+                                              const std::function<void(Canvas&)>& paint, float scale, float dpi) {
   if (width == 0 || height == 0) return std::unexpected(gfx_error("render_pixels", E_INVALIDARG));
   auto dc = create_device_context(gfx);
   if (!dc) return std::unexpected(dc.error());
@@ -432,14 +441,15 @@ std::expected<Pixels, GfxError> render_pixels(Gfx& gfx, uint32_t width, uint32_t
   ComPtr<ID2D1Bitmap1> target, readback;
   HRESULT hr =
       (*dc)->CreateBitmap(D2D1::SizeU(width, height), nullptr, 0,
-                          D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET, format, 96, 96), target.GetAddressOf());
+                          D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET, format, dpi, dpi), target.GetAddressOf());
   if (FAILED(hr)) return std::unexpected(gfx_error("ID2D1DeviceContext::CreateBitmap", hr));
   hr = (*dc)->CreateBitmap(
       D2D1::SizeU(width, height), nullptr, 0,
-      D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, format, 96, 96),
+      D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, format, dpi, dpi),
       readback.GetAddressOf());
   if (FAILED(hr)) return std::unexpected(gfx_error("ID2D1DeviceContext::CreateBitmap", hr));
 
+  (*dc)->SetDpi(dpi, dpi);
   (*dc)->SetTarget(target.Get());
   (*dc)->BeginDraw();
   (*dc)->Clear(D2D1::ColorF(0, 0, 0, 0));

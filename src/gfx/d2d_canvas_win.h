@@ -64,9 +64,10 @@ class D2dCanvas final : public Canvas {
     ComPtr<ID2D1DeviceContext> dc;
     ComPtr<ID2D1Bitmap1> bitmap;
     ComPtr<ID2D1Geometry> mask;
-    Matrix user;           // the painter's transform at the push
-    float ox = 0, oy = 0;  // the bitmap's place in target pixels
-    uint32_t width = 1, height = 1;
+    Matrix user;                     // the painter's transform at the push
+    float px = 0, py = 0;            // the bitmap's place in target pixels
+    float ox = 0, oy = 0;            // and in device-independent units
+    uint32_t width = 1, height = 1;  // pixels
     float opacity = 1;
     bool visible = false;
   };
@@ -92,10 +93,11 @@ struct Pixels {
 };
 
 // Draws through a D2dCanvas into a transparent bitmap of width x height
-// pixels (96 dots per inch, so one unit is one pixel before `scale`) and
-// reads the pixels back.
+// pixels and reads the pixels back. At 96 dots per inch one unit is one
+// pixel before `scale`.
 std::expected<Pixels, GfxError> render_pixels(Gfx& gfx, uint32_t width, uint32_t height,
-                                              const std::function<void(Canvas&)>& paint, float scale = 1.0f);
+                                              const std::function<void(Canvas&)>& paint, float scale = 1.0f,
+                                              float dpi = 96.0f);
 
 // Writes the pixels as a PNG file (straight alpha) through the Windows
 // imaging component.

@@ -259,6 +259,30 @@ TEST_F(D2d, LayersClipToTheirMaskAndRestore) {
   EXPECT_EQ(px.at(15, 15).a, 0);
 }
 
+TEST_F(D2d, LayersKeepTheirPlaceOnAHighDpiTarget) {
+  // 200 x 200 pixels at 192 dots per inch: 100 x 100 units. The layer is
+  // pushed under a transform.
+  auto px = render_pixels(
+      *gfx_, 200, 200,
+      [](Canvas& c) {
+        c.set_transform(Matrix::translation(10, 0));
+        LayerParams lp;
+        lp.content_bounds = {20, 30, 60, 40};
+        lp.mask = Geometry::ellipse({40, 50}, 20, 20);
+        lp.opacity = 0.5f;
+        c.push_layer(lp);
+        c.fill_rect({0, 0, 100, 100}, Rgba{1, 1, 1, 1});
+        c.pop_layer();
+        c.set_transform(Matrix::identity());
+      },
+      1.0f, 192.0f);
+  ASSERT_TRUE(px.has_value()) << px.error().text();
+  EXPECT_NEAR(px->at(100, 100).a, 128, 2);  // unit (50, 50): the mask's centre
+  EXPECT_NEAR(px->at(100, 130).a, 128, 2);  // unit (50, 65), inside
+  EXPECT_EQ(px->at(100, 40).a, 0);          // unit (50, 20): above the bounds
+  EXPECT_EQ(px->at(30, 100).a, 0);          // unit (15, 50): left of the circle
+}
+
 TEST_F(D2d, IconsDrawInsideTheirSquare) {
   for (int k = 0; k < kIconKindCount; ++k) {
     Pixels px = render(60, 60, [&](Canvas& c) { draw_icon(c, static_cast<IconKind>(k), {30, 30}, 12, {1, 1, 1, 1}); });
