@@ -10,6 +10,8 @@
 #include <string>
 #include <vector>
 
+#include "digest/records.h"
+
 #include "claude/bridge/bridge_event.h"
 #include "claude/state/claude_state.h"
 #include "claude/state/session_files.h"
@@ -61,18 +63,11 @@ struct TodayNote {
 };
 
 // ---- School digest ----
-struct Digest {
-  std::string id;
-};
-struct Report {
-  std::string date;
-};
-struct Ask {
-  std::string id;
-};
-struct Alert {
-  std::string id;
-};
+// The records are the digest module's; the feeds below are the client's.
+using digest::Alert;
+using digest::Ask;
+using digest::Digest;
+using digest::Report;
 struct Feed {
   std::vector<Ask> asks;
   std::vector<Ask> active;
