@@ -274,9 +274,47 @@ def case_bridge(s):
     check(first.poll() is None, "the program is still running")
 
 
+def case_usage(s):
+    import json
+    # USERPROFILE\.claude is the Claude folder when CLAUDE_CONFIG_DIR is unset.
+    log = os.path.join(s.profile, ".claude", "projects", "C--work-app", "session-1.jsonl")
+    os.makedirs(os.path.dirname(log))
+    lines = []
+    for n, stamp in enumerate(("2025-03-07T12:00:00.000Z", "2025-03-07T12:00:01.000Z")):
+        lines.append(json.dumps({"type": "assistant", "message": {
+            "id": "msg_%d" % n, "model": "claude-sonnet-4-5", "usage": {
+                "input_tokens": 100, "output_tokens": 50, "cache_creation_input_tokens": 1000,
+                "cache_read_input_tokens": 2000}}, "requestId": "req_%d" % n, "timestamp": stamp},
+            separators=(",", ":")) + "\n")
+    with open(log, "w") as f:
+        f.writelines(lines)
+    os.environ.pop("CLAUDE_CONFIG_DIR", None)
+    first = s.start_program()
+    check(s.wait_window(), "the program shows its island window")
+    index_path = os.path.join(s.local, "Velka", "usage-index.json")
+    deadline = time.monotonic() + 20
+    index = None
+    while time.monotonic() < deadline and index is None:
+        try:
+            with open(index_path, encoding="utf-8") as f:
+                index = json.load(f)
+        except (OSError, ValueError):
+            time.sleep(0.2)
+    check(index is not None, "the usage scan wrote its index after the first pass")
+    files = index["files"]
+    check(len(files) == 1 and next(iter(files)).endswith("\\projects\\C--work-app\\session-1.jsonl"),
+          "the index knows the one log by its full path")
+    check(next(iter(files.values()))["offset"] == os.path.getsize(log), "the whole log was read")
+    day = index["days"].get("2025-03-07")
+    check(day is not None and day["messages"] == 2 and day["tokens"]["input"] == 200
+          and abs(day["cost"] - 0.0108) < 1e-12, "both messages were counted and priced")
+    check(first.poll() is None, "the program is still running")
+
+
 CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_uninstall,
          "tray_quit": case_tray_quit, "tray_start_with_windows": case_tray_start_with_windows,
-         "reinstall_from_installed": case_reinstall_from_installed, "bridge": case_bridge}
+         "reinstall_from_installed": case_reinstall_from_installed, "bridge": case_bridge,
+         "usage": case_usage}
 
 
 def main():
