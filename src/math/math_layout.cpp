@@ -150,9 +150,7 @@ class Layout {
     return b;
   }
 
-  static MathClass class_of(const MathNode& n) {
-    return n.kind == Kind::Symbol ? n.math_class : MathClass::Ordinary;
-  }
+  static MathClass class_of(const MathNode& n) { return n.kind == Kind::Symbol ? n.math_class : MathClass::Ordinary; }
 
   MathBox row(const MathNode& n, float s) {
     std::vector<Part> parts;
@@ -179,8 +177,8 @@ class Layout {
     float p = 0.3f * s;
     float t = rule(s);
     MathBox b;
-    b.items.push_back(MathFrame{0, -(body.ascent + p), body.width + 2 * p, body.ascent + body.descent + 2 * p,
-                                0.25f * s, t});
+    b.items.push_back(
+        MathFrame{0, -(body.ascent + p), body.width + 2 * p, body.ascent + body.descent + 2 * p, 0.25f * s, t});
     b.width = body.width + 0.6f * s;
     b.ascent = body.ascent + p + t;
     b.descent = body.descent + p + t;
@@ -192,8 +190,8 @@ class Layout {
     MathBox body = child(n.body, s);
     float t = rule(s);
     MathBox b;
-    b.items.push_back(MathRadical{0, -(body.ascent + 0.14f * s), body.descent + 0.02f * s, -0.3f * s,
-                                  body.width + 0.74f * s, t});
+    b.items.push_back(
+        MathRadical{0, -(body.ascent + 0.14f * s), body.descent + 0.02f * s, -0.3f * s, body.width + 0.74f * s, t});
     b.width = body.width + 0.74f * s;
     b.ascent = body.ascent + 0.14f * s + t;
     b.descent = body.descent + 0.02f * s + t;

@@ -239,9 +239,9 @@ class Parser {
       return with_body(MathNode::Kind::Root);
     }
     if (name == "boxed" || name == "fbox") return with_body(MathNode::Kind::Boxed);
-    static constexpr std::string_view kTextCommands[] = {
-        "text",   "mbox",   "textrm", "textbf", "textit",  "mathrm",
-        "mathbf", "mathit", "mathsf", "mathbb", "mathcal", "operatorname"};
+    static constexpr std::string_view kTextCommands[] = {"text",   "mbox",   "textrm",  "textbf",
+                                                         "textit", "mathrm", "mathbf",  "mathit",
+                                                         "mathsf", "mathbb", "mathcal", "operatorname"};
     for (std::string_view t : kTextCommands)
       if (name == t) return MathNode::text_node(read_braced_text());
     if (name == "dot") return accent(AccentKind::Dot);
@@ -266,15 +266,12 @@ class Parser {
     if (name == "!") return MathNode::space(0.0f);
     if (name.size() == 1 && std::string_view("{}%$#&_|").find(name[0]) != std::string_view::npos)
       return MathNode::symbol(name, MathClass::Ordinary);
-    static constexpr std::string_view kNoEffect[] = {
-        "big",  "Big",  "bigg",   "Bigg",     "bigl",         "bigr",
-        "Bigl", "Bigr", "limits", "nolimits", "displaystyle", "textstyle"};
+    static constexpr std::string_view kNoEffect[] = {"big",  "Big",  "bigg",   "Bigg",     "bigl",         "bigr",
+                                                     "Bigl", "Bigr", "limits", "nolimits", "displaystyle", "textstyle"};
     for (std::string_view t : kNoEffect)
       if (name == t) return MathNode::row();
-    if (auto op = lookup_math_big_operator(name))
-      return MathNode::big_op(std::string(op->text), op->limits);
-    if (auto sym = lookup_math_symbol(name))
-      return MathNode::symbol(std::string(sym->text), sym->math_class);
+    if (auto op = lookup_math_big_operator(name)) return MathNode::big_op(std::string(op->text), op->limits);
+    if (auto sym = lookup_math_symbol(name)) return MathNode::symbol(std::string(sym->text), sym->math_class);
     return MathNode::text_node(std::move(name));
   }
 

@@ -122,8 +122,7 @@ std::string render_math_as_text(const MathNode& node) {
       if (node.sup) out += script_text(*node.sup, true);
       return out;
     }
-    case K::Delimited:
-      return node.left + (node.body ? render_math_as_text(*node.body) : std::string()) + node.right;
+    case K::Delimited: return node.left + (node.body ? render_math_as_text(*node.body) : std::string()) + node.right;
     case K::Matrix: {
       std::string out;
       for (size_t i = 0; i < node.items.size(); ++i) {

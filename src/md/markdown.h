@@ -23,8 +23,8 @@ struct MarkdownRun {
   bool strike = false;
 
   bool same_flags(const MarkdownRun& o) const {
-    return bold == o.bold && italic == o.italic && code == o.code && math == o.math &&
-           link == o.link && strike == o.strike;
+    return bold == o.bold && italic == o.italic && code == o.code && math == o.math && link == o.link &&
+           strike == o.strike;
   }
   bool operator==(const MarkdownRun&) const = default;
 };

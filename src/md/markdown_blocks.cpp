@@ -28,9 +28,7 @@ std::string_view trim_start(std::string_view line) {
   return line.substr(lead);
 }
 
-size_t leading_white_space_bytes(std::string_view line) {
-  return line.size() - trim_start(line).size();
-}
+size_t leading_white_space_bytes(std::string_view line) { return line.size() - trim_start(line).size(); }
 
 bool is_rule(std::string_view t) {
   int marks = 0;
@@ -70,8 +68,7 @@ struct ListStart {
 };
 
 std::optional<ListStart> list_start(std::string_view t) {
-  if (t.size() >= 2 && (t[0] == '-' || t[0] == '*' || t[0] == '+') && t[1] == ' ')
-    return ListStart{"•", t.substr(2)};
+  if (t.size() >= 2 && (t[0] == '-' || t[0] == '*' || t[0] == '+') && t[1] == ' ') return ListStart{"•", t.substr(2)};
   size_t digits = 0;
   while (digits < t.size() && t[digits] >= '0' && t[digits] <= '9') ++digits;
   if (digits >= 1 && digits <= 3 && digits + 1 < t.size() && (t[digits] == '.' || t[digits] == ')') &&
@@ -243,7 +240,8 @@ std::vector<MarkdownBlock> parse_valid_blocks(std::string_view text) {
       MarkdownBlock b = block_of(Kind::Table);
       b.rows.push_back(table_row(t, parse_markdown_inline_valid));
       i += 2;
-      while (i < lines.size() && starts_table_row(lines[i])) b.rows.push_back(table_row(lines[i++], parse_markdown_inline_valid));
+      while (i < lines.size() && starts_table_row(lines[i]))
+        b.rows.push_back(table_row(lines[i++], parse_markdown_inline_valid));
       out.push_back(std::move(b));
       continue;
     }

@@ -135,9 +135,7 @@ MarkdownRuns scan(std::string_view s) {
   while (i < n) {
     // Plain text up to the next byte that may start markup, in one piece.
     size_t k = i;
-    while (k < n && (!kMarkupStart[static_cast<unsigned char>(s[k])] ||
-                     (s[k] == 'h' && s.substr(k, 4) != "http")))
-      ++k;
+    while (k < n && (!kMarkupStart[static_cast<unsigned char>(s[k])] || (s[k] == 'h' && s.substr(k, 4) != "http"))) ++k;
     if (k > i) {
       pending.append(s.data() + i, k - i);
       i = k;

@@ -157,8 +157,8 @@ bool is_clickable_url(std::string_view url) {
   return starts_with_ascii_ci(url, "http://") || starts_with_ascii_ci(url, "https://");
 }
 
-std::optional<MarkdownTextLayout> build_markdown_text_layout(Typesetter& ts, const MarkdownRuns& runs,
-                                                             TextStyle base, float max_width) {
+std::optional<MarkdownTextLayout> build_markdown_text_layout(Typesetter& ts, const MarkdownRuns& runs, TextStyle base,
+                                                             float max_width) {
   std::string text;
   for (const MarkdownRun& run : runs) text += run.text;
   auto made = ts.make_text_layout(text, base, TextAlign::Leading, std::max(max_width, 10.0f), 100000, true);
@@ -212,8 +212,8 @@ std::optional<LaidOutBlock> layout_markdown_block(Typesetter& ts, const Markdown
       return b;
     }
     case K::Code: {
-      auto made = ts.make_text_layout(block.text, text_style(12.5f, FontFamily::CascadiaMono), TextAlign::Leading,
-                                      444, 100000, true);
+      auto made = ts.make_text_layout(block.text, text_style(12.5f, FontFamily::CascadiaMono), TextAlign::Leading, 444,
+                                      100000, true);
       if (!made) return std::nullopt;
       LaidOutBlock b;
       b.kind = LaidOutBlock::Kind::Code;

@@ -57,8 +57,8 @@ struct MarkdownTextLayout {
 
 // The runs as one wrapping layout of at most max_width (at least 10), with
 // each run's style set on its range; nothing when the layout cannot be made.
-std::optional<MarkdownTextLayout> build_markdown_text_layout(Typesetter& ts, const MarkdownRuns& runs,
-                                                             TextStyle base, float max_width);
+std::optional<MarkdownTextLayout> build_markdown_text_layout(Typesetter& ts, const MarkdownRuns& runs, TextStyle base,
+                                                             float max_width);
 
 // One block, or nothing when a text layout cannot be made.
 std::optional<LaidOutBlock> layout_markdown_block(Typesetter& ts, const MarkdownBlock& block);

@@ -37,8 +37,8 @@ void paint_math_box(Canvas& canvas, const MathBox& box, float x, float baseline,
         [&](const auto& it) {
           using T = std::decay_t<decltype(it)>;
           if constexpr (std::is_same_v<T, MathGlyph>) {
-            TextStyle style = it.ui_font ? text_style(it.size)
-                                         : text_style(it.size, FontFamily::CambriaMath, 0, it.italic);
+            TextStyle style =
+                it.ui_font ? text_style(it.size) : text_style(it.size, FontFamily::CambriaMath, 0, it.italic);
             draw_text_baseline(canvas, it.text, x + it.x, baseline + it.y, style, colour);
           } else if constexpr (std::is_same_v<T, MathLine>) {
             canvas.draw_line({x + it.x0, baseline + it.y0}, {x + it.x1, baseline + it.y1}, brush, it.thickness,
@@ -46,8 +46,7 @@ void paint_math_box(Canvas& canvas, const MathBox& box, float x, float baseline,
           } else if constexpr (std::is_same_v<T, MathRadical>) {
             paint_radical(canvas, it, x, baseline, brush);
           } else if constexpr (std::is_same_v<T, MathFrame>) {
-            canvas.draw_rounded_rect({x + it.x, baseline + it.y, it.w, it.h}, it.radius, it.radius, brush,
-                                     it.stroke);
+            canvas.draw_rounded_rect({x + it.x, baseline + it.y, it.w, it.h}, it.radius, it.radius, brush, it.stroke);
           } else {
             canvas.fill_ellipse({x + it.cx, baseline + it.cy}, it.r, it.r, brush);
           }
@@ -79,8 +78,7 @@ std::vector<LinkHit> paint_markdown_block(Canvas& canvas, const LaidOutBlock& bl
       break;
     }
     case LaidOutBlock::Kind::Code:
-      canvas.fill_rounded_rect({kMarkdownColumnLeft, y, kMarkdownColumnWidth, block.height}, 12, 12,
-                               Brush(kCodeFill));
+      canvas.fill_rounded_rect({kMarkdownColumnLeft, y, kMarkdownColumnWidth, block.height}, 12, 12, Brush(kCodeFill));
       if (block.layout) canvas.draw_text_layout({kMarkdownColumnLeft + 12, y + 10}, *block.layout, kBright);
       break;
     case LaidOutBlock::Kind::Math: {

@@ -42,8 +42,7 @@ inline std::string dump(const MathNode& n) {
     case K::Text: return cat({"'", n.text, "'"});
     case K::Fraction: return cat({"frac(", dump_opt(n.num), ",", dump_opt(n.den), ")"});
     case K::Root: return cat({"sqrt(", dump_opt(n.body), ")"});
-    case K::Scripts:
-      return cat({"sc(", dump_opt(n.base), ",", dump_opt(n.sub), ",", dump_opt(n.sup), ")"});
+    case K::Scripts: return cat({"sc(", dump_opt(n.base), ",", dump_opt(n.sub), ",", dump_opt(n.sup), ")"});
     case K::BigOp: return cat({"op(", n.text, n.limits ? ",L)" : ")"});
     case K::Boxed: return cat({"box(", dump_opt(n.body), ")"});
     case K::Delimited: return cat({"del(", n.left, ",", n.right, ",", dump_opt(n.body), ")"});

@@ -11,7 +11,6 @@
 namespace velka {
 namespace {
 
-
 MathBox lay(const char* source, float size = 16, float base = 16) {
   static FixedTypesetter ts;
   MathLayoutContext ctx{ts, base};
@@ -56,10 +55,10 @@ TEST(MathLayout, GlyphFontsAndExtents) {
     bool italic;
     bool ui;
   } cases[] = {
-      {"2", "2", false, false},      {"3.5", "3.5", false, false}, {"\\text{if}", "if", false, true},
-      {"\\sin", "sin", false, true}, {"\\alpha", "α", true, false}, {"\\Gamma", "Γ", false, false},
-      {"\\partial", "∂", false, false}, {"\\infty", "∞", false, false}, {"+", "+", false, false},
-      {"é", "é", true, false},       {"\\mathbf{x}", "x", false, true},
+      {"2", "2", false, false},         {"3.5", "3.5", false, false},      {"\\text{if}", "if", false, true},
+      {"\\sin", "sin", false, true},    {"\\alpha", "α", true, false},     {"\\Gamma", "Γ", false, false},
+      {"\\partial", "∂", false, false}, {"\\infty", "∞", false, false},    {"+", "+", false, false},
+      {"é", "é", true, false},          {"\\mathbf{x}", "x", false, true},
   };
   for (const auto& c : cases) {
     MathBox b = lay(c.source);

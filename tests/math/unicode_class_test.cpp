@@ -13,10 +13,10 @@ TEST(UnicodeClass, FastValidationAgreesWithTheBaseCheck) {
       "plain ascii text that is longer than one word",
       "caf\xC3\xA9 and more ascii after it",
       "\xEF\xBF\xBD replacement character itself",
-      "12345678\xE2\x82\xAC",          // euro sign right after an aligned word
-      "1234567\xF0\x9F\x98\x80xyz",    // emoji across a word boundary
-      "abc\x80",                       // lone continuation byte
-      "abc\xC3",                       // truncated sequence at the end
+      "12345678\xE2\x82\xAC",        // euro sign right after an aligned word
+      "1234567\xF0\x9F\x98\x80xyz",  // emoji across a word boundary
+      "abc\x80",                     // lone continuation byte
+      "abc\xC3",                     // truncated sequence at the end
       "\xC0\xAF overlong slash",
       "\xED\xA0\x80 surrogate",
       "\xF4\x90\x80\x80 above U+10FFFF",

@@ -79,11 +79,7 @@ TEST(MarkdownBlocks, TableRowSplitting) {
     size_t cells;
     const char* first;
   } cases[] = {
-      {"| a | b |", 2, "a"},
-      {"a||b", 3, "a"},
-      {"|||", 1, ""},
-      {"  |x|  ", 1, "x"},
-      {"| a\\|b |", 2, "a\\"},
+      {"| a | b |", 2, "a"}, {"a||b", 3, "a"}, {"|||", 1, ""}, {"  |x|  ", 1, "x"}, {"| a\\|b |", 2, "a\\"},
   };
   for (const auto& c : cases) {
     auto cells = parse_markdown_table_row(c.line);

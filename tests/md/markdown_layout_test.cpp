@@ -83,8 +83,9 @@ TEST(MarkdownLayout, ListIndentAndMarkers) {
 TEST(MarkdownLayout, RunStylesOnUtf16Ranges) {
   FixedTypesetter ts;
   // The emoji takes two UTF-16 units, so every later range starts one further.
-  auto blocks = layout_markdown(ts, "😀 **b** *i* `c` ~~s~~ $x+1$ [l](https://a.example) [m](mailto:a@b) "
-                                    "[u](HTTPS://b.example)");
+  auto blocks = layout_markdown(ts,
+                                "😀 **b** *i* `c` ~~s~~ $x+1$ [l](https://a.example) [m](mailto:a@b) "
+                                "[u](HTTPS://b.example)");
   ASSERT_EQ(blocks.size(), 1u);
   const LaidOutBlock& b = blocks[0];
   const FixedTextLayout& l = fixed(b.layout);
@@ -125,9 +126,9 @@ TEST(MarkdownLayout, ClickableSchemes) {
   const struct {
     const char* url;
     bool clickable;
-  } cases[] = {{"http://a", true},       {"https://a", true},     {"HtTpS://a", true}, {"javascript:alert(1)", false},
-               {"file:///c:/x", false},  {"mailto:a@b", false},   {"https:", false},   {"", false},
-               {" https://a", false},    {"httpx://a", false}};
+  } cases[] = {{"http://a", true},      {"https://a", true},   {"HtTpS://a", true}, {"javascript:alert(1)", false},
+               {"file:///c:/x", false}, {"mailto:a@b", false}, {"https:", false},   {"", false},
+               {" https://a", false},   {"httpx://a", false}};
   for (const auto& c : cases) EXPECT_EQ(is_clickable_url(c.url), c.clickable) << c.url;
 }
 
@@ -211,8 +212,9 @@ TEST(MarkdownLayout, Tables) {
 
 TEST(MarkdownPaint, DrawsEachKindInTheColumn) {
   FixedTypesetter ts;
-  auto blocks = layout_markdown(ts, "- see [docs](https://d.example) and [x](ftp://x)\n```\ncode\n```\n$$z$$\n---\n"
-                                    "> q\n| a | b |\n|-|-|\n| 1 | 2 |\n| 3 | 4 |");
+  auto blocks = layout_markdown(ts,
+                                "- see [docs](https://d.example) and [x](ftp://x)\n```\ncode\n```\n$$z$$\n---\n"
+                                "> q\n| a | b |\n|-|-|\n| 1 | 2 |\n| 3 | 4 |");
   ASSERT_EQ(blocks.size(), 6u);
   RecordingCanvas canvas;
   float y = 100;

@@ -47,8 +47,7 @@ inline std::string dump_block(const MarkdownBlock& b) {
   switch (b.kind) {
     case K::Paragraph: return cat({"P(", dump_runs(b.runs), ")"});
     case K::Heading: return cat({"H", std::to_string(b.level), "(", dump_runs(b.runs), ")"});
-    case K::ListItem:
-      return cat({"L", std::to_string(b.indent), " ", b.marker, "(", dump_runs(b.runs), ")"});
+    case K::ListItem: return cat({"L", std::to_string(b.indent), " ", b.marker, "(", dump_runs(b.runs), ")"});
     case K::Quote: return cat({"Q(", dump_runs(b.runs), ")"});
     case K::Code: return cat({"C(", b.text, ")"});
     case K::Math: return cat({"M(", b.source, ")"});
