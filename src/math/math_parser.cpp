@@ -1,5 +1,7 @@
 #include "math/math_parser.h"
 
+#include <algorithm>
+#include <iterator>
 #include <optional>
 
 #include "math/math_symbols.h"
@@ -14,6 +16,118 @@ struct ListResult {
   MathNode node;
   Terminator terminator;
 };
+
+// The commands the parser handles itself, looked up by name in one table.
+enum class Command : uint8_t {
+  Other,
+  Fraction,
+  Binom,
+  Sqrt,
+  Boxed,
+  Text,
+  Dot,
+  DoubleDot,
+  Hat,
+  Bar,
+  Arrow,
+  Tilde,
+  Left,
+  Begin,
+  Quad,
+  Qquad,
+  ThinSpace,
+  MedSpace,
+  ThickSpace,
+  Space,
+  NoSpace,
+  Escaped,
+  NoEffect,
+};
+
+struct CommandName {
+  std::string_view name;
+  Command command;
+};
+
+// Sorted by name for the binary search.
+constexpr CommandName kCommands[] = {
+    {" ", Command::Space},
+    {"!", Command::NoSpace},
+    {"#", Command::Escaped},
+    {"$", Command::Escaped},
+    {"%", Command::Escaped},
+    {"&", Command::Escaped},
+    {",", Command::ThinSpace},
+    {":", Command::MedSpace},
+    {";", Command::ThickSpace},
+    {">", Command::MedSpace},
+    {"Big", Command::NoEffect},
+    {"Bigg", Command::NoEffect},
+    {"Bigl", Command::NoEffect},
+    {"Bigr", Command::NoEffect},
+    {"_", Command::Escaped},
+    {"bar", Command::Bar},
+    {"begin", Command::Begin},
+    {"big", Command::NoEffect},
+    {"bigg", Command::NoEffect},
+    {"bigl", Command::NoEffect},
+    {"bigr", Command::NoEffect},
+    {"binom", Command::Binom},
+    {"boxed", Command::Boxed},
+    {"cfrac", Command::Fraction},
+    {"ddot", Command::DoubleDot},
+    {"dfrac", Command::Fraction},
+    {"displaystyle", Command::NoEffect},
+    {"dot", Command::Dot},
+    {"fbox", Command::Boxed},
+    {"frac", Command::Fraction},
+    {"hat", Command::Hat},
+    {"left", Command::Left},
+    {"limits", Command::NoEffect},
+    {"mathbb", Command::Text},
+    {"mathbf", Command::Text},
+    {"mathcal", Command::Text},
+    {"mathit", Command::Text},
+    {"mathrm", Command::Text},
+    {"mathsf", Command::Text},
+    {"mbox", Command::Text},
+    {"medspace", Command::MedSpace},
+    {"nolimits", Command::NoEffect},
+    {"operatorname", Command::Text},
+    {"overline", Command::Bar},
+    {"overrightarrow", Command::Arrow},
+    {"qquad", Command::Qquad},
+    {"quad", Command::Quad},
+    {"sqrt", Command::Sqrt},
+    {"text", Command::Text},
+    {"textbf", Command::Text},
+    {"textit", Command::Text},
+    {"textrm", Command::Text},
+    {"textstyle", Command::NoEffect},
+    {"tfrac", Command::Fraction},
+    {"thickspace", Command::ThickSpace},
+    {"thinspace", Command::ThinSpace},
+    {"tilde", Command::Tilde},
+    {"vec", Command::Arrow},
+    {"widehat", Command::Hat},
+    {"widetilde", Command::Tilde},
+    {"{", Command::Escaped},
+    {"|", Command::Escaped},
+    {"}", Command::Escaped},
+};
+
+constexpr bool commands_sorted() {
+  for (size_t i = 1; i < std::size(kCommands); ++i)
+    if (!(kCommands[i - 1].name < kCommands[i].name)) return false;
+  return true;
+}
+static_assert(commands_sorted());
+
+Command command_of(std::string_view name) {
+  auto it = std::lower_bound(std::begin(kCommands), std::end(kCommands), name,
+                             [](const CommandName& c, std::string_view n) { return c.name < n; });
+  return it != std::end(kCommands) && it->name == name ? it->command : Command::Other;
+}
 
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
@@ -68,7 +182,7 @@ class Parser {
   ListResult parse_list() {
     DepthGuard guard(depth_);
     std::vector<MathNode> row;
-    row.reserve(8);  // nodes are large; most groups hold a few
+    row.reserve(4);  // nodes are large; most groups hold a few
     std::vector<MathNode> rows;
     bool broke = false;
     Terminator term = Terminator::EndOfInput;
@@ -217,59 +331,53 @@ class Parser {
 
   MathNode parse_command() {
     std::string name = read_name();
-    if (name == "frac" || name == "dfrac" || name == "tfrac" || name == "cfrac") {
-      MathNode n;
-      n.kind = MathNode::Kind::Fraction;
-      n.num = own(parse_argument());
-      n.den = own(parse_argument());
-      return n;
-    }
-    if (name == "binom") {
-      std::vector<MathNode> rows;
-      rows.push_back(parse_argument());
-      rows.push_back(parse_argument());
-      return MathNode::delimited("(", ")", MathNode::matrix(std::move(rows)));
-    }
-    if (name == "sqrt") {
-      skip_white_space();
-      if (!at_end() && s_[pos_] == '[') {
-        while (pos_ < s_.size() && s_[pos_] != ']') ++pos_;
-        if (pos_ < s_.size()) ++pos_;
+    switch (command_of(name)) {
+      case Command::Fraction: {
+        MathNode n;
+        n.kind = MathNode::Kind::Fraction;
+        n.num = own(parse_argument());
+        n.den = own(parse_argument());
+        return n;
       }
-      return with_body(MathNode::Kind::Root);
+      case Command::Binom: {
+        std::vector<MathNode> rows;
+        rows.push_back(parse_argument());
+        rows.push_back(parse_argument());
+        return MathNode::delimited("(", ")", MathNode::matrix(std::move(rows)));
+      }
+      case Command::Sqrt:
+        skip_white_space();
+        if (!at_end() && s_[pos_] == '[') {
+          while (pos_ < s_.size() && s_[pos_] != ']') ++pos_;
+          if (pos_ < s_.size()) ++pos_;
+        }
+        return with_body(MathNode::Kind::Root);
+      case Command::Boxed: return with_body(MathNode::Kind::Boxed);
+      case Command::Text: return MathNode::text_node(read_braced_text());
+      case Command::Dot: return accent(AccentKind::Dot);
+      case Command::DoubleDot: return accent(AccentKind::DoubleDot);
+      case Command::Hat: return accent(AccentKind::Hat);
+      case Command::Bar: return accent(AccentKind::Bar);
+      case Command::Arrow: return accent(AccentKind::Arrow);
+      case Command::Tilde: return accent(AccentKind::Tilde);
+      case Command::Left: {
+        std::string left = read_delimiter();
+        MathNode body = parse_list().node;
+        std::string right = read_delimiter();
+        return MathNode::delimited(std::move(left), std::move(right), std::move(body));
+      }
+      case Command::Begin: return parse_environment();
+      case Command::Quad: return MathNode::space(1.0f);
+      case Command::Qquad: return MathNode::space(2.0f);
+      case Command::ThinSpace: return MathNode::space(0.17f);
+      case Command::MedSpace: return MathNode::space(0.22f);
+      case Command::ThickSpace: return MathNode::space(0.28f);
+      case Command::Space: return MathNode::space(0.33f);
+      case Command::NoSpace: return MathNode::space(0.0f);
+      case Command::Escaped: return MathNode::symbol(name, MathClass::Ordinary);
+      case Command::NoEffect: return MathNode::row();
+      case Command::Other: break;
     }
-    if (name == "boxed" || name == "fbox") return with_body(MathNode::Kind::Boxed);
-    static constexpr std::string_view kTextCommands[] = {"text",   "mbox",   "textrm",  "textbf",
-                                                         "textit", "mathrm", "mathbf",  "mathit",
-                                                         "mathsf", "mathbb", "mathcal", "operatorname"};
-    for (std::string_view t : kTextCommands)
-      if (name == t) return MathNode::text_node(read_braced_text());
-    if (name == "dot") return accent(AccentKind::Dot);
-    if (name == "ddot") return accent(AccentKind::DoubleDot);
-    if (name == "hat" || name == "widehat") return accent(AccentKind::Hat);
-    if (name == "bar" || name == "overline") return accent(AccentKind::Bar);
-    if (name == "vec" || name == "overrightarrow") return accent(AccentKind::Arrow);
-    if (name == "tilde" || name == "widetilde") return accent(AccentKind::Tilde);
-    if (name == "left") {
-      std::string left = read_delimiter();
-      MathNode body = parse_list().node;
-      std::string right = read_delimiter();
-      return MathNode::delimited(std::move(left), std::move(right), std::move(body));
-    }
-    if (name == "begin") return parse_environment();
-    if (name == "quad") return MathNode::space(1.0f);
-    if (name == "qquad") return MathNode::space(2.0f);
-    if (name == "thinspace" || name == ",") return MathNode::space(0.17f);
-    if (name == "medspace" || name == ":" || name == ">") return MathNode::space(0.22f);
-    if (name == "thickspace" || name == ";") return MathNode::space(0.28f);
-    if (name == " ") return MathNode::space(0.33f);
-    if (name == "!") return MathNode::space(0.0f);
-    if (name.size() == 1 && std::string_view("{}%$#&_|").find(name[0]) != std::string_view::npos)
-      return MathNode::symbol(name, MathClass::Ordinary);
-    static constexpr std::string_view kNoEffect[] = {"big",  "Big",  "bigg",   "Bigg",     "bigl",         "bigr",
-                                                     "Bigl", "Bigr", "limits", "nolimits", "displaystyle", "textstyle"};
-    for (std::string_view t : kNoEffect)
-      if (name == t) return MathNode::row();
     if (auto op = lookup_math_big_operator(name)) return MathNode::big_op(std::string(op->text), op->limits);
     if (auto sym = lookup_math_symbol(name)) return MathNode::symbol(std::string(sym->text), sym->math_class);
     return MathNode::text_node(std::move(name));
