@@ -1,6 +1,7 @@
 #include "snapshot/painters.h"
 
 #include "gfx/sheets.h"
+#include "md/markdown_sample.h"
 
 namespace velka {
 
@@ -12,6 +13,7 @@ namespace {
 const SnapshotPainter kPainters[] = {
     {"icons", 1000, 240, "\"\" (dark), \"light\"", paint_icon_sheet},
     {"shapes", 980, 560, "\"\"", paint_shapes_sheet},
+    {"markdown", 520, 900, "\"\"", paint_markdown_sample},
 };
 
 }  // namespace
