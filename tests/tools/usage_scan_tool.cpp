@@ -58,7 +58,8 @@ int main(int argc, char** argv) {
   UsageScanHooks hooks = default_usage_scan_hooks();
   hooks.write_index = [&](const Index& index) { write_usage_index_to(index_dir, index); };
   int summaries = 0;
-  UsageScan scan(claude / "projects", std::move(saved), [&](UsageSummary) { ++summaries; }, hooks);
+  UsageScan scan(
+      claude / "projects", std::move(saved), [&](UsageSummary) { ++summaries; }, hooks);
   scan.first_pass();
   double pass_ms = millis_since(start);
   uint64_t bytes_read = total_offsets(scan.index()) - offsets_before;

@@ -48,8 +48,7 @@ std::optional<FolderId> folder_identity(const std::filesystem::path& path) {
   BOOL ok = GetFileInformationByHandle(h, &info);
   CloseHandle(h);
   if (!ok) return std::nullopt;
-  return FolderId{info.dwVolumeSerialNumber,
-                  (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
+  return FolderId{info.dwVolumeSerialNumber, (static_cast<uint64_t>(info.nFileIndexHigh) << 32) | info.nFileIndexLow};
 }
 
 }  // namespace velka::usage

@@ -40,7 +40,7 @@ struct FileState {
 
 struct Day {
   Tokens tokens;
-  double cost = 0;                // US dollars
+  double cost = 0;                 // US dollars
   std::vector<double> hours_cost;  // per local hour; kept at 24 entries when added to
   uint64_t messages = 0;
   bool operator==(const Day&) const = default;

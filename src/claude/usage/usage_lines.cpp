@@ -278,13 +278,13 @@ ModelPrice usage_price_for_model(std::string_view model) {
 
 double usage_cost(const Tokens& t, ModelPrice p) {
   double sum = static_cast<double>(t.input) * p.input + static_cast<double>(t.cache_write) * p.input * 1.25 +
-               static_cast<double>(t.cache_write_1h) * p.input * 2 +
-               static_cast<double>(t.cache_read) * p.input * 0.1 + static_cast<double>(t.output) * p.output;
+               static_cast<double>(t.cache_write_1h) * p.input * 2 + static_cast<double>(t.cache_read) * p.input * 0.1 +
+               static_cast<double>(t.output) * p.output;
   return sum / 1000000.0;
 }
 
-void add_usage_to_day(Index& index, const std::string& day, uint32_t hour, std::string_view model,
-                      const Tokens& tokens, bool new_message) {
+void add_usage_to_day(Index& index, const std::string& day, uint32_t hour, std::string_view model, const Tokens& tokens,
+                      bool new_message) {
   add_priced(index, day, hour, usage_price_for_model(model), tokens, new_message);
 }
 
@@ -340,8 +340,8 @@ bool parse_usage_lines(Index& index, const std::string& log_key, std::string_vie
 
     if (!fields->timestamp) continue;
     std::string_view stamp = *fields->timestamp;
-    while (!stamp.empty() && (stamp.back() == ' ' || stamp.back() == '\t' || stamp.back() == '\n' ||
-                              stamp.back() == '\r'))
+    while (!stamp.empty() &&
+           (stamp.back() == ' ' || stamp.back() == '\t' || stamp.back() == '\n' || stamp.back() == '\r'))
       stamp.remove_suffix(1);
     auto instant = parse_rfc3339(stamp);
     if (!instant) continue;

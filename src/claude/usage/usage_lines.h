@@ -34,8 +34,8 @@ bool parse_usage_lines(Index& index, const std::string& log_key, std::string_vie
 
 // Adds one message's counters (or the growth of a repeated one) and their
 // cost to a day; `new_message` also counts it as a message.
-void add_usage_to_day(Index& index, const std::string& day, uint32_t hour, std::string_view model,
-                      const Tokens& tokens, bool new_message);
+void add_usage_to_day(Index& index, const std::string& day, uint32_t hour, std::string_view model, const Tokens& tokens,
+                      bool new_message);
 
 // Drops the oldest days beyond kMaxUsageDays.
 void trim_usage_days(Index& index);

@@ -45,9 +45,9 @@ bool read_usage_log_tail(Index& index, const std::filesystem::path& path);
 // The scan's state between passes, with its clock and index writer as
 // seams so that the watch rules can be tested without waiting.
 struct UsageScanHooks {
-  std::function<int64_t()> now_millis;               // a monotonic clock
-  std::function<UsageDate()> today;                  // the local date
-  std::function<void(const Index&)> write_index;     // replaces usage-index.json
+  std::function<int64_t()> now_millis;            // a monotonic clock
+  std::function<UsageDate()> today;               // the local date
+  std::function<void(const Index&)> write_index;  // replaces usage-index.json
 };
 UsageScanHooks default_usage_scan_hooks();
 

@@ -73,8 +73,7 @@ void scan_claude_usage(UsageSink sink) {
     {
       std::vector<DWORD> buffer(kNotifyBytes / sizeof(DWORD), 0);  // DWORD-aligned, as the records must be
       DWORD got = 0;
-      if (!ReadDirectoryChangesW(folder, buffer.data(), kNotifyBytes, TRUE, kNotifyFilter, &got, nullptr,
-                                 nullptr))
+      if (!ReadDirectoryChangesW(folder, buffer.data(), kNotifyBytes, TRUE, kNotifyFilter, &got, nullptr, nullptr))
         break;
       const char* base = reinterpret_cast<const char*>(buffer.data());
       size_t offset = 0;

@@ -47,7 +47,7 @@ struct BiggestDay {
 
 struct UsageSummary {
   std::vector<double> today_hours = std::vector<double>(24, 0.0);  // cost per local hour
-  std::vector<UsageDay> recent_days;  // the Monday thirteen weeks back through today
+  std::vector<UsageDay> recent_days;                               // the Monday thirteen weeks back through today
   double today_cost = 0;
   uint64_t today_tokens = 0;
   uint64_t today_messages = 0;

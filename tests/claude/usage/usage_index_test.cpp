@@ -32,18 +32,19 @@ TEST(UsageIndexText, RecordsFloatsAndEscapesInTheirExactForm) {
   index.days["2025-03-07"] = d;
   index.days["2025-03-06"] = Day{};
 
-  EXPECT_EQ(usage_index_text(index),
-            "{\"version\":1,\"files\":{\"C:\\\\Users\\\\\xc3\xa9mile\\\\.claude\\\\projects\\\\p\\u0001\\\"/\x7f.jsonl\":"
-            "{\"offset\":1234,\"last_key\":\"msg_1|req_1\","
-            "\"last_tokens\":{\"input\":1,\"output\":2,\"cache_write\":3,\"cache_write_1h\":4,\"cache_read\":5},"
-            "\"last_model\":\"claude-sonnet-4-5\",\"last_day\":\"2025-03-07\",\"last_hour\":23}},"
-            "\"days\":{"
-            "\"2025-03-06\":{\"tokens\":{\"input\":0,\"output\":0,\"cache_write\":0,\"cache_write_1h\":0,"
-            "\"cache_read\":0},\"cost\":0.0,\"hours_cost\":[],\"messages\":0},"
-            "\"2025-03-07\":{\"tokens\":{\"input\":10,\"output\":20,\"cache_write\":30,\"cache_write_1h\":40,"
-            "\"cache_read\":50},\"cost\":3e-6,"
-            "\"hours_cost\":[0.0,0.00003,1234.5,5.0,1000000000000000.0,1e+16,0.0000125,1.25e-6,-0.0,12.5],"
-            "\"messages\":7}}}");
+  EXPECT_EQ(
+      usage_index_text(index),
+      "{\"version\":1,\"files\":{\"C:\\\\Users\\\\\xc3\xa9mile\\\\.claude\\\\projects\\\\p\\u0001\\\"/\x7f.jsonl\":"
+      "{\"offset\":1234,\"last_key\":\"msg_1|req_1\","
+      "\"last_tokens\":{\"input\":1,\"output\":2,\"cache_write\":3,\"cache_write_1h\":4,\"cache_read\":5},"
+      "\"last_model\":\"claude-sonnet-4-5\",\"last_day\":\"2025-03-07\",\"last_hour\":23}},"
+      "\"days\":{"
+      "\"2025-03-06\":{\"tokens\":{\"input\":0,\"output\":0,\"cache_write\":0,\"cache_write_1h\":0,"
+      "\"cache_read\":0},\"cost\":0.0,\"hours_cost\":[],\"messages\":0},"
+      "\"2025-03-07\":{\"tokens\":{\"input\":10,\"output\":20,\"cache_write\":30,\"cache_write_1h\":40,"
+      "\"cache_read\":50},\"cost\":3e-6,"
+      "\"hours_cost\":[0.0,0.00003,1234.5,5.0,1000000000000000.0,1e+16,0.0000125,1.25e-6,-0.0,12.5],"
+      "\"messages\":7}}}");
 }
 
 TEST(UsageIndexText, ControlCharactersInAPathAreEscaped) {
@@ -117,12 +118,13 @@ TEST(UsageIndexParse, ReadingRules) {
   nested127 += std::string(127, ']');
   const Case cases[] = {
       {"plain", index_text("{}", "{}"), true},
-      {"records as arrays", R"([1,{"/a":[7,"k",[1,2,3,4,5],"m","2025-01-01",3]},{"2025-01-01":[[1,2,3,4,5],1.5,[],2]}])",
-       true},
+      {"records as arrays",
+       R"([1,{"/a":[7,"k",[1,2,3,4,5],"m","2025-01-01",3]},{"2025-01-01":[[1,2,3,4,5],1.5,[],2]}])", true},
       {"white space between every token", " \r\n{ \"version\" :\t1 ,\n\"files\" : { } , \"days\" : { } }\n ", true},
       {"keys in another order", R"({"days":{},"version":1,"files":{}})", true},
-      {"unknown keys of any kind", index_text(R"({"/a":)" + file_state("7", R"(,"x":[{"y":null}])") + "}",
-                                              R"({"2025-01-01":)" + day("1", "[]", R"(,"note":"hi")") + "}") ,
+      {"unknown keys of any kind",
+       index_text(R"({"/a":)" + file_state("7", R"(,"x":[{"y":null}])") + "}",
+                  R"({"2025-01-01":)" + day("1", "[]", R"(,"note":"hi")") + "}"),
        true},
       {"cost written as an integer", index_text("{}", R"({"2025-01-01":)" + day("5") + "}"), true},
       {"hours of any length", index_text("{}", R"({"2025-01-01":)" + day("1", "[1,2.5,3e-2]") + "}"), true},
@@ -149,8 +151,8 @@ TEST(UsageIndexParse, ReadingRules) {
       {"offset beyond 64 bits", index_text(R"({"/a":)" + file_state("18446744073709551616") + "}", "{}"), false},
       {"offset null", index_text(R"({"/a":)" + file_state("null") + "}", "{}"), false},
       {"last_hour beyond 32 bits",
-       index_text(R"({"/a":)" + file_state().replace(file_state().find("\"last_hour\":3"), 13, "\"last_hour\":4294967296") +
-                      "}",
+       index_text(R"({"/a":)" +
+                      file_state().replace(file_state().find("\"last_hour\":3"), 13, "\"last_hour\":4294967296") + "}",
                   "{}"),
        false},
       {"cost null", index_text("{}", R"({"2025-01-01":)" + day("null") + "}"), false},
@@ -175,9 +177,8 @@ TEST(UsageIndexParse, ReadingRules) {
 TEST(UsageIndexParse, ValuesAsRead) {
   auto index = parse_usage_index(index_text(
       R"({"/a":)" + file_state("1") + R"(,"/a":)" + file_state("2") + "}",
-      R"({"2025-01-01":)" + day("5", "[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23]",
-                                 R"(,"note":"x")") +
-          "}"));
+      R"({"2025-01-01":)" +
+          day("5", "[1,2,3,4,5,6,7,8,9,10,11,12,13,14,15,16,17,18,19,20,21,22,23]", R"(,"note":"x")") + "}"));
   ASSERT_TRUE(index);
   ASSERT_EQ(index->files.size(), 1u);
   EXPECT_EQ(index->files.at("/a").offset, 2u) << "the later entry of a path wins";

@@ -101,18 +101,16 @@ TEST(UsageLines, WhatCountsAsASeparateMessage) {
   };
   const Case cases[] = {
       {"lines without a message id, each in full",
-       assistant("", "r", kT1, kSonnet, usage_json(7, 1)) + assistant("", "r", kT1, kSonnet, usage_json(7, 1)), 2,
-       14},
-      {"interleaved messages", 
+       assistant("", "r", kT1, kSonnet, usage_json(7, 1)) + assistant("", "r", kT1, kSonnet, usage_json(7, 1)), 2, 14},
+      {"interleaved messages",
        assistant("a", "r", kT1, kSonnet, usage_json(1, 1)) + assistant("b", "r", kT1, kSonnet, usage_json(2, 1)) +
            assistant("a", "r", kT1, kSonnet, usage_json(1, 1)),
        3, 4},
-      {"same id, another request", 
-       assistant("a", "r1", kT1, kSonnet, usage_json(1, 1)) + assistant("a", "r2", kT1, kSonnet, usage_json(1, 1)),
-       2, 2},
+      {"same id, another request",
+       assistant("a", "r1", kT1, kSonnet, usage_json(1, 1)) + assistant("a", "r2", kT1, kSonnet, usage_json(1, 1)), 2,
+       2},
       {"same id, no request id: still a repeat",
-       assistant("a", "", kT1, kSonnet, usage_json(1, 1)) + assistant("a", "", kT1, kSonnet, usage_json(1, 1)), 1,
-       1},
+       assistant("a", "", kT1, kSonnet, usage_json(1, 1)) + assistant("a", "", kT1, kSonnet, usage_json(1, 1)), 1, 1},
       {"two logs do not share their memory", assistant("a", "r", kT1, kSonnet, usage_json(3, 1)), 1, 3},
   };
   for (const Case& c : cases) {
@@ -158,8 +156,10 @@ TEST(UsageLines, WhichLinesCount) {
       {"no model", with(R"("model":"claude-sonnet-4-5-20250929",)", ""), false},
       {"an empty model", with(R"("model":"claude-sonnet-4-5-20250929")", R"("model":"")"), true},
       {"a synthetic model", with(R"("model":"claude-sonnet-4-5-20250929")", R"("model":"<synthetic>")"), false},
-      {"a message that is not an object", 
-       R"({"type":"assistant","message":"usage","usage":{},"timestamp":"2025-03-07T10:59:58Z"})" "\n", false},
+      {"a message that is not an object",
+       R"({"type":"assistant","message":"usage","usage":{},"timestamp":"2025-03-07T10:59:58Z"})"
+       "\n",
+       false},
       {"no timestamp", with(R"("timestamp":)", R"("time":)"), false},
       {"a timestamp without an offset", with(kT1, "2025-03-07T10:59:58"), false},
       {"a timestamp that is not a date", with(kT1, "yesterday"), false},

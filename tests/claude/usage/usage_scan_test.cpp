@@ -259,7 +259,8 @@ TEST(UsageScan, NoteChangeTakesOnlyLogNames) {
   std::set<fs::path> changed;
   for (const char* name : {"p/a.jsonl", "p/a.jsonl", "p/B.JSONL", "p", "p/x.txt", "p/a.jsonl.tmp", "p/s/agent.jsonl"})
     scan.note_change(changed, name);
-  EXPECT_EQ(changed, (std::set<fs::path>{fs::path("/projects") / "p/a.jsonl", fs::path("/projects") / "p/s/agent.jsonl"}));
+  EXPECT_EQ(changed,
+            (std::set<fs::path>{fs::path("/projects") / "p/a.jsonl", fs::path("/projects") / "p/s/agent.jsonl"}));
 }
 
 TEST(UsageScan, WatchRoundsSendWhenCountedAndWriteAtMostEveryThirtySeconds) {

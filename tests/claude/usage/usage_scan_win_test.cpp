@@ -123,8 +123,7 @@ TEST(UsageWatchWin, ShortNamesAreReadAsTheirLongForms) {
 
   // Named by a short folder, the log would get a second key and be counted
   // again from its first byte; named wholly short, it would not pass as a log.
-  const std::wstring forms[] = {short_folder + L"\\session-with-a-long-name.jsonl",
-                                short_folder + L"\\" + short_file};
+  const std::wstring forms[] = {short_folder + L"\\session-with-a-long-name.jsonl", short_folder + L"\\" + short_file};
   for (const std::wstring& form : forms) {
     UsageScanHooks hooks{[] { return int64_t{0}; }, [] { return local_today(); }, [](const Index&) {}};
     UsageScan scan(projects, Index{}, nullptr, hooks);

@@ -101,8 +101,8 @@ TEST(UsageSummary, Streaks) {
       {"yesterday and the day before, nothing yet today", index_of(kMonday, {{-1, 1}, {-2, 1}}), 2, 2, true},
       {"and today too", index_of(kMonday, {{0, 1}, {-1, 1}, {-2, 1}}), 3, 3, true},
       {"nothing yesterday or today", index_of(kMonday, {{-2, 1}, {-3, 1}, {-4, 1}}), 0, 3, false},
-      {"a day with tokens but no message breaks both",
-       index_of(kMonday, {{0, 1}, {-1, 0}, {-2, 1}, {-3, 1}}), 1, 2, false},
+      {"a day with tokens but no message breaks both", index_of(kMonday, {{0, 1}, {-1, 0}, {-2, 1}, {-3, 1}}), 1, 2,
+       false},
       {"the oldest day has no messages", index_of(kMonday, {{0, 1}, {-1, 1}, {-2, 0}}), 2, 2, false},
       {"a smallest key that is not a date", with_junk, 2, 2, false},
       {"a long run half a year ago",
@@ -124,8 +124,8 @@ TEST(UsageSummary, Streaks) {
 TEST(UsageSummary, BiggestDay) {
   Index index;
   index.days["2025-01-01"] = day_with(1, 50, 1);
-  index.days["2025-01-05"] = day_with(0, 50, 2);  // ties with the first, and is later
-  index.days["2025-01-03"] = day_with(9, 0, 3);   // messages but no tokens
+  index.days["2025-01-05"] = day_with(0, 50, 2);   // ties with the first, and is later
+  index.days["2025-01-03"] = day_with(9, 0, 3);    // messages but no tokens
   index.days["9999-xx-01"] = day_with(1, 500, 4);  // not a date
   UsageSummary s = build_usage_summary(index, kMonday);
   ASSERT_TRUE(s.biggest_day);
