@@ -3,6 +3,9 @@
 add_library(velka_options INTERFACE)
 target_compile_options(velka_options INTERFACE -Wall -Wextra)
 if(WIN32)
+  # GCC 12 reports impossible overlaps in std::string's inlined copies at -O2
+  # (a known false positive of that compiler); the native build keeps the check.
+  target_compile_options(velka_options INTERFACE -Wno-restrict)
   target_compile_definitions(velka_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                                                      _WIN32_WINNT=0x0A00 WINVER=0x0A00)
   target_link_options(velka_options INTERFACE -static)

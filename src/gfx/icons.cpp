@@ -34,16 +34,7 @@ void arc(const IconContext& ctx, Point c, float r, float start, float end) {
 constexpr Point kPage[] = {{0.2f, -0.85f}, {-0.6f, -0.85f}, {-0.6f, 0.85f}, {0.6f, 0.85f},
                            {0.6f, -0.45f}, {0.2f, -0.85f},  {0.2f, -0.45f}, {0.6f, -0.45f}};
 
-constexpr std::string_view kNames[kIconKindCount] = {
-    "Think",   "Read",  "Edit", "Write", "Command", "Build",   "Test",  "Git",     "Search",   "Web",
-    "Browser", "Agent", "Todo", "Ask",   "Plan",    "Compact", "Skill", "Message", "Schedule", "Tool"};
-
 }  // namespace
-
-std::string_view icon_kind_name(IconKind kind) {
-  auto i = static_cast<size_t>(kind);
-  return i < std::size(kNames) ? kNames[i] : std::string_view{};
-}
 
 float icon_stroke_width(float size) { return std::max(0.17f * size, 1.1f); }
 

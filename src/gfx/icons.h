@@ -8,35 +8,13 @@
 #include <span>
 #include <string_view>
 
+#include "base/tool_kind.h"
 #include "gfx/canvas.h"
 
 namespace velka {
 
-enum class IconKind : uint8_t {
-  Think = 0,
-  Read,
-  Edit,
-  Write,
-  Command,
-  Build,
-  Test,
-  Git,
-  Search,
-  Web,
-  Browser,
-  Agent,
-  Todo,
-  Ask,
-  Plan,
-  Compact,
-  Skill,
-  Message,
-  Schedule,
-  Tool,
-};
-inline constexpr int kIconKindCount = 20;
-
-std::string_view icon_kind_name(IconKind kind);
+using IconKind = ToolKind;
+inline constexpr int kIconKindCount = kToolKindCount;
 
 // What every stroked part of one icon needs: the stroke width is the larger
 // of 0.17 s and 1.1; each part is drawn first as a halo (alpha x 0.22, 2.6

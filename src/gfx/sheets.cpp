@@ -50,7 +50,7 @@ void paint_icon_sheet(Canvas& canvas, float width, float height, std::string_vie
     draw_icon(canvas, kind, {x + cell_w / 2 - 16, y + 66}, 6, light ? ink : tints[k % 5]);
     draw_icon(canvas, kind, {x + cell_w / 2 + 14, y + 66}, 4, light ? ink : tints[(k + 2) % 5]);  // smallest stroke
     char text[32];
-    std::snprintf(text, sizeof text, "%d %s", k, std::string(icon_kind_name(kind)).c_str());
+    std::snprintf(text, sizeof text, "%d %s", k, std::string(tool_kind_name(kind)).c_str());
     label(canvas, text, x, y + cell_h - 22, cell_w);
   }
 }

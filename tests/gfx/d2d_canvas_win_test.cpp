@@ -286,8 +286,8 @@ TEST_F(D2d, LayersKeepTheirPlaceOnAHighDpiTarget) {
 TEST_F(D2d, IconsDrawInsideTheirSquare) {
   for (int k = 0; k < kIconKindCount; ++k) {
     Pixels px = render(60, 60, [&](Canvas& c) { draw_icon(c, static_cast<IconKind>(k), {30, 30}, 12, {1, 1, 1, 1}); });
-    EXPECT_GT(lit(px, 12, 12, 48, 48), 30) << icon_kind_name(static_cast<IconKind>(k));
-    EXPECT_EQ(lit(px, 0, 0, 60, 6), 0) << icon_kind_name(static_cast<IconKind>(k));
+    EXPECT_GT(lit(px, 12, 12, 48, 48), 30) << tool_kind_name(static_cast<IconKind>(k));
+    EXPECT_EQ(lit(px, 0, 0, 60, 6), 0) << tool_kind_name(static_cast<IconKind>(k));
   }
 }
 

@@ -140,12 +140,12 @@ TEST(Icons, EveryKindDrawsSomethingInsideItsSquare) {
   for (int k = 0; k < kIconKindCount; ++k) {
     RecordingCanvas c;
     draw_icon(c, static_cast<IconKind>(k), {100, 100}, 10, {1, 1, 1, 1});
-    EXPECT_FALSE(c.ops().empty()) << icon_kind_name(static_cast<IconKind>(k));
+    EXPECT_FALSE(c.ops().empty()) << tool_kind_name(static_cast<IconKind>(k));
     for (const DrawOp& op : c.ops()) {
       if (op.kind == DrawOp::Kind::DrawLine) {
         for (Point p : {op.p0, op.p1}) {
-          EXPECT_LE(std::abs(p.x - 100), 10.0f) << icon_kind_name(static_cast<IconKind>(k));
-          EXPECT_LE(std::abs(p.y - 100), 10.0f) << icon_kind_name(static_cast<IconKind>(k));
+          EXPECT_LE(std::abs(p.x - 100), 10.0f) << tool_kind_name(static_cast<IconKind>(k));
+          EXPECT_LE(std::abs(p.y - 100), 10.0f) << tool_kind_name(static_cast<IconKind>(k));
         }
       }
     }

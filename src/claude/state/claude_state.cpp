@@ -4,18 +4,7 @@
 
 namespace velka {
 
-namespace {
-
-constexpr std::string_view kToolKindNames[] = {"Think", "Read",    "Edit",  "Write",   "Command",  "Build", "Test",
-                                               "Git",   "Search",  "Web",   "Browser", "Agent",    "Todo",  "Ask",
-                                               "Plan",  "Compact", "Skill", "Message", "Schedule", "Tool"};
-
-}  // namespace
-
-std::string_view tool_kind_name(ToolKind kind) {
-  auto i = static_cast<size_t>(kind);
-  return i < std::size(kToolKindNames) ? kToolKindNames[i] : "Tool";
-}
+namespace {}  // namespace
 
 int64_t ClaudeState::unix_now() const { return clocks.unix_seconds ? clocks.unix_seconds() : now_unix_seconds(); }
 

@@ -14,36 +14,12 @@
 #include <vector>
 
 #include "claude/bridge/bridge_event.h"
+#include "base/tool_kind.h"
 #include "claude/usage/usage_summary.h"
 
 namespace velka {
 
 using MonoInstant = std::chrono::steady_clock::time_point;
-
-enum class ToolKind : uint8_t {
-  Think,
-  Read,
-  Edit,
-  Write,
-  Command,
-  Build,
-  Test,
-  Git,
-  Search,
-  Web,
-  Browser,
-  Agent,
-  Todo,
-  Ask,
-  Plan,
-  Compact,
-  Skill,
-  Message,
-  Schedule,
-  Tool,
-};
-
-std::string_view tool_kind_name(ToolKind kind);
 
 struct ActivityEntry {
   std::string label;
