@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/utf.h"
+#include "digest/rules.h"
 #include "ucd/ucd.h"
 
 namespace velka {
@@ -143,13 +144,7 @@ std::vector<const TestPrep*> school_items_due_from(const Report& report, const C
 }
 
 std::string test_kind_label(const std::optional<std::string>& kind, std::string_view title) {
-  if (kind && !kind->empty()) {
-    std::string k = *kind;
-    for (char& c : k)
-      if (c >= 'A' && c <= 'Z') c = static_cast<char>(c - 'A' + 'a');
-    return k == "quiz" ? "Quiz" : "Test";
-  }
-  return ucd::to_lower(title).find("quiz") != std::string::npos ? "Quiz" : "Test";
+  return digest::kind_is_quiz(kind, title) ? "Quiz" : "Test";
 }
 
 std::string clean_assignment_title(std::string_view title) {
