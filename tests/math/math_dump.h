@@ -8,16 +8,9 @@
 #include <string_view>
 
 #include "math/math_node.h"
+#include "support/support.h"
 
 namespace velka::test {
-
-// Joins pieces without "literal" + std::string temporaries, which make
-// mingw's GCC 12 warn falsely (-Wrestrict).
-inline std::string cat(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  for (std::string_view p : parts) out.append(p);
-  return out;
-}
 
 inline std::string dump(const MathNode& n);
 

@@ -6,16 +6,9 @@
 #include <string_view>
 
 #include "md/markdown.h"
+#include "support/support.h"
 
 namespace velka::test {
-
-// Joins pieces without "literal" + std::string temporaries, which make
-// mingw's GCC 12 warn falsely (-Wrestrict).
-inline std::string cat(std::initializer_list<std::string_view> parts) {
-  std::string out;
-  for (std::string_view p : parts) out.append(p);
-  return out;
-}
 
 // A run as text{flags}: b bold, i italic, c code, m math, l link, s strike;
 // a link adds ->url.

@@ -1,18 +1,12 @@
 #include "net/credential.h"
+#include "support/support.h"
 
 #include <gtest/gtest.h>
 
 namespace velka {
 namespace {
 
-std::string utf16le(std::u16string_view text) {
-  std::string out;
-  for (char16_t u : text) {
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
-  }
-  return out;
-}
+using test::utf16le;
 
 TEST(CredentialBlob, ReadsUtf16OrUtf8) {
   struct Case {

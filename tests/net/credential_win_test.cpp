@@ -10,6 +10,7 @@
 
 #include "base/utf.h"
 #include "net/credential.h"
+#include "support/support.h"
 
 namespace velka {
 namespace {
@@ -40,14 +41,7 @@ class StoredCredential {
   bool written_ = false;
 };
 
-std::string utf16le(std::u16string_view text) {
-  std::string out;
-  for (char16_t u : text) {
-    out.push_back(static_cast<char>(u & 0xFF));
-    out.push_back(static_cast<char>(u >> 8));
-  }
-  return out;
-}
+using test::utf16le;
 
 TEST(CredentialWin, ReadsStoredSecretsTrimmed) {
   struct Case {

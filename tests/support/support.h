@@ -2,10 +2,30 @@
 // Helpers shared by the test suites of both builds.
 
 #include <filesystem>
+#include <initializer_list>
 #include <optional>
 #include <string>
+#include <string_view>
 
 namespace velka::test {
+
+// Joins pieces without "literal" + std::string temporaries (clearer in
+// tables of expected texts, and kinder to mingw's GCC 12 warnings).
+inline std::string cat(std::initializer_list<std::string_view> parts) {
+  std::string out;
+  for (std::string_view p : parts) out.append(p);
+  return out;
+}
+
+// The bytes of a UTF-16LE text, as the Windows credential store keeps them.
+inline std::string utf16le(std::u16string_view text) {
+  std::string out;
+  for (char16_t u : text) {
+    out.push_back(static_cast<char>(u & 0xFF));
+    out.push_back(static_cast<char>(u >> 8));
+  }
+  return out;
+}
 
 // The repository's root folder (tests read their fixtures from under it).
 std::filesystem::path source_dir();
