@@ -206,4 +206,17 @@ void write_centre_rules_json(json::Writer& w, const Rules& rules) {
   w.end_object();
 }
 
+void write_centre_saved_sets_json(json::Writer& w, const std::vector<SavedSet>& sets) {
+  w.begin_array();
+  for (const SavedSet& set : sets) {
+    w.begin_object();
+    w.key("name");
+    w.string(set.name);
+    w.key("rules");
+    write_centre_rules_json(w, set.rules);
+    w.end_object();
+  }
+  w.end_array();
+}
+
 }  // namespace velka

@@ -59,5 +59,7 @@ json::Value centre_saved_sets_to_json_value(const std::vector<SavedSet>& sets);
 // The rules in declaration order ("rules", "otherwise"; "source", "on",
 // "option"), as the full default settings file lays them out.
 void write_centre_rules_json(json::Writer& writer, const Rules& rules);
+// The saved sets in the same order: "name", then "rules".
+void write_centre_saved_sets_json(json::Writer& writer, const std::vector<SavedSet>& sets);
 
 }  // namespace velka

@@ -111,16 +111,7 @@ const Field kFields[kKeyCount] = {
      [](json::Writer& w, const Config& c) { w.unsigned_integer(c.mood_memory); }},
     TEXT_FIELD(mood_preference),
     {"routine", [](Reader& r, Config& c) { return assign(read_routine(r), c.routine); },
-     [](json::Writer& w, const Config& c) {
-       w.begin_object();
-       for (size_t i = 0; i < kRoutineDayKeys.size(); ++i) {
-         w.key(kRoutineDayKeys[i]);
-         w.begin_array();
-         for (const std::string& s : c.routine.days[i]) w.string(s);
-         w.end_array();
-       }
-       w.end_object();
-     }},
+     [](json::Writer& w, const Config& c) { write_routine_json(w, c.routine); }},
     BOOL_FIELD(mood_routine),
     {"hover_ms", [](Reader& r, Config& c) { return assign(r.read_u32(), c.hover_ms); },
      [](json::Writer& w, const Config& c) { w.unsigned_integer(c.hover_ms); }},
@@ -132,18 +123,7 @@ const Field kFields[kKeyCount] = {
     {"ring_centre", [](Reader& r, Config& c) { return assign(read_centre_rules_record(r), c.ring_centre); },
      [](json::Writer& w, const Config& c) { write_centre_rules_json(w, c.ring_centre); }},
     {"ring_sets", [](Reader& r, Config& c) { return assign(read_centre_saved_set(r), c.ring_sets); },
-     [](json::Writer& w, const Config& c) {
-       w.begin_array();
-       for (const SavedSet& set : c.ring_sets) {
-         w.begin_object();
-         w.key("name");
-         w.string(set.name);
-         w.key("rules");
-         write_centre_rules_json(w, set.rules);
-         w.end_object();
-       }
-       w.end_array();
-     }},
+     [](json::Writer& w, const Config& c) { write_centre_saved_sets_json(w, c.ring_sets); }},
 };
 
 #undef TEXT_FIELD

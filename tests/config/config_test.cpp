@@ -291,6 +291,22 @@ TEST_F(ProfileTest, OneKeyRewriteLeavesNonObjectsAlone) {
   EXPECT_EQ(lines, 3u) << log;
 }
 
+TEST_F(ProfileTest, RewrittenSetsAndRoutineReadBack) {
+  Rules calm = default_centre_rules();
+  calm.rules[0].on = false;
+  calm.otherwise = 1;
+  std::vector<SavedSet> sets = {{"Calm", calm}, {"Work \"late\"", default_centre_rules()}};
+  Routine routine;
+  routine.days[2] = {"09:00-10:30", "14:00-15:00"};
+  config_set_key("ring_sets", centre_saved_sets_to_json_value(sets));
+  config_set_key("routine", routine_to_json_value(routine));
+  Config c = load_config();
+  EXPECT_EQ(c.ring_sets, sets);
+  EXPECT_EQ(c.routine, routine);
+  EXPECT_EQ(routine_from_config(routine, true)[2], routine.days[2]);
+  EXPECT_TRUE(routine_from_config(routine, false)[2].empty());
+}
+
 TEST_F(ProfileTest, RewriteLeavesNoTemporaryFilesBehind) {
   write_config(kDefaultFile);
   for (int i = 0; i < 5; ++i) config_set_key("focus_minutes", i);
