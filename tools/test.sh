@@ -1,10 +1,11 @@
 #!/usr/bin/env bash
 # The test command: installs what is missing, builds the native and Windows
 # trees and runs both suites (the Windows one under Wine on a virtual display).
+# VELKA_JOBS sets how many jobs build and test at once (default: every core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
-jobs=$(nproc)
+jobs=${VELKA_JOBS:-$(nproc)}
 
 ./tools/install-deps.sh
 
