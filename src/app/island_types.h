@@ -61,6 +61,37 @@ struct PanelItem {
 struct SettingsTarget {
   enum class Kind : uint8_t { Rule, Otherwise, Tuning } kind = Kind::Rule;
   uint32_t rule_index = 0;
+  friend bool operator==(const SettingsTarget&, const SettingsTarget&) = default;
+};
+
+enum class ShelfTab : uint8_t { Claude = 0, Today = 1, Clipboard = 2, Settings = 3 };
+
+// What the panel painter draws; the frame remembers the last one to see a
+// view change, so two views are equal only with the same tab or target.
+struct IslandView {
+  enum class Kind : uint8_t {
+    Sliver,
+    Home,
+    Alert,
+    Ask,
+    Urgent,
+    Digest,
+    ChatReady,
+    ReportReady,
+    Report,
+    Materials,
+    MaterialsReady,
+    Mood,
+    ClaudeExpanded,
+    MediaExpanded,
+    FocusExpanded,
+    Shelf,
+    SettingsItem,
+    Chat,
+  } kind = Kind::Sliver;
+  ShelfTab tab = ShelfTab::Claude;  // Shelf only
+  SettingsTarget target;            // SettingsItem only
+  friend bool operator==(const IslandView&, const IslandView&) = default;
 };
 
 struct RectF {
