@@ -1,6 +1,7 @@
 #!/usr/bin/env python3
 """Writes src/ucd/case_tables.inc: full lower- and upper-case mappings and the
-Alphabetic, Cased and Case_Ignorable properties, from the Unicode Character
+Alphabetic, Cased and Case_Ignorable properties and the numeric characters
+(general categories Nd, Nl and No), from the Unicode Character
 Database files of Debian's unicode-data package (apt-get install
 unicode-data), cross-checked against Python's str.lower() and str.upper():
 
@@ -74,6 +75,20 @@ def derived(prop):
             cps.update(range(a, b + 1))
         else:
             cps.add(int(f[0], 16))
+    return cps
+
+
+def numeric():
+    cps, first = set(), None
+    for f in read_lines("UnicodeData.txt"):
+        cp = int(f[0], 16)
+        if f[1].endswith("First>"):
+            first = cp
+            continue
+        lo = first if f[1].endswith("Last>") else cp
+        first = None
+        if f[2] in ("Nd", "Nl", "No"):
+            cps.update(range(lo, cp + 1))
     return cps
 
 
@@ -153,6 +168,7 @@ def main():
         out.append("")
 
     emit_ranges("kAlphabetic", derived("Alphabetic"))
+    emit_ranges("kNumeric", numeric())
     emit_ranges("kCased", derived("Cased"))
     emit_ranges("kCaseIgnorable", derived("Case_Ignorable"))
     emit_map("kLower", lower)

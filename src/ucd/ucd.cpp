@@ -73,6 +73,8 @@ bool is_white_space(char32_t c) {
 
 bool is_alphabetic(char32_t c) { return in_ranges(kAlphabetic, c); }
 
+bool is_numeric(char32_t c) { return in_ranges(kNumeric, c); }
+
 std::string_view trim_white_space(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {

@@ -11,6 +11,9 @@ namespace velka::ucd {
 bool is_white_space(char32_t c);
 // The Alphabetic property.
 bool is_alphabetic(char32_t c);
+// A numeric character: general category Nd, Nl or No (digits, Roman
+// numerals, fractions, superscripts).
+bool is_numeric(char32_t c);
 
 // The text without White_Space at either end (a view into the same bytes).
 std::string_view trim_white_space(std::string_view text);

@@ -54,5 +54,15 @@ TEST(Ucd, AlphabeticAndWhiteSpace) {
   EXPECT_EQ(trim_white_space("a\x80"), "a\x80");
 }
 
+TEST(Ucd, NumericCharacters) {
+  // Digits of any script, letter numbers and other numbers; not letters,
+  // signs or marks.
+  for (char32_t c : {U'0', U'9', char32_t{0x0663}, char32_t{0x00BD}, char32_t{0x2160}, char32_t{0x2460},
+                     char32_t{0xFF15}, char32_t{0x1D7CE}})
+    EXPECT_TRUE(is_numeric(c)) << std::hex << static_cast<uint32_t>(c);
+  for (char32_t c : {U'a', U'-', U'+', U' ', char32_t{0x4E00}, char32_t{0x0301}})
+    EXPECT_FALSE(is_numeric(c)) << std::hex << static_cast<uint32_t>(c);
+}
+
 }  // namespace
 }  // namespace velka::ucd

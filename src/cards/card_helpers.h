@@ -1,0 +1,132 @@
+#pragma once
+// What every card design shares: the seeded hash, text fitting, paper grain,
+// dashes, spaced text, barcodes, initials and the small path and two-line
+// text helpers. Cards are designed on 408 x 184 units; the helpers take
+// every length in canvas units and scale nothing themselves.
+
+#include <cstdint>
+#include <functional>
+#include <ranges>
+#include <span>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "cards/card_data.h"
+#include "gfx/canvas.h"
+#include "gfx/shapes.h"
+
+namespace velka {
+
+inline constexpr float kCardDesignWidth = 408;
+inline constexpr float kCardDesignHeight = 184;
+
+// A seed and an index to a value in [0, 1) in steps of 1/65536; the one
+// hash behind every per-card and per-cover variation.
+inline float card_hash_mix(uint32_t a, uint32_t b) { return hash_unit(a, b); }
+
+// Colour mixes of the card and cover designs.
+// a + (b - a) t on all four components.
+constexpr Rgba mix(const Rgba& a, const Rgba& b, float t) {
+  return {a.r + (b.r - a.r) * t, a.g + (b.g - a.g) * t, a.b + (b.b - a.b) * t, a.a + (b.a - a.a) * t};
+}
+// Every component c becomes c + (1 - c) t.
+constexpr Rgba lighten(const Rgba& v, float t) {
+  return {v.r + (1 - v.r) * t, v.g + (1 - v.g) * t, v.b + (1 - v.b) * t, v.a + (1 - v.a) * t};
+}
+// Toward opaque black, k of the colour kept.
+constexpr Rgba darken(const Rgba& v, float k) { return {k * v.r, k * v.g, k * v.b, 1 - k * (1 - v.a)}; }
+constexpr float luminance(const Rgba& v) { return 0.2126f * v.r + 0.7152f * v.g + 0.0722f * v.b; }
+
+// The number of characters (Unicode scalar values) of UTF-8 text.
+size_t char_count(std::string_view text);
+// The first n characters of the text (all of it when it has fewer).
+std::string_view first_chars(std::string_view text, size_t n);
+
+// The text when it has at most n characters; else its first n - 1 and "…",
+// n characters in all. With n = 0 the result is empty: a room for no
+// characters shows none.
+std::string truncate_with_ellipsis(std::string_view text, size_t n);
+
+// Shortens a text that does not fit: the longest "…" form that fits, cut
+// back to the last word boundary among the kept characters (only when that
+// boundary lies in their second half, when `boundary_in_second_half` is
+// set), with trailing white space and , . ; : - · dropped before the "…".
+std::string shorten_at_word_boundary(std::string_view text, const std::function<bool(std::string_view)>& fits,
+                                     bool boundary_in_second_half);
+
+// The rounded rectangle in the paper colour with about one short dark
+// speck per 260 square units over it, placed by the seed.
+void draw_paper_grain(Canvas& canvas, const RectF& rect, float radius, const Rgba& paper, uint32_t seed);
+// The number of specks draw_paper_grain puts on a rectangle.
+uint32_t paper_grain_count(float w, float h);
+
+// Dashes from (x0, y0) toward (x1, y1), the last cut at the end point.
+void draw_dashed_line(Canvas& canvas, Point from, Point to, float dash, float gap, const Rgba& colour, float width);
+
+// One line of text with `spacing` after every character, its middle at
+// y + size / 2 and its left at x; returns its width with the spacing after
+// the last character (0 when it cannot be laid out).
+float draw_spaced_text(Canvas& canvas, std::string_view text, float x, float y, TextStyle style, const Rgba& colour,
+                       float spacing);
+
+// Full-height bars 0.8, 1.6 or 2.4 wide with gaps of 0.8 or 1.7 across the
+// rectangle, chosen by the seed.
+void draw_barcode(Canvas& canvas, const RectF& rect, uint32_t seed, const Rgba& colour);
+
+// The upper-cased first letter or digit of each word, at most four
+// characters; "MX" when the text has none.
+std::string name_initials(std::string_view text);
+
+// The songs' singers without repeats (compared byte for byte), in the
+// order first seen; views into the songs.
+std::vector<std::string_view> distinct_artists(std::span<const CardSong> songs);
+
+// The number of lines the text wraps to in a box of that width (words
+// broken when they must), or -1 when it cannot be laid out.
+int64_t text_line_count(Typesetter& typesetter, float width, std::string_view text, TextStyle style);
+
+// The width of each character of the text measured alone, one per
+// character (0 for one that cannot be measured).
+std::vector<float> measure_card_chars(Typesetter& typesetter, std::string_view text, TextStyle style);
+
+// "a", "an", "the", "of", "on", "at", "in" and "to", in any ASCII case.
+bool is_card_stop_word(std::string_view word);
+
+// The words without stop words, lazily; an empty word is kept.
+template <std::ranges::viewable_range Words>
+auto skip_card_stop_words(Words&& words) {
+  return std::views::filter(std::forward<Words>(words),
+                            [](std::string_view w) { return w.empty() || !is_card_stop_word(w); });
+}
+
+// The ASCII consonants of the word after its first character, in order.
+std::string consonants_after_first(std::string_view word);
+
+// Consecutive runs of at most `per_figure` points (runs share no point; a
+// run of one point makes no figure) as one path, stroked at `width` with
+// the default stroke or filled.
+void draw_polyline(Canvas& canvas, std::span<const Point> points, size_t per_figure, bool closed, const Rgba& colour,
+                   bool stroked, float width);
+
+// At most two lines of text in a box `width` wide with lines `line_height`
+// apart, the baseline of the last line at `baseline_y` (a text that wraps
+// grows upward); what does not fit in two lines ends in "…". With a shadow,
+// the text is drawn first one unit right and down in 45 % black.
+void draw_tight_text(Canvas& canvas, std::string_view text, float x, float width, float baseline_y, TextStyle style,
+                     float line_height, const Rgba& colour, bool shadow);
+
+// A layer clipped to the card's rounded outline (corner radius 18 in
+// canvas units, whatever the card's scale), popped when it goes.
+class CardClip {
+ public:
+  CardClip(Canvas& canvas, const RectF& rect, float radius = 18);
+  ~CardClip();
+  CardClip(const CardClip&) = delete;
+  CardClip& operator=(const CardClip&) = delete;
+
+ private:
+  Canvas& canvas_;
+};
+
+}  // namespace velka

@@ -1,0 +1,56 @@
+#include "cards/draw_card.h"
+
+#include <cmath>
+
+#include "cards/card_helpers.h"
+#include "gfx/fills.h"
+#include "gfx/text.h"
+
+namespace velka {
+
+PostcardLayout postcard_layout(const RectF& rect, const Rgba& p0) {
+  PostcardLayout out;
+  const float k = rect.h / kCardDesignHeight;
+  out.k = k;
+  out.margin = 7 * k;
+  out.paper = mix(rgb8(243, 234, 214), p0, 0.05f);
+  const float pw = std::round(0.55f * rect.w - 14 * k);
+  out.picture = {rect.x + 14 * k, rect.y + 14 * k, pw, rect.h - 28 * k};
+  const float mx = rect.x + 14 * k + pw + 10 * k;
+  out.message = {mx, rect.y + 14 * k, rect.x + rect.w - 14 * k - mx, rect.h - 28 * k};
+  return out;
+}
+
+void draw_placeholder_card(Canvas& canvas, const RectF& rect, const CardData& data) {
+  const float k = rect.h / kCardDesignHeight;
+  CardClip clip(canvas, rect);
+  const Rgba top = mix(rgb8(28, 28, 32), data.palette[0], 0.22f);
+  const Rgba bottom = mix(rgb8(11, 11, 13), data.palette[1], 0.12f);
+  const GradientStop stops[] = {{0, top}, {1, bottom}};
+  fill_rect_gradient(canvas, rect, {rect.x, rect.y}, {rect.x, rect.bottom()}, stops);
+  canvas.draw_rounded_rect({rect.x + 0.6f, rect.y + 0.6f, std::max(rect.w - 1.2f, 0.0f), std::max(rect.h - 1.2f, 0.0f)},
+                           17.4f, 17.4f, Rgba{1, 1, 1, 0.09f}, 1);
+  draw_text_box(canvas, data.title, {rect.x + 24 * k, rect.y + rect.h / 2 - 16 * k, rect.w - 48 * k, 32 * k},
+                text_style(20, FontFamily::Georgia, 3), rgb8(244, 238, 226));
+}
+
+void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardData& data) {
+  switch (style) {
+    case CardStyle::Vinyl:
+    case CardStyle::Cassette:
+    case CardStyle::Ticket:
+    case CardStyle::Boarding:
+    case CardStyle::Receipt:
+    case CardStyle::Magazine:
+    case CardStyle::Film:
+    case CardStyle::Radio:
+    case CardStyle::Postcard:  // its painter takes postcard_layout's sides
+    case CardStyle::Setlist:
+    case CardStyle::Console:
+    case CardStyle::Polaroid:
+      draw_placeholder_card(canvas, rect, data);
+      return;
+  }
+}
+
+}  // namespace velka

@@ -1,0 +1,28 @@
+#pragma once
+// The one entry into the card painters: draws a playlist's card in its
+// design. The Mood view passes the rect (16, 16, 408, 184) and scales the
+// canvas around the call, so the painters see k = 1.
+
+#include "cards/card_data.h"
+#include "gfx/canvas.h"
+
+namespace velka {
+
+void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardData& data);
+
+// The postcard's two sides: the picture on the left, the message on the
+// right, both inset 14k, on paper tinted 5 % toward the first palette colour.
+struct PostcardLayout {
+  float k = 1;
+  float margin = 7;  // the edge margin, 7k
+  Rgba paper;
+  RectF picture;
+  RectF message;
+};
+PostcardLayout postcard_layout(const RectF& rect, const Rgba& first_palette_colour);
+
+// The card of a design that has no painter yet: the card's outline in the
+// playlist's colours with its title, so every style can be shown.
+void draw_placeholder_card(Canvas& canvas, const RectF& rect, const CardData& data);
+
+}  // namespace velka
