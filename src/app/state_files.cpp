@@ -8,10 +8,12 @@ namespace velka {
 
 namespace {
 
-std::optional<json::Value> parse_state(std::optional<std::string_view> bytes, json::Duplicates duplicates) {
+// A key given twice takes its later value, as general JSON readers do: one
+// duplicate anywhere, even inside a value nobody reads, must not empty a file.
+std::optional<json::Value> parse_state(std::optional<std::string_view> bytes) {
   if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
   json::ParseOptions options;
-  options.duplicates = duplicates;
+  options.duplicates = json::Duplicates::LastWins;
   auto value = json::parse(*bytes, options);
   if (!value) return std::nullopt;
   return std::move(*value);
@@ -20,7 +22,7 @@ std::optional<json::Value> parse_state(std::optional<std::string_view> bytes, js
 }  // namespace
 
 std::vector<std::string> read_warnings_off(std::optional<std::string_view> bytes) {
-  auto value = parse_state(bytes, json::Duplicates::Reject);
+  auto value = parse_state(bytes);
   if (!value || !value->is_array()) return {};
   std::vector<std::string> keys;
   for (const auto& element : value->as_array()) {
@@ -31,7 +33,7 @@ std::vector<std::string> read_warnings_off(std::optional<std::string_view> bytes
 }
 
 std::map<std::string, std::string> read_urgent_dismissed(std::optional<std::string_view> bytes) {
-  auto value = parse_state(bytes, json::Duplicates::LastWins);
+  auto value = parse_state(bytes);
   if (!value || !value->is_object()) return {};
   std::map<std::string, std::string> dismissed;
   for (const auto& [id, when] : value->as_object()) {
@@ -49,7 +51,7 @@ void drop_expired_dismissals(std::map<std::string, std::string>& dismissed, int6
 }
 
 std::vector<ClipItem> read_clipboard_items(std::optional<std::string_view> bytes) {
-  auto value = parse_state(bytes, json::Duplicates::Reject);
+  auto value = parse_state(bytes);
   if (!value || !value->is_array()) return {};
   std::vector<ClipItem> items;
   for (const auto& element : value->as_array()) {

@@ -1,7 +1,8 @@
 #pragma once
 // Readers of the state files read once while the App is built. Each fails
 // soft: a missing, unreadable, malformed or wrongly shaped file gives the
-// empty value, silently, and the file is left as it is.
+// empty value, silently, and the file is left as it is. A key given twice in
+// an object keeps its later value.
 
 #include <cstdint>
 #include <map>
@@ -17,8 +18,7 @@ namespace velka {
 // warnings-off.json: one JSON array of strings.
 std::vector<std::string> read_warnings_off(std::optional<std::string_view> bytes);
 
-// urgent-dismissed.json: an object from alert id to a date-time text; a key
-// given twice keeps its last value.
+// urgent-dismissed.json: an object from alert id to a date-time text.
 std::map<std::string, std::string> read_urgent_dismissed(std::optional<std::string_view> bytes);
 
 // Drops the entries whose value is an RFC 3339 time not later than now;

@@ -31,6 +31,10 @@ bool has_fraction_or_exponent(std::string_view t) { return t.find_first_of(".eE"
 
 // The decimal exponent of the first significant digit is positive: an
 // overflow rather than an underflow when the conversion is out of range.
+// Far beyond any double's exponent and far from overflowing a long long when
+// added to a digit count.
+constexpr long long kExponentCap = 1'000'000'000'000LL;
+
 bool magnitude_is_large(std::string_view t) {
   size_t i = 0;
   if (i < t.size() && t[i] == '-') ++i;
@@ -44,7 +48,15 @@ bool magnitude_is_large(std::string_view t) {
     if (c == '.') {
       in_frac = true;
     } else if (c == 'e' || c == 'E') {
-      std::from_chars(t.data() + i + 1 + (t[i + 1] == '+'), t.data() + t.size(), exp);
+      // Read saturated: an exponent of any length still tells the direction.
+      size_t k = i + 1;
+      bool negative = k < t.size() && t[k] == '-';
+      if (k < t.size() && (t[k] == '+' || t[k] == '-')) ++k;
+      for (; k < t.size(); ++k) {
+        if (exp < kExponentCap) exp = exp * 10 + (t[k] - '0');
+      }
+      if (exp > kExponentCap) exp = kExponentCap;
+      if (negative) exp = -exp;
       break;
     } else if (!in_frac) {
       if (!(leading && c == '0')) {

@@ -48,6 +48,29 @@ TEST(UrgentDismissed, LastValueWinsAndPastTimesAreDropped) {
   EXPECT_TRUE(read_urgent_dismissed(std::nullopt).empty());
 }
 
+// A key given twice is no reason to lose the history: inside a value the
+// reader skips it changes nothing, and a known key takes its later value.
+TEST(ClipboardFile, DuplicateKeysKeepTheHistory) {
+  struct Case {
+    const char* bytes;
+    const char* text;  // of the only entry
+    uint64_t at;
+  } cases[] = {
+      {R"([{"kind":"Text","text":"a","at":1,"extra":{"x":1,"x":2}}])", "a", 1},
+      {R"([{"kind":"Text","text":"a","at":1,"extra":[{"y":[],"y":null}]}])", "a", 1},
+      {R"([{"kind":"Text","text":"old","at":1,"text":"new"}])", "new", 1},
+      {R"([{"kind":"Text","text":"a","at":1,"at":9}])", "a", 9},
+  };
+  for (const auto& c : cases) {
+    auto items = read_clipboard_items(std::string(c.bytes));
+    ASSERT_EQ(items.size(), 1u) << c.bytes;
+    EXPECT_EQ(items[0].text, c.text) << c.bytes;
+    EXPECT_EQ(items[0].at, c.at) << c.bytes;
+  }
+  // The later value is what is checked: a bad one still refuses the file.
+  EXPECT_TRUE(read_clipboard_items(std::string(R"([{"kind":"Text","text":"a","at":1,"at":-1}])")).empty());
+}
+
 TEST(ClipboardFile, ReadsTextsAndRejectsTheWholeFileOnOneBadEntry) {
   auto items = read_clipboard_items(
       R"([{"kind":"Link","text":"https://x","at":5,"pinned":true},{"text":"b","kind":"Text","at":7,"extra":[1]}] )");

@@ -98,6 +98,42 @@ TEST(JsonReader, FloatsRoundOnceFromTheText) {
   EXPECT_FALSE(parse("-1e400"));
 }
 
+// An exponent is read however long it is: one too long for any integer type
+// still says which way the value went, and the sum with the digits' own
+// magnitude saturates instead of wrapping.
+TEST(JsonReader, HugeExponents) {
+  struct Case {
+    const char* text;
+    bool accepted;
+    double value;  // when accepted
+  } cases[] = {
+      {"1e99999999999999999999", false, 0},
+      {"-1e99999999999999999999", false, 0},
+      {"1E+99999999999999999999", false, 0},
+      {"10e9223372036854775807", false, 0},
+      {"0.1e9223372036854775807", false, 0},
+      {"1e-99999999999999999999", true, 0.0},
+      {"0.0001e-9223372036854775808", true, 0.0},
+      {"0e99999999999999999999", true, 0.0},
+      {"0.000e9223372036854775807", true, 0.0},
+      {"1e308", true, 1e308},
+      {"1000e-3", true, 1.0},
+  };
+  for (const auto& c : cases) {
+    auto v = parse(c.text);
+    EXPECT_EQ(v.has_value(), c.accepted) << c.text;
+    if (!v) {
+      EXPECT_EQ(v.error().message, "number out of range") << c.text;
+    } else {
+      EXPECT_EQ(v->as_number().to_double(), c.value) << c.text;
+    }
+  }
+  // Read as a float the same way: an overflow is infinite, never zero.
+  EXPECT_TRUE(std::isinf(Number{"1e99999999999999999999"}.as_f32()));
+  EXPECT_TRUE(std::isinf(Number{"10e9223372036854775807"}.as_f64()));
+  EXPECT_EQ(Number{"1e-99999999999999999999"}.as_f64(), 0.0);
+}
+
 TEST(JsonReader, Strings) {
   struct Case {
     const char* text;
