@@ -27,9 +27,11 @@ LRESULT CALLBACK island_window_proc(HWND window, UINT message, WPARAM wparam, LP
   auto answer = route_ui_event_message(window, message, wparam, app_cell(), island_ui_event_handlers(), routed);
   if (routed) return answer ? *answer : DefWindowProcW(window, message, wparam, lparam);
 
+  // The broadcast reaches every top-level window of this class, the 1x1
+  // input window too; only the island owns the icon.
   UINT taskbar = taskbar_created_message();
   if (taskbar != 0 && message == taskbar) {
-    add_tray_icon(window);
+    if (window == island_window_handle()) add_tray_icon(window);
     return 0;
   }
   switch (message) {

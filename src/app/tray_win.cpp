@@ -85,6 +85,8 @@ void add_tray_icon(HWND island) {
   data.hIcon = draw_tray_icon();
   wcsncpy(data.szTip, L"Halvoran", sizeof data.szTip / sizeof data.szTip[0] - 1);
   Shell_NotifyIconW(NIM_ADD, &data);
+  // The shell keeps its own copy of the picture.
+  if (data.hIcon) DestroyIcon(data.hIcon);
 }
 
 void remove_tray_icon(HWND island) {

@@ -7,6 +7,7 @@
 
 #include <expected>
 #include <filesystem>
+#include <optional>
 #include <string>
 #include <string_view>
 
@@ -25,8 +26,13 @@ std::expected<void, FileError> write_file_atomic(const std::filesystem::path& pa
 // write; other programs may read, write or delete the file meanwhile.
 bool append_to_file(const std::filesystem::path& path, std::string_view bytes);
 
-// UTF-8 text <-> path, independent of the process's code page.
+// UTF-8 text <-> path, independent of the process's code page. Neither
+// throws: what does not convert becomes U+FFFD.
 std::filesystem::path path_from_utf8(std::string_view utf8);
 std::string path_to_utf8(const std::filesystem::path& path);
+// The exact UTF-8 form, or nothing when the name has none (a lone surrogate
+// on Windows, bytes that are not UTF-8 elsewhere): listings skip such names
+// rather than act on a changed one.
+std::optional<std::string> path_to_exact_utf8(const std::filesystem::path& path);
 
 }  // namespace velka

@@ -8,6 +8,9 @@
      probe wait-window MS       exits 0 once the island window exists
      probe wait-gone MS         exits 0 once no island window exists
      probe count-windows        prints how many island windows exist
+     probe tray-icons           prints how many tray icons Wine's shell shows
+     probe taskbar-created      broadcasts "TaskbarCreated" as a restarted
+                                taskbar does
      probe tray-choose N        opens the tray menu and chooses the item N
                                 places up from its end (1: "Quit Halvoran")
 */
@@ -22,6 +25,33 @@ static BOOL CALLBACK count_one(HWND w, LPARAM data) {
   if (GetClassNameW(w, cls, 64) && GetWindowTextW(w, title, 64) && wcscmp(cls, L"Velka.Island") == 0 &&
       wcscmp(title, L"Halvoran") == 0)
     ++*(int*)data;
+  return TRUE;
+}
+
+/* Wine shows each notification icon as a window of its own: inside its
+   standalone tray window (the X11 driver's) or its own taskbar. */
+static BOOL CALLBACK count_tray_icon(HWND w, LPARAM data) {
+  wchar_t cls[64];
+  if (GetClassNameW(w, cls, 64) && (wcscmp(cls, L"__winex11_tray_icon") == 0 || wcscmp(cls, L"__wine_tray_icon") == 0))
+    ++*(int*)data;
+  return TRUE;
+}
+
+static BOOL CALLBACK count_tray_icons_in(HWND w, LPARAM data) {
+  count_tray_icon(w, data);
+  EnumChildWindows(w, count_tray_icon, data);
+  return TRUE;
+}
+
+static BOOL CALLBACK list_one(HWND w, LPARAM data) {
+  wchar_t cls[64], title[64];
+  GetClassNameW(w, cls, 64);
+  title[0] = 0;
+  GetWindowTextW(w, title, 64);
+  DWORD pid = 0;
+  GetWindowThreadProcessId(w, &pid);
+  wprintf(L"%ls%p %lu [%ls] [%ls] vis=%d\n", data ? L"  " : L"", (void*)w, pid, cls, title, IsWindowVisible(w));
+  if (!data) EnumChildWindows(w, list_one, 1);
   return TRUE;
 }
 
@@ -110,6 +140,22 @@ int wmain(int argc, wchar_t** argv) {
     int n = 0;
     EnumWindows(count_one, (LPARAM)&n);
     printf("%d\n", n);
+    return 0;
+  }
+  if (wcscmp(argv[1], L"tray-icons") == 0) {
+    int n = 0;
+    EnumWindows(count_tray_icons_in, (LPARAM)&n);
+    printf("%d\n", n);
+    return 0;
+  }
+  if (wcscmp(argv[1], L"list-windows") == 0) {
+    EnumWindows(list_one, 0);
+    return 0;
+  }
+  if (wcscmp(argv[1], L"taskbar-created") == 0) {
+    DWORD_PTR ignored;
+    SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG, 5000,
+                        &ignored);
     return 0;
   }
   if (wcscmp(argv[1], L"tray-choose") == 0 && argc > 2) return tray_choose(_wtoi(argv[2]));

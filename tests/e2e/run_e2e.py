@@ -77,6 +77,9 @@ class Session:
     def wait_gone(self, ms=15000):
         return self.probe_run("wait-gone", str(ms), timeout=ms / 1000 + 30).returncode == 0
 
+    def tray_icons(self):
+        return int(self.probe_run("tray-icons").stdout.strip() or "-1")
+
     def window_count(self):
         return int(self.probe_run("count-windows").stdout.strip() or "-1")
 
@@ -204,6 +207,51 @@ def case_tray_start_with_windows(s):
     check(wait_exit(first) == 0, "\"Quit Halvoran\" ended the program with exit code 0")
 
 
+def case_tray_taskbar_created(s):
+    first = s.start_program()
+    check(s.wait_window(), "the program shows its island window")
+    deadline = time.monotonic() + 10
+    while s.tray_icons() < 1 and time.monotonic() < deadline:
+        time.sleep(0.2)
+    check(s.tray_icons() == 1, "the program shows one tray icon")
+    # A restarted taskbar broadcasts "TaskbarCreated" to every top-level
+    # window; the island adds its icon again, which the shell already has.
+    for _ in range(2):
+        check(s.probe_run("taskbar-created").returncode == 0, "\"TaskbarCreated\" was broadcast")
+        time.sleep(1)
+        check(s.tray_icons() == 1, "still one tray icon after the broadcast")
+    check(s.probe_run("tray-choose", "1").returncode == 0, "the tray menu opened from that icon")
+    check(wait_exit(first) == 0, "\"Quit Halvoran\" ended the program with exit code 0")
+    check(s.tray_icons() == 0, "no tray icon is left behind")
+
+
+def case_tray_move_to_top(s):
+    import json
+    config = os.path.join(s.roaming, "Velka", "config.json")
+    os.makedirs(os.path.dirname(config), exist_ok=True)
+    with open(config, "w") as f:
+        json.dump({"dock": {"left": 0.25}, "dock_monitor": "\\\\.\\DISPLAY7", "focus_minutes": 40}, f)
+    first = s.start_program()
+    check(s.wait_window(), "the program shows its island window")
+    check(s.probe_run("tray-choose", "2").returncode == 0, "the tray menu opened")
+    deadline = time.monotonic() + 10
+    saved = None
+    while time.monotonic() < deadline:
+        try:
+            with open(config, encoding="utf-8") as f:
+                saved = json.load(f)
+        except (OSError, ValueError):
+            saved = None
+        if saved and saved.get("dock") == {"top": 0.5}:
+            break
+        time.sleep(0.2)
+    check(saved is not None and saved.get("dock") == {"top": 0.5}, "\"Move island to top\" wrote dock {\"top\": 0.5}")
+    check(saved.get("dock_monitor") == "", "and cleared dock_monitor")
+    check(saved.get("focus_minutes") == 40, "the other settings were kept")
+    check(s.probe_run("tray-choose", "1").returncode == 0, "the tray menu opened")
+    check(wait_exit(first) == 0, "\"Quit Halvoran\" ended the program with exit code 0")
+
+
 def case_reinstall_from_installed(s):
     code, _ = s.run_program(win_path(s.exe), "--install", "--quiet")
     check(code == 0, "--install --quiet exits with code 0")
@@ -313,6 +361,7 @@ def case_usage(s):
 
 CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_uninstall,
          "tray_quit": case_tray_quit, "tray_start_with_windows": case_tray_start_with_windows,
+         "tray_taskbar_created": case_tray_taskbar_created, "tray_move_to_top": case_tray_move_to_top,
          "reinstall_from_installed": case_reinstall_from_installed, "bridge": case_bridge,
          "usage": case_usage}
 

@@ -27,6 +27,24 @@ void write_file(const std::filesystem::path& path, const std::string& bytes) {
   out << bytes;
 }
 
+bool write_unconvertible_name(const std::filesystem::path& folder, std::string_view suffix, const std::string& bytes) {
+#ifdef _WIN32
+  std::wstring name = L"\xD800";
+  for (char c : suffix) name.push_back(static_cast<wchar_t>(static_cast<unsigned char>(c)));
+#else
+  std::string name = "\xFF";
+  name.append(suffix);
+#endif
+  std::filesystem::path path = folder / std::filesystem::path(name);
+  {
+    std::ofstream out(path, std::ios::binary | std::ios::trunc);
+    if (!out) return false;
+    out << bytes;
+  }
+  std::error_code ec;
+  return std::filesystem::is_regular_file(path, ec);
+}
+
 TempDir::TempDir() {
   static std::atomic<unsigned> counter{0};
   auto stamp = std::chrono::steady_clock::now().time_since_epoch().count();

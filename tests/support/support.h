@@ -36,6 +36,11 @@ std::filesystem::path data_path(const std::string& name);
 std::string read_file(const std::filesystem::path& path);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
+// A file name that has no exact UTF-8 form, followed by `suffix`: a lone
+// surrogate on Windows, a byte that is not UTF-8 elsewhere. Writes `bytes` to
+// that name in `folder` and returns whether the file system took the name.
+bool write_unconvertible_name(const std::filesystem::path& folder, std::string_view suffix, const std::string& bytes);
+
 // A fresh folder under the system's temporary folder, removed with its
 // contents when the object goes.
 class TempDir {

@@ -109,7 +109,9 @@ LiveSessionScan scan_live_session_files(const std::filesystem::path& folder, Pro
   if (ec) return scan;
   for (; it != end; it.increment(ec)) {
     if (ec) break;
-    std::string name = path_to_utf8(it->path().filename());
+    auto exact = path_to_exact_utf8(it->path().filename());
+    if (!exact) continue;
+    std::string name = std::move(*exact);
     auto ext = file_extension(name);
     if (!ext || *ext != "json") continue;
     auto bytes = read_whole_file(it->path());

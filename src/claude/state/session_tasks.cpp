@@ -88,7 +88,9 @@ std::optional<TodoProgress> read_session_tasks(const std::filesystem::path& clau
   if (ec) return std::nullopt;
   for (; it != end; it.increment(ec)) {
     if (ec) break;
-    std::string name = path_to_utf8(it->path().filename());
+    auto exact = path_to_exact_utf8(it->path().filename());
+    if (!exact) continue;
+    std::string name = std::move(*exact);
     uint64_t number = task_file_number(name);
     entries.push_back({std::move(name), it->path(), number});
   }

@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <map>
 #include <set>
 
@@ -127,6 +128,25 @@ TEST(SessionFiles, ScanKeepsLiveProcessesOnly) {
   for (auto h : scan.handles) probe.close(h);
 
   EXPECT_TRUE(scan_live_session_files(dir.path() / "missing", probe).sessions.empty());
+}
+
+// A name with no exact UTF-8 form is passed over; the listing goes on and
+// nothing escapes (the scan runs at every start and from the watch thread).
+TEST(SessionFiles, UnconvertibleNameIsSkipped) {
+  test::TempDir dir;
+  FakeProbe probe;
+  probe.processes = {{10, 500'000'000}};
+  test::write_file(dir.path() / "a.json", R"({"pid":10,"sessionId":"a"})");
+  if (!test::write_unconvertible_name(dir.path(), "b.json", R"({"pid":10,"sessionId":"bad-name"})"))
+    GTEST_SKIP() << "the file system refuses such a name";
+  test::write_file(dir.path() / "c.json", R"({"pid":10,"sessionId":"c"})");
+  LiveSessionScan scan;
+  ASSERT_NO_THROW(scan = scan_live_session_files(dir.path(), probe));
+  std::vector<std::string> ids;
+  for (auto& s : scan.sessions) ids.push_back(s.session_id);
+  std::sort(ids.begin(), ids.end());
+  EXPECT_EQ(ids, (std::vector<std::string>{"a", "c"}));
+  for (auto h : scan.handles) probe.close(h);
 }
 
 TEST(SessionFiles, SeventySessionsWaitOnSixtyThree) {

@@ -55,6 +55,17 @@ TEST(SessionTasks, NumericOrderAndStatuses) {
   EXPECT_FALSE(p->todos[6].active_form);
 }
 
+TEST(SessionTasks, UnconvertibleNameIsSkipped) {
+  TaskFolder f;
+  f.put("1.json", R"({"subject":"one"})");
+  if (!test::write_unconvertible_name(f.dir(), "2.json", R"({"subject":"bad name"})"))
+    GTEST_SKIP() << "the file system refuses such a name";
+  f.put("3.json", R"({"subject":"three"})");
+  std::optional<TodoProgress> p;
+  ASSERT_NO_THROW(p = read_session_tasks(f.claude.path(), "sess"));
+  EXPECT_EQ(contents(p), (std::vector<std::string>{"one:pending", "three:pending"}));
+}
+
 TEST(SessionTasks, NothingToReadGivesNone) {
   TaskFolder f;
   EXPECT_FALSE(read_session_tasks(f.claude.path(), "missing"));
