@@ -75,6 +75,9 @@ VELKA_DIGEST_RECORD(Scanned)
 VELKA_DIGEST_RECORD(Search)
 VELKA_DIGEST_RECORD(Status)
 VELKA_DIGEST_RECORD(Saved)
+VELKA_DIGEST_RECORD(Page)
+VELKA_DIGEST_RECORD(UrgentFeed)
+VELKA_DIGEST_RECORD(Feed)
 #undef VELKA_DIGEST_RECORD
 
 // ---- The named readers ----
@@ -117,6 +120,10 @@ json::Result<std::vector<Material>> read_class_materials(json::Reader& r) { retu
 json::Result<Status> deserialize_fetch_status(std::string_view body) { return read_record_document<Status>(body); }
 
 json::Result<Saved> read_saved_digest(std::string_view text) { return read_record_document<Saved>(text); }
+
+json::Result<Page> read_digest_page(std::string_view body) { return read_record_document<Page>(body); }
+json::Result<UrgentFeed> read_urgent_feed(std::string_view body) { return read_record_document<UrgentFeed>(body); }
+json::Result<Feed> read_agent_feed(std::string_view body) { return read_record_document<Feed>(body); }
 
 // ---- The writers ----
 

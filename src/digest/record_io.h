@@ -90,6 +90,12 @@ json::Result<Scanned> deserialize_materials_scanned(json::Reader& reader);
 json::Result<std::vector<Material>> read_class_materials(json::Reader& reader);
 json::Result<Status> deserialize_fetch_status(std::string_view body);
 
+// ---- Whole reply bodies of the polled endpoints ----
+
+json::Result<Page> read_digest_page(std::string_view body);
+json::Result<UrgentFeed> read_urgent_feed(std::string_view body);
+json::Result<Feed> read_agent_feed(std::string_view body);
+
 // ---- The state file ----
 
 // The whole text of digest.json.

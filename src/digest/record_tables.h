@@ -369,6 +369,35 @@ struct Table<Status> {
 };
 
 template <>
+struct Table<Page> {
+  static constexpr std::string_view name = "Page";
+  static constexpr auto fields = std::tuple{
+      field("digests", &Page::digests),
+      field("lastTick", &Page::last_tick),
+      field("nextTick", &Page::next_tick),
+  };
+};
+
+template <>
+struct Table<UrgentFeed> {
+  static constexpr std::string_view name = "UrgentFeed";
+  static constexpr auto fields = std::tuple{
+      field("alerts", &UrgentFeed::alerts),
+      field("withdrawn", &UrgentFeed::withdrawn),
+  };
+};
+
+template <>
+struct Table<Feed> {
+  static constexpr std::string_view name = "Feed";
+  static constexpr auto fields = std::tuple{
+      field("asks", &Feed::asks),
+      field("active", &Feed::active),
+      field("panelUrl", &Feed::panel_url),
+  };
+};
+
+template <>
 struct Table<Saved> {
   static constexpr std::string_view name = "Saved";
   static constexpr auto fields = std::tuple{

@@ -337,6 +337,31 @@ struct Status {
 
 // ---- The state file ----
 
+// ---- Replies of the polled endpoints ----
+
+// One page of the digest feed.
+struct Page {
+  std::vector<Digest> digests;
+  std::optional<std::string> last_tick;  // RFC 3339
+  std::optional<std::string> next_tick;  // RFC 3339
+  bool operator==(const Page&) const = default;
+};
+
+// The urgent-alert endpoint's answer.
+struct UrgentFeed {
+  std::vector<Alert> alerts;
+  std::vector<std::string> withdrawn;  // ids the service has taken back
+  bool operator==(const UrgentFeed&) const = default;
+};
+
+// The agent-ask endpoint's answer.
+struct Feed {
+  std::vector<Ask> asks;    // waiting for the user
+  std::vector<Ask> active;  // being worked on
+  std::string panel_url;
+  bool operator==(const Feed&) const = default;
+};
+
 // What the digest client keeps in digest.json between runs.
 struct Saved {
   std::optional<std::string> cursor;

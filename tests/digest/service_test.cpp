@@ -1,0 +1,119 @@
+// Token lookup, API addresses, query parameters, where the token may go and
+// how a reply is classified.
+
+#include <gtest/gtest.h>
+
+#include "digest/service.h"
+#include "digest/digest_test_support.h"
+#include "support/support.h"
+
+namespace velka::digest {
+namespace {
+
+TEST(DigestToken, VariableFirstThenTrimmedCredential) {
+  auto cred = [](std::optional<std::string> v) { return [v] { return v; }; };
+  struct Case {
+    std::optional<std::string> variable, credential, expected;
+  } cases[] = {
+      {"tok", "other", "tok"},
+      {"  spaced  ", std::nullopt, "  spaced  "},  // the variable is used unchanged
+      {"", " stored\n", "stored"},                 // empty variable: the credential
+      {std::nullopt, "   ", std::nullopt},         // blank credential: none
+      {std::nullopt, std::nullopt, std::nullopt},
+      {"\xFF\xFE", "fallback", "fallback"},  // not valid Unicode
+  };
+  for (const auto& c : cases) EXPECT_EQ(digest_token_from(c.variable, cred(c.credential)), c.expected);
+}
+
+TEST(DigestToken, ReadsTheEnvironment) {
+  ::velka::test::ScopedEnv env("VELKA_DIGEST_TOKEN", " t ");
+  EXPECT_EQ(digest_token(), " t ");
+}
+
+TEST(DigestApiUrl, FormsAddressesFromTheSetting) {
+  struct Case {
+    const char *base, *path, *expected;
+  } cases[] = {
+      {"https://b.example/api/digests", "/api/urgent", "https://b.example/api/urgent"},
+      {"https://b.example/feed//", "/api/urgent", "https://b.example/feed/api/urgent"},
+      {"https://b.example//api/digests", "/api/urgent", "https://b.example//api/urgent"},
+      {"https://b.example/x/api/a/api/b", "/api/report/latest", "https://b.example/x/api/report/latest"},
+      {"https://b.example/api/digests", "/", "https://b.example/"},
+      {"/api/digests", "/api/urgent", "/api/urgent"},
+      {"https://b.example", "/api/materials", "https://b.example/api/materials"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(digest_api_url(c.base, c.path), c.expected) << c.base;
+}
+
+TEST(DigestQuery, AddsProperParametersWhateverTheAddressHolds) {
+  struct Case {
+    const char *url, *expected;
+  } cases[] = {
+      {"https://b/api/digests", "https://b/api/digests?limit=50"},
+      {"https://b/api/digests?team=7", "https://b/api/digests?team=7&limit=50"},
+      {"https://b/api/digests?", "https://b/api/digests?limit=50"},
+      {"https://b/api/digests?a=1&", "https://b/api/digests?a=1&limit=50"},
+      {"https://b/api/digests#top", "https://b/api/digests?limit=50#top"},
+      {"https://b/api/digests?a=1#top", "https://b/api/digests?a=1&limit=50#top"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(add_query_parameter(c.url, "limit", "50"), c.expected) << c.url;
+}
+
+TEST(DigestToken, TravelsOnlyEncryptedOrToThisMachine) {
+  struct Case {
+    const char* url;
+    bool allowed;
+  } cases[] = {
+      {"https://brimcott.example/api/urgent", true},
+      {"http://127.0.0.1:8000/api/urgent", true},
+      {"http://127.10.0.3/api", true},
+      {"http://localhost:9/api", true},
+      {"http://LOCALHOST/api", true},
+      {"http://[::1]:80/api", true},
+      {"http://brimcott.example/api", false},
+      {"http://127.0.0.1.evil.example/api", false},
+      {"http://127.0.0/api", false},
+      {"http://10.0.0.1/api", false},
+      {"ftp://127.0.0.1/api", false},
+      {"", false},
+  };
+  for (const auto& c : cases) EXPECT_EQ(token_may_go_to(c.url), c.allowed) << c.url;
+}
+
+TEST(DigestWorld, RefusesToSendTheTokenInTheClear) {
+  int sent = 0;
+  DigestWorld world;
+  world.http = [&](auto...) -> std::optional<HttpResponse> {
+    ++sent;
+    return test::reply(200, "{}");
+  };
+  EXPECT_FALSE(world.request("GET", "http://brimcott.example/api/urgent", digest_headers("t", std::nullopt),
+                             std::nullopt, 4000));
+  EXPECT_EQ(sent, 0);
+  EXPECT_TRUE(world.request("GET", "http://127.0.0.1:1/api/urgent", digest_headers("t", std::nullopt),
+                            std::nullopt, 4000));
+  EXPECT_EQ(sent, 1);
+}
+
+TEST(DigestHeaders, AuthorizationThenConditionThenContentType) {
+  auto h = digest_headers("abc", std::string("\"e1\""), true);
+  ASSERT_EQ(h.size(), 3u);
+  EXPECT_EQ(h[0], (HttpHeader{"Authorization", "Bearer abc"}));
+  EXPECT_EQ(h[1], (HttpHeader{"If-None-Match", "\"e1\""}));
+  EXPECT_EQ(h[2], (HttpHeader{"Content-Type", "application/json"}));
+  EXPECT_EQ(digest_headers("abc", std::nullopt).size(), 1u);
+}
+
+TEST(DigestReply, ClassifiesInOrder) {
+  auto r = [](uint32_t status) { return std::optional<HttpResponse>(test::reply(status)); };
+  EXPECT_EQ(classify_reply(std::nullopt, true), ReplyKind::NoReply);
+  EXPECT_EQ(classify_reply(r(304), true), ReplyKind::NotModified);
+  EXPECT_EQ(classify_reply(r(304), false), ReplyKind::Failure);
+  EXPECT_EQ(classify_reply(r(200), false), ReplyKind::Success);
+  EXPECT_EQ(classify_reply(r(202), false), ReplyKind::Failure);
+  EXPECT_EQ(classify_reply(r(202), false, true), ReplyKind::Success);
+  EXPECT_EQ(classify_reply(r(429), true), ReplyKind::Failure);
+}
+
+}  // namespace
+}  // namespace velka::digest
