@@ -12,6 +12,7 @@
 #include <string>
 #include <vector>
 
+#include "app/island_host.h"
 #include "app/island_types.h"
 #include "app/stand_ins.h"
 #include "base/channel.h"
@@ -25,6 +26,9 @@ namespace velka {
 struct Gfx;  // the drawing resources; Windows only
 
 struct App {
+  // Timers, sounds and clocks: the island window's once it exists.
+  std::shared_ptr<IslandHost> host = make_quiet_host();
+
   // Windows, monitor and placement
   WindowHandle island_hwnd = nullptr;
   WindowHandle input_hwnd = nullptr;

@@ -1,17 +1,11 @@
 #include "app/apply_events.h"
 
+#include "app/notices.h"
 #include "app/refresh.h"
 #include "claude/state/ui_apply.h"
 #include "config/paths.h"
 
 namespace velka {
-
-// A turn's notice replaces the island's current one, except over quick chat.
-void show_bridge_notice(App& app, const TurnNotice& notice) {
-  if (app.mode == IslandMode::Chat) return;
-  app.shown_notice = notice;
-  app.last_notice = notice;
-}
 
 bool apply_ui_event(App& app, UiEvent&& event) {
   if (auto* bridge = std::get_if<UiEvent::Bridge>(&event.value)) {

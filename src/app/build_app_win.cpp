@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <thread>
 
+#include "app/island_host_win.h"
 #include "app/state_files.h"
 #include "app/ui_events.h"
 #include "app/win_common_win.h"
@@ -121,6 +122,7 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
   app->warnings_off = read_warnings_off(read_state_file(local / "warnings-off.json"));
 
   app->island_hwnd = island;
+  app->host = make_window_host(island);
   app->input_hwnd = input;
   app->config = std::move(config);
   // The saved plan limits that have not reset yet show again at once.

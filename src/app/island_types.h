@@ -94,6 +94,10 @@ struct IslandView {
   friend bool operator==(const IslandView&, const IslandView&) = default;
 };
 
+// What a status dot of the collapsed island stands for; 8 also answers "no
+// dot" in a hit test.
+enum class DotKind : uint8_t { Urgent = 0, Ask = 1, Session = 2, Done = 3, Focus = 4, Digest = 5, Chat = 6, Media = 7, Idle = 8 };
+
 struct RectF {
   float x = 0, y = 0, w = 0, h = 0;
 };

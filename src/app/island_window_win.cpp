@@ -5,6 +5,7 @@
 #include <atomic>
 
 #include "app/apply_events.h"
+#include "app/model_timers.h"
 #include "app/tray_win.h"
 #include "app/ui_events_win.h"
 
@@ -35,6 +36,9 @@ LRESULT CALLBACK island_window_proc(HWND window, UINT message, WPARAM wparam, LP
     return 0;
   }
   switch (message) {
+    case WM_TIMER:
+      if (run_model_timer(app_cell(), static_cast<unsigned>(wparam))) return 0;
+      break;
     case kTrayCallbackMessage:
       on_tray_callback(window, lparam);
       return 0;

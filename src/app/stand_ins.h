@@ -10,7 +10,11 @@
 #include <string>
 #include <vector>
 
+#include <variant>
+
+#include "centre/rules.h"
 #include "digest/records.h"
+#include "gfx/rgba.h"
 
 #include "claude/bridge/bridge_event.h"
 #include "claude/state/claude_state.h"
@@ -77,20 +81,117 @@ struct UrgentFeed {
   std::vector<Alert> alerts;
   std::vector<std::string> withdrawn;
 };
-struct MaterialsState {};
+// The class-materials job, idle at start. A running search is not
+// announced; idle and failed take a new test request.
+struct MaterialsState {
+  enum class Kind : uint8_t { Idle, Searching, Results, Failed } kind = Kind::Idle;
+};
 
 // ---- Mood playlists ----
-struct MoodUpdate {};
-struct Memory {};
-struct MoodState {};  // Idle until mood playlists exist
+struct MoodRequest {
+  std::string text;
+  uint64_t songs = 15;
+  bool energy_set = false;
+  uint8_t energy = 0;  // 1..5 when set
+  bool surprise = false;
+};
+struct MoodSong {
+  std::string name;
+  std::string singer;
+  std::string id;
+};
+struct Playlist {
+  std::string asked;
+  std::string brief;
+  std::string title;
+  std::string vibe;
+  std::vector<MoodSong> songs;
+  std::vector<Rgba> palette;
+};
+// One song of a history record and what the user did with it.
+struct Heard {
+  std::string name;
+  std::string singer;
+  std::string id;
+};
+struct Record {
+  uint64_t id = 0;  // Unix milliseconds of the playlist's arrival
+  std::string asked;
+  std::string brief;
+  std::string title;
+  std::string vibe;
+  std::vector<Heard> songs;
+};
+struct Memory {
+  std::vector<Record> records;
+  std::optional<uint64_t> limit;  // none: 80
+};
+struct MoodUpdate {
+  struct Brief { std::string text; };
+  struct Progress {
+    MoodRequest request;
+    uint64_t found = 0, wanted = 0;
+  };
+  struct Ready { Playlist playlist; };
+  struct QqResult {
+    uint64_t song = 0;
+    std::optional<std::string> error;
+  };
+  struct Failed {
+    MoodRequest request;
+    std::string message;
+  };
+  std::variant<Brief, Progress, Ready, QqResult, Failed> value;
+};
+// The App's mood playlist state.
+struct MoodState {
+  struct Idle {};
+  struct Thinking {
+    MoodRequest request;
+    std::optional<std::string> brief;
+  };
+  struct Searching {
+    MoodRequest request;
+    uint64_t found = 0, wanted = 0;
+  };
+  struct NoAnswer {};
+  struct Played {};
+  struct Ready {
+    Playlist playlist;
+    std::variant<NoAnswer, Played, std::string> play;  // the string: the error
+  };
+  struct Failed {
+    std::string message;
+    MoodRequest request;
+  };
+  std::variant<Idle, Thinking, Searching, Ready, Failed> value;
+};
 
 // ---- Centre rules ----
 struct CentreAssistantAnswer {
+  Rules rules;
   std::string summary;
   std::string set_name;
 };
-struct CentreStatus {};  // none
-struct CentreUndo {};
+struct CentreStatus {
+  enum class Kind : uint8_t { None, Asking, Done, Failed } kind = Kind::None;
+  std::string text;  // the message (done) or the error (failed)
+};
+struct CentreUndo {
+  Rules previous;
+  std::optional<SavedSet> replaced;
+  uint64_t index = 0;
+};
+// What the ring's centre shows: a rule's content and the source that won
+// (none: the otherwise entry).
+struct CentreContent {
+  enum class Kind : uint8_t { Empty, Number, Dot, Icon, Cover } kind = Kind::Empty;
+  std::string text;  // Number only
+};
+struct Shown {
+  std::optional<CentreSource> source;
+  CentreContent what;
+};
 
 }  // namespace velka
 

@@ -1,0 +1,31 @@
+#include "app/island_host.h"
+
+#include <algorithm>
+
+namespace velka {
+
+CivilTime local_civil_time(int64_t unix_millis) {
+  CivilTime t = local_time(unix_millis / 1000);
+  t.nanos = static_cast<uint32_t>(unix_millis % 1000) * 1000000u;
+  return t;
+}
+
+namespace {
+
+class QuietHost final : public IslandHost {
+ public:
+  void arm_timer(unsigned, uint32_t) override {}
+  void kill_timer(unsigned) override {}
+  bool play_sound(std::string_view) override { return false; }
+  Instant now() const override { return std::chrono::steady_clock::now(); }
+  int64_t unix_millis() const override { return std::max<int64_t>(now_unix_millis(), 0); }
+  CivilTime local_now() const override { return local_civil_time(unix_millis()); }
+  bool animations_enabled() const override { return true; }
+  bool battery_saver() const override { return false; }
+};
+
+}  // namespace
+
+std::shared_ptr<IslandHost> make_quiet_host() { return std::make_shared<QuietHost>(); }
+
+}  // namespace velka

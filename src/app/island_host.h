@@ -1,0 +1,70 @@
+#pragma once
+// What the island's model needs of the world around it: the island window's
+// numbered timers, the system notification sounds and the clocks. The
+// window arms real timers; tests record what was asked and set the clocks.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <string_view>
+
+#include "app/island_types.h"
+#include "base/time.h"
+
+namespace velka {
+
+// The island window's timers by number.
+enum IslandTimer : unsigned {
+  kFadeTimer = 2,
+  kRegionTimer = 3,
+  kNoticeTimer = 4,       // the turn notice and the focus-end flag expire
+  kClockTimer = 5,
+  kChatRepaintTimer = 6,  // a streamed answer repaints at most this often
+  kFocusTimer = 7,        // the focus session's deadline
+  kPasteTimer = 8,
+  kLyricTimer = 9,
+  kTransientTimer = 10,   // a transient note collapses
+  kDialOpenTimer = 11,
+  kDialSpinTimer = 12,
+  kCentreRepaintTimer = 13,
+  kPlanGraceTimer = 14,
+  kHoverOpenTimer = 15,
+  kWatchStepTimer = 16,
+  kMoodStepTimer = 17,
+};
+
+inline constexpr uint32_t kNoticeMs = 3500;
+inline constexpr uint32_t kFocusEndNoticeMs = 6000;
+inline constexpr uint32_t kChatRepaintMs = 40;
+
+inline constexpr std::string_view kSoundDefault = "Notification.Default";
+inline constexpr std::string_view kSoundReminder = "Notification.Reminder";
+
+class IslandHost {
+ public:
+  virtual ~IslandHost() = default;
+  // Arming an armed timer replaces its interval.
+  virtual void arm_timer(unsigned id, uint32_t ms) = 0;
+  virtual void kill_timer(unsigned id) = 0;
+  // A system sound alias, played without waiting and never the default
+  // sound in its place; false when it could not be played.
+  virtual bool play_sound(std::string_view alias) = 0;
+  virtual Instant now() const = 0;
+  virtual int64_t unix_millis() const = 0;  // UTC; 0 before 1970
+  virtual CivilTime local_now() const = 0;
+  // Windows' client-area animations setting (on when it cannot be read).
+  virtual bool animations_enabled() const = 0;
+  // Battery saver on (false when the power status cannot be read).
+  virtual bool battery_saver() const = 0;
+
+  int64_t unix_seconds() const { return unix_millis() / 1000; }
+};
+
+// The local civil time of a UTC instant in milliseconds, nanoseconds kept.
+CivilTime local_civil_time(int64_t unix_millis);
+
+// The real clocks, and no timers or sounds: what the model runs with before
+// a window exists.
+std::shared_ptr<IslandHost> make_quiet_host();
+
+}  // namespace velka

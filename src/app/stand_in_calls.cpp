@@ -1,0 +1,106 @@
+#include "app/stand_in_calls.h"
+
+#include <algorithm>
+#include <cctype>
+
+#include "app/refresh.h"
+#include "centre/rules.h"
+#include "config/config.h"
+
+namespace velka {
+
+void enter_input_mode(App& app, InputMode mode) {
+  app.input_mode = mode;
+  refresh_island(app);
+}
+
+void leave_input_mode(App& app) {
+  if (app.input_mode == InputMode::Off) return;
+  app.input_mode = InputMode::Off;
+  refresh_island(app);
+}
+
+void open_today_note(App&) {}
+void start_plan_fetch(App&) {}
+
+void supervise_mood_playlist(App&) {}
+void save_mood_history(const Memory&) {}
+void play_mood_song(App&, uint64_t) {}
+
+std::optional<std::string> parse_model_command(const App& app) { return app.model_filter; }
+void clamp_model_picker_scroll(App&) {}
+uint64_t find_chat_model_row(const App&) { return 0; }
+
+namespace {
+
+std::string trimmed(const std::string& text) {
+  size_t a = text.find_first_not_of(" \t\r\n");
+  if (a == std::string::npos) return {};
+  size_t b = text.find_last_not_of(" \t\r\n");
+  return text.substr(a, b - a + 1);
+}
+
+bool same_name(const std::string& a, const std::string& b) {
+  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
+           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
+         });
+}
+
+}  // namespace
+
+std::optional<SavedSet> find_centre_saved_set(const std::vector<SavedSet>& sets, const std::string& name) {
+  std::string key = trimmed(name);
+  for (const auto& set : sets)
+    if (same_name(trimmed(set.name), key)) return set;
+  return std::nullopt;
+}
+
+uint64_t store_centre_saved_set(std::vector<SavedSet>& sets, const std::string& name, const Rules& rules) {
+  std::string key = trimmed(name);
+  for (size_t i = 0; i < sets.size(); ++i) {
+    if (same_name(trimmed(sets[i].name), key)) {
+      sets[i] = {key, rules};
+      return i;
+    }
+  }
+  sets.push_back({key, rules});
+  return sets.size() - 1;
+}
+
+void save_centre_saved_sets(const std::vector<SavedSet>& sets) {
+  config_set_key("ring_sets", centre_saved_sets_to_json_value(sets));
+}
+
+std::vector<const Alert*> visible_urgent_alerts(const std::vector<Alert>& alerts,
+                                                const std::map<std::string, std::string>& dismissed,
+                                                int64_t unix_millis) {
+  std::vector<const Alert*> out;
+  for (const auto& alert : alerts) {
+    if (urgent_alert_expired(alert, unix_millis) || dismissed.contains(alert.id)) continue;
+    out.push_back(&alert);
+  }
+  return out;
+}
+
+bool urgent_alert_expired(const Alert& alert, int64_t unix_millis) {
+  auto expires = parse_rfc3339(alert.expires_at);
+  if (!expires) return false;
+  return expires->unix_seconds * 1000 + expires->nanos / 1000000 <= unix_millis;
+}
+
+void cap_recent_digests(std::vector<Digest>& digests) {
+  size_t important = 0, others = 0;
+  std::vector<bool> keep(digests.size());
+  for (size_t i = digests.size(); i-- > 0;) {
+    size_t& count = digests[i].importance == "important" ? important : others;
+    size_t cap = digests[i].importance == "important" ? 20 : 10;
+    keep[i] = count < cap;
+    if (keep[i]) ++count;
+  }
+  size_t out = 0;
+  for (size_t i = 0; i < digests.size(); ++i)
+    if (keep[i]) digests[out++] = std::move(digests[i]);
+  digests.resize(out);
+}
+
+}  // namespace velka

@@ -1,0 +1,53 @@
+#pragma once
+// Operations of modules the program does not have yet, in the form the
+// island's model calls them. Each is replaced by its owner's own; until then
+// each does the least that keeps the model's rules true.
+
+#include <cstdint>
+#include <map>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+
+namespace velka {
+
+// ---- Text input ----
+// Enters or leaves the one-line input; both end in refresh_island.
+void enter_input_mode(App& app, InputMode mode);
+void leave_input_mode(App& app);
+
+// ---- Today ----
+// Opens today's note and starts the plan fetch; nothing yet.
+void open_today_note(App& app);
+void start_plan_fetch(App& app);
+
+// ---- Mood playlists ----
+void supervise_mood_playlist(App& app);
+void save_mood_history(const Memory& memory);
+void play_mood_song(App& app, uint64_t index);
+
+// ---- Quick chat ----
+// The "/model" filter typed in the chat input, when there is one.
+std::optional<std::string> parse_model_command(const App& app);
+void clamp_model_picker_scroll(App& app);
+uint64_t find_chat_model_row(const App& app);
+
+// ---- Centre rules ----
+std::optional<SavedSet> find_centre_saved_set(const std::vector<SavedSet>& sets, const std::string& name);
+uint64_t store_centre_saved_set(std::vector<SavedSet>& sets, const std::string& name, const Rules& rules);
+void save_centre_saved_sets(const std::vector<SavedSet>& sets);
+
+// ---- School digest client ----
+// The alerts not expired at unix_millis (an expiry that does not parse
+// never comes) and not dismissed, in list order.
+std::vector<const Alert*> visible_urgent_alerts(const std::vector<Alert>& alerts,
+                                                const std::map<std::string, std::string>& dismissed,
+                                                int64_t unix_millis);
+// Whether an alert's expiry has come at unix_millis.
+bool urgent_alert_expired(const Alert& alert, int64_t unix_millis);
+// Counting from the newest, at most 20 "important" entries and 10 others.
+void cap_recent_digests(std::vector<Digest>& digests);
+
+}  // namespace velka

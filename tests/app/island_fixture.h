@@ -1,0 +1,77 @@
+#pragma once
+// A recording host and a describing function for the island's scenario
+// tests: each step is checked against "key=value" facts of the App.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <map>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+#include "app/island_host.h"
+
+namespace velka::test {
+
+class RecordingHost final : public IslandHost {
+ public:
+  void arm_timer(unsigned id, uint32_t ms) override { armed[id] = ms; }
+  void kill_timer(unsigned id) override { armed.erase(id); }
+  bool play_sound(std::string_view alias) override {
+    sounds.emplace_back(alias);
+    return sound_works;
+  }
+  Instant now() const override { return mono; }
+  int64_t unix_millis() const override { return unix_ms; }
+  CivilTime local_now() const override { return local; }
+  bool animations_enabled() const override { return animations; }
+  bool battery_saver() const override { return saver; }
+
+  void advance(std::chrono::milliseconds ms) {
+    mono += ms;
+    unix_ms += ms.count();
+  }
+
+  Instant mono = Instant{} + std::chrono::hours(1000);
+  int64_t unix_ms = 1'780'000'000'000;  // 2026-05-28T20:26:40Z
+  CivilTime local = utc_time(1'780'000'000);
+  bool animations = true;
+  bool saver = false;
+  bool sound_works = true;
+  std::map<unsigned, uint32_t> armed;
+  std::vector<std::string> sounds;
+};
+
+struct Island {
+  Island() : host(std::make_shared<RecordingHost>()) { app.host = host; }
+  App app;
+  std::shared_ptr<RecordingHost> host;
+};
+
+const char* mode_name(IslandMode mode);
+const char* view_name(IslandView::Kind kind);
+const char* panel_name(PanelKind kind);
+
+// Facts of the App and the host as "key=value" words.
+std::map<std::string, std::string> island_facts(const Island& island);
+
+// One step of a scenario: what happens, then the facts it must leave (each
+// "key=value", separated by spaces; keys not named are not checked). The
+// sounds fact lists the sounds played during the step alone.
+struct Step {
+  std::string what;
+  std::function<void(Island&)> run;
+  std::string expect;
+};
+
+void run_scenario(Island& island, const std::vector<Step>& steps);
+
+// Small records for the events.
+ClaudeSession live_session(std::string id);
+Digest digest_entry(std::string id, std::string at, std::string importance, std::string category = "");
+Alert urgent_alert(std::string id, std::string expires_at = "");
+Ask agent_ask(std::string id);
+
+}  // namespace velka::test
