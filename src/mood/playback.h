@@ -1,0 +1,49 @@
+#pragma once
+// The playback state of a mood playlist in QQ Music, kept on the interface
+// thread: which song QQ Music is on, what was last sent, the listen being
+// measured and how the last play command went.
+
+#include <chrono>
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <variant>
+
+#include "mood/history.h"
+
+namespace velka {
+
+using MoodInstant = std::chrono::steady_clock::time_point;
+
+struct QqStatus {
+  struct Starting {};
+  struct Playing {};
+  struct Failed {
+    std::string text;
+  };
+  std::variant<Starting, Playing, Failed> value;
+};
+
+struct SongSent {
+  size_t song = 0;
+  MoodInstant at{};
+};
+
+struct SongSeen {
+  MoodInstant at{};
+  size_t song = 0;
+  double unix_seconds = 0;
+};
+
+struct MoodPlayback {
+  std::optional<uint64_t> playlist_history_id;
+  std::optional<size_t> current_song;
+  std::optional<SongSent> song_sent;
+  std::optional<size_t> resent_song;
+  std::optional<SongSeen> song_seen;
+  std::optional<MoodInstant> song_ends_at;
+  std::optional<Listening> listening;
+  QqStatus qq_status;
+};
+
+}  // namespace velka

@@ -1,0 +1,195 @@
+#include "mood/history.h"
+
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "support/support.h"
+
+namespace velka {
+namespace {
+
+Record sample_record() {
+  Record r;
+  r.id = 1765000000123;
+  r.when = {4, 18, 5};
+  r.asked = "rain on the window \"quietly\"";
+  r.brief = "Slow, warm, 70-90 BPM; Mandarin.\n";
+  r.title = "雨夜";
+  r.vibe = "Soft lamps and wet streets.";
+  r.songs = {{"晴天", "周杰伦/Lara", 97773, 170.5f, 200.25f, SongFate::Whole, true},
+             {"Blue Hour", "A", 12, 0.1f, 0.0f, SongFate::Unheard, false}};
+  r.verdict = true;
+  return r;
+}
+
+TEST(MoodHistoryFile, RoundTripsEveryField) {
+  Record none = sample_record();
+  none.id = 2;
+  none.verdict.reset();
+  none.songs.clear();
+  const std::vector<Record> lists = {sample_record(), none};
+  const std::string text = write_mood_history(lists);
+  EXPECT_EQ(text.find('\n'), std::string::npos);  // compact; the brief's line feed is escaped
+  EXPECT_EQ(text.rfind('}'), text.size() - 1);
+  EXPECT_NE(text.find(R"("when":{"day":4,"hour":18,"minute":5})"), std::string::npos);
+  EXPECT_NE(text.find(R"("secs":170.5,"length":200.25,"fate":"Whole","liked":true})"), std::string::npos);
+  EXPECT_NE(text.find(R"("secs":0.1,"length":0.0,"fate":"Unheard")"), std::string::npos);
+  EXPECT_NE(text.find(R"("verdict":null})"), std::string::npos);
+  EXPECT_NE(text.find("雨夜"), std::string::npos);  // UTF-8, not escaped
+  auto back = read_mood_history(text);
+  ASSERT_TRUE(back) << back.error().text();
+  EXPECT_EQ(*back, lists);
+  EXPECT_EQ(write_mood_history({}), R"({"lists":[]})");
+}
+
+TEST(MoodHistoryFile, ReaderRules) {
+  struct Case {
+    const char* text;
+    bool ok;
+  } cases[] = {
+      {"{}", true},
+      {R"({"lists":null})", false},
+      {R"({"lists":[]} )", true},
+      {R"({"lists":[]} x)", false},
+      {R"({"lists":[{"when":{"day":1,"hour":2}}]})", false},
+      {R"({"lists":[{"when":[1,2]}]})", false},
+      {R"({"lists":[{"when":[1,2,3]}]})", true},
+      {R"({"lists":[{"when":[1,2,3,4]}]})", false},
+      {R"({"lists":[{"id":-1}]})", false},
+      {R"({"lists":[{"id":1.5}]})", false},
+      {R"({"lists":[{"id":18446744073709551615}]})", true},
+      {R"({"lists":[{"id":18446744073709551616}]})", false},
+      {R"({"lists":[{"id":1,"id":2}]})", false},
+      {R"({"lists":[{"verdict":"yes"}]})", false},
+      {R"({"lists":[{"songs":[{"secs":null}]}]})", false},
+      {R"({"lists":[{"songs":[{"fate":"Loved"}]}]})", false},
+      {R"({"lists":[{"songs":[{"fate":{"Some":null}}]}]})", true},
+      {R"({"lists":[{"songs":[{"fate":{"Some":1}}]}]})", false},
+      {R"({"lists":[{"songs":[{"fate":{"Some":null,"Whole":null}}]}]})", false},
+      {R"({"lists":[{"songs":[["t","a",1,2,3,"Some",true]]}]})", true},
+      {R"({"lists":[{"songs":[["t","a",1,2,3,"Some",true,0]]}]})", false},
+      {R"({"lists":[{"songs":{}}]})", false},
+      {R"({"lists":[[1,[0,0,0],"a"]]})", true},
+      {"{\"lists\":[{\"title\":\"\xff\"}]}", false},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_mood_history(c.text).has_value(), c.ok) << c.text;
+}
+
+TEST(MoodHistoryFile, AbsentKeysTakeTheirDefaults) {
+  auto lists = read_mood_history(R"({"lists":[{"songs":[{"secs":30,"extra":{"a":[1]}}],"verdict":null},{}]})");
+  ASSERT_TRUE(lists) << lists.error().text();
+  ASSERT_EQ(lists->size(), 2u);
+  const Record& r = (*lists)[0];
+  EXPECT_EQ(r.when, (When{0, 0, 0}));
+  EXPECT_FALSE(r.verdict.has_value());
+  EXPECT_FALSE((*lists)[1].verdict.has_value());
+  ASSERT_EQ(r.songs.size(), 1u);
+  EXPECT_EQ(r.songs[0].secs, 30.0f);
+  EXPECT_EQ(r.songs[0].fate, SongFate::Unheard);
+  // The unknown key is not written back.
+  EXPECT_EQ(write_mood_history(*lists).find("extra"), std::string::npos);
+}
+
+class MoodHistoryDisk : public ::testing::Test {
+ protected:
+  std::filesystem::path path() const { return dir_.path() / "mood_history.json"; }
+  Memory load(uint64_t limit = 80) { return load_mood_history(path(), limit, {}, true); }
+  test::TempDir dir_;
+};
+
+TEST_F(MoodHistoryDisk, NoFileStartsEmptyAndTheFirstSaveCreatesIt) {
+  Memory m = load();
+  EXPECT_TRUE(m.lists.empty());
+  EXPECT_EQ(m.limit, 80u);
+  save_mood_history(m);
+  EXPECT_EQ(test::read_file(path()), R"({"lists":[]})");
+  EXPECT_FALSE(std::filesystem::exists(dir_.path() / "mood_history.json.tmp"));
+}
+
+TEST_F(MoodHistoryDisk, OneBadRecordIsKeptAsideBeforeTheNextSave) {
+  const std::string good = write_mood_history({sample_record()});
+  const std::string bad = good.substr(0, good.size() - 2) + R"(,{"when":{"day":1,"hour":2}}]})";
+  test::write_file(path(), bad);
+  Memory m = load();
+  EXPECT_TRUE(m.lists.empty());
+  EXPECT_EQ(test::read_file(path()), bad);  // untouched until the next save
+  EXPECT_EQ(test::read_file(dir_.path() / "mood_history.json.bad"), bad);
+  Playlist p;
+  p.title = "next";
+  add_playlist_record(m, p, 5);
+  EXPECT_EQ(read_mood_history(test::read_file(path()))->size(), 1u);
+  EXPECT_EQ(test::read_file(dir_.path() / "mood_history.json.bad"), bad);
+}
+
+TEST_F(MoodHistoryDisk, LimitDropsTheOldestAtTheNextAppend) {
+  std::vector<Record> lists(81);
+  for (size_t i = 0; i < lists.size(); ++i) lists[i].id = i + 1;
+  test::write_file(path(), write_mood_history(lists));
+  Memory m = load();
+  EXPECT_EQ(m.lists.size(), 81u);
+  Playlist p;
+  p.request.text = "asked";
+  p.request.when = {2, 9, 30};
+  p.brief = "b";
+  p.title = "t";
+  p.vibe = "v";
+  p.songs = {{"model title", "model artist", "why", "Name", "Singer", 42}};
+  EXPECT_EQ(add_playlist_record(m, p, 1765000000000), 1765000000000u);
+  ASSERT_EQ(m.lists.size(), 80u);
+  EXPECT_EQ(m.lists.front().id, 3u);
+  const Record& last = m.lists.back();
+  EXPECT_EQ(last.asked, "asked");
+  EXPECT_EQ(last.when, (When{2, 9, 30}));
+  EXPECT_EQ(last.songs, (std::vector<Heard>{{"Name", "Singer", 42}}));
+  EXPECT_FALSE(last.verdict);
+  EXPECT_EQ(read_mood_history(test::read_file(path()))->size(), 80u);
+
+  Memory one = load(0);
+  add_playlist_record(one, p, -5);
+  ASSERT_EQ(one.lists.size(), 1u);
+  EXPECT_EQ(one.lists[0].id, 0u);  // before 1970
+}
+
+TEST_F(MoodHistoryDisk, ScoringRaisesTheFateOfTheListenedSong) {
+  struct Case {
+    double heard, length;
+    float secs_before;
+    SongFate before;
+    float secs_after;
+    SongFate after;
+  } cases[] = {
+      {170, 200, 0, SongFate::Unheard, 170, SongFate::Whole},
+      {100, 200, 0, SongFate::Unheard, 100, SongFate::Some},
+      {40, 200, 0, SongFate::Unheard, 40, SongFate::Skipped},
+      {130, 0, 0, SongFate::Unheard, 130, SongFate::Some},
+      {119, 0.5, 0, SongFate::Unheard, 119, SongFate::Skipped},
+      {10, 200, 180, SongFate::Whole, 180, SongFate::Whole},
+      {0.9, 200, 0, SongFate::Unheard, 0, SongFate::Unheard},
+      {20, 200, NAN, SongFate::Unheard, 20, SongFate::Skipped},
+  };
+  for (const Case& c : cases) {
+    Memory m = load();
+    Record r;
+    r.id = 7;
+    r.songs = {{"a", "b", 1, c.secs_before, 0, c.before}};
+    m.lists = {r};
+    score_listen(m, 7, {0, c.heard, c.length});
+    const Heard& h = m.lists[0].songs[0];
+    EXPECT_EQ(h.secs, c.secs_after) << c.heard;
+    EXPECT_EQ(h.fate, c.after) << c.heard;
+    if (c.heard >= 1) EXPECT_TRUE(std::filesystem::exists(path()));
+    std::filesystem::remove(path());
+  }
+  // No history id, another id or an index past the songs: nothing, no save.
+  Memory m = load();
+  m.lists = {Record{.id = 7, .songs = {{}}}};
+  score_listen(m, std::nullopt, {0, 50, 100});
+  score_listen(m, 8, {0, 50, 100});
+  score_listen(m, 7, {1, 50, 100});
+  EXPECT_EQ(m.lists[0].songs[0].secs, 0.0f);
+  EXPECT_FALSE(std::filesystem::exists(path()));
+}
+
+}  // namespace
+}  // namespace velka
