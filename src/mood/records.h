@@ -13,25 +13,14 @@
 #include <variant>
 #include <vector>
 
+#include "cards/card_data.h"
 #include "gfx/rgba.h"
 #include "json/json.h"
 
 namespace velka {
 
-enum class CardStyle : uint8_t {
-  Vinyl,
-  Cassette,
-  Ticket,
-  Boarding,
-  Receipt,
-  Magazine,
-  Film,
-  Radio,
-  Postcard,
-  Setlist,
-  Console,
-  Polaroid
-};
+// CardStyle is the cards' own (cards/card_data.h): the byte the model's "card"
+// answer names.
 inline constexpr std::array<std::string_view, 12> kCardStyleNames = {"vinyl",    "cassette", "ticket",  "boarding",
                                                                      "receipt",  "magazine", "film",    "radio",
                                                                      "postcard", "setlist",  "console", "polaroid"};
