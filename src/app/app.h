@@ -40,6 +40,12 @@ struct App {
   Dock dock;
   WindowHandle prev_foreground = nullptr;
 
+  // Refreshes: inside an event batch they are held and the batch ends in
+  // at most one.
+  uint32_t refresh_hold = 0;
+  bool refresh_held = false;
+  uint64_t refresh_count = 0;  // refreshes run
+
   // Drawing and frame bookkeeping
   std::shared_ptr<Gfx> gfx;
   std::optional<IslandScene> scene;

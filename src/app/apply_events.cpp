@@ -1,38 +1,248 @@
 #include "app/apply_events.h"
 
+#include <algorithm>
+
+#include "app/accent.h"
+#include "app/centre_snapshot.h"
+#include "app/digest_events.h"
+#include "app/island_modes.h"
 #include "app/notices.h"
 #include "app/refresh.h"
+#include "app/stand_in_calls.h"
+#include "app/status_dots.h"
 #include "claude/state/ui_apply.h"
+#include "config/config.h"
 #include "config/paths.h"
 
 namespace velka {
 
+
+namespace {
+
+bool apply(App& app, UiEvent::Bridge&& e) {
+  if (auto notice = apply_bridge_ui_event(app.claude, e.event, claude_config_dir())) show_bridge_notice(app, *notice);
+  return true;
+}
+
+bool apply(App& app, UiEvent::Sessions&& e) {
+  for (const auto& notice : apply_sessions_ui_event(app.claude, e.sessions, claude_config_dir()))
+    show_bridge_notice(app, notice);
+  return true;
+}
+
+bool apply(App& app, UiEvent::Usage&& e) {
+  app.claude.usage = std::move(e.summary);  // replaced whole
+  return true;
+}
+
+bool apply(App& app, UiEvent::Media&& e) {
+  bool same_track = app.media.has_session && e.info.has_session && media_track_key(app.media) == media_track_key(e.info);
+  if (!same_track) app.lyrics.reset();
+  // Every report restarts the window in which paused media still peeks.
+  if (e.info.has_session)
+    app.media_changed_at = app.host->now();
+  else
+    app.media_changed_at.reset();
+  app.media = std::move(e.info);
+  supervise_mood_playlist(app);
+  return true;
+}
+
+bool apply(App& app, UiEvent::Artwork&& e) {
+  apply_artwork(app, std::move(e.image));
+  return true;
+}
+
+bool apply(App& app, UiEvent::Beat&& e) {
+  apply_beat_levels(app, e.levels);
+  return false;
+}
+
+bool apply(App& app, UiEvent::Lyrics&& e) {
+  bool take = app.media.has_session ? e.result.track_key == media_track_key(app.media) : !e.result.track_key;
+  if (!take) return false;
+  app.lyrics = std::move(e.result.lines);
+  return true;
+}
+
+// A finished or failed answer seen from another panel waits to be read.
+void chat_ready_rule(App& app) {
+  if (app.mode == IslandMode::Chat) return;
+  app.chat_reply_waiting = true;
+  if (island_is_idle(app)) {
+    app.chat_ready_pending = false;
+    app.mode = IslandMode::ChatReady;
+    app.host->arm_timer(kTransientTimer, kChatReadyMs);
+  } else {
+    app.chat_ready_pending = true;
+  }
+}
+
+bool apply(App& app, UiEvent::Chat&& e) {
+  ChatEvent& chat = e.event;
+  if (chat.turn_id != app.chat_turn) return false;  // an answer to an older question
+  switch (chat.kind) {
+    case ChatEvent::Thinking:
+      app.chat_thinking = true;
+      refresh_island(app);
+      break;
+    case ChatEvent::Searching:
+      if (!app.chat_history.empty()) app.chat_history.back().answer.clear();
+      app.chat_search_text = std::move(chat.text);
+      refresh_island(app);
+      break;
+    case ChatEvent::AnswerDelta:
+      if (!app.chat_history.empty()) app.chat_history.back().answer += chat.text;
+      app.chat_thinking = false;
+      app.chat_search_text.reset();
+      // A fast stream repaints on timer 6, not per delta.
+      if (!app.chat_repaint_armed) {
+        app.chat_repaint_armed = true;
+        app.host->arm_timer(kChatRepaintTimer, kChatRepaintMs);
+      }
+      break;
+    case ChatEvent::Done:
+      app.chat_streaming = false;
+      app.chat_thinking = false;
+      app.chat_search_text.reset();
+      chat_ready_rule(app);
+      refresh_island(app);
+      break;
+    case ChatEvent::Error:
+      app.chat_streaming = false;
+      app.chat_search_text.reset();
+      app.chat_error = std::move(chat.text);
+      chat_ready_rule(app);
+      refresh_island(app);
+      break;
+    default:
+      break;
+  }
+  return false;
+}
+
+bool apply(App& app, UiEvent::Plan&& e) {
+  app.plan = std::move(e.blocks);
+  return true;
+}
+
+bool apply(App& app, UiEvent::BlockDone&& e) {
+  if (e.error) {
+    app.plan_error = std::move(*e.error);
+    if (app.plan)
+      for (auto& block : *app.plan)
+        if (block.id == e.block_id) block.done = false;
+  }
+  // Read the plan again at once, whatever the spacing of fetches.
+  app.plan_fetch_at.reset();
+  start_plan_fetch(app);
+  return true;
+}
+
+bool apply(App&, UiEvent::FileFetch&&) { return true; }
+
+bool apply(App& app, UiEvent::Models&& e) {
+  if (auto* list = std::get_if<std::vector<std::string>>(&e.event.result)) {
+    app.models = std::move(*list);
+    app.models_error.reset();
+  } else {
+    app.models_error = std::move(std::get<std::string>(e.event.result));
+    app.models_requested_at.reset();  // the next "/model" asks again at once
+  }
+  auto filter = parse_model_command(app);
+  if (!filter) return false;
+  if (filter->empty()) app.picker_row = find_chat_model_row(app);
+  clamp_model_picker_scroll(app);
+  return true;
+}
+
+bool apply(App& app, UiEvent::CentreRules&& e) {
+  if (e.request_id != app.centre_request_id) return false;  // the user asked again since
+  if (!e.answer) {
+    app.centre_status = {CentreStatus::Kind::Failed, std::move(e.answer.error())};
+    return true;
+  }
+  CentreAssistantAnswer& answer = *e.answer;
+  Rules previous = app.config.ring_centre;
+  app.config.ring_centre = answer.rules;
+  auto replaced = find_centre_saved_set(app.config.ring_sets, answer.set_name);
+  uint64_t index = store_centre_saved_set(app.config.ring_sets, answer.set_name, answer.rules);
+  app.centre_undo = CentreUndo{std::move(previous), std::move(replaced), index};
+  app.settings_item.reset();
+  config_set_key("ring_centre", centre_rules_to_json_value(app.config.ring_centre));
+  save_centre_saved_sets(app.config.ring_sets);
+  std::string text = "Saved as \u201c";
+  text += app.config.ring_sets[index].name;
+  text += "\u201d: ";
+  text += answer.summary;
+  app.centre_status = {CentreStatus::Kind::Done, std::move(text)};
+  return true;
+}
+
+void apply_mood_ready(App& app, Playlist&& playlist) {
+  uint64_t id = static_cast<uint64_t>(std::max<int64_t>(app.host->unix_millis(), 0));
+  Record record{.id = id, .asked = playlist.asked, .brief = playlist.brief, .title = playlist.title, .vibe = playlist.vibe, .songs = {}};
+  for (const auto& song : playlist.songs) record.songs.push_back({song.name, song.singer, song.id});
+  auto& records = app.mood_memory.records;
+  records.push_back(std::move(record));
+  size_t limit = static_cast<size_t>(app.mood_memory.limit.value_or(80));
+  if (records.size() > limit) records.erase(records.begin(), records.end() - static_cast<ptrdiff_t>(limit));
+  save_mood_history(app.mood_memory);
+  app.playlist_record = id;
+  app.mood.value = MoodState::Ready{std::move(playlist), MoodState::NoAnswer{}};
+  play_mood_song(app, 0);
+}
+
+bool apply(App& app, UiEvent::Mood&& e) {
+  if (e.request_id != app.mood_request_id) return true;  // stale, dropped
+  std::visit(
+      [&](auto&& u) {
+        using U = std::decay_t<decltype(u)>;
+        if constexpr (std::is_same_v<U, MoodUpdate::Brief>) {
+          if (auto* thinking = std::get_if<MoodState::Thinking>(&app.mood.value)) thinking->brief = std::move(u.text);
+          refresh_island(app);
+        } else if constexpr (std::is_same_v<U, MoodUpdate::Progress>) {
+          app.mood.value = MoodState::Searching{std::move(u.request), u.found, u.wanted};
+        } else if constexpr (std::is_same_v<U, MoodUpdate::Ready>) {
+          apply_mood_ready(app, std::move(u.playlist));
+        } else if constexpr (std::is_same_v<U, MoodUpdate::QqResult>) {
+          // A result for a song sent before the current one is too late.
+          if (app.song_sent_at && u.song != app.sent_song_index) return;
+          auto* ready = std::get_if<MoodState::Ready>(&app.mood.value);
+          if (!ready) return;
+          if (!u.error) {
+            ready->play = MoodState::Played{};
+          } else {
+            app.playlist_position.reset();
+            app.song_sent_at.reset();
+            ready->play = std::move(*u.error);
+          }
+        } else {
+          app.mood.value = MoodState::Failed{std::move(u.message), std::move(u.request)};
+        }
+      },
+      std::move(e.update.value));
+  return true;
+}
+
+bool apply(App& app, UiEvent::DigestFeed&& e) { return apply_digest_feed(app, std::move(e.entries), e.fresh); }
+bool apply(App& app, UiEvent::Materials&& e) { return apply_materials(app, std::move(e.state)); }
+bool apply(App& app, UiEvent::Report&& e) { return apply_report(app, std::move(e.report), e.show); }
+bool apply(App& app, UiEvent::Asks&& e) { return apply_asks(app, std::move(e.feed)); }
+bool apply(App& app, UiEvent::Urgent&& e) { return apply_urgent(app, std::move(e.feed)); }
+
+}  // namespace
+
 bool apply_ui_event(App& app, UiEvent&& event) {
-  if (auto* bridge = std::get_if<UiEvent::Bridge>(&event.value)) {
-    if (auto notice = apply_bridge_ui_event(app.claude, bridge->event, claude_config_dir()))
-      show_bridge_notice(app, *notice);
-    return true;
-  }
-  if (auto* sessions = std::get_if<UiEvent::Sessions>(&event.value)) {
-    for (const auto& notice : apply_sessions_ui_event(app.claude, sessions->sessions, claude_config_dir()))
-      show_bridge_notice(app, notice);
-    return true;
-  }
-  if (auto* usage = std::get_if<UiEvent::Usage>(&event.value)) {
-    app.claude.usage = std::move(usage->summary);  // replaced whole
-    return true;
-  }
-  // The island draws no panel yet for the other results, so each is taken
-  // and let go. A finished file fetch only asks for a redraw.
-  return std::holds_alternative<UiEvent::FileFetch>(event.value);
+  return std::visit([&](auto&& payload) { return apply(app, std::move(payload)); }, std::move(event.value));
 }
 
 const UiEventHandlers& island_ui_event_handlers() {
   static const UiEventHandlers handlers = [] {
     UiEventHandlers h;
     h.apply = apply_ui_event;
-    // No status dots are drawn yet.
-    h.dot_colours = [](const App&) { return std::vector<uint32_t>{}; };
+    h.dot_colours = pack_status_dot_colours;
+    h.centre_key = [](const App& app) { return centre_snapshot_key(build_centre_snapshot(app)); };
     h.refresh = refresh_island;
     h.layout_watch_windows = [](App&) {};
     return h;

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "gfx/geometry.h"  // RectF: one rectangle type for the model and the painters
+
 namespace velka {
 
 using Instant = std::chrono::steady_clock::time_point;
@@ -97,10 +99,6 @@ struct IslandView {
 // What a status dot of the collapsed island stands for; 8 also answers "no
 // dot" in a hit test.
 enum class DotKind : uint8_t { Urgent = 0, Ask = 1, Session = 2, Done = 3, Focus = 4, Digest = 5, Chat = 6, Media = 7, Idle = 8 };
-
-struct RectF {
-  float x = 0, y = 0, w = 0, h = 0;
-};
 
 // A rectangle that is either shown (or known) or not.
 struct FlaggedRect {

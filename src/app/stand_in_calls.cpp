@@ -4,6 +4,7 @@
 #include <cctype>
 
 #include "app/refresh.h"
+#include "app/status_dots.h"
 #include "centre/rules.h"
 #include "config/config.h"
 
@@ -18,6 +19,22 @@ void leave_input_mode(App& app) {
   if (app.input_mode == InputMode::Off) return;
   app.input_mode = InputMode::Off;
   refresh_island(app);
+}
+
+void dial_tick_feedback(App& app) { app.host->kill_timer(kDialSpinTimer); }
+
+std::optional<uint64_t> sliver_disc_last_dot(const App& app) {
+  if (!app.media.has_session || !app.media.playing || app.dock.kind != Dock::Kind::Corner) return std::nullopt;
+  size_t n = build_status_dots(app).size();
+  return n == 0 ? 0 : n - 1;
+}
+
+std::vector<ColourStop> build_dial_colour_stops(const App& app) {
+  auto dots = get_status_dots(app);
+  std::vector<ColourStop> stops;
+  for (size_t i = 0; i < dots.size(); ++i)
+    stops.push_back({static_cast<float>(i) / static_cast<float>(dots.size()), dots[i].with_alpha(1)});
+  return stops;
 }
 
 void open_today_note(App&) {}
@@ -99,7 +116,10 @@ void cap_recent_digests(std::vector<Digest>& digests) {
   }
   size_t out = 0;
   for (size_t i = 0; i < digests.size(); ++i)
-    if (keep[i]) digests[out++] = std::move(digests[i]);
+    if (keep[i]) {
+      if (out != i) digests[out] = std::move(digests[i]);
+      ++out;
+    }
   digests.resize(out);
 }
 

@@ -23,6 +23,12 @@ void leave_input_mode(App& app);
 void open_today_note(App& app);
 void start_plan_fetch(App& app);
 
+// ---- Panels ----
+// The dial moved a step: the spin's end (timer 12) is stopped.
+void dial_tick_feedback(App& app);
+// The index of the collapsed disc's last dot while music plays in a corner.
+std::optional<uint64_t> sliver_disc_last_dot(const App& app);
+
 // ---- Mood playlists ----
 void supervise_mood_playlist(App& app);
 void save_mood_history(const Memory& memory);
@@ -38,6 +44,8 @@ uint64_t find_chat_model_row(const App& app);
 std::optional<SavedSet> find_centre_saved_set(const std::vector<SavedSet>& sets, const std::string& name);
 uint64_t store_centre_saved_set(std::vector<SavedSet>& sets, const std::string& name, const Rules& rules);
 void save_centre_saved_sets(const std::vector<SavedSet>& sets);
+// The dial ring's colours: one even segment per status dot.
+std::vector<ColourStop> build_dial_colour_stops(const App& app);
 
 // ---- School digest client ----
 // The alerts not expired at unix_millis (an expiry that does not parse

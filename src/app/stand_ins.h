@@ -188,6 +188,11 @@ struct CentreContent {
   enum class Kind : uint8_t { Empty, Number, Dot, Icon, Cover } kind = Kind::Empty;
   std::string text;  // Number only
 };
+// One stop of the dial ring's gradient.
+struct ColourStop {
+  float position = 0;  // 0..1 around the ring
+  Rgba colour;
+};
 struct Shown {
   std::optional<CentreSource> source;
   CentreContent what;

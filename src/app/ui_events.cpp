@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <optional>
+#include <utility>
 
 namespace velka {
 
@@ -75,18 +76,30 @@ bool apply_ui_event_batch(AppCell& cell, std::vector<UiEvent> batch, const UiEve
   auto app = cell.try_borrow();
   if (!app) return false;
 
-  std::optional<std::vector<uint32_t>> dots_before;
-  if (app->mode == IslandMode::Sliver) dots_before = handlers.dot_colours(*app);
+  // What the collapsed island shows: its dots and its ring's centre.
+  auto sliver_look = [&](const App& a) {
+    return std::pair{handlers.dot_colours(a), handlers.centre_key ? handlers.centre_key(a) : std::string()};
+  };
+  std::optional<std::pair<std::vector<uint32_t>, std::string>> look_before;
+  if (app->mode == IslandMode::Sliver) look_before = sliver_look(*app);
 
   bool changed = false;
-  for (auto& event : batch) changed |= handlers.apply(*app, std::move(event));
+  {
+    struct Hold {
+      App& app;
+      explicit Hold(App& a) : app(a) { ++app.refresh_hold; }
+      ~Hold() { --app.refresh_hold; }
+    } hold(*app);
+    for (auto& event : batch) changed |= handlers.apply(*app, std::move(event));
+  }
+  bool asked = std::exchange(app->refresh_held, false);
 
-  if (dots_before && app->mode == IslandMode::Sliver) {
-    if (changed && handlers.dot_colours(*app) != *dots_before) handlers.refresh(*app);
-  } else if (changed) {
+  if (look_before && app->mode == IslandMode::Sliver) {
+    if (asked || (changed && sliver_look(*app) != *look_before)) handlers.refresh(*app);
+  } else if (changed || asked) {
     handlers.refresh(*app);
   }
-  if (changed) handlers.layout_watch_windows(*app);
+  if (changed || asked) handlers.layout_watch_windows(*app);
   return true;
 }
 

@@ -8,6 +8,7 @@
 #include <functional>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <vector>
 
 #include "app/app_cell.h"
@@ -58,13 +59,17 @@ struct UiEventHandlers {
   std::function<bool(App&, UiEvent&&)> apply;
   // The status dots' colours, 0xRRGGBB each, in dot order.
   std::function<std::vector<uint32_t>(const App&)> dot_colours;
+  // What the collapsed ring's centre shows, as a key; may be empty.
+  std::function<std::string(const App&)> centre_key;
   std::function<void(App&)> refresh;
   std::function<void(App&)> layout_watch_windows;
 };
 
 // Applies the batch to the App in the cell; false (the events dropped) when
 // the App is absent or lent out. A collapsed island that stays collapsed is
-// redrawn only when its dot colours changed.
+// redrawn only when its dot colours or its ring centre's key changed (or a
+// handler asked for a refresh); refreshes asked for inside the batch are
+// held until its end, so the batch ends in at most one.
 bool apply_ui_event_batch(AppCell& cell, std::vector<UiEvent> batch, const UiEventHandlers& handlers);
 
 // What the island window does with one wake-up message.

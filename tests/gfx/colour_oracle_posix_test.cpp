@@ -13,14 +13,7 @@ namespace {
 
 std::string run_oracle() {
   std::string cmd = "python3 '" + (test::source_dir() / "tests/gfx/colour_oracle.py").string() + "'";
-  std::string out;
-  if (FILE* p = popen(cmd.c_str(), "r")) {
-    char buf[4096];
-    size_t n;
-    while ((n = fread(buf, 1, sizeof buf, p)) > 0) out.append(buf, n);
-    pclose(p);
-  }
-  return out;
+  return test::command_output(cmd);
 }
 
 TEST(ColourOracle, PackingAndAccentMatchColorsys) {

@@ -34,6 +34,10 @@ std::filesystem::path source_dir();
 std::filesystem::path data_path(const std::string& name);
 
 std::string read_file(const std::filesystem::path& path);
+
+// What a shell command prints on its standard output (empty when it cannot
+// be started). For the reference computations of the native suite.
+std::string command_output(const std::string& command);
 void write_file(const std::filesystem::path& path, const std::string& bytes);
 
 // A file name that has no exact UTF-8 form, followed by `suffix`: a lone
