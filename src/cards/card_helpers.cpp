@@ -113,12 +113,14 @@ std::string shorten_at_word_boundary(std::string_view text, const std::function<
   return out;
 }
 
-uint32_t paper_grain_count(float w, float h) {
-  const double n = static_cast<double>(w * h / 260.0f);
+uint32_t specks_for_area(float w, float h, float area_per_speck) {
+  const double n = static_cast<double>(w * h / area_per_speck);
   if (!(n > 0)) return 0;
   if (n >= 4294967295.0) return 4294967295u;
   return static_cast<uint32_t>(n);
 }
+
+uint32_t paper_grain_count(float w, float h) { return specks_for_area(w, h, 260); }
 
 void draw_paper_grain(Canvas& canvas, const RectF& rect, float radius, const Rgba& paper, uint32_t seed) {
   canvas.fill_rounded_rect(rect, radius, radius, paper);

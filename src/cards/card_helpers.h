@@ -60,6 +60,9 @@ std::string shorten_at_word_boundary(std::string_view text, const std::function<
 void draw_paper_grain(Canvas& canvas, const RectF& rect, float radius, const Rgba& paper, uint32_t seed);
 // The number of specks draw_paper_grain puts on a rectangle.
 uint32_t paper_grain_count(float w, float h);
+// trunc(w h / area_per_speck): 0 for a negative (or not a number) product,
+// at most 4,294,967,295.
+uint32_t specks_for_area(float w, float h, float area_per_speck);
 
 // Dashes from (x0, y0) toward (x1, y1), the last cut at the end point.
 void draw_dashed_line(Canvas& canvas, Point from, Point to, float dash, float gap, const Rgba& colour, float width);

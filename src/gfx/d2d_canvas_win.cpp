@@ -92,10 +92,18 @@ ComPtr<ID2D1Brush> D2dCanvas::make_brush(const Brush& brush) {
           D2D1_BUFFER_PRECISION_8BPC_UNORM, D2D1_EXTEND_MODE_CLAMP, D2D1_COLOR_INTERPOLATION_MODE_STRAIGHT,
           collection1.GetAddressOf()))) {
     collection = collection1;
-  } else if (FAILED(dc()->CreateGradientStopCollection(stops.data(), static_cast<UINT32>(stops.size()), D2D1_GAMMA_2_2,
-                                                       D2D1_EXTEND_MODE_CLAMP, collection.GetAddressOf()))) {
-    // Wine has only the Direct2D 1.0 collection (sRGB gamma, clamped).
-    return out;
+  } else {
+    // Wine has only the Direct2D 1.0 collection (sRGB gamma, clamped), and
+    // it blends the stop colours as if they were premultiplied: a clear
+    // white stop would paint white. Premultiplied stops draw as Windows does.
+    for (D2D1_GRADIENT_STOP& s : stops) {
+      s.color.r *= s.color.a;
+      s.color.g *= s.color.a;
+      s.color.b *= s.color.a;
+    }
+    if (FAILED(dc()->CreateGradientStopCollection(stops.data(), static_cast<UINT32>(stops.size()), D2D1_GAMMA_2_2,
+                                                  D2D1_EXTEND_MODE_CLAMP, collection.GetAddressOf())))
+      return out;
   }
   if (brush.kind == Brush::Kind::Linear) {
     ComPtr<ID2D1LinearGradientBrush> b;

@@ -2,6 +2,7 @@
 
 #include "gfx/sheets.h"
 #include "md/markdown_sample.h"
+#include "snapshot/card_painters.h"
 
 namespace velka {
 
@@ -14,6 +15,9 @@ const SnapshotPainter kPainters[] = {
     {"icons", 1000, 240, "\"\" (dark), \"light\"", paint_icon_sheet},
     {"shapes", 980, 560, "\"\"", paint_shapes_sheet},
     {"markdown", 520, 900, "\"\"", paint_markdown_sample},
+    {"covers", 880, 860, "any text (added to the titles: other seeds)", paint_cover_sheet},
+    {"card", 440, 232, "STYLE[:STATE], STATE idle starting playing paused last failed cjk one many empty energy",
+     paint_card_snapshot},
 };
 
 }  // namespace

@@ -195,6 +195,16 @@ TEST_F(D2d, FillsMatchTheirGradients) {
   EXPECT_LE(glow.at(89, 50).a, 4);
   EXPECT_EQ(glow.at(95, 50).a, 0);
 
+  // Stop colours are straight alpha: a white at 0.1 over black gives a
+  // tenth of white, and a clear white stop leaves the black as it is.
+  Pixels fade = render(100, 10, [](Canvas& c) {
+    c.fill_rect({0, 0, 100, 10}, Rgba{0, 0, 0, 1});
+    const GradientStop stops[] = {{0, {1, 1, 1, 0.1f}}, {1, {1, 1, 1, 0}}};
+    fill_rect_gradient(c, {0, 0, 100, 10}, {0, 0}, {100, 0}, stops);
+  });
+  EXPECT_NEAR(fade.at(1, 5).r, 25, 4);
+  EXPECT_LE(fade.at(98, 5).r, 3);
+
   Pixels vignette = render(100, 100, [](Canvas& c) { fill_vignette(c, {0, 0, 100, 100}, 0.3f); });
   EXPECT_EQ(vignette.at(55, 45).a, 0);
   // The corner lies at 0.9 of the ellipse: 0.3 x (0.9 - 0.6) / 0.4 of black.

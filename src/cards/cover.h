@@ -1,0 +1,74 @@
+#pragma once
+// The procedural cover of a mood playlist: a rounded, card-shaped picture
+// painted from the title, three palette colours and one of 28 designs. The
+// picture depends on nothing else, so a playlist always gets the same one;
+// the "phase" that moves falling, drifting and spinning parts comes from the
+// title too and varies the picture between titles rather than animating it.
+
+#include <array>
+#include <cstdint>
+#include <optional>
+#include <span>
+#include <string_view>
+
+#include "gfx/canvas.h"
+
+namespace velka {
+
+enum class CoverDesign : uint8_t {
+  Aurora = 0,
+  Rain = 1,
+  Waves = 2,
+  Sunset = 3,
+  Neon = 4,
+  Vinyl = 5,
+  Stars = 6,
+  Bokeh = 7,
+  Synthwave = 8,
+  Petals = 9,
+  Dunes = 10,
+  Embers = 11,
+  Moon = 12,
+  Fog = 13,
+  Confetti = 14,
+  Stripes = 15,
+  Orbit = 16,
+  Ripple = 17,
+  Peaks = 18,
+  Equalizer = 19,
+  Prism = 20,
+  Halftone = 21,
+  Bloom = 22,
+  City = 23,
+  Cassette = 24,
+  Lava = 25,
+  Snow = 26,
+  Brush = 27,
+};
+inline constexpr int kCoverDesignCount = 28;
+
+// What the Mood view's cover layer paints: the layer's size in panel units
+// and the parts of the ready playlist the cover reads.
+struct CoverSpec {
+  float width = 0, height = 0;
+  std::string_view title;
+  std::span<const Rgba> palette;  // the playlist's palette list
+  CoverDesign design = CoverDesign::Aurora;
+};
+
+// One of 97 phases from 0 to 29.76, from the title hash.
+float cover_phase(uint32_t title_hash);
+
+// The number of grain specks on a cover of that size (one per 45 square
+// units).
+uint32_t cover_grain_count(float w, float h);
+
+// The whole cover into a layer at (0, 0): background, glows, the design,
+// shades and grain, clipped to corners of radius 18. Nothing without a spec.
+void paint_cover_layer(const std::optional<CoverSpec>& spec, Canvas& canvas);
+
+// One design into the rectangle, over what is there; no clip of its own.
+void draw_mood_cover(Canvas& canvas, CoverDesign design, const RectF& rect, const std::array<Rgba, 3>& palette,
+                     float phase, uint32_t seed);
+
+}  // namespace velka
