@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cards/card_helpers.h"
+#include "cards/vinyl.h"
 #include "gfx/fills.h"
 #include "gfx/text.h"
 
@@ -37,6 +38,8 @@ void draw_placeholder_card(Canvas& canvas, const RectF& rect, const CardData& da
 void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardData& data) {
   switch (style) {
     case CardStyle::Vinyl:
+      draw_vinyl_prelude(canvas, rect, data);
+      return;
     case CardStyle::Cassette:
     case CardStyle::Ticket:
     case CardStyle::Boarding:

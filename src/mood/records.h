@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "cards/card_data.h"
+#include "cards/cover_design.h"
 #include "gfx/rgba.h"
 #include "json/json.h"
 
@@ -25,36 +26,8 @@ inline constexpr std::array<std::string_view, 12> kCardStyleNames = {"vinyl",   
                                                                      "receipt",  "magazine", "film",    "radio",
                                                                      "postcard", "setlist",  "console", "polaroid"};
 
-enum class CoverDesign : uint8_t {
-  Aurora,
-  Rain,
-  Waves,
-  Sunset,
-  Neon,
-  Vinyl,
-  Stars,
-  Bokeh,
-  Synthwave,
-  Petals,
-  Dunes,
-  Embers,
-  Moon,
-  Fog,
-  Confetti,
-  Stripes,
-  Orbit,
-  Ripple,
-  Peaks,
-  Equalizer,
-  Prism,
-  Halftone,
-  Bloom,
-  City,
-  Cassette,
-  Lava,
-  Snow,
-  Brush
-};
+// CoverDesign is the covers' own (cards/cover_design.h): the byte the
+// model's "design" answer names.
 inline constexpr std::array<std::string_view, 28> kCoverDesignNames = {
     "aurora", "rain",     "waves", "sunset", "neon",     "vinyl",   "stars", "bokeh",  "synthwave", "petals",
     "dunes",  "embers",   "moon",  "fog",    "confetti", "stripes", "orbit", "ripple", "peaks",     "equalizer",

@@ -9,19 +9,11 @@
 #include "cards/cover.h"
 #include "cards/draw_card.h"
 #include "gfx/text.h"
+#include "mood/records.h"
 
 namespace velka {
 
 namespace {
-
-constexpr std::string_view kDesignNames[kCoverDesignCount] = {
-    "aurora", "rain",     "waves", "sunset",  "neon",   "vinyl",  "stars",     "bokeh", "synthwave", "petals",
-    "dunes",  "embers",   "moon",  "fog",     "confetti", "stripes", "orbit",  "ripple", "peaks",   "equalizer",
-    "prism",  "halftone", "bloom", "city",    "cassette", "lava",   "snow",    "brush"};
-
-constexpr std::string_view kStyleNames[kCardStyleCount] = {"vinyl",   "cassette", "ticket",  "boarding",
-                                                           "receipt", "magazine", "film",    "radio",
-                                                           "postcard", "setlist", "console", "polaroid"};
 
 const std::vector<std::vector<Rgba>> kPalettes = {
     {rgb8(255, 94, 87), rgb8(255, 189, 46), rgb8(90, 200, 250)},
@@ -120,11 +112,11 @@ void paint_cover_sheet(Canvas& canvas, float width, float height, std::string_vi
   for (int d = 0; d < kCoverDesignCount; ++d) {
     const float x = 16 + static_cast<float>(d % columns) * cell_w;
     const float y = 12 + static_cast<float>(d / columns) * (cover_h + 26);
-    const std::string title = std::string(kDesignNames[d]) + " " + std::string(state);
+    const std::string title = std::string(kCoverDesignNames[static_cast<size_t>(d)]) + " " + std::string(state);
     const auto& palette = kPalettes[static_cast<size_t>(d) % kPalettes.size()];
     paint_cover_at(canvas, {x, y, cover_w, cover_h}, {cover_w, cover_h, title, palette, static_cast<CoverDesign>(d)});
     char label[64];
-    std::snprintf(label, sizeof label, "%d %s · phase %.2f", d, std::string(kDesignNames[d]).c_str(),
+    std::snprintf(label, sizeof label, "%d %s · phase %.2f", d, std::string(kCoverDesignNames[static_cast<size_t>(d)]).c_str(),
                   static_cast<double>(cover_phase(fnv1a32(title))));
     draw_text_box(canvas, label, {x, y + cover_h + 3, cover_w, 16}, text_style(10), rgb8(152, 152, 157));
   }
@@ -139,13 +131,12 @@ void paint_card_snapshot(Canvas& canvas, float width, float height, std::string_
   }
   int style = 0;
   for (int s = 0; s < kCardStyleCount; ++s)
-    if (style_text == kStyleNames[s] || style_text == std::to_string(s)) style = s;
+    if (style_text == kCardStyleNames[static_cast<size_t>(s)] || style_text == std::to_string(s)) style = s;
   const CardFixture f = card_fixture(card_state);
   // The panel puts the cover layer in the card's place and the card over it.
   const RectF card{16, 16, 408, 184};
   paint_cover_at(canvas, card, {card.w, card.h, f.data.title, f.data.palette, f.design});
   draw_card(canvas, static_cast<CardStyle>(style), card, f.data);
-  draw_text_box(canvas, f.data.status, {24, 206, 400, 16}, text_style(11, FontFamily::SegoeUi, 1), f.data.status_colour);
 }
 
 }  // namespace velka

@@ -16,7 +16,7 @@ const SnapshotPainter kPainters[] = {
     {"shapes", 980, 560, "\"\"", paint_shapes_sheet},
     {"markdown", 520, 900, "\"\"", paint_markdown_sample},
     {"covers", 880, 860, "any text (added to the titles: other seeds)", paint_cover_sheet},
-    {"card", 440, 232, "STYLE[:STATE], STATE idle starting playing paused last failed cjk one many empty energy",
+    {"card", 440, 216, "STYLE[:STATE], STATE idle starting playing paused last failed cjk one many empty energy",
      paint_card_snapshot},
 };
 
