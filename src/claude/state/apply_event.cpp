@@ -1,5 +1,6 @@
 #include "claude/state/apply_event.h"
 
+#include <algorithm>
 #include <initializer_list>
 
 #include "claude/state/plan_limits.h"
@@ -205,6 +206,38 @@ SubAgent new_subagent(const ClaudeState& state, std::string id, std::string kind
   return a;
 }
 
+// The latest instant anything was heard of the subagent.
+MonoInstant subagent_last_heard(const SubAgent& a) {
+  MonoInstant at = a.started_at;
+  if (a.ended_at && *a.ended_at > at) at = *a.ended_at;
+  if (!a.recent.empty() && a.recent.back().at > at) at = a.recent.back().at;
+  return at;
+}
+
+void add_subagent(ClaudeSession& s, SubAgent a) {
+  if (s.agents.size() >= kMaxBridgeSubagents) {
+    auto oldest = std::min_element(s.agents.begin(), s.agents.end(), [](const SubAgent& x, const SubAgent& y) {
+      return subagent_last_heard(x) < subagent_last_heard(y);
+    });
+    s.agents.erase(oldest);
+  }
+  s.agents.push_back(std::move(a));
+}
+
+// Makes room for one more session known from the bridge alone by dropping
+// the one whose last event is oldest; sessions listed by the session files
+// are not counted.
+void make_room_for_bridge_session(ClaudeState& state) {
+  size_t count = 0;
+  auto oldest = state.sessions.end();
+  for (auto it = state.sessions.begin(); it != state.sessions.end(); ++it) {
+    if (it->pid) continue;
+    ++count;
+    if (oldest == state.sessions.end() || it->last_event < oldest->last_event) oldest = it;
+  }
+  if (count >= kMaxBridgeSessions) state.sessions.erase(oldest);
+}
+
 struct Apply {
   ClaudeState& state;
   ClaudeSession& s;
@@ -261,7 +294,7 @@ struct Apply {
     SubAgent a = new_subagent(state, e.id, e.kind.value_or(""), e.description.value_or(""));
     if (e.kind) a.kind = *e.kind;  // an explicit empty kind is kept as given
     a.background = e.background;
-    s.agents.push_back(std::move(a));
+    add_subagent(s, std::move(a));
     return std::nullopt;
   }
   std::optional<TurnNotice> operator()(const BridgeEvent::Agents& e) {
@@ -280,7 +313,7 @@ struct Apply {
         SubAgent a = new_subagent(state, snap.id, snap.kind, snap.description);
         a.agent_id = snap.id;
         a.background = true;
-        s.agents.push_back(std::move(a));
+        add_subagent(s, std::move(a));
       }
     }
     return std::nullopt;
@@ -349,7 +382,9 @@ struct Apply {
 
 std::optional<TurnNotice> apply_bridge_event(ClaudeState& state, const BridgeEvent& event) {
   state.bridge_heard = true;
+  if (!find_claude_session(state, event.session_id())) make_room_for_bridge_session(state);
   ClaudeSession& session = get_or_add_claude_session(state, event.session_id());
+  session.last_event = state.mono_now();
   return std::visit(Apply{state, session}, event.value);
 }
 

@@ -41,6 +41,10 @@ struct PendingActivity {
 };
 
 inline constexpr size_t kRecentActivityLimit = 4;
+// Any local program can post bridge events, so what only the bridge knows
+// is bounded: sessions without a session file, and subagents per session.
+inline constexpr size_t kMaxBridgeSessions = 256;
+inline constexpr size_t kMaxBridgeSubagents = 256;
 inline constexpr size_t kPendingActivityLimit = 64;
 
 using ActivityRing = std::deque<ActivityEntry>;
@@ -84,6 +88,7 @@ struct ClaudeSession {
   bool working = false;
   std::optional<MonoInstant> turn_started;
   MonoInstant last_seen;
+  MonoInstant last_event;  // the latest bridge event for this session
   ToolKind tool_kind = ToolKind::Think;
   std::optional<std::string> activity;
   ActivityRing recent;

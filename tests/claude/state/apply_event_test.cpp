@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "state_fixture.h"
 
 namespace velka {
@@ -257,6 +259,55 @@ TEST(ApplyBridgeEvent, AgentStartEndAndSnapshots) {
   EXPECT_EQ(s.agents[1].ended_at, c.now - 1s);  // the first end stays
   apply_bridge_event(c.state, ev(E::AgentEnd{"s", "t1", {}}));
   EXPECT_TRUE(s.agents[0].ended_at);
+}
+
+// Any local client can post events: sessions and subagents that only the
+// bridge knows are bounded, the one heard from least recently going first.
+TEST(ApplyBridgeEvent, SessionTableIsBounded) {
+  StateOnClock c;
+  // A session the session files list is not the bridge's to drop.
+  apply_bridge_event(c.state, ev(E::Tool{"file", "Read", "a.txt", {}}));
+  c.state.sessions[0].pid = 7;
+  apply_bridge_event(c.state, ev(E::Tool{"kept", "Read", "a.txt", {}}));
+  for (int i = 0; i < 3000; ++i) {
+    c.advance(1ms);
+    apply_bridge_event(c.state, ev(E::Tool{"s" + std::to_string(i), "Read", "a.txt", {}}));
+    // One session keeps talking, so it is never the oldest.
+    if (i % 100 == 0) apply_bridge_event(c.state, ev(E::ToolEnd{"kept", {}}));
+  }
+  EXPECT_EQ(c.state.sessions.size(), kMaxBridgeSessions + 1);
+  ASSERT_TRUE(find_claude_session(c.state, "file"));
+  EXPECT_TRUE(find_claude_session(c.state, "kept"));
+  EXPECT_TRUE(find_claude_session(c.state, "s2999"));
+  EXPECT_TRUE(find_claude_session(c.state, "s2745"));
+  EXPECT_FALSE(find_claude_session(c.state, "s2744"));
+  EXPECT_FALSE(find_claude_session(c.state, "s0"));
+
+  // Subagents of one session the same way; an agent's own activity counts
+  // as hearing from it.
+  c.advance(1s);
+  apply_bridge_event(c.state, ev(E::AgentStart{"kept", "first", "Explore", "", false}));
+  apply_bridge_event(c.state, ev(E::AgentLink{"kept", "first", "agent-first", {}}));
+  for (int i = 0; i < 1000; ++i) {
+    c.advance(1ms);
+    apply_bridge_event(c.state, ev(E::AgentStart{"kept", "a" + std::to_string(i), "Explore", "", false}));
+    c.advance(1ms);
+    apply_bridge_event(c.state, ev(E::Tool{"kept", "Read", "b.txt", std::string("agent-first")}));
+  }
+  c.advance(1ms);
+  apply_bridge_event(
+      c.state, ev(E::Agents{"kept", {{"snap1", "", "", "running"}, {"snap2", "", "", "running"}}}));
+  const ClaudeSession* kept = find_claude_session(c.state, "kept");
+  ASSERT_TRUE(kept);
+  EXPECT_EQ(kept->agents.size(), kMaxBridgeSubagents);
+  auto has = [&](std::string_view id) {
+    return std::any_of(kept->agents.begin(), kept->agents.end(), [&](const SubAgent& a) { return a.id == id; });
+  };
+  EXPECT_TRUE(has("first"));
+  EXPECT_TRUE(has("snap2"));
+  EXPECT_TRUE(has("a999"));
+  EXPECT_TRUE(has("a747"));
+  EXPECT_FALSE(has("a746"));
 }
 
 TEST(ApplyBridgeEvent, CompactAndTodos) {
