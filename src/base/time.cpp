@@ -199,9 +199,21 @@ std::optional<Rfc3339> parse_rfc3339(std::string_view s) {
   return r;
 }
 
+namespace {
+
+// The year always has four digits: "%Y" writes year 999 as "999", which no
+// RFC 3339 reader takes back.
+std::string rfc3339_date_time(const CivilTime& t) {
+  std::string out;
+  append_number(out, t.year, 4, '0');
+  out += format_time("-%m-%dT%H:%M:%S", t);
+  return out;
+}
+
+}  // namespace
+
 std::string format_rfc3339_utc(int64_t unix_seconds, std::optional<int> millis) {
-  CivilTime t = utc_time(unix_seconds);
-  std::string out = format_time("%Y-%m-%dT%H:%M:%S", t);
+  std::string out = rfc3339_date_time(utc_time(unix_seconds));
   if (millis) {
     out.push_back('.');
     append_number(out, *millis % 1000, 3, '0');
@@ -212,7 +224,7 @@ std::string format_rfc3339_utc(int64_t unix_seconds, std::optional<int> millis) 
 
 std::string format_rfc3339_local(int64_t unix_seconds) {
   CivilTime t = local_time(unix_seconds);
-  std::string out = format_time("%Y-%m-%dT%H:%M:%S", t);
+  std::string out = rfc3339_date_time(t);
   int off = t.utc_offset_seconds;
   out.push_back(off < 0 ? '-' : '+');
   if (off < 0) off = -off;

@@ -186,6 +186,11 @@ std::optional<HttpUrl> parse_http_url(std::string_view url) {
     }
   }
   if (host.empty()) return std::nullopt;
+  // A plain host is one name: a ":" there would write back as a port, and
+  // white space or a control byte would end the request line early.
+  if (host.front() != '[')
+    for (char c : host)
+      if (c == ':' || static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return std::nullopt;
   out.host = std::string(host);
   if (has_port) {
     auto port = parse_port(port_text);

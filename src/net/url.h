@@ -20,8 +20,9 @@ struct HttpUrl {
 };
 
 // "http://" or "https://" (lower case only), a host (a name, an IPv4 address
-// or a bracketed IPv6 address), an optional ":port", then the path, query and
-// fragment as they stand. Anything else gives nothing.
+// or a bracketed IPv6 address; outside brackets no ":", space or control
+// byte), an optional ":port", then the path, query and fragment as they
+// stand. Anything else gives nothing.
 std::optional<HttpUrl> parse_http_url(std::string_view url);
 
 // The URL text of a parsed URL, with the port only when it is not the default.

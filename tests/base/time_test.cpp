@@ -76,6 +76,29 @@ TEST(Rfc3339, ParsesOffsetsAndFractions) {
   EXPECT_EQ(format_rfc3339_utc(1772870709, 42), "2026-03-07T08:05:09.042Z");
 }
 
+// RFC 3339 years have four digits; the early ones are padded, so every
+// written time reads back.
+TEST(Rfc3339, EarlyYearsArePaddedAndReadBack) {
+  struct Case {
+    int year;
+    const char* text;
+  } cases[] = {
+      {1, "0001-01-01T00:00:00Z"},
+      {42, "0042-01-01T00:00:00Z"},
+      {999, "0999-01-01T00:00:00Z"},
+      {1000, "1000-01-01T00:00:00Z"},
+      {9999, "9999-01-01T00:00:00Z"},
+  };
+  for (const auto& c : cases) {
+    int64_t t = days_from_civil(c.year, 1, 1) * 86400;
+    EXPECT_EQ(format_rfc3339_utc(t), c.text);
+    auto back = parse_rfc3339(format_rfc3339_utc(t, 7));
+    ASSERT_TRUE(back) << c.text;
+    EXPECT_EQ(back->unix_seconds, t) << c.text;
+    EXPECT_EQ(back->nanos, 7'000'000u) << c.text;
+  }
+}
+
 TEST(LocalTime, AgreesWithItsOwnInverse) {
   // Whatever the zone of the machine: local wall-clock time maps back to the
   // same instant, and the offset is whole minutes within a day.

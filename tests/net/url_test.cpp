@@ -46,6 +46,19 @@ TEST(HttpUrlParse, BracketedHostsNeedTheirClosingBracketAndOnlyAddressCharacters
     EXPECT_FALSE(parse_http_url(bad)) << bad;
 }
 
+// Outside brackets a host is one name: a second ":" or a byte no host name
+// holds would give a URL that writes back as one that does not parse.
+TEST(HttpUrlParse, PlainHostsHoldNoColonSpaceOrControl) {
+  for (const char* bad : {"http://a:b:80/", "http://a:b/", "http://::80/", "http://a b/", "http://a\tb/",
+                          "http://a\x01:80/", "http://a\x7F/", "https://h\r\nX-Injected: 1/", "http://[::1/"})
+    EXPECT_FALSE(parse_http_url(bad)) << bad;
+  for (const char* good : {"http://a.b:80/", "http://b\xC3\xBC" "cher.example/", "http://a-b_c~d/", "http://h:8080"}) {
+    auto url = parse_http_url(good);
+    ASSERT_TRUE(url) << good;
+    EXPECT_EQ(parse_http_url(http_url_text(*url)), url) << good;
+  }
+}
+
 TEST(ProxyAccess, LocalAndPrivateHostsGoDirect) {
   struct Case {
     const char* host;
