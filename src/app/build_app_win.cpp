@@ -107,6 +107,9 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
 
   std::filesystem::path roaming = roaming_app_dir();
   std::filesystem::path local = local_app_dir();
+  // Writes that a crash cut short left their temporary files behind.
+  remove_stale_temp_files(roaming);
+  remove_stale_temp_files(local);
   app->clipboard.path = path_to_utf8(roaming / "clipboard.json");
   app->clipboard.items = read_clipboard_items(read_state_file(roaming / "clipboard.json"));
   app->clipboard.limit = config.clipboard_limit;

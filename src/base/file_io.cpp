@@ -42,4 +42,43 @@ std::optional<std::string> path_to_exact_utf8(const std::filesystem::path& path)
 #endif
 }
 
+namespace {
+
+// "<name>.tmp-<digits>-<digits>": the process id, or nothing for another name.
+std::optional<uint64_t> temp_file_owner(std::string_view name) {
+  size_t at = name.rfind(".tmp-");
+  if (at == std::string_view::npos || at == 0) return std::nullopt;
+  std::string_view rest = name.substr(at + 5);
+  size_t dash = rest.find('-');
+  if (dash == std::string_view::npos || dash == 0 || dash + 1 == rest.size() || dash > 10) return std::nullopt;
+  uint64_t pid = 0;
+  for (size_t i = 0; i < rest.size(); ++i) {
+    if (i == dash) continue;
+    if (rest[i] < '0' || rest[i] > '9') return std::nullopt;
+    if (i < dash) pid = pid * 10 + static_cast<uint64_t>(rest[i] - '0');
+  }
+  return pid;
+}
+
+}  // namespace
+
+size_t remove_stale_temp_files(const std::filesystem::path& folder) {
+  size_t removed = 0;
+  std::error_code ec;
+  std::filesystem::directory_iterator it(folder, ec), end;
+  if (ec) return 0;
+  for (; it != end; it.increment(ec)) {
+    if (ec) break;
+    auto name = path_to_exact_utf8(it->path().filename());
+    if (!name) continue;
+    auto owner = temp_file_owner(*name);
+    if (!owner || *owner == current_process_id()) continue;
+    std::error_code type_ec;
+    if (!it->is_regular_file(type_ec)) continue;
+    std::error_code remove_ec;
+    if (std::filesystem::remove(it->path(), remove_ec)) ++removed;
+  }
+  return removed;
+}
+
 }  // namespace velka

@@ -5,6 +5,7 @@
 // full disk mid-write leaves either the old file or the new one, never a torn
 // mix.
 
+#include <cstdint>
 #include <expected>
 #include <filesystem>
 #include <optional>
@@ -20,7 +21,15 @@ struct FileError {
 
 std::expected<std::string, FileError> read_whole_file(const std::filesystem::path& path);
 
+// The temporary file is "<path>.tmp-<process id>-<count>".
 std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+
+// Deletes the temporary files that writes of another process left in the
+// folder (one that crashed or lost power mid-write); this process's own are
+// left alone. Returns how many went.
+size_t remove_stale_temp_files(const std::filesystem::path& folder);
+
+uint32_t current_process_id();
 
 // Appends the bytes at the end of the file, creating it when missing, in one
 // write; other programs may read, write or delete the file meanwhile.

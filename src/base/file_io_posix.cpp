@@ -15,6 +15,8 @@ FileError errno_error(int err) { return FileError{err == ENOENT || err == ENOTDI
 
 }  // namespace
 
+uint32_t current_process_id() { return static_cast<uint32_t>(::getpid()); }
+
 std::expected<std::string, FileError> read_whole_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(errno_error(errno));

@@ -36,6 +36,8 @@ std::expected<std::string, FileError> read_whole_file(const std::filesystem::pat
   return out;
 }
 
+uint32_t current_process_id() { return GetCurrentProcessId(); }
+
 std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
   static std::atomic<unsigned> counter{0};
   std::filesystem::path tmp = path;

@@ -231,8 +231,18 @@ def case_tray_move_to_top(s):
     os.makedirs(os.path.dirname(config), exist_ok=True)
     with open(config, "w") as f:
         json.dump({"dock": {"left": 0.25}, "dock_monitor": "\\\\.\\DISPLAY7", "focus_minutes": 40}, f)
+    # What writes cut short by a crash of an earlier run left behind.
+    os.makedirs(os.path.join(s.local, "Velka"), exist_ok=True)
+    stale = [config + ".tmp-1-0", os.path.join(s.local, "Velka", "limits.json.tmp-1-3")]
+    for name in stale:
+        with open(name, "w") as f:
+            f.write("[")
     first = s.start_program()
     check(s.wait_window(), "the program shows its island window")
+    deadline = time.monotonic() + 10
+    while any(os.path.exists(name) for name in stale) and time.monotonic() < deadline:
+        time.sleep(0.2)
+    check(not any(os.path.exists(name) for name in stale), "the stale temporary files were removed at start")
     check(s.probe_run("tray-choose", "2").returncode == 0, "the tray menu opened")
     deadline = time.monotonic() + 10
     saved = None
