@@ -5,8 +5,11 @@
 namespace velka {
 
 int32_t hresult_from_win32_code(int64_t code) {
-  if (code <= 0) return static_cast<int32_t>(code);
-  return static_cast<int32_t>(0x80070000u | (static_cast<uint32_t>(code) & 0xffffu));
+  // The code is a 32-bit value: one with the top bit set (an HRESULT some
+  // calls leave as the last error) is already a result code.
+  auto value = static_cast<int32_t>(static_cast<uint32_t>(code));
+  if (value <= 0) return value;
+  return static_cast<int32_t>(0x80070000u | (static_cast<uint32_t>(value) & 0xffffu));
 }
 
 std::string hresult_hex(int32_t hr) {

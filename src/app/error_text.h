@@ -8,8 +8,9 @@
 
 namespace velka {
 
-// A Win32 error code as a result code: zero or below as it is, otherwise
-// 0x80070000 with the low 16 bits of the code.
+// A Win32 error code as a result code. The code is taken as the 32-bit value
+// it is: zero or below (an HRESULT already) as it is, otherwise 0x80070000
+// with the low 16 bits of the code.
 int32_t hresult_from_win32_code(int64_t code);
 
 // "0x80070005"

@@ -148,9 +148,12 @@ void install_self(bool quiet) {
 
   std::error_code ec;
   fs::create_directories(path_from_utf8(paths->install_dir), ec);
-  if (!fs::is_directory(path_from_utf8(paths->install_dir))) {
-    return install_failed("couldn't create " + paths->install_dir + " (" +
-                          system_error_text(HRESULT_FROM_WIN32(ec ? ec.value() : ERROR_PATH_NOT_FOUND)) + ")");
+  std::error_code dir_ec;
+  if (!fs::is_directory(path_from_utf8(paths->install_dir), dir_ec)) {
+    // The library's error values are its own (errno values, mostly), not
+    // Win32 codes: its own message names them.
+    std::string reason = ec ? ec.message() : dir_ec ? dir_ec.message() : "not a folder";
+    return install_failed("couldn't create " + paths->install_dir + " (" + reason + ")");
   }
 
   std::error_code c1, c2;

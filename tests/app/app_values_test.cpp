@@ -40,6 +40,9 @@ TEST(ErrorText, CodesAndDescriptions) {
   EXPECT_EQ(hresult_from_win32_code(0x12345), static_cast<int32_t>(0x80072345u));
   EXPECT_EQ(hresult_from_win32_code(0), 0);
   EXPECT_EQ(hresult_from_win32_code(-2147467259), static_cast<int32_t>(0x80004005u));
+  // GetLastError's DWORD holding an HRESULT: not wrapped again.
+  for (uint32_t hr : {0x80004005u, 0x8007000Eu, 0x80070005u, 0xC0000005u})
+    EXPECT_EQ(hresult_from_win32_code(hr), static_cast<int32_t>(hr)) << std::hex << hr;
   EXPECT_EQ(format_system_error("Access is denied.\r\n", static_cast<int32_t>(0x80070005u)),
             "Access is denied. (0x80070005)");
   EXPECT_EQ(format_system_error("  \r\n", static_cast<int32_t>(0x80004005u)), "0x80004005");

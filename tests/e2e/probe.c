@@ -11,6 +11,9 @@
      probe tray-icons           prints how many tray icons Wine's shell shows
      probe taskbar-created      broadcasts "TaskbarCreated" as a restarted
                                 taskbar does
+     probe dialog MS ID         waits for a message box of the program, prints
+                                its text and presses the button ID (1: OK)
+     probe hold FILE MS         opens FILE sharing nothing, for MS ms
      probe tray-choose N        opens the tray menu and chooses the item N
                                 places up from its end (1: "Quit Halvoran")
 */
@@ -40,18 +43,6 @@ static BOOL CALLBACK count_tray_icon(HWND w, LPARAM data) {
 static BOOL CALLBACK count_tray_icons_in(HWND w, LPARAM data) {
   count_tray_icon(w, data);
   EnumChildWindows(w, count_tray_icon, data);
-  return TRUE;
-}
-
-static BOOL CALLBACK list_one(HWND w, LPARAM data) {
-  wchar_t cls[64], title[64];
-  GetClassNameW(w, cls, 64);
-  title[0] = 0;
-  GetWindowTextW(w, title, 64);
-  DWORD pid = 0;
-  GetWindowThreadProcessId(w, &pid);
-  wprintf(L"%ls%p %lu [%ls] [%ls] vis=%d\n", data ? L"  " : L"", (void*)w, pid, cls, title, IsWindowVisible(w));
-  if (!data) EnumChildWindows(w, list_one, 1);
   return TRUE;
 }
 
@@ -110,6 +101,36 @@ static int run(int argc, wchar_t** argv) {
   return (int)code;
 }
 
+static int dialog(DWORD ms, int button) {
+  DWORD start = GetTickCount();
+  HWND box = NULL;
+  while (!(box = FindWindowW(L"#32770", L"Halvoran"))) {
+    if (GetTickCount() - start > ms) return 1;
+    Sleep(50);
+  }
+  Sleep(200);
+  wchar_t text[2048];
+  text[0] = 0;
+  GetDlgItemTextW(box, 0xFFFF, text, 2048); /* the message box's text */
+  char utf8[8192];
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, utf8, sizeof utf8, NULL, NULL);
+  fwrite(utf8, 1, n > 0 ? (size_t)n - 1 : 0, stdout);
+  printf("\n");
+  fflush(stdout);
+  PostMessageW(box, WM_COMMAND, (WPARAM)button, 0);
+  return 0;
+}
+
+static int hold(const wchar_t* path, DWORD ms) {
+  HANDLE h = CreateFileW(path, GENERIC_READ, 0, NULL, OPEN_EXISTING, 0, NULL);
+  if (h == INVALID_HANDLE_VALUE) return 1;
+  printf("held\n");
+  fflush(stdout);
+  Sleep(ms);
+  CloseHandle(h);
+  return 0;
+}
+
 static int tray_choose(int steps) {
   HWND island = find_island();
   if (!island) return 1;
@@ -148,16 +169,14 @@ int wmain(int argc, wchar_t** argv) {
     printf("%d\n", n);
     return 0;
   }
-  if (wcscmp(argv[1], L"list-windows") == 0) {
-    EnumWindows(list_one, 0);
-    return 0;
-  }
   if (wcscmp(argv[1], L"taskbar-created") == 0) {
     DWORD_PTR ignored;
     SendMessageTimeoutW(HWND_BROADCAST, RegisterWindowMessageW(L"TaskbarCreated"), 0, 0, SMTO_ABORTIFHUNG, 5000,
                         &ignored);
     return 0;
   }
+  if (wcscmp(argv[1], L"dialog") == 0 && argc > 3) return dialog((DWORD)_wtoi(argv[2]), _wtoi(argv[3]));
+  if (wcscmp(argv[1], L"hold") == 0 && argc > 3) return hold(argv[2], (DWORD)_wtoi(argv[3]));
   if (wcscmp(argv[1], L"tray-choose") == 0 && argc > 2) return tray_choose(_wtoi(argv[2]));
   return 2;
 }

@@ -65,8 +65,11 @@ class Session:
         return done.returncode, time.monotonic() - start
 
     def start_program(self, program=None):
+        return self.start_program_args(program=program)
+
+    def start_program_args(self, *args, program=None):
         with open(os.path.join(self.root, "probe.log"), "a") as log:
-            proc = subprocess.Popen(self.probe_cmd("run", *self.env_args(), "--", program or win_path(self.exe)),
+            proc = subprocess.Popen(self.probe_cmd("run", *self.env_args(), "--", program or win_path(self.exe), *args),
                                     stdout=subprocess.DEVNULL, stderr=log)
         self.running.append(proc)
         return proc
@@ -262,6 +265,45 @@ def case_tray_move_to_top(s):
     check(wait_exit(first) == 0, "\"Quit Halvoran\" ended the program with exit code 0")
 
 
+def case_install_failure_reason(s):
+    # A file where the install folder's parent should be: the folder cannot
+    # be made, and the message names the file system's own reason.
+    with open(os.path.join(s.local, "Programs"), "w") as f:
+        f.write("in the way")
+    copy = s.start_program_args("--install", "--quiet")
+    shown = s.probe_run("dialog", "30000", "1", timeout=60)
+    check(shown.returncode == 0, "a failed install shows its message even with --quiet")
+    text = shown.stdout.strip()
+    check(text.startswith("Halvoran couldn't be installed: couldn't create "), "the message says the folder: " + text)
+    check("Bad unit" not in text and text.endswith(")."), "with the reason the file system gave: " + text)
+    check(wait_exit(copy) is not None, "the install ended once the message was closed")
+    check(not os.path.exists(s.installed_exe), "nothing was installed")
+
+
+def case_partial_uninstall(s):
+    code, _ = s.run_program(win_path(s.exe), "--install", "--quiet")
+    check(code == 0, "--install --quiet exits with code 0")
+    check(s.wait_window(), "the installed copy runs")
+    # A file of the program folder that another program keeps open (sharing
+    # nothing) cannot be deleted.
+    kept = os.path.join(s.install_dir, "kept-open.txt")
+    with open(kept, "w") as f:
+        f.write("open elsewhere")
+    holder = subprocess.Popen(s.probe_cmd("hold", win_path(kept), "60000"), stdout=subprocess.PIPE, text=True)
+    check(holder.stdout.readline().strip() == "held", "another program holds a file of the program folder")
+    copy = s.start_program_args("--uninstall", "--quiet")
+    shown = s.probe_run("dialog", "30000", "1", timeout=60)
+    check(shown.returncode == 0, "a partial uninstall shows its message even with --quiet")
+    text = shown.stdout.strip()
+    check(text == "Halvoran couldn't be removed completely; still there: %s." % win_path(s.install_dir),
+          "the message names what is left: " + text)
+    check(wait_exit(copy) is not None, "the uninstall ended once the message was closed")
+    check(s.wait_gone(), "the running installed copy was closed")
+    check(s.reg_query(UNINSTALL_KEY)[0] != 0, "the uninstall entry was removed all the same")
+    holder.kill()
+    holder.wait()
+
+
 def case_reinstall_from_installed(s):
     code, _ = s.run_program(win_path(s.exe), "--install", "--quiet")
     check(code == 0, "--install --quiet exits with code 0")
@@ -372,6 +414,7 @@ def case_usage(s):
 CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_uninstall,
          "tray_quit": case_tray_quit, "tray_start_with_windows": case_tray_start_with_windows,
          "tray_taskbar_created": case_tray_taskbar_created, "tray_move_to_top": case_tray_move_to_top,
+         "install_failure_reason": case_install_failure_reason, "partial_uninstall": case_partial_uninstall,
          "reinstall_from_installed": case_reinstall_from_installed, "bridge": case_bridge,
          "usage": case_usage}
 

@@ -107,26 +107,30 @@ PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port) {
   }
   if (rc != NO_ERROR) return PeerOwner::Unknown;
   const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buf.data());
-  DWORD pid = 0;
-  bool found = false;
+  PeerFacts facts;
   for (DWORD i = 0; i < table->dwNumEntries; ++i) {
     const auto& row = table->table[i];
     if (row.dwLocalAddr == peer.sin_addr.s_addr && static_cast<u_short>(row.dwLocalPort) == peer.sin_port &&
         static_cast<u_short>(row.dwRemotePort) == htons(port)) {
-      pid = row.dwOwningPid;
-      found = true;
+      facts.pid = row.dwOwningPid;
+      facts.row_found = true;
       break;
     }
   }
-  if (!found || pid == 0) return PeerOwner::Unknown;
-  if (pid == GetCurrentProcessId()) return PeerOwner::SameUser;
-  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
-  if (!process) return PeerOwner::Unknown;
-  std::vector<unsigned char> theirs = token_user_sid(process);
-  CloseHandle(process);
-  std::vector<unsigned char> ours = token_user_sid(GetCurrentProcess());
-  if (theirs.empty() || ours.empty()) return PeerOwner::Unknown;
-  return theirs == ours ? PeerOwner::SameUser : PeerOwner::OtherUser;
+  facts.is_self = facts.pid == GetCurrentProcessId();
+  if (facts.row_found && facts.pid != 0 && facts.pid != 4 && !facts.is_self) {
+    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, facts.pid);
+    if (!process) {
+      facts.open = GetLastError() == ERROR_ACCESS_DENIED ? PeerFacts::Open::AccessDenied : PeerFacts::Open::Failed;
+    } else {
+      facts.open = PeerFacts::Open::Opened;
+      std::vector<unsigned char> theirs = token_user_sid(process);
+      CloseHandle(process);
+      std::vector<unsigned char> ours = token_user_sid(GetCurrentProcess());
+      if (!theirs.empty() && !ours.empty()) facts.same_user = theirs == ours;
+    }
+  }
+  return classify_peer_owner(facts);
 }
 
 std::unique_ptr<BridgeListener> BridgeListener::bind(uint16_t port) {

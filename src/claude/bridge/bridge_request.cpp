@@ -82,6 +82,18 @@ uint64_t bridge_content_length(const BridgeHead& head) {
   return n;
 }
 
+PeerOwner classify_peer_owner(const PeerFacts& f) {
+  if (!f.row_found || f.pid == 0 || f.pid == 4) return PeerOwner::Unknown;
+  if (f.is_self) return PeerOwner::SameUser;
+  switch (f.open) {
+    case PeerFacts::Open::AccessDenied: return PeerOwner::OtherUser;
+    case PeerFacts::Open::Failed: return PeerOwner::Unknown;
+    case PeerFacts::Open::Opened: break;
+  }
+  if (!f.same_user) return PeerOwner::Unknown;
+  return *f.same_user ? PeerOwner::SameUser : PeerOwner::OtherUser;
+}
+
 BridgeDecision decide_bridge_request(const BridgeHead& head, std::string_view body, uint16_t port,
                                      const PeerOwnerLookup& owner) {
   // A page in a browser can reach a loopback port, but it always sends
@@ -91,10 +103,6 @@ BridgeDecision decide_bridge_request(const BridgeHead& head, std::string_view bo
   std::string port_text = std::to_string(port);
   if (!host || (*host != "127.0.0.1:" + port_text && *host != "localhost:" + port_text))
     return {kForbidden, kEmptyBody, {}};
-  // Any local process can connect to a loopback port; one that runs as
-  // another user of this machine is refused. The lookup walks the system's
-  // TCP table, so it is left until the cheap checks have passed.
-  if (owner && owner() == PeerOwner::OtherUser) return {kForbidden, kEmptyBody, {}};
   if (head.method == "GET") {
     if (head.path == "/v1/health") return {kOk, kBridgeHealthBody, {}};
     return {kNotFound, kEmptyBody, {}};
@@ -103,6 +111,11 @@ BridgeDecision decide_bridge_request(const BridgeHead& head, std::string_view bo
     const std::string* type = head.header("content-type");
     if (!type || !type->starts_with("application/json")) return {kForbidden, kEmptyBody, {}};
     if (head.path != "/v1/event") return {kNotFound, kEmptyBody, {}};
+    // Any local process can connect to a loopback port; one that runs as
+    // another user of this machine may not post events. The lookup walks
+    // the system's TCP table, so it is left for the one route that needs it
+    // (health tells nothing about the user).
+    if (owner && owner() == PeerOwner::OtherUser) return {kForbidden, kEmptyBody, {}};
     json::Reader reader(body);
     auto event = read_bridge_event(reader);
     if (!event || !only_json_space(body.substr(reader.offset()))) return {kBadRequest, kEmptyBody, {}};

@@ -45,13 +45,36 @@ uint64_t bridge_content_length(const BridgeHead& head);
 // Who owns the client's end of the connection, when the system can tell.
 enum class PeerOwner : uint8_t { Unknown, SameUser, OtherUser };
 
+// What the system told about the client's end, for classify_peer_owner.
+struct PeerFacts {
+  enum class Open : uint8_t {
+    Opened,        // opened for a limited query
+    AccessDenied,  // refused: the process belongs to someone else
+    Failed,        // any other failure (gone meanwhile, ...)
+  };
+  bool row_found = false;  // the TCP table holds the connection
+  uint32_t pid = 0;        // the row's owner
+  bool is_self = false;    // the owner is this process
+  Open open = Open::Failed;
+  // Once opened: whether the tokens' users are equal, or nothing when either
+  // user could not be read.
+  std::optional<bool> same_user;
+};
+
+// The user's own processes can always be opened for a limited query,
+// elevated or not, so a real owner (a pid other than 0, the idle process,
+// and 4, the system) that refuses to open belongs to another user. No row
+// and pid 0 (which Wine reports for every row) are Unknown.
+PeerOwner classify_peer_owner(const PeerFacts& facts);
+
 struct BridgeDecision {
   std::string_view status;
   std::string_view body;
   std::optional<BridgeEvent> event;  // to be posted before the answer is sent
 };
 
-// Asked only once a request has passed the Origin and Host checks.
+// Asked only for an event, once the request has passed every check before
+// reading the body.
 using PeerOwnerLookup = std::function<PeerOwner()>;
 
 // The checks and routes, in order, for a request read in full.

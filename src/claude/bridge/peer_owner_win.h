@@ -9,7 +9,8 @@ namespace velka {
 
 // The TCP table row whose local end is the peer's address and whose remote
 // end is our port names the owning process; its token's user is compared
-// with ours. Unknown when the row, the process or its token cannot be had.
+// with ours, and a process that refuses even a limited query is another
+// user's (classify_peer_owner has the rules).
 PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port);
 
 }  // namespace velka

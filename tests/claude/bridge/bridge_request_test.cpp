@@ -224,20 +224,59 @@ TEST(BridgeRequest, SilentOrTricklingClientsAreCutAtFiveSeconds) {
   for (auto t : trickle.stream.timeouts) EXPECT_LE(t, kBridgeReadTimeout);
 }
 
-TEST(BridgeRequest, OwnerIsLookedUpOnlyAfterOriginAndHost) {
-  auto head = parse_bridge_head("GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:47615\r\nOrigin: x\r\n\r\n");
+// The lookup costs a walk of the system's TCP table (about 20 ms under
+// Wine): only an event that passed every other check before its body asks.
+TEST(BridgeRequest, OwnerIsLookedUpOnlyForEvents) {
   int lookups = 0;
   auto lookup = [&] {
     ++lookups;
     return PeerOwner::OtherUser;
   };
-  EXPECT_EQ(decide_bridge_request(*head, "", 47615, lookup).status, "403 Forbidden");
-  head->headers.erase("origin");
-  EXPECT_EQ(decide_bridge_request(*head, "", 47616, lookup).status, "403 Forbidden");
-  EXPECT_EQ(lookups, 0);
-  EXPECT_EQ(decide_bridge_request(*head, "", 47615, lookup).status, "403 Forbidden");
-  EXPECT_EQ(lookups, 1);
-  EXPECT_EQ(decide_bridge_request(*head, "", 47615, {}).status, "200 OK");
+  struct Case {
+    const char* head;
+    uint16_t port;
+    const char* status;
+    int lookups;
+  } cases[] = {
+      {"GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:47615\r\nOrigin: x\r\n\r\n", 47615, "403 Forbidden", 0},
+      {"GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:47615\r\n\r\n", 47616, "403 Forbidden", 0},
+      {"GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:47615\r\n\r\n", 47615, "200 OK", 0},
+      {"GET /v1/other HTTP/1.1\r\nHost: 127.0.0.1:47615\r\n\r\n", 47615, "404 Not Found", 0},
+      {"POST /v1/event HTTP/1.1\r\nHost: 127.0.0.1:47615\r\n\r\n", 47615, "403 Forbidden", 0},
+      {"POST /v1/other HTTP/1.1\r\nHost: 127.0.0.1:47615\r\nContent-Type: application/json\r\n\r\n", 47615,
+       "404 Not Found", 0},
+      {"POST /v1/event HTTP/1.1\r\nHost: 127.0.0.1:47615\r\nContent-Type: application/json\r\n\r\n", 47615,
+       "403 Forbidden", 1},
+  };
+  for (const auto& c : cases) {
+    lookups = 0;
+    auto head = parse_bridge_head(c.head);
+    ASSERT_TRUE(head) << c.head;
+    EXPECT_EQ(decide_bridge_request(*head, "{}", c.port, lookup).status, c.status) << c.head;
+    EXPECT_EQ(lookups, c.lookups) << c.head;
+  }
+}
+
+// Every outcome of the lookup on Windows, as the system reports it.
+TEST(BridgeRequest, PeerOwnerFromWhatTheSystemTells) {
+  using Open = PeerFacts::Open;
+  struct Case {
+    PeerFacts facts;
+    PeerOwner owner;
+  } cases[] = {
+      {{false, 0, false, Open::Failed, {}}, PeerOwner::Unknown},            // no row
+      {{true, 0, false, Open::Failed, {}}, PeerOwner::Unknown},             // pid 0, as Wine reports
+      {{true, 0, false, Open::AccessDenied, {}}, PeerOwner::Unknown},       // the idle process
+      {{true, 4, false, Open::AccessDenied, {}}, PeerOwner::Unknown},       // the system
+      {{true, 4200, true, Open::Failed, {}}, PeerOwner::SameUser},          // this process
+      {{true, 4200, false, Open::AccessDenied, {}}, PeerOwner::OtherUser},  // another user's
+      {{true, 4200, false, Open::Failed, {}}, PeerOwner::Unknown},          // gone meanwhile
+      {{true, 4200, false, Open::Opened, true}, PeerOwner::SameUser},
+      {{true, 4200, false, Open::Opened, false}, PeerOwner::OtherUser},
+      {{true, 4200, false, Open::Opened, std::nullopt}, PeerOwner::Unknown},  // token unreadable
+  };
+  for (size_t i = 0; i < std::size(cases); ++i)
+    EXPECT_EQ(classify_peer_owner(cases[i].facts), cases[i].owner) << "case " << i;
 }
 
 TEST(BridgeRequest, PeerOfAnotherUserIsRefused) {
