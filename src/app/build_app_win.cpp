@@ -59,11 +59,6 @@ HMONITOR choose_monitor(const std::string& dock_monitor) {
   return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
 }
 
-std::optional<std::string> usable_chat_endpoint(const std::string& endpoint) {
-  if (endpoint.rfind("http://", 0) == 0 || endpoint.rfind("https://", 0) == 0) return endpoint;
-  return std::nullopt;
-}
-
 Sender<ChatRequest> start_chat_worker(const Config& config) {
   auto [sender, receiver] = make_channel<ChatRequest>();
   ChatSink sink;

@@ -1,6 +1,13 @@
 #include "chat/chat_worker.h"
 
+#include "net/url.h"
+
 namespace velka {
+
+std::optional<std::string> usable_chat_endpoint(std::string_view setting) {
+  if (!parse_http_url(setting)) return std::nullopt;
+  return std::string(setting);
+}
 
 void run_chat_worker(Receiver<ChatRequest> requests, std::optional<std::string> endpoint, ChatSink sink) {
   (void)endpoint;
