@@ -160,6 +160,12 @@ class Parser {
 
   bool at_end() const { return pos_ >= s_.size(); }
 
+  // How many groups, arguments and environments enclose the position: the
+  // formula's own list does not count, and a group costs one level (the
+  // list it opens), not two.
+  int nesting() const { return depth_ - 1; }
+  bool may_open_group() const { return nesting() < kMathMaxDepth; }
+
   void skip_white_space() {
     while (pos_ < s_.size() && is_white_space(s_[pos_])) ++pos_;
   }
@@ -190,6 +196,11 @@ class Parser {
       skip_white_space();
       if (at_end()) break;
       char32_t c = s_[pos_];
+      if (literal_braces_ > 0 && c != '}') {
+        // Inside a group kept as text, everything up to its "}" is text.
+        row.push_back(literal_atom());
+        continue;
+      }
       if (c == '\\' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '\\') {
         pos_ += 2;
         rows.push_back(MathNode::row(std::move(row)));
@@ -245,7 +256,7 @@ class Parser {
   // else one atom; nothing found gives an empty row.
   MathNode parse_group_or_atom() {
     skip_white_space();
-    if (!at_end() && s_[pos_] == '{' && depth_ < kMathMaxDepth) {
+    if (!at_end() && s_[pos_] == '{' && may_open_group()) {
       ++pos_;
       return parse_list().node;
     }
@@ -276,7 +287,14 @@ class Parser {
   std::optional<MathNode> parse_atom() {
     skip_white_space();
     if (at_end()) return std::nullopt;
-    if (depth_ >= kMathMaxDepth) return literal_atom();
+    if (s_[pos_] == '{') {
+      if (!may_open_group()) return literal_atom();
+      ++pos_;
+      return parse_list().node;
+    }
+    // A command costs a level of its own, so chains of them (\hat\hat...)
+    // are bounded too.
+    if (nesting() > kMathMaxDepth) return literal_atom();
     DepthGuard guard(depth_);
     char32_t c = s_[pos_++];
     switch (c) {
@@ -294,7 +312,6 @@ class Parser {
       case '-': return MathNode::symbol("−", MathClass::BinaryOperator);
       case '*': return MathNode::symbol("∗", MathClass::BinaryOperator);
       case '~': return MathNode::space(0.33f);
-      case '{': return parse_list().node;
       case '\\': return parse_command();
       default: break;
     }

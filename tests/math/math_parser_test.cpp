@@ -137,6 +137,21 @@ TEST(MathParser, DeepNestingIsBoundedAndKeepsTheText) {
   }
 }
 
+// The bound counts groups: 64 nested ones are read as groups, the 65th
+// and deeper are kept as text.
+TEST(MathParser, SixtyFourNestedGroupsParse) {
+  for (int groups = 1; groups <= kMathMaxDepth + 4; ++groups) {
+    std::string source = std::string(groups, '{') + "\\alpha" + std::string(groups, '}') + "x";
+    std::string text = render_math_as_text(parse_math(source));
+    if (groups <= kMathMaxDepth) {
+      EXPECT_EQ(text, "\xCE\xB1x") << groups << " groups";  // "αx"
+    } else {
+      EXPECT_NE(text.find("{alpha}"), std::string::npos) << groups << " groups: " << text;
+      EXPECT_EQ(text.back(), 'x') << groups << " groups";
+    }
+  }
+}
+
 TEST(MathParser, BracesKeptAsTextPastTheBoundStayBalanced) {
   // Past the bound "{...}" pairs are text; the "}" that closes a kept "{"
   // must not close an outer group, or the tail would escape the formula.
