@@ -178,7 +178,9 @@ TEST_F(MoodHistoryDisk, ScoringRaisesTheFateOfTheListenedSong) {
     const Heard& h = m.lists[0].songs[0];
     EXPECT_EQ(h.secs, c.secs_after) << c.heard;
     EXPECT_EQ(h.fate, c.after) << c.heard;
-    if (c.heard >= 1) EXPECT_TRUE(std::filesystem::exists(path()));
+    if (c.heard >= 1) {
+      EXPECT_TRUE(std::filesystem::exists(path()));
+    }
     std::filesystem::remove(path());
   }
   // No history id, another id or an index past the songs: nothing, no save.

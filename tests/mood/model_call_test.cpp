@@ -1,0 +1,92 @@
+#include "mood/model_call.h"
+
+#include <gtest/gtest.h>
+
+#include "mood/opencode_key.h"
+
+namespace velka {
+namespace {
+
+struct Sent {
+  std::string method, url;
+  std::vector<HttpHeader> headers;
+  std::optional<std::string> body;
+  uint32_t timeout = 0;
+};
+
+MoodChatServices services(std::optional<std::string> key, std::optional<HttpResponse> answer, std::vector<Sent>& sent) {
+  return {[key] { return key; },
+          [answer, &sent](std::string_view method, std::string_view url, const std::vector<HttpHeader>& headers,
+                          const std::optional<std::string>& body, uint32_t timeout) {
+            sent.push_back({std::string(method), std::string(url), headers, body, timeout});
+            return answer;
+          },
+          [] { return int64_t{0x18f2a3b4c5d6e7f8}; }};
+}
+
+TEST(MoodChat, SendsOneCompactRequestWithTheKey) {
+  std::vector<Sent> sent;
+  auto answer = mood_chat_completion(
+      services("k1", HttpResponse{200, R"({"choices":[{"message":{"content":"hi \"there\""}}]})"}, sent),
+      "https://chat.example/v1/chat/completions", "m", "sys\n“x”", "usr");
+  ASSERT_TRUE(answer);
+  EXPECT_EQ(*answer, "hi \"there\"");
+  ASSERT_EQ(sent.size(), 1u);
+  EXPECT_EQ(sent[0].method, "POST");
+  EXPECT_EQ(sent[0].timeout, 90000u);
+  EXPECT_EQ(sent[0].body,
+            "{\"messages\":[{\"content\":\"sys\\n“x”\",\"role\":\"system\"},{\"content\":\"usr\",\"role\":\"user\"}],"
+            "\"model\":\"m\",\"stream\":false}");
+  EXPECT_EQ(sent[0].headers, (std::vector<HttpHeader>{{"Content-Type", "application/json"},
+                                                      {"Authorization", "Bearer k1"},
+                                                      {"x-opencode-session", "velka-mood-18f2a3b4c5d6e7f8"}}));
+  EXPECT_EQ(mood_session_header(-5), "velka-mood-0");
+}
+
+TEST(MoodChat, ReplyTable) {
+  struct Case {
+    uint32_t status;
+    std::string body;
+    std::expected<std::string, std::string> result;
+  } cases[] = {
+      {200, R"({"choices":[{"message":{"content":null}}]})", ""},
+      {200, "<html>hello</html>", ""},
+      {200, R"({"choices":[]})", ""},
+      {200, R"({"choices":{"message":{"content":"x"}}})", ""},
+      {500, "plain text", std::unexpected("The model answered with an error (500)")},
+      {401, R"({"error":{"message":"bad key"}})", std::unexpected("The model answered with an error (401): bad key")},
+      {429, R"({"error":"slow down","message":"too many"})",
+       std::unexpected("The model answered with an error (429): too many")},
+      {400, R"({"error":{"message":7}})", std::unexpected("The model answered with an error (400)")},
+      {503, "{\"message\":\"" + std::string(300, 'y') + "\"}",
+       std::unexpected("The model answered with an error (503): " + std::string(120, 'y'))},
+  };
+  for (const Case& c : cases) EXPECT_EQ(read_mood_chat_reply({c.status, c.body}), c.result) << c.body;
+}
+
+TEST(MoodChat, KeyAndEndpointRules) {
+  std::vector<Sent> sent;
+  EXPECT_EQ(mood_chat_completion(services(std::nullopt, HttpResponse{200, ""}, sent), "https://x/", "m", "s", "u"),
+            std::unexpected(std::string("No OpenCode Go key is set up.")));
+  EXPECT_EQ(mood_chat_completion(services("k", std::nullopt, sent), "https://x/", "m", "s", "u"),
+            std::unexpected(std::string("The model couldn't be reached.")));
+  // The key never goes out in the clear to a public host.
+  EXPECT_FALSE(
+      mood_chat_completion(services("k", HttpResponse{200, ""}, sent), "http://chat.example/v1", "m", "s", "u"));
+  EXPECT_EQ(sent.size(), 1u);
+  for (const char* ok : {"https://chat.example/v1", "http://127.0.0.1:8080/v1", "http://localhost/v1",
+                         "http://192.168.1.4/v1", "http://[::1]:9/v1", "http://10.0.0.2/v1"})
+    EXPECT_TRUE(endpoint_may_carry_key(ok)) << ok;
+  for (const char* no : {"http://chat.example/v1", "ftp://x/", "", "http://8.8.8.8/"})
+    EXPECT_FALSE(endpoint_may_carry_key(no)) << no;
+}
+
+TEST(MoodChat, KeyFromTheOpencodeAuthFile) {
+  EXPECT_EQ(opencode_key_from_auth(R"({"opencode-go":{"type":"api","key":"sk-1"},"other":{"key":"no"}})"), "sk-1");
+  EXPECT_FALSE(opencode_key_from_auth(R"({"opencode-go":{"key":5}})"));
+  EXPECT_FALSE(opencode_key_from_auth(R"({"opencode":{"key":"x"}})"));
+  EXPECT_FALSE(opencode_key_from_auth("not json"));
+}
+
+}  // namespace
+}  // namespace velka
