@@ -9,6 +9,8 @@ packages=(
   nlohmann-json3-dev libcmark-dev clang-format
   # Windows build
   g++-mingw-w64-x86-64-posix gcc-mingw-w64-x86-64-posix binutils-mingw-w64-x86-64 mingw-w64-tools
+  # the 32-bit qqcmd helper and its test library
+  gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   # running and testing the Windows build
   wine wine64 xvfb xauth xcompmgr imagemagick x11-utils xdotool
   # test tools
