@@ -1,0 +1,81 @@
+// Cards and covers through the real Direct2D and DirectWrite: what the
+// rounded clips and the see-through sleeve leave on the pixels.
+#include <gtest/gtest.h>
+
+#include "base/fnv.h"
+#include "cards/cover.h"
+#include "cards/draw_card.h"
+#include "gfx/d2d_canvas_win.h"
+
+namespace velka {
+namespace {
+
+class CardsRender : public ::testing::Test {
+ protected:
+  static void SetUpTestSuite() {
+    auto g = create_gfx();
+    ASSERT_TRUE(g.has_value()) << g.error().text();
+    gfx_ = new Gfx(std::move(*g));
+  }
+  static void TearDownTestSuite() {
+    delete gfx_;
+    gfx_ = nullptr;
+  }
+  Pixels render(uint32_t w, uint32_t h, const std::function<void(Canvas&)>& paint) {
+    auto px = render_pixels(*gfx_, w, h, paint);
+    EXPECT_TRUE(px.has_value()) << px.error().text();
+    return px ? std::move(*px) : Pixels{};
+  }
+  static Gfx* gfx_;
+};
+Gfx* CardsRender::gfx_ = nullptr;
+
+TEST_F(CardsRender, CoverFillsItsRoundedShapeOnly) {
+  const Rgba palette[] = {rgb8(255, 94, 87), rgb8(255, 189, 46), rgb8(90, 200, 250)};
+  for (int d = 0; d < kCoverDesignCount; ++d) {
+    Pixels px = render(204, 92, [&](Canvas& c) {
+      paint_cover_layer(CoverSpec{204, 92, "Night drive", palette, static_cast<CoverDesign>(d)}, c);
+    });
+    EXPECT_EQ(px.at(1, 1).a, 0) << d;     // outside the corner radius
+    EXPECT_EQ(px.at(202, 90).a, 0) << d;  // the other corner
+    EXPECT_EQ(px.at(102, 46).a, 255) << d;
+    EXPECT_EQ(px.at(10, 46).a, 255) << d;
+  }
+}
+
+TEST_F(CardsRender, VinylCardLeavesTheSleeveFaceSeeThrough) {
+  CardData d;
+  d.title = "Rainy Sunday Focus";
+  d.seed = fnv1a32(d.title);
+  d.request_label = "rainy sunday";
+  for (int i = 0; i < 12; ++i) d.songs.push_back({"Song " + std::to_string(i + 1), "Singer", ""});
+  d.playing_index = 0;
+  d.is_playing = true;
+  d.status = "Playing in QQ Music · 1 of 12";
+  d.status_colour = kCardPlayingColour;
+  Pixels px = render(440, 216, [&](Canvas& c) { draw_card(c, CardStyle::Vinyl, {16, 16, 408, 184}, d); });
+  EXPECT_EQ(px.at(17, 17).a, 0);    // cut by the card's rounded corner
+  EXPECT_EQ(px.at(20, 120).a, 255);  // the plinth
+  // The record is opaque; the sleeve face below its title is mostly clear.
+  EXPECT_EQ(px.at(210, 60).a, 255);
+  EXPECT_LT(px.at(340, 150).a, 100);
+  // Text was drawn: the track list's first row is lit.
+  int lit = 0;
+  for (int y = 45; y < 70; ++y)
+    for (int x = 50; x < 110; ++x) lit += px.at(x, y).r > 200;
+  EXPECT_GT(lit, 20);
+}
+
+TEST_F(CardsRender, EveryStyleDrawsSomething) {
+  CardData d;
+  d.title = "Night drive";
+  d.seed = fnv1a32(d.title);
+  for (int s = 0; s < kCardStyleCount; ++s) {
+    Pixels px = render(440, 216, [&](Canvas& c) { draw_card(c, static_cast<CardStyle>(s), {16, 16, 408, 184}, d); });
+    EXPECT_EQ(px.at(17, 17).a, 0) << s;
+    EXPECT_EQ(px.at(220, 190).a, 255) << s;
+  }
+}
+
+}  // namespace
+}  // namespace velka
