@@ -142,6 +142,7 @@ struct App {
   uint64_t sent_song_index = 0;
   std::optional<Instant> song_sent_at;
   std::optional<uint64_t> playlist_confirmed;
+  QqStatus qq_status;  // what QQ Music said to the last song sent
   std::optional<PlaylistProgress> playlist_progress;
   std::optional<PlaylistSongSeen> playlist_song_seen;
   std::optional<Instant> playlist_grace_at;

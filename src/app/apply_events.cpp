@@ -180,16 +180,10 @@ bool apply(App& app, UiEvent::CentreRules&& e) {
 }
 
 void apply_mood_ready(App& app, Playlist&& playlist) {
-  uint64_t id = static_cast<uint64_t>(std::max<int64_t>(app.host->unix_millis(), 0));
-  Record record{.id = id, .asked = playlist.asked, .brief = playlist.brief, .title = playlist.title, .vibe = playlist.vibe, .songs = {}};
-  for (const auto& song : playlist.songs) record.songs.push_back({song.name, song.singer, song.id});
-  auto& records = app.mood_memory.records;
-  records.push_back(std::move(record));
-  size_t limit = static_cast<size_t>(app.mood_memory.limit.value_or(80));
-  if (records.size() > limit) records.erase(records.begin(), records.end() - static_cast<ptrdiff_t>(limit));
-  save_mood_history(app.mood_memory);
-  app.playlist_record = id;
-  app.mood.value = MoodState::Ready{std::move(playlist), MoodState::NoAnswer{}};
+  // The history record's id is the arrival time; the memory saves itself.
+  app.playlist_record = add_playlist_record(app.mood_memory, playlist, app.host->unix_millis());
+  app.mood.value = MoodState::Ready{std::move(playlist)};
+  app.qq_status = QqStatus{};  // no answer yet
   play_mood_song(app, 0);
 }
 
@@ -208,14 +202,14 @@ bool apply(App& app, UiEvent::Mood&& e) {
         } else if constexpr (std::is_same_v<U, MoodUpdate::QqResult>) {
           // A result for a song sent before the current one is too late.
           if (app.song_sent_at && u.song != app.sent_song_index) return;
-          auto* ready = std::get_if<MoodState::Ready>(&app.mood.value);
-          if (!ready) return;
+          if (!std::holds_alternative<MoodState::Ready>(app.mood.value)) return;
           if (!u.error) {
-            ready->play = MoodState::Played{};
+            app.qq_status.value = QqStatus::Playing{};
           } else {
+            // The supervisor lets the playlist go.
             app.playlist_position.reset();
             app.song_sent_at.reset();
-            ready->play = std::move(*u.error);
+            app.qq_status.value = QqStatus::Failed{std::move(*u.error)};
           }
         } else {
           app.mood.value = MoodState::Failed{std::move(u.message), std::move(u.request)};

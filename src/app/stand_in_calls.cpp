@@ -41,7 +41,6 @@ void open_today_note(App&) {}
 void start_plan_fetch(App&) {}
 
 void supervise_mood_playlist(App&) {}
-void save_mood_history(const Memory&) {}
 void play_mood_song(App&, uint64_t) {}
 
 std::optional<std::string> parse_model_command(const App& app) { return app.model_filter; }

@@ -31,7 +31,6 @@ std::optional<uint64_t> sliver_disc_last_dot(const App& app);
 
 // ---- Mood playlists ----
 void supervise_mood_playlist(App& app);
-void save_mood_history(const Memory& memory);
 void play_mood_song(App& app, uint64_t index);
 
 // ---- Quick chat ----

@@ -14,6 +14,9 @@
 
 #include "centre/rules.h"
 #include "digest/records.h"
+#include "mood/history.h"
+#include "mood/playback.h"
+#include "mood/records.h"
 #include "gfx/rgba.h"
 
 #include "claude/bridge/bridge_event.h"
@@ -88,84 +91,8 @@ struct MaterialsState {
 };
 
 // ---- Mood playlists ----
-struct MoodRequest {
-  std::string text;
-  uint64_t songs = 15;
-  bool energy_set = false;
-  uint8_t energy = 0;  // 1..5 when set
-  bool surprise = false;
-};
-struct MoodSong {
-  std::string name;
-  std::string singer;
-  std::string id;
-};
-struct Playlist {
-  std::string asked;
-  std::string brief;
-  std::string title;
-  std::string vibe;
-  std::vector<MoodSong> songs;
-  std::vector<Rgba> palette;
-};
-// One song of a history record and what the user did with it.
-struct Heard {
-  std::string name;
-  std::string singer;
-  std::string id;
-};
-struct Record {
-  uint64_t id = 0;  // Unix milliseconds of the playlist's arrival
-  std::string asked;
-  std::string brief;
-  std::string title;
-  std::string vibe;
-  std::vector<Heard> songs;
-};
-struct Memory {
-  std::vector<Record> records;
-  std::optional<uint64_t> limit;  // none: 80
-};
-struct MoodUpdate {
-  struct Brief { std::string text; };
-  struct Progress {
-    MoodRequest request;
-    uint64_t found = 0, wanted = 0;
-  };
-  struct Ready { Playlist playlist; };
-  struct QqResult {
-    uint64_t song = 0;
-    std::optional<std::string> error;
-  };
-  struct Failed {
-    MoodRequest request;
-    std::string message;
-  };
-  std::variant<Brief, Progress, Ready, QqResult, Failed> value;
-};
-// The App's mood playlist state.
-struct MoodState {
-  struct Idle {};
-  struct Thinking {
-    MoodRequest request;
-    std::optional<std::string> brief;
-  };
-  struct Searching {
-    MoodRequest request;
-    uint64_t found = 0, wanted = 0;
-  };
-  struct NoAnswer {};
-  struct Played {};
-  struct Ready {
-    Playlist playlist;
-    std::variant<NoAnswer, Played, std::string> play;  // the string: the error
-  };
-  struct Failed {
-    std::string message;
-    MoodRequest request;
-  };
-  std::variant<Idle, Thinking, Searching, Ready, Failed> value;
-};
+// The records, the history and the play state are the mood module's own
+// (mood/records.h, mood/history.h, mood/playback.h).
 
 // ---- Centre rules ----
 struct CentreAssistantAnswer {

@@ -103,8 +103,8 @@ Rgba panel_colour(PanelItem item, const App& app) {
     case PanelKind::Clipboard: return orange;
     case PanelKind::Chat: return blue;
     case PanelKind::Mood:
-      if (auto* ready = std::get_if<MoodState::Ready>(&app.mood.value); ready && !ready->playlist.palette.empty())
-        return ready->playlist.palette.front();
+      if (const Playlist* playlist = app.mood.ready_playlist(); playlist && !playlist->palette.empty())
+        return playlist->palette.front();
       return purple;
     case PanelKind::Settings: return orange;
     case PanelKind::Session: return clay;

@@ -293,19 +293,23 @@ TEST(MoodEvents, StaleRequestsAndTheReadyRecord) {
     island.host->advance(1s);
     Playlist list;
     list.title = "t" + std::to_string(i);
-    list.songs = {{"a", "b", "1"}};
+    PlaylistSong song;
+    song.name = "a";
+    song.id = 1;
+    list.songs = {song};
     apply_ui_event(app, mood({MoodUpdate::Ready{list}}, 4));
   }
-  ASSERT_EQ(app.mood_memory.records.size(), 2u);
-  EXPECT_EQ(app.mood_memory.records.back().title, "t2");
+  ASSERT_EQ(app.mood_memory.lists.size(), 2u);
+  EXPECT_EQ(app.mood_memory.lists.back().title, "t2");
+  EXPECT_EQ(app.mood_memory.lists.back().songs.at(0).title, "a");
   EXPECT_EQ(app.playlist_record, static_cast<uint64_t>(island.host->unix_ms));
   // A result for song 2 after song 3 was sent is too late.
   app.song_sent_at = island.host->now();
   app.sent_song_index = 3;
   apply_ui_event(app, mood({MoodUpdate::QqResult{2, "failed"}}, 4));
-  EXPECT_TRUE(std::holds_alternative<MoodState::NoAnswer>(std::get<MoodState::Ready>(app.mood.value).play));
+  EXPECT_TRUE(std::holds_alternative<QqStatus::Starting>(app.qq_status.value));
   apply_ui_event(app, mood({MoodUpdate::QqResult{3, "not signed in"}}, 4));
-  EXPECT_EQ(std::get<std::string>(std::get<MoodState::Ready>(app.mood.value).play), "not signed in");
+  EXPECT_EQ(std::get<QqStatus::Failed>(app.qq_status.value).text, "not signed in");
   EXPECT_FALSE(app.song_sent_at);
   MoodUpdate::Failed failed;
   failed.message = "no songs";

@@ -141,7 +141,7 @@ TEST(DialItems, ColoursSlotsAndPositions) {
   EXPECT_EQ(colours[1].second, dot_colour::purple);
   Playlist list;
   list.palette = {rgb8(9, 9, 9)};
-  app.mood.value = MoodState::Ready{list, MoodState::NoAnswer{}};
+  app.mood.value = MoodState::Ready{list};
   EXPECT_EQ(indicator_colour(items, 0, dial, app)[1].second, rgb8(9, 9, 9));
   EXPECT_EQ(panel_shape_slot({PanelKind::Session, 3}), 11);
   EXPECT_EQ(panel_shape_slot({PanelKind::Settings, 0}), 16);
