@@ -1,0 +1,562 @@
+#include "comp/compositor.h"
+
+#include <algorithm>
+#include <chrono>
+#include <cmath>
+#include <numbers>
+
+namespace velka {
+
+namespace {
+
+constexpr float kDegreesPerRadian = 180.0f / std::numbers::pi_v<float>;
+
+// Reads a value that may be the whole property or one of its components.
+Value read_at(const Value& whole, int component) { return component < 0 ? whole : Value(whole.v[component]); }
+
+void write_at(Value& whole, int component, const Value& v) {
+  if (component < 0) whole = v;
+  else whole.v[component] = v.v[0];
+}
+
+}  // namespace
+
+// The names an expression of a running animation can reach: this.StartingValue,
+// this.FinalValue, this.CurrentValue, this.Target.<property>, the animation's
+// parameters and its referenced objects' properties.
+class AnimationScope final : public ExprScope {
+ public:
+  AnimationScope(const CompositionAnimation& a, const CompositionObject& target, const RunningAnimation& run,
+                 const Value& current)
+      : a_(a), target_(target), run_(run), current_(current) {}
+
+  std::expected<Value, CompError> resolve(std::span<const std::string> path) const override {
+    const std::string& head = path[0];
+    if (head == "this") {
+      if (path.size() < 2) return comp_fail("\"this\" needs a member");
+      const std::string& m = path[1];
+      if (m == "StartingValue") return apply_components(run_.starting, path.subspan(2));
+      if (m == "FinalValue") return apply_components(run_.final_value, path.subspan(2));
+      if (m == "CurrentValue") return apply_components(current_, path.subspan(2));
+      if (m == "Target") return object_property(target_, "this.Target", path.subspan(2));
+      return comp_fail("unknown \"this." + m + "\"");
+    }
+    if (auto p = a_.params_.find(head); p != a_.params_.end()) return apply_components(p->second, path.subspan(1));
+    if (auto r = a_.refs_.find(head); r != a_.refs_.end() && r->second)
+      return object_property(*r->second, head, path.subspan(1));
+    return comp_fail("unknown name \"" + head + "\"");
+  }
+
+ private:
+  static std::expected<Value, CompError> object_property(const CompositionObject& o, const std::string& what,
+                                                         std::span<const std::string> rest) {
+    if (rest.empty()) return comp_fail("\"" + what + "\" needs a property");
+    auto lookup = o.lookup(rest[0]);
+    if (!lookup) return comp_fail("\"" + what + "\" has no property \"" + rest[0] + "\"");
+    Value v = read_at(o.props_[lookup->index].value, lookup->component);
+    if (lookup->degrees) v.v[0] *= kDegreesPerRadian;
+    return apply_components(v, rest.subspan(1));
+  }
+
+  const CompositionAnimation& a_;
+  const CompositionObject& target_;
+  const RunningAnimation& run_;
+  const Value& current_;
+};
+
+// ---- CompositionObject ----
+
+size_t CompositionObject::add_property(std::string name, Value initial) {
+  props_.push_back({std::move(name), initial, std::nullopt});
+  return props_.size() - 1;
+}
+
+std::optional<CompositionObject::Lookup> CompositionObject::lookup(std::string_view name) const {
+  std::string_view base = name, member;
+  if (auto dot = name.find('.'); dot != std::string_view::npos) {
+    base = name.substr(0, dot);
+    member = name.substr(dot + 1);
+  }
+  Lookup at;
+  if (base == "RotationAngleInDegrees") {
+    base = "RotationAngle";
+    at.degrees = true;
+  }
+  auto it = std::find_if(props_.begin(), props_.end(), [&](const Property& p) { return p.name == base; });
+  if (it == props_.end()) return std::nullopt;
+  at.index = static_cast<size_t>(it - props_.begin());
+  if (!member.empty()) {
+    static constexpr std::string_view kNames[] = {"X", "Y", "Z", "W"};
+    auto c = std::find(std::begin(kNames), std::end(kNames), member);
+    if (c == std::end(kNames)) return std::nullopt;
+    at.component = static_cast<int>(c - std::begin(kNames));
+    if (at.component >= it->value.width) return std::nullopt;
+  }
+  return at;
+}
+
+std::optional<Value> CompositionObject::get(std::string_view name) const {
+  auto at = lookup(name);
+  if (!at) return std::nullopt;
+  Value v = read_at(props_[at->index].value, at->component);
+  if (at->degrees) v.v[0] *= kDegreesPerRadian;
+  return v;
+}
+
+CompResult CompositionObject::set(std::string_view name, const Value& value) {
+  auto at = lookup(name);
+  if (!at) return comp_fail("no property \"" + std::string(name) + "\"");
+  Property& p = props_[at->index];
+  uint8_t want = at->component < 0 ? p.value.width : 1;
+  if (value.width != want)
+    return comp_fail("\"" + std::string(name) + "\" takes a " + value_type_name(want) + ", not a " +
+                     value_type_name(value.width));
+  Value v = value;
+  if (at->degrees) v.v[0] /= kDegreesPerRadian;
+  if (implicit_ && at->component < 0 && !at->degrees) {
+    if (auto a = implicit_->find_shared(p.name)) return start(*at, std::move(a), v, name);
+  }
+  p.running.reset();
+  write_at(p.value, at->component, v);
+  return {};
+}
+
+CompResult CompositionObject::start_animation(std::string_view name,
+                                              std::shared_ptr<const CompositionAnimation> animation) {
+  if (!animation) return comp_fail("no animation for \"" + std::string(name) + "\"");
+  auto at = lookup(name);
+  if (!at) return comp_fail("no property \"" + std::string(name) + "\" to animate");
+  Value current = read_at(props_[at->index].value, at->component);
+  return start(*at, std::move(animation), current, name);
+}
+
+CompResult CompositionObject::start(const Lookup& at, std::shared_ptr<const CompositionAnimation> animation,
+                                    const Value& final_value, std::string_view name) {
+  Property& p = props_[at.index];
+  Value current = read_at(p.value, at.component);
+  uint8_t want = current.width;
+  if (animation->width() != 0 && animation->width() != want)
+    return comp_fail(std::string("a ") + value_type_name(animation->width()) + " animation cannot drive \"" +
+                     std::string(name) + "\" (a " + value_type_name(want) + ")");
+  RunningAnimation run{std::move(animation), current, final_value, compositor_->now(), at.component};
+  // An expression that cannot be evaluated now is refused at once rather
+  // than failing silently on every frame.
+  auto first = run.animation->sample(*this, run, current, 0);
+  if (const auto* e = dynamic_cast<const ExpressionAnimation*>(run.animation.get())) {
+    AnimationScope scope(*e, *this, run, current);
+    auto v = e->expression().evaluate(scope);
+    if (!v) return std::unexpected(v.error());
+    if (v->width != want)
+      return comp_fail("expression \"" + e->expression().text() + "\" gives a " + value_type_name(v->width) +
+                       ", \"" + std::string(name) + "\" takes a " + value_type_name(want));
+  } else if (const auto* k = dynamic_cast<const KeyFrameAnimation*>(run.animation.get())) {
+    if (auto bad = k->check_keys(*this, run, current); !bad) return bad;
+  }
+  p.running = std::move(run);
+  if (!first.running) {  // nothing to wait for: a zero duration
+    write_at(p.value, at.component, first.value);
+    p.running.reset();
+    return {};
+  }
+  compositor_->track(shared_from_this());
+  return {};
+}
+
+void CompositionObject::stop_animation(std::string_view name) {
+  if (auto at = lookup(name)) props_[at->index].running.reset();
+}
+
+bool CompositionObject::is_animating(std::string_view name) const {
+  auto at = lookup(name);
+  return at && props_[at->index].running.has_value();
+}
+
+bool CompositionObject::any_animation() const {
+  return std::any_of(props_.begin(), props_.end(), [](const Property& p) { return p.running.has_value(); });
+}
+
+bool CompositionObject::evaluate(double t) {
+  bool running = false;
+  // Key frames first, then expressions, so an expression reads this frame's
+  // values of the objects it follows.
+  for (int pass = 0; pass < 2; ++pass) {
+    for (Property& p : props_) {
+      if (!p.running) continue;
+      bool is_expression = p.running->animation->width() == 0;
+      if (is_expression != (pass == 1)) continue;
+      Value current = read_at(p.value, p.running->component);
+      auto s = p.running->animation->sample(*this, *p.running, current, std::max(0.0, t - p.running->start));
+      if (s.value.width == current.width && s.value.finite()) write_at(p.value, p.running->component, s.value);
+      if (!s.running) p.running.reset();
+      else running = true;
+    }
+  }
+  return running;
+}
+
+std::optional<double> CompositionObject::next_change(double t) const {
+  std::optional<double> best;
+  for (const Property& p : props_) {
+    if (!p.running) continue;
+    auto n = p.running->animation->next_change(std::max(0.0, t - p.running->start));
+    if (!n) continue;
+    double at = p.running->start + *n;
+    if (!best || at < *best) best = at;
+  }
+  return best;
+}
+
+void CompositionPropertySet::insert(std::string name, Value v) {
+  for (Property& p : props_) {
+    if (p.name == name) {
+      p.value = v;
+      p.running.reset();
+      return;
+    }
+  }
+  props_.push_back({std::move(name), v, std::nullopt});
+}
+
+// ---- Animations ----
+
+CompResult KeyFrameAnimation::insert(Key key) {
+  if (!(key.progress >= 0 && key.progress <= 1)) return comp_fail("a key frame's progress must lie in 0..1");
+  auto it = std::find_if(keys_.begin(), keys_.end(), [&](const Key& k) { return k.progress >= key.progress; });
+  if (it != keys_.end() && it->progress == key.progress) *it = std::move(key);
+  else keys_.insert(it, std::move(key));
+  return {};
+}
+
+CompResult KeyFrameAnimation::insert_key_frame(float progress, const Value& value, Easing easing) {
+  if (value.width != width_)
+    return comp_fail(std::string("a ") + value_type_name(width_) + " animation takes no " +
+                     value_type_name(value.width) + " key");
+  return insert(Key{progress, value, std::nullopt, easing});
+}
+
+CompResult KeyFrameAnimation::insert_expression_key_frame(float progress, std::string_view text, Easing easing) {
+  auto e = Expression::parse(text);
+  if (!e) return std::unexpected(e.error());
+  return insert(Key{progress, Value(), std::move(*e), easing});
+}
+
+std::expected<Value, CompError> KeyFrameAnimation::key_value(size_t i, const CompositionObject& target,
+                                                             const RunningAnimation& run,
+                                                             const Value& current) const {
+  const Key& k = keys_[i];
+  if (!k.expression) return k.value;
+  AnimationScope scope(*this, target, run, current);
+  auto v = k.expression->evaluate(scope);
+  if (v && v->width != current.width) {
+    if (v->width != 1) return comp_fail("expression \"" + k.expression->text() + "\" gives the wrong type");
+    Value broadcast = current;  // a scalar key on a vector property: every component
+    for (int c = 0; c < broadcast.width; ++c) broadcast.v[c] = v->v[0];
+    return broadcast;
+  }
+  return v;
+}
+
+CompResult KeyFrameAnimation::check_keys(const CompositionObject& target, const RunningAnimation& run,
+                                     const Value& current) const {
+  for (size_t i = 0; i < keys_.size(); ++i) {
+    if (!keys_[i].expression) continue;
+    auto v = key_value(i, target, run, current);
+    if (!v) return std::unexpected(v.error());
+  }
+  return {};
+}
+
+CompositionAnimation::Sample KeyFrameAnimation::sample(const CompositionObject& target, const RunningAnimation& run,
+                                                       const Value& current, double elapsed) const {
+  double delay = static_cast<double>(delay_) / kTicksPerSec;
+  if (elapsed < delay) return {current, true};
+  if (keys_.empty()) return {current, false};
+  double e = elapsed - delay;
+  double duration = static_cast<double>(duration_) / kTicksPerSec;
+  auto value_or_current = [&](size_t i) {
+    auto v = key_value(i, target, run, current);
+    return v && v->finite() ? *v : current;
+  };
+  if (duration <= 0 || (!forever_ && e >= duration * iterations_)) return {value_or_current(keys_.size() - 1), false};
+  float p = static_cast<float>(std::fmod(e, duration) / duration);
+  size_t i = 0;
+  while (i < keys_.size() && keys_[i].progress < p) ++i;
+  if (i == keys_.size()) return {value_or_current(keys_.size() - 1), true};
+  float p0 = 0;
+  Value from = run.starting;
+  if (i > 0) {
+    p0 = keys_[i - 1].progress;
+    from = value_or_current(i - 1);
+  }
+  Value to = value_or_current(i);
+  if (from.width != to.width) from = to;
+  float span = keys_[i].progress - p0;
+  float local = span > 0 ? (p - p0) / span : 1.0f;
+  return {lerp_value(from, to, keys_[i].easing.apply(local)), true};
+}
+
+std::optional<double> KeyFrameAnimation::next_change(double elapsed) const {
+  double delay = static_cast<double>(delay_) / kTicksPerSec;
+  if (elapsed < delay) return delay;
+  double duration = static_cast<double>(duration_) / kTicksPerSec;
+  double e = elapsed - delay;
+  if (duration <= 0 || (!forever_ && e >= duration * iterations_)) return std::nullopt;
+  bool all_steps = std::all_of(keys_.begin(), keys_.end(), [&](const Key& k) {
+    return k.easing.kind == Easing::Kind::Step || (&k == &keys_.front() && k.progress == 0);
+  });
+  if (!all_steps) return elapsed;
+  // Step keys change the value only at their step boundaries.
+  double iteration_start = std::floor(e / duration) * duration;
+  float p = static_cast<float>((e - iteration_start) / duration);
+  float p0 = 0;
+  for (const Key& k : keys_) {
+    int n = std::max(k.easing.steps, 1);
+    for (int s = 1; s <= n; ++s) {
+      float boundary = p0 + (k.progress - p0) * static_cast<float>(s) / static_cast<float>(n);
+      if (boundary > p) return delay + iteration_start + static_cast<double>(boundary) * duration;
+    }
+    p0 = k.progress;
+  }
+  double next_iteration = iteration_start + duration;  // the first key again
+  if (!forever_ && next_iteration >= duration * iterations_) return delay + duration * iterations_;
+  return delay + next_iteration;
+}
+
+CompositionAnimation::Sample ExpressionAnimation::sample(const CompositionObject& target, const RunningAnimation& run,
+                                                         const Value& current, double) const {
+  AnimationScope scope(*this, target, run, current);
+  auto v = expression_.evaluate(scope);
+  if (!v || v->width != current.width) return {current, true};
+  return {*v, true};
+}
+
+const CompositionAnimation* ImplicitAnimationCollection::find(std::string_view name) const {
+  auto it = map_.find(name);
+  return it == map_.end() ? nullptr : it->second.get();
+}
+
+std::shared_ptr<const CompositionAnimation> ImplicitAnimationCollection::find_shared(std::string_view name) const {
+  auto it = map_.find(name);
+  return it == map_.end() ? nullptr : it->second;
+}
+
+// ---- Brushes, geometries, shapes ----
+
+CompositionColorBrush::CompositionColorBrush(Compositor& c, const Rgba& colour) : CompositionBrush(c) {
+  add_property("Color", Value(colour));
+}
+
+CompositionGeometry::CompositionGeometry(Compositor& c) : CompositionObject(c) {
+  add_property("TrimStart", Value(0.0f));
+  add_property("TrimEnd", Value(1.0f));
+  add_property("TrimOffset", Value(0.0f));
+}
+
+CompositionRoundedRectangleGeometry::CompositionRoundedRectangleGeometry(Compositor& c) : CompositionGeometry(c) {
+  add_property("Offset", Value(Vec2{}));
+  add_property("Size", Value(Vec2{}));
+  add_property("CornerRadius", Value(Vec2{}));
+}
+
+Geometry CompositionRoundedRectangleGeometry::geometry() const {
+  Vec2 o = offset(), s = size(), r = corner_radius();
+  float w = std::max(s.x, 0.0f), h = std::max(s.y, 0.0f);
+  float rx = std::clamp(r.x, 0.0f, w / 2), ry = std::clamp(r.y, 0.0f, h / 2);
+  return Geometry::rounded_rect({o.x, o.y, w, h}, rx, ry);
+}
+
+CompositionEllipseGeometry::CompositionEllipseGeometry(Compositor& c) : CompositionGeometry(c) {
+  add_property("Center", Value(Vec2{}));
+  add_property("Radius", Value(Vec2{}));
+}
+
+Geometry CompositionEllipseGeometry::geometry() const {
+  Vec2 c = center(), r = radius();
+  return Geometry::ellipse({c.x, c.y}, std::max(r.x, 0.0f), std::max(r.y, 0.0f));
+}
+
+CompositionPathGeometry::CompositionPathGeometry(Compositor& c, std::shared_ptr<const CompositionPath> p)
+    : CompositionGeometry(c), path_(std::move(p)) {}
+
+Geometry CompositionPathGeometry::geometry() const { return Geometry::from_path(path_ ? path_->path : Path{}); }
+
+CompositionSpriteShape::CompositionSpriteShape(Compositor& c, std::shared_ptr<CompositionGeometry> g)
+    : CompositionObject(c), geometry_(std::move(g)) {
+  add_property("StrokeThickness", Value(1.0f));
+  add_property("Offset", Value(Vec2{}));
+  add_property("Scale", Value(Vec2{1, 1}));
+  add_property("CenterPoint", Value(Vec2{}));
+  add_property("RotationAngle", Value(0.0f));
+}
+
+Matrix CompositionSpriteShape::local_transform() const {
+  Vec2 c = center_point(), s = scale(), o = offset();
+  Matrix m = Matrix::scale(s.x, s.y, {c.x, c.y});
+  float turns = rotation_angle() / (2 * std::numbers::pi_v<float>);
+  if (turns != 0) m = m * Matrix::rotation_turns(turns, {c.x, c.y});
+  return m * Matrix::translation(o.x, o.y);
+}
+
+// ---- Visuals ----
+
+Visual::Visual(Compositor& c, Kind kind) : CompositionObject(c), kind_(kind) {
+  add_property("Offset", Value(Vec3{}));
+  add_property("Size", Value(Vec2{}));
+  add_property("Opacity", Value(1.0f));
+  add_property("Scale", Value(Vec3{1, 1, 1}));
+  add_property("CenterPoint", Value(Vec3{}));
+  add_property("RotationAngle", Value(0.0f));
+  add_property("RelativeSizeAdjustment", Value(Vec2{}));
+}
+
+Vec2 Visual::resolved_size(Vec2 parent_size) const {
+  Vec2 s = size(), r = relative_size();
+  return {s.x + r.x * parent_size.x, s.y + r.y * parent_size.y};
+}
+
+Matrix Visual::local_transform() const {
+  Vec3 c = center_point(), s = scale(), o = offset();
+  Matrix m = Matrix::scale(s.x, s.y, {c.x, c.y});
+  float turns = rotation_angle() / (2 * std::numbers::pi_v<float>);
+  if (turns != 0) m = m * Matrix::rotation_turns(turns, {c.x, c.y});
+  const Matrix4x4& t = transform_matrix;
+  if (t != kIdentity4x4) m = m * Matrix{t[0], t[1], t[4], t[5], t[12], t[13]};
+  return m * Matrix::translation(o.x, o.y);
+}
+
+VisualCollection::~VisualCollection() {
+  for (auto& v : items_) v->parent_ = nullptr;
+}
+
+bool VisualCollection::contains(const Visual& v) const {
+  return std::any_of(items_.begin(), items_.end(), [&](const auto& p) { return p.get() == &v; });
+}
+
+CompResult VisualCollection::insert_at(size_t index, std::shared_ptr<Visual> v) {
+  if (!v) return comp_fail("no visual to insert");
+  if (v->parent_) return comp_fail("the visual already has a parent");
+  for (const Visual* up = &owner_; up; up = up->parent_)
+    if (up == v.get()) return comp_fail("a visual cannot hold itself");
+  v->parent_ = &owner_;
+  items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(v));
+  return {};
+}
+
+CompResult VisualCollection::insert_at_bottom(std::shared_ptr<Visual> v) { return insert_at(0, std::move(v)); }
+CompResult VisualCollection::insert_at_top(std::shared_ptr<Visual> v) { return insert_at(items_.size(), std::move(v)); }
+
+CompResult VisualCollection::insert_above(std::shared_ptr<Visual> v, const Visual& sibling) {
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].get() == &sibling) return insert_at(i + 1, std::move(v));
+  return comp_fail("the sibling is not in this collection");
+}
+
+CompResult VisualCollection::insert_below(std::shared_ptr<Visual> v, const Visual& sibling) {
+  for (size_t i = 0; i < items_.size(); ++i)
+    if (items_[i].get() == &sibling) return insert_at(i, std::move(v));
+  return comp_fail("the sibling is not in this collection");
+}
+
+void VisualCollection::remove(const Visual& v) {
+  auto it = std::find_if(items_.begin(), items_.end(), [&](const auto& p) { return p.get() == &v; });
+  if (it == items_.end()) return;
+  (*it)->parent_ = nullptr;
+  items_.erase(it);
+}
+
+void VisualCollection::remove_all() {
+  for (auto& v : items_) v->parent_ = nullptr;
+  items_.clear();
+}
+
+// ---- Compositor ----
+
+Compositor::Compositor() {
+  clock_ = [] {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+  };
+}
+
+void Compositor::track(const std::shared_ptr<CompositionObject>& o) {
+  for (const auto& w : active_)
+    if (w.lock() == o) return;
+  active_.push_back(o);
+}
+
+void Compositor::tick() { tick_at(now()); }
+
+void Compositor::tick_at(double t) {
+  // Objects that follow others by expression are evaluated after every key
+  // frame; a second sweep over the same list does it (evaluate orders its
+  // own properties).
+  std::vector<std::shared_ptr<CompositionObject>> live;
+  live.reserve(active_.size());
+  for (const auto& w : active_)
+    if (auto o = w.lock()) live.push_back(std::move(o));
+  std::stable_partition(live.begin(), live.end(), [](const auto& o) {
+    return std::none_of(o->props_.begin(), o->props_.end(),
+                        [](const auto& p) { return p.running && p.running->animation->width() == 0; });
+  });
+  active_.clear();
+  for (auto& o : live)
+    if (o->evaluate(t)) active_.push_back(o);
+}
+
+bool Compositor::animating() const { return next_frame_time().has_value(); }
+
+std::optional<double> Compositor::next_frame_time() const {
+  double t = now();
+  std::optional<double> best;
+  for (const auto& w : active_) {
+    auto o = w.lock();
+    if (!o) continue;
+    auto n = o->next_change(t);
+    if (n && (!best || *n < *best)) best = std::max(*n, t);
+  }
+  return best;
+}
+
+std::shared_ptr<ContainerVisual> Compositor::create_container_visual() {
+  return std::make_shared<ContainerVisual>(*this);
+}
+std::shared_ptr<SpriteVisual> Compositor::create_sprite_visual() { return std::make_shared<SpriteVisual>(*this); }
+std::shared_ptr<ShapeVisual> Compositor::create_shape_visual() { return std::make_shared<ShapeVisual>(*this); }
+std::shared_ptr<CompositionColorBrush> Compositor::create_color_brush(const Rgba& colour) {
+  return std::make_shared<CompositionColorBrush>(*this, colour);
+}
+std::shared_ptr<CompositionSurfaceBrush> Compositor::create_surface_brush(std::shared_ptr<DrawingSurface> surface) {
+  return std::make_shared<CompositionSurfaceBrush>(*this, std::move(surface));
+}
+std::shared_ptr<CompositionRoundedRectangleGeometry> Compositor::create_rounded_rectangle_geometry() {
+  return std::make_shared<CompositionRoundedRectangleGeometry>(*this);
+}
+std::shared_ptr<CompositionEllipseGeometry> Compositor::create_ellipse_geometry() {
+  return std::make_shared<CompositionEllipseGeometry>(*this);
+}
+std::shared_ptr<CompositionPathGeometry> Compositor::create_path_geometry(std::shared_ptr<const CompositionPath> path) {
+  return std::make_shared<CompositionPathGeometry>(*this, std::move(path));
+}
+std::shared_ptr<CompositionSpriteShape> Compositor::create_sprite_shape(std::shared_ptr<CompositionGeometry> g) {
+  return std::make_shared<CompositionSpriteShape>(*this, std::move(g));
+}
+std::shared_ptr<CompositionGeometricClip> Compositor::create_geometric_clip(std::shared_ptr<CompositionGeometry> g) {
+  return std::make_shared<CompositionGeometricClip>(*this, std::move(g));
+}
+std::shared_ptr<CompositionPropertySet> Compositor::create_property_set() {
+  return std::make_shared<CompositionPropertySet>(*this);
+}
+std::shared_ptr<KeyFrameAnimation> Compositor::create_key_frame_animation(uint8_t width) {
+  return std::make_shared<KeyFrameAnimation>(std::clamp<uint8_t>(width, 1, 4));
+}
+std::expected<std::shared_ptr<ExpressionAnimation>, CompError> Compositor::create_expression_animation(
+    std::string_view text) {
+  auto e = Expression::parse(text);
+  if (!e) return std::unexpected(e.error());
+  return std::make_shared<ExpressionAnimation>(std::move(*e));
+}
+std::shared_ptr<DrawingSurface> Compositor::create_drawing_surface(uint32_t width, uint32_t height) {
+  return std::make_shared<DrawingSurface>(std::max(width, 1u), std::max(height, 1u));
+}
+
+}  // namespace velka

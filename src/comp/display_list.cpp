@@ -1,0 +1,298 @@
+#include "comp/display_list.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "comp/hash.h"
+#include "comp/picture.h"
+
+namespace velka {
+
+namespace {
+
+bool empty(const RectF& r) { return !(r.w > 0) || !(r.h > 0); }
+
+RectF transformed_bounds(const RectF& r, const Matrix& m) {
+  float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
+  for (Point p : {Point{r.x, r.y}, Point{r.right(), r.y}, Point{r.x, r.bottom()}, Point{r.right(), r.bottom()}}) {
+    Point q = m.apply(p);
+    lx = std::min(lx, q.x), ly = std::min(ly, q.y), hx = std::max(hx, q.x), hy = std::max(hy, q.y);
+  }
+  return {lx, ly, hx - lx, hy - ly};
+}
+
+// How far a unit of the transform reaches in pixels, for stroke widths.
+float transform_reach(const Matrix& m) {
+  return std::max(std::hypot(m.m11, m.m12), std::hypot(m.m21, m.m22));
+}
+
+struct Builder {
+  DisplayList& out;
+  std::vector<RectF> clips;  // window-pixel bounds of the clips around
+
+  RectF clip_bounds(RectF r) const {
+    for (const RectF& c : clips) r = intersect_rect(r, c);
+    return r;
+  }
+
+  void leaf(DisplayItem item, const Hasher& context, const RectF& local_bounds, float spread) {
+    RectF b = transformed_bounds(local_bounds, item.transform).inflated(spread + 1);  // antialiasing
+    item.bounds = clip_bounds(b);
+    if (empty(item.bounds)) return;
+    Hasher h = context;
+    h.u(static_cast<uint64_t>(item.kind)).matrix(item.transform).geometry(item.geometry).brush(item.brush);
+    h.f(item.stroke_width).rect(item.picture_clip);
+    if (item.picture) h.u(item.picture->content_hash());
+    item.hash = h.h;
+    out.items.push_back(std::move(item));
+  }
+
+  void shapes(const ShapeVisual& v, const Matrix& world, const Hasher& context, float opacity) {
+    for (size_t i = 0; i < v.shapes.size(); ++i) {
+      const CompositionSpriteShape& s = *v.shapes[i];
+      if (!s.geometry()) continue;
+      Hasher h = context;
+      h.u(0x5a).u(i);
+      Matrix m = s.local_transform() * world;
+      Geometry g = s.geometry()->geometry();
+      RectF local = geometry_bounds(g);
+      if (const auto* fill = dynamic_cast<const CompositionColorBrush*>(s.fill_brush.get())) {
+        DisplayItem item;
+        item.kind = DisplayItem::Kind::Fill;
+        item.transform = m;
+        item.geometry = g;
+        item.brush = Brush(fill->colour().times_alpha(opacity));
+        if (item.brush.colour.a > 0) leaf(std::move(item), h, local, 0);
+      }
+      const auto* stroke = dynamic_cast<const CompositionColorBrush*>(s.stroke_brush.get());
+      float width = s.stroke_thickness();
+      if (stroke && width > 0) {
+        DisplayItem item;
+        item.kind = DisplayItem::Kind::Stroke;
+        item.transform = m;
+        item.geometry = std::move(g);
+        item.brush = Brush(stroke->colour().times_alpha(opacity));
+        item.stroke_width = width;
+        if (item.brush.colour.a > 0) leaf(std::move(item), h, local, width * transform_reach(m) / 2);
+      }
+    }
+  }
+
+  void sprite(const SpriteVisual& v, const Matrix& world, Vec2 size, const Hasher& context, float opacity) {
+    if (!(size.x > 0) || !(size.y > 0) || !v.brush) return;
+    Hasher h = context;
+    h.u(0x5b);
+    if (const auto* c = dynamic_cast<const CompositionColorBrush*>(v.brush.get())) {
+      DisplayItem item;
+      item.kind = DisplayItem::Kind::Fill;
+      item.transform = world;
+      item.geometry = Geometry::rectangle({0, 0, size.x, size.y});
+      item.brush = Brush(c->colour().times_alpha(opacity));
+      const RectF local = item.geometry.rect;
+      if (item.brush.colour.a > 0) leaf(std::move(item), h, local, 0);
+      return;
+    }
+    const auto* sb = dynamic_cast<const CompositionSurfaceBrush*>(v.brush.get());
+    if (!sb || !sb->surface() || !sb->surface()->picture()) return;
+    const DrawingSurface& surface = *sb->surface();
+    // The surface stretched over the sprite; the picture is in units of
+    // 1 / scale pixels of the surface.
+    float k = surface.scale();
+    float sx = size.x / static_cast<float>(surface.width()), sy = size.y / static_cast<float>(surface.height());
+    DisplayItem item;
+    item.kind = DisplayItem::Kind::Picture;
+    item.transform = Matrix::scale(k * sx, k * sy) * world;
+    item.picture = surface.picture();
+    item.picture_clip = {0, 0, static_cast<float>(surface.width()) / k, static_cast<float>(surface.height()) / k};
+    item.opacity = opacity;
+    const RectF local = item.picture_clip;
+    leaf(std::move(item), h, local, 0);
+  }
+
+  // Opacity that cannot be folded into one brush (overlapping shapes,
+  // children, a painted picture) gets a group of its own.
+  static bool needs_group(const Visual& v) {
+    if (v.kind() == Visual::Kind::Sprite) {
+      const auto& s = static_cast<const SpriteVisual&>(v);
+      bool solid = dynamic_cast<const CompositionColorBrush*>(s.brush.get()) != nullptr || !s.brush;
+      return !solid || s.children().size() > 0;
+    }
+    if (v.kind() == Visual::Kind::Shape) {
+      const auto& s = static_cast<const ShapeVisual&>(v);
+      return s.shapes.size() > 1 || s.children().size() > 0;
+    }
+    return static_cast<const ContainerVisual&>(v).children().size() > 0;
+  }
+
+  void visit(const Visual& v, const Matrix& parent_world, Vec2 parent_size, const Hasher& parent_context,
+             float inherited_opacity) {
+    if (!v.is_visible) return;
+    float opacity = std::clamp(v.opacity(), 0.0f, 1.0f);
+    if (!(opacity > 0)) return;
+    Vec2 size = v.resolved_size(parent_size);
+    Matrix world = v.local_transform() * parent_world;
+    Hasher context = parent_context;
+
+    const Geometry* clip = nullptr;
+    Geometry clip_geometry;
+    if (v.clip && v.clip->geometry()) {
+      clip_geometry = v.clip->geometry()->geometry();
+      clip = &clip_geometry;
+    }
+    bool group = clip || (opacity < 1 && needs_group(v));
+    size_t begin = out.items.size();
+    float leaf_opacity = inherited_opacity * (group ? 1.0f : opacity);
+    if (group) {
+      DisplayItem g;
+      g.kind = DisplayItem::Kind::BeginGroup;
+      g.transform = world;
+      g.opacity = opacity < 1 ? opacity : 1.0f;
+      if (clip) {
+        g.clipped = true;
+        g.geometry = *clip;
+      }
+      context.u(0x6a).f(g.opacity).matrix(world);
+      if (clip) context.geometry(*clip);
+      out.items.push_back(std::move(g));
+      RectF cb = clip ? transformed_bounds(geometry_bounds(*clip), world).inflated(1)
+                      : RectF{-1e9f, -1e9f, 2e9f, 2e9f};
+      clips.push_back(cb);
+      leaf_opacity = 1;
+    }
+
+    if (v.kind() == Visual::Kind::Sprite)
+      sprite(static_cast<const SpriteVisual&>(v), world, size, context, leaf_opacity);
+    else if (v.kind() == Visual::Kind::Shape)
+      shapes(static_cast<const ShapeVisual&>(v), world, context, leaf_opacity);
+    const auto& kids = static_cast<const ContainerVisual&>(v).children().items();
+    for (size_t i = 0; i < kids.size(); ++i) {
+      Hasher child = context;
+      child.u(0x7c).u(i);
+      visit(*kids[i], world, size, child, leaf_opacity);
+    }
+
+    if (group) {
+      clips.pop_back();
+      if (out.items.size() == begin + 1) {  // nothing drawn inside
+        out.items.pop_back();
+        return;
+      }
+      RectF covered{};
+      for (size_t i = begin + 1; i < out.items.size(); ++i) covered = union_rect(covered, out.items[i].bounds);
+      out.items[begin].bounds = covered;
+      out.items[begin].group_end = static_cast<uint32_t>(out.items.size());
+      DisplayItem end;
+      end.kind = DisplayItem::Kind::EndGroup;
+      out.items.push_back(std::move(end));
+    }
+  }
+};
+
+}  // namespace
+
+RectF union_rect(const RectF& a, const RectF& b) {
+  if (empty(a)) return b;
+  if (empty(b)) return a;
+  float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  float x1 = std::max(a.right(), b.right()), y1 = std::max(a.bottom(), b.bottom());
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+RectF intersect_rect(const RectF& a, const RectF& b) {
+  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  float x1 = std::min(a.right(), b.right()), y1 = std::min(a.bottom(), b.bottom());
+  if (!(x1 > x0) || !(y1 > y0)) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+DisplayList build_display_list(const Visual& root, float width, float height) {
+  DisplayList list;
+  list.width = width;
+  list.height = height;
+  Builder b{list, {{0, 0, width, height}}};
+  b.visit(root, Matrix::identity(), {width, height}, Hasher{}, 1.0f);
+  return list;
+}
+
+RectF display_damage(const DisplayList& before, const DisplayList& after) {
+  const RectF window{0, 0, after.width, after.height};
+  if (before.width != after.width || before.height != after.height) return empty(window) ? RectF{} : window;
+  auto hashes = [](const DisplayList& l) {
+    std::vector<uint64_t> h;
+    for (const DisplayItem& i : l.items)
+      if (i.kind != DisplayItem::Kind::BeginGroup && i.kind != DisplayItem::Kind::EndGroup) h.push_back(i.hash);
+    std::sort(h.begin(), h.end());
+    return h;
+  };
+  std::vector<uint64_t> old_hashes = hashes(before), new_hashes = hashes(after);
+  RectF damage{};
+  auto add_missing = [&](const DisplayList& l, const std::vector<uint64_t>& other) {
+    for (const DisplayItem& i : l.items) {
+      if (i.kind == DisplayItem::Kind::BeginGroup || i.kind == DisplayItem::Kind::EndGroup) continue;
+      if (!std::binary_search(other.begin(), other.end(), i.hash)) damage = union_rect(damage, i.bounds);
+    }
+  };
+  add_missing(before, new_hashes);
+  add_missing(after, old_hashes);
+  if (empty(damage)) return {};
+  float x0 = std::floor(damage.x), y0 = std::floor(damage.y);
+  float x1 = std::ceil(damage.right()), y1 = std::ceil(damage.bottom());
+  return intersect_rect({x0, y0, x1 - x0, y1 - y0}, window);
+}
+
+void draw_display_list(const DisplayList& list, Canvas& c, const RectF& area) {
+  if (empty(area)) return;
+  c.set_transform(Matrix::identity());
+  c.push_clip(area);
+  c.clear({0, 0, 0, 0});
+  for (size_t i = 0; i < list.items.size(); ++i) {
+    const DisplayItem& item = list.items[i];
+    switch (item.kind) {
+      case DisplayItem::Kind::BeginGroup: {
+        RectF visible = intersect_rect(item.bounds, area);
+        if (empty(visible)) {
+          i = item.group_end;  // past the group's EndGroup
+          continue;
+        }
+        c.set_transform(item.transform);
+        LayerParams params;
+        params.content_bounds = transformed_bounds(visible, item.transform.inverted());
+        if (item.clipped) params.mask = item.geometry;
+        params.opacity = item.opacity;
+        c.push_layer(params);
+        break;
+      }
+      case DisplayItem::Kind::EndGroup:
+        c.set_transform(Matrix::identity());
+        c.pop_layer();
+        break;
+      case DisplayItem::Kind::Fill:
+      case DisplayItem::Kind::Stroke:
+        if (empty(intersect_rect(item.bounds, area))) continue;
+        c.set_transform(item.transform);
+        if (item.kind == DisplayItem::Kind::Fill) fill_shape(c, item.geometry, item.brush);
+        else stroke_shape(c, item.geometry, item.brush, item.stroke_width, nullptr);
+        break;
+      case DisplayItem::Kind::Picture:
+        if (empty(intersect_rect(item.bounds, area))) continue;
+        c.set_transform(item.transform);
+        if (item.opacity < 1) {
+          LayerParams params;
+          params.content_bounds = item.picture_clip;
+          params.opacity = item.opacity;
+          c.push_layer(params);
+          item.picture->replay(c, item.transform);
+          c.pop_layer();
+        } else {
+          c.push_clip(item.picture_clip);
+          item.picture->replay(c, item.transform);
+          c.pop_clip();
+        }
+        break;
+    }
+  }
+  c.set_transform(Matrix::identity());
+  c.pop_clip();
+}
+
+}  // namespace velka

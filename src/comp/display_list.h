@@ -1,0 +1,57 @@
+#pragma once
+// A frame of a visual tree as a flat list of drawing operations in window
+// pixels, each with its bounds and a hash of everything that decides its
+// pixels (shape, brush, transform, opacity and clips around it, place in
+// the tree, a drawing surface's content). Two frames' lists give the damaged
+// area: the union of the bounds of the items that are not in both. Drawing
+// a list into a canvas redraws only the area asked for, so a frame of a
+// large window costs only what changed.
+
+#include <cstdint>
+#include <memory>
+#include <vector>
+
+#include "comp/compositor.h"
+#include "gfx/canvas.h"
+
+namespace velka {
+
+struct DisplayItem {
+  enum class Kind : uint8_t { BeginGroup, EndGroup, Fill, Stroke, Picture };
+  Kind kind = Kind::Fill;
+  Matrix transform;   // the item's units to window pixels
+  Geometry geometry;  // Fill, Stroke; BeginGroup: its clip when `clipped`
+  bool clipped = false;
+  Brush brush;  // the visual's opacity folded in
+  float stroke_width = 0;
+  float opacity = 1;  // BeginGroup
+  std::shared_ptr<const Picture> picture;
+  RectF picture_clip;    // Picture: the surface's area in the picture's units
+  RectF bounds;          // window pixels; a group's: what its items cover
+  uint64_t hash = 0;     // items only
+  uint32_t group_end = 0;  // BeginGroup: the index of its EndGroup
+};
+
+struct DisplayList {
+  float width = 0, height = 0;  // window pixels
+  std::vector<DisplayItem> items;
+};
+
+// The tree under `root` as it stands now (after the compositor's tick), in
+// a window of the given pixel size.
+DisplayList build_display_list(const Visual& root, float width, float height);
+
+// The area that differs between two frames, in whole pixels inside the
+// window; empty (w = 0) when nothing changed. A change of window size
+// damages everything.
+RectF display_damage(const DisplayList& before, const DisplayList& after);
+
+// Clears `area` (window pixels) to transparent and draws the items that
+// touch it. The canvas's transform is window pixels at identity.
+void draw_display_list(const DisplayList& list, Canvas& canvas, const RectF& area);
+
+// The whole-pixel rectangle holding both; an empty one leaves the other.
+RectF union_rect(const RectF& a, const RectF& b);
+RectF intersect_rect(const RectF& a, const RectF& b);
+
+}  // namespace velka

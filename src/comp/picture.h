@@ -1,0 +1,85 @@
+#pragma once
+// What a painter drew into a drawing surface, kept as a list of drawing
+// operations so that every frame can draw it again through whatever canvas
+// presents the window, without running the painter. PictureRecorder is the
+// canvas painters draw into; text layouts come from the typesetter of the
+// canvas that will draw the picture (they are kept alive with it).
+
+#include <memory>
+#include <vector>
+
+#include "gfx/canvas.h"
+
+namespace velka {
+
+class Picture {
+ public:
+  // Draws every operation with `base` applied after the painter's own
+  // transforms.
+  void replay(Canvas& target, const Matrix& base) const;
+  // Equal for pictures that draw the same operations.
+  uint64_t content_hash() const { return hash_; }
+  size_t size() const { return ops_.size(); }
+
+  struct Op;  // defined where it is recorded and replayed
+
+ private:
+  friend class PictureRecorder;
+  std::vector<std::shared_ptr<const Op>> ops_;
+  uint64_t hash_ = 0;
+};
+
+class PictureRecorder final : public Canvas {
+ public:
+  explicit PictureRecorder(Typesetter& text);
+  ~PictureRecorder() override;
+
+  // The picture so far; the recorder starts a new one.
+  std::shared_ptr<const Picture> finish();
+
+  std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
+                                                           float width, float height, bool wrap) override;
+  void clear(const Rgba& colour) override;
+  void fill_rect(const RectF& r, const Brush& brush) override;
+  void fill_rounded_rect(const RectF& r, float rx, float ry, const Brush& brush) override;
+  void fill_ellipse(Point centre, float rx, float ry, const Brush& brush) override;
+  void fill_geometry(const Geometry& g, const Brush& brush) override;
+  void draw_line(Point a, Point b, const Brush& brush, float width, const StrokeStyle* style) override;
+  void draw_rect(const RectF& r, const Brush& brush, float width, const StrokeStyle* style) override;
+  void draw_rounded_rect(const RectF& r, float rx, float ry, const Brush& brush, float width,
+                         const StrokeStyle* style) override;
+  void draw_ellipse(Point centre, float rx, float ry, const Brush& brush, float width,
+                    const StrokeStyle* style) override;
+  void draw_geometry(const Geometry& g, const Brush& brush, float width, const StrokeStyle* style) override;
+  void draw_text_layout(Point origin, const TextLayout& layout, const Rgba& colour) override;
+  void fill_geometry_with_image(const Geometry& g, const ImageRef& image, const Matrix& image_transform) override;
+  void draw_image(const ImageRef& image, const RectF& dest, float opacity) override;
+  Matrix transform() const override { return transform_; }
+  void set_transform(const Matrix& m) override { transform_ = m; }
+  void push_clip(const RectF& r) override;
+  void pop_clip() override;
+  void push_layer(const LayerParams& params) override;
+  void pop_layer() override;
+  PrimitiveBlend primitive_blend() const override { return blend_; }
+  void set_primitive_blend(PrimitiveBlend blend) override { blend_ = blend; }
+
+ private:
+  void add(std::shared_ptr<Picture::Op> op);
+  Typesetter& text_;
+  std::shared_ptr<Picture> picture_;
+  Matrix transform_;
+  PrimitiveBlend blend_ = PrimitiveBlend::SourceOver;
+  std::vector<bool> open_;  // clips (false) and layers (true) pushed and not popped
+};
+
+}  // namespace velka
+
+namespace velka {
+
+// Fills or strokes a geometry through the canvas call that suits its kind
+// (a rectangle as a rectangle, and so on), so backends draw their fastest
+// primitive.
+void fill_shape(Canvas& c, const Geometry& g, const Brush& brush);
+void stroke_shape(Canvas& c, const Geometry& g, const Brush& brush, float width, const StrokeStyle* style);
+
+}  // namespace velka

@@ -1,0 +1,155 @@
+#include "comp/display_list.h"
+
+#include <gtest/gtest.h>
+
+#include "comp/picture.h"
+#include "gfx/fixed_text.h"
+#include "gfx/recording_canvas.h"
+
+namespace velka {
+namespace {
+
+// A window-sized root with a clipped card (a rounded rectangle shape with a
+// shadow below it) and a painted sprite inside the clip.
+struct Fixture {
+  Compositor comp;
+  std::shared_ptr<ContainerVisual> root = comp.create_container_visual();
+  std::shared_ptr<ShapeVisual> card = comp.create_shape_visual();
+  std::shared_ptr<CompositionRoundedRectangleGeometry> body = comp.create_rounded_rectangle_geometry();
+  std::shared_ptr<CompositionRoundedRectangleGeometry> shadow = comp.create_rounded_rectangle_geometry();
+  std::shared_ptr<ContainerVisual> content = comp.create_container_visual();
+  std::shared_ptr<SpriteVisual> layer = comp.create_sprite_visual();
+  std::shared_ptr<DrawingSurface> surface = comp.create_drawing_surface(100, 40);
+  FixedTypesetter text;
+
+  Fixture() {
+    root->set_relative_size({1, 1});
+    card->set_relative_size({1, 1});
+    auto s = comp.create_sprite_shape(shadow);
+    s->fill_brush = comp.create_color_brush({0, 0, 0, 0.3f});
+    card->shapes.push_back(s);
+    auto b = comp.create_sprite_shape(body);
+    b->fill_brush = comp.create_color_brush({0.1f, 0.1f, 0.12f, 1});
+    card->shapes.push_back(b);
+    place({10, 10, 200, 60}, 20);
+    content->set_relative_size({1, 1});
+    content->clip = comp.create_geometric_clip(body);
+    layer->brush = comp.create_surface_brush(surface);
+    layer->set_size({100, 40});
+    layer->set_offset({20, 20, 0});
+    paint("Hello");
+    (void)root->children().insert_at_top(card);
+    (void)root->children().insert_at_top(content);
+    (void)content->children().insert_at_top(layer);
+  }
+  void place(RectF r, float radius) {
+    (void)body->set("Offset", Vec2{r.x, r.y});
+    (void)body->set("Size", Vec2{r.w, r.h});
+    (void)body->set("CornerRadius", Vec2{radius, radius});
+    (void)shadow->set("Offset", Vec2{r.x - 2, r.y - 2});
+    (void)shadow->set("Size", Vec2{r.w + 4, r.h + 4});
+    (void)shadow->set("CornerRadius", Vec2{radius + 2, radius + 2});
+  }
+  void paint(std::string_view word) {
+    PictureRecorder rec(text);
+    rec.fill_rect({0, 0, 10, 10}, Rgba{1, 0, 0, 1});
+    auto l = rec.make_text_layout(word, TextStyle{}, TextAlign::Leading, 90, 20, false);
+    rec.draw_text_layout({5, 5}, **l, {1, 1, 1, 1});
+    surface->set_picture(rec.finish(), 1.0f);
+  }
+  DisplayList frame() { return build_display_list(*root, 640, 520); }
+};
+
+TEST(DisplayList, DrawsTheTreeBottomToTopInsideTheClip) {
+  Fixture f;
+  RecordingCanvas c;
+  DisplayList list = f.frame();
+  draw_display_list(list, c, {0, 0, 640, 520});
+  std::vector<DrawOp::Kind> kinds;
+  for (const DrawOp& op : c.ops()) kinds.push_back(op.kind);
+  using K = DrawOp::Kind;
+  EXPECT_EQ(kinds, (std::vector<K>{K::PushClip, K::Clear, K::FillRoundedRect, K::FillRoundedRect, K::PushLayer,
+                                   K::PushClip, K::FillRect, K::DrawText, K::PopClip, K::PopLayer, K::PopClip}));
+  const DrawOp* clip_layer = c.ops_of(K::PushLayer)[0];
+  ASSERT_TRUE(clip_layer->layer.mask.has_value());
+  EXPECT_EQ(clip_layer->layer.mask->kind, Geometry::Kind::RoundedRect);
+  EXPECT_EQ(clip_layer->layer.mask->rect, (RectF{10, 10, 200, 60}));
+  // The painted picture lands at the sprite's offset.
+  const DrawOp* text = c.find_text("Hello");
+  ASSERT_NE(text, nullptr);
+  EXPECT_EQ(text->transform.dx, 20);
+  EXPECT_EQ(text->transform.dy, 20);
+  EXPECT_EQ(c.open_depth(), 0);
+}
+
+TEST(DisplayList, DamageIsOnlyWhatChanged) {
+  Fixture f;
+  DisplayList a = f.frame();
+  EXPECT_EQ(display_damage(a, f.frame()).w, 0);  // nothing moved
+  f.paint("Hello");                              // painted again, same content
+  EXPECT_EQ(display_damage(a, f.frame()).w, 0);
+
+  f.paint("World");
+  RectF d = display_damage(a, f.frame());
+  // The layer's area only (the sprite is 100 x 40 at 20, 20), not the window.
+  EXPECT_GE(d.x, 18);
+  EXPECT_LE(d.right(), 122);
+  EXPECT_LE(d.bottom(), 62);
+
+  DisplayList b = f.frame();
+  f.place({10, 10, 300, 60}, 20);
+  RectF grown = display_damage(b, f.frame());
+  EXPECT_LE(grown.x, 8);
+  EXPECT_GE(grown.right(), 312);
+  EXPECT_LE(grown.bottom(), 76);
+  EXPECT_EQ(display_damage(DisplayList{}, f.frame()), (RectF{0, 0, 640, 520}));
+}
+
+TEST(DisplayList, DrawingAnAreaSkipsWhatLiesOutside) {
+  Fixture f;
+  f.layer->set_offset({400, 300, 0});  // outside the card: clipped away entirely
+  RecordingCanvas c;
+  draw_display_list(f.frame(), c, {0, 0, 100, 100});
+  EXPECT_EQ(c.find_text("Hello"), nullptr);
+  EXPECT_EQ(c.ops_of(DrawOp::Kind::FillRoundedRect).size(), 2u);
+  RecordingCanvas far;
+  draw_display_list(f.frame(), far, {500, 400, 50, 50});
+  EXPECT_EQ(far.ops_of(DrawOp::Kind::FillRoundedRect).size(), 0u);
+}
+
+TEST(DisplayList, OpacityAndVisibility) {
+  Fixture f;
+  f.layer->set_opacity(0.5f);
+  RecordingCanvas c;
+  draw_display_list(f.frame(), c, {0, 0, 640, 520});
+  auto layers = c.ops_of(DrawOp::Kind::PushLayer);
+  ASSERT_EQ(layers.size(), 2u);  // the card's clip, then the faded sprite as one group
+  EXPECT_FLOAT_EQ(layers[1]->layer.opacity, 0.5f);
+
+  f.layer->set_opacity(0);
+  f.card->is_visible = false;
+  RecordingCanvas none;
+  draw_display_list(f.frame(), none, {0, 0, 640, 520});
+  EXPECT_TRUE(none.ops_of(DrawOp::Kind::FillRoundedRect).empty());
+  EXPECT_EQ(none.find_text("Hello"), nullptr);
+}
+
+TEST(Picture, ReplaysUnderTheGivenTransformAndClosesWhatThePainterLeftOpen) {
+  FixedTypesetter text;
+  PictureRecorder rec(text);
+  rec.set_transform(Matrix::translation(5, 0));
+  rec.push_clip({0, 0, 10, 10});
+  rec.fill_ellipse({3, 3}, 2, 2, Rgba{0, 1, 0, 1});
+  rec.pop_layer();  // not open: ignored
+  auto pic = rec.finish();
+  RecordingCanvas c;
+  pic->replay(c, Matrix::scale(2, 2));
+  ASSERT_EQ(c.ops().size(), 3u);
+  EXPECT_EQ(c.ops()[1].kind, DrawOp::Kind::FillEllipse);
+  EXPECT_EQ(c.ops()[1].transform, (Matrix{2, 0, 0, 2, 10, 0}));
+  EXPECT_EQ(c.ops()[2].kind, DrawOp::Kind::PopClip);
+  EXPECT_EQ(c.open_depth(), 0);
+}
+
+}  // namespace
+}  // namespace velka
