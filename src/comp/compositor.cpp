@@ -153,8 +153,8 @@ CompResult CompositionObject::start(const Lookup& at, std::shared_ptr<const Comp
     if (auto bad = k->check_keys(*this, run, current); !bad) return bad;
   }
   p.running = std::move(run);
+  write_at(p.value, at.component, first.value);  // the first frame's value, at once
   if (!first.running) {  // nothing to wait for: a zero duration
-    write_at(p.value, at.component, first.value);
     p.running.reset();
     return {};
   }

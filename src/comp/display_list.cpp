@@ -36,6 +36,12 @@ struct Builder {
   }
 
   void leaf(DisplayItem item, const Hasher& context, const RectF& local_bounds, float spread) {
+    // A shape of no area draws nothing (a card before its first rect, a
+    // collapsed one); a stroke of a line still shows.
+    if (item.kind != DisplayItem::Kind::Stroke && (empty(local_bounds) || empty(item.geometry.rect)) &&
+        item.kind != DisplayItem::Kind::Picture && item.geometry.kind != Geometry::Kind::Path)
+      return;
+    if (item.kind == DisplayItem::Kind::Stroke && !(local_bounds.w > 0) && !(local_bounds.h > 0)) return;
     RectF b = transformed_bounds(local_bounds, item.transform).inflated(spread + 1);  // antialiasing
     item.bounds = clip_bounds(b);
     if (empty(item.bounds)) return;

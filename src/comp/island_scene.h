@@ -1,20 +1,124 @@
 #pragma once
-// The composition state of one window. The island draws nothing yet, so the
-// scene holds only the values the rest of the program sets on it.
+// The composition state of one window: the island's, or a popped-out watch
+// window's. Built once by comp_init, owned by the window's owner and lent to
+// the frame update, which drives it through the comp_* operations of this
+// module. Sizes in the tree are pixels: panel units times `scale`.
 
 #include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comp/compositor.h"
+#include "comp/window_target.h"
+#include "gfx/text_layout.h"
 
 namespace velka {
 
-struct IslandScene {
-  float scale = 1.0f;         // DPI / 96
-  float motion_scale = 1.0f;  // every animation duration is multiplied by it
-  bool instant = false;       // animations off: they finish in 1 ms
-  uint32_t transition_kind = 0;
-  float transition_direction = 1.0f;
+// A rounded card with its soft shadow: black rounded rectangles grown by
+// each shadow's spread, the card's own rectangle on top.
+struct ShapeSlot {
+  struct Shadow {
+    std::shared_ptr<CompositionRoundedRectangleGeometry> geometry;
+    float spread = 0;  // panel units beyond the card on every side
+  };
+  std::vector<Shadow> shadows;  // in the order of the pairs given at creation
+  std::shared_ptr<CompositionRoundedRectangleGeometry> geometry;
+  std::shared_ptr<CompositionSpriteShape> shape;
+  std::shared_ptr<ShapeVisual> visual;
+  RectF rect;  // panel units, the rect last set
 };
 
-// The scene of a window at the given display scale.
-IslandScene comp_init(float scale);
+// One painted layer: a sprite showing a drawing surface.
+struct Layer {
+  std::string key;
+  std::shared_ptr<SpriteVisual> sprite;
+  std::shared_ptr<DrawingSurface> surface;
+  RectF rect;  // panel units, where it was last placed
+  bool retired = false;
+};
+
+// A numbered card: the slot's shape plus a container clipped to it that
+// holds the card's content.
+struct NumberedSlot : ShapeSlot {
+  std::vector<std::shared_ptr<Visual>> retired;  // removed from `container` at the next sweep
+  std::optional<Layer> layer;
+  std::shared_ptr<ContainerVisual> container;
+};
+
+struct DialBubbleInfo {
+  float base_angle = 0;
+  Rgba colour;
+};
+
+// The corner dial; made when the dial first opens and kept for the life of
+// the scene. Its property sets are what expressions bind as "w" and "c".
+struct DialState {
+  std::vector<Rgba> stops;
+  std::vector<std::pair<uint64_t, float>> bubble_slots;  // (slot, base angle)
+  std::vector<DialBubbleInfo> layout;
+  std::shared_ptr<ShapeVisual> dial_visual;
+  std::shared_ptr<CompositionPropertySet> w;  // "Angle", "Cx", "Cy", "R"
+  std::shared_ptr<CompositionPropertySet> c;  // "T"
+  float cx = 0, cy = 0, r = 0, angle = 0;
+  std::shared_ptr<ShapeVisual> overlay_visual;
+  float marker_angle = 0.0f / 0.0f;
+  bool shown = false;
+};
+
+// A spring as callers hold it.
+struct SpringParams {
+  bool enabled = false;
+  float period = 0;   // seconds, before the motion scale
+  float damping = 0;  // ratio; below 1 it overshoots
+};
+
+enum class LayerTransition : int32_t { None = 0, Pop = 1, Zoom = 2, Slide = 3 };
+
+struct IslandScene {
+  // The colour ring, the beat field's bars and history, the drip and the
+  // frame update's records are added by their own modules.
+  ShapeSlot pill;
+  std::vector<Layer> layers;  // named layers, oldest first
+  std::vector<NumberedSlot> slots;
+  std::vector<std::shared_ptr<Visual>> root_retired;  // to leave layer_root at the next sweep
+  std::vector<std::shared_ptr<Visual>> detached;      // to leave their parent at the next sweep
+  std::optional<DialState> dial;
+  int32_t transition_kind = 0;
+  float transition_amount = 0;
+
+  std::unique_ptr<Compositor> compositor;  // first of the objects: it outlives what it made
+  std::shared_ptr<WindowTarget> window_target;  // where frames go; none: nowhere (tests, snapshots)
+  // Lays out the text painters draw into surfaces: the typesetter of the
+  // canvas that presents the window.
+  std::shared_ptr<Typesetter> text;
+  std::shared_ptr<ContainerVisual> root;
+  std::shared_ptr<ContainerVisual> underlay;
+  std::shared_ptr<ContainerVisual> layer_root;
+  std::shared_ptr<SpriteVisual> caret;
+  std::shared_ptr<ContainerVisual> media;
+  std::shared_ptr<SpriteVisual> backdrop;
+  Rgba rim_colour{1, 1, 1, 0.28f};
+  std::shared_ptr<SpriteVisual> slot_caret;
+  SpringParams move_spring;  // moves named layers and the pill when enabled
+  float scale = 1;           // pixels per panel unit
+  float motion_scale = 1;    // every spring period and the pop are multiplied by it
+  bool beat_vertical = false;
+  bool instant = false;  // animations off: values are set at once, fades take 1 ms
+
+  IslandScene() = default;
+  IslandScene(IslandScene&&) noexcept = default;
+  IslandScene& operator=(IslandScene&&) noexcept = default;
+  ~IslandScene();
+};
+
+// The caret's colour (217, 119, 87).
+inline constexpr Rgba kCaretColour{0.851f, 0.467f, 0.341f, 1};
+
+// The scene of a window at the given scale, its text laid out by `text`:
+// root > underlay, the pill's shape visual, layer_root (clipped by the
+// pill) > backdrop, media, caret.
+std::expected<IslandScene, CompError> comp_init(std::shared_ptr<Typesetter> text, float scale);
 
 }  // namespace velka

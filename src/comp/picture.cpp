@@ -142,6 +142,21 @@ void Picture::replay(Canvas& c, const Matrix& base) const {
   c.set_transform(saved);
 }
 
+namespace {
+
+std::shared_ptr<Picture::Op> shape_op(Picture::Op::Kind kind, Geometry g, const Brush& brush, float width = 0,
+                                      const StrokeStyle* style = nullptr) {
+  auto op = std::make_shared<Picture::Op>();
+  op->kind = kind;
+  op->shape = std::move(g);
+  op->brush = brush;
+  op->width = width;
+  if (style) op->style = *style;
+  return op;
+}
+
+}  // namespace
+
 PictureRecorder::PictureRecorder(Typesetter& text) : text_(text), picture_(std::make_shared<Picture>()) {}
 
 PictureRecorder::~PictureRecorder() = default;
@@ -184,26 +199,19 @@ std::expected<TextLayoutPtr, TextError> PictureRecorder::make_text_layout(std::s
 }
 
 void PictureRecorder::clear(const Rgba& colour) {
-  auto op = std::make_shared<Picture::Op>();
-  op->kind = Picture::Op::Kind::Clear;
-  op->brush = Brush(colour);
-  add(std::move(op));
+  // Clearing a surface replaces what was drawn on it; drawn again over the
+  // window it must blend, not wipe what lies under the layer. So the ops so
+  // far go, and a fill of the whole surface (the replay clips it) stands for
+  // the colour.
+  picture_->ops_.clear();
+  picture_->hash_ = 0;
+  if (!(colour.a > 0)) return;
+  const Matrix saved = transform_;
+  transform_ = Matrix::identity();
+  add(shape_op(Picture::Op::Kind::Fill, Geometry::rectangle({-1e6f, -1e6f, 2e6f, 2e6f}), Brush(colour)));
+  transform_ = saved;
 }
 
-namespace {
-
-std::shared_ptr<Picture::Op> shape_op(Picture::Op::Kind kind, Geometry g, const Brush& brush, float width = 0,
-                                      const StrokeStyle* style = nullptr) {
-  auto op = std::make_shared<Picture::Op>();
-  op->kind = kind;
-  op->shape = std::move(g);
-  op->brush = brush;
-  op->width = width;
-  if (style) op->style = *style;
-  return op;
-}
-
-}  // namespace
 
 void PictureRecorder::fill_rect(const RectF& r, const Brush& brush) {
   add(shape_op(Picture::Op::Kind::Fill, Geometry::rectangle(r), brush));

@@ -82,7 +82,7 @@ TEST_F(Expressions, TargetMembersAndComponents) {
   const float b = 1.0f, ang = 0.5f;
   expect_value(bind("Vector2(w.Cx + w.R * Cos(b + w.Angle) - this.Target.Size.X * 0.5, w.Cy + w.R * Sin(b + "
                     "w.Angle) - this.Target.Size.Y * 0.5)",
-                    "Size", {{"b", b}}),
+                    "RelativeSizeAdjustment", {{"b", b}}),
                {100 + 30 * std::cos(b + ang) - 20, 50 + 30 * std::sin(b + ang) - 12});
   target->set_size({40, 24});
   expect_value(bind("this.Target.Size * 0.5", "RelativeSizeAdjustment"), {20, 12});

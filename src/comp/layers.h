@@ -1,0 +1,64 @@
+#pragma once
+// Painted layers: drawing surfaces filled by a painter through the Canvas
+// and shown by sprites; slot layers inside numbered cards; named layers in
+// layer_root swapped with transitions; the sweep that takes retired visuals
+// out of the tree.
+
+#include <optional>
+#include <string_view>
+
+#include "comp/island_scene.h"
+#include "gfx/canvas.h"
+
+namespace velka {
+
+// A paint function with its environment (owned by the caller for the
+// call). It draws in panel units with the origin at the layer's top-left
+// corner; the surface is transparent before the call.
+struct LayerPaintCallback {
+  void* env = nullptr;
+  void (*paint)(void* env, Canvas& canvas) = nullptr;
+};
+
+// Paints the whole surface once at `scale` pixels per unit.
+CompResult comp_draw_into_surface(float scale, Typesetter& text, DrawingSurface& surface,
+                                  const LayerPaintCallback& paint);
+
+// A layer for `rect` (panel units): a surface of max(ceil(w x scale), 1) by
+// max(ceil(h x scale), 1) pixels and its sprite, placed, not yet in the
+// tree nor painted.
+std::expected<Layer, CompError> comp_new_layer(IslandScene& scene, std::string_view key, RectF rect);
+
+struct SurfaceBrushParts {
+  std::shared_ptr<ContainerVisual> container;  // the rect's pixel size and offset
+  std::shared_ptr<SpriteVisual> sprite;        // its top child, not sized
+  std::shared_ptr<DrawingSurface> surface;
+};
+std::expected<SurfaceBrushParts, CompError> comp_new_surface_brush(IslandScene& scene, RectF rect);
+
+// Shows slot layer `key` in slot `index` at `rect` (painted by `paint`), or
+// removes the slot's layer when there is no key.
+CompResult comp_update_layer(IslandScene& scene, uint32_t index, std::optional<std::string_view> key, RectF rect,
+                             uint64_t delay_ms, const LayerPaintCallback& paint);
+
+// The entrance of a new layer: fades in after delay + 30 ms over 150 ms
+// while springing from 0.94 to full scale; nothing when instant.
+CompResult comp_layer_fade_in(IslandScene& scene, Visual& visual, uint64_t delay_ms);
+
+// Shows the named layer `key` at `rect`: the newest live layer is reused
+// when its key matches and its size is within half a unit; otherwise a new
+// layer comes in with the pending transition and the old ones leave.
+CompResult comp_move_layer(IslandScene& scene, std::string_view key, RectF rect, const LayerPaintCallback& paint);
+
+// The exit of the live named layers for a transition, ending with every
+// one of them retired.
+CompResult comp_offset_scale_spring(IslandScene& scene, int32_t kind, float amount);
+
+// The directional part of a new named layer's entrance.
+CompResult comp_layer_enter_transition(IslandScene& scene, Layer& layer, int32_t kind, float amount);
+
+// Takes everything retired out of the tree and stops the dial's clock when
+// the dial is not shown.
+CompResult comp_sweep_retired(IslandScene& scene);
+
+}  // namespace velka

@@ -1,0 +1,39 @@
+#pragma once
+// Frames of a scene: the compositor's clock moves the animations, the tree
+// becomes a display list, and only what changed since the last frame drawn
+// is drawn again. The window side (scene_present_win.h) owns the bitmap
+// and presents it; this part decides what goes into it and when.
+
+#include <optional>
+
+#include "comp/display_list.h"
+#include "comp/island_scene.h"
+
+namespace velka {
+
+// Frames are drawn every 16 ms while something moves continuously.
+inline constexpr uint32_t kFrameIntervalMs = 16;
+
+class SceneFrames {
+ public:
+  // Ticks the scene to its clock's time, builds the frame for a window of
+  // width x height pixels and returns the area to draw (the whole window
+  // for the first frame or after invalidate; empty when nothing changed).
+  RectF prepare(IslandScene& scene, float width, float height);
+  // Draws the prepared frame's area and keeps it as the last frame drawn.
+  void draw(Canvas& canvas, const RectF& area);
+  // The next frame draws everything (the window's pixels were lost).
+  void invalidate() { have_last_ = false; }
+  const DisplayList& prepared() const { return next_; }
+
+ private:
+  DisplayList last_, next_;
+  bool have_last_ = false;
+};
+
+// Milliseconds until the scene needs its next frame: none while nothing
+// animates (the frame clock stops), at most kFrameIntervalMs while
+// something moves, the wait until a delay or step ends otherwise.
+std::optional<uint32_t> comp_next_frame_delay_ms(const IslandScene& scene);
+
+}  // namespace velka

@@ -1,0 +1,187 @@
+#include "comp/window_target_win.h"
+
+#include <algorithm>
+#include <cstring>
+
+#include "comp/scene_frame.h"
+#include "gfx/d2d_canvas_win.h"
+#include "gfx/dwrite_text_win.h"
+
+namespace velka {
+
+namespace {
+
+class SceneTypesetter final : public Typesetter {
+ public:
+  explicit SceneTypesetter(std::shared_ptr<Gfx> gfx) : gfx_(std::move(gfx)), text_(*gfx_) {}
+  std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
+                                                           float width, float height, bool wrap) override {
+    return text_.make_text_layout(text, style, align, width, height, wrap);
+  }
+
+ private:
+  std::shared_ptr<Gfx> gfx_;
+  DwriteTypesetter text_;
+};
+
+std::unexpected<CompError> fail(const GfxError& e) { return comp_fail(e.text()); }
+
+class LayeredWindowTarget final : public WindowTarget {
+ public:
+  LayeredWindowTarget(HWND window, std::shared_ptr<Gfx> gfx, ComPtr<ID2D1DeviceContext> dc)
+      : window_(window), gfx_(std::move(gfx)), dc_(std::move(dc)) {}
+  ~LayeredWindowTarget() override { release_dib(); }
+
+  CompResult present(IslandScene& scene) override {
+    RECT r{};
+    if (!GetWindowRect(window_, &r)) return fail(gfx_error("GetWindowRect", HRESULT_FROM_WIN32(GetLastError())));
+    const auto w = static_cast<uint32_t>(std::max<LONG>(r.right - r.left, 0));
+    const auto h = static_cast<uint32_t>(std::max<LONG>(r.bottom - r.top, 0));
+    if (w == 0 || h == 0) return {};
+    if (w != width_ || h != height_) {
+      if (auto ok = resize(w, h); !ok) return fail(ok.error());
+      frames_.invalidate();
+    }
+    RectF damage = frames_.prepare(scene, static_cast<float>(w), static_cast<float>(h));
+    if (!(damage.w > 0) || !(damage.h > 0)) return {};
+
+    dc_->SetTarget(target_.Get());
+    dc_->BeginDraw();
+    {
+      D2dCanvas canvas(*gfx_, dc_.Get());
+      frames_.draw(canvas, damage);
+    }
+    HRESULT hr = dc_->EndDraw();
+    dc_->SetTarget(nullptr);
+    if (FAILED(hr)) {
+      width_ = height_ = 0;  // remade, and drawn whole, next time
+      return fail(gfx_error("ID2D1DeviceContext::EndDraw", hr));
+    }
+    const auto x0 = static_cast<uint32_t>(damage.x), y0 = static_cast<uint32_t>(damage.y);
+    const auto x1 = static_cast<uint32_t>(damage.right()), y1 = static_cast<uint32_t>(damage.bottom());
+    D2D1_POINT_2U at{x0, y0};
+    D2D1_RECT_U src{x0, y0, x1, y1};
+    hr = readback_->CopyFromBitmap(&at, target_.Get(), &src);
+    if (FAILED(hr)) return fail(gfx_error("ID2D1Bitmap::CopyFromBitmap", hr));
+    D2D1_MAPPED_RECT mapped{};
+    hr = readback_->Map(D2D1_MAP_OPTIONS_READ, &mapped);
+    if (FAILED(hr)) return fail(gfx_error("ID2D1Bitmap1::Map", hr));
+    auto* dib = static_cast<uint8_t*>(bits_);
+    for (uint32_t y = y0; y < y1; ++y)
+      std::memcpy(dib + (static_cast<size_t>(y) * w + x0) * 4, mapped.bits + static_cast<size_t>(y) * mapped.pitch + x0 * 4,
+                  (x1 - x0) * 4);
+    readback_->Unmap();
+    GdiFlush();
+
+    POINT dst{r.left, r.top}, origin{0, 0};
+    SIZE size{static_cast<LONG>(w), static_cast<LONG>(h)};
+    BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
+    RECT dirty{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
+    UPDATELAYEREDWINDOWINFO info{};
+    info.cbSize = sizeof info;
+    info.pptDst = &dst;
+    info.psize = &size;
+    info.hdcSrc = mem_dc_;
+    info.pptSrc = &origin;
+    info.pblend = &blend;
+    info.dwFlags = ULW_ALPHA;
+    info.prcDirty = presented_once_ ? &dirty : nullptr;
+    if (!UpdateLayeredWindowIndirect(window_, &info)) {
+      info.prcDirty = nullptr;  // some systems refuse a dirty rectangle; the whole bitmap is current anyway
+      if (!UpdateLayeredWindowIndirect(window_, &info))
+        return fail(gfx_error("UpdateLayeredWindowIndirect", HRESULT_FROM_WIN32(GetLastError())));
+    }
+    presented_once_ = true;
+    return {};
+  }
+
+ private:
+  std::expected<void, GfxError> resize(uint32_t w, uint32_t h) {
+    release_dib();
+    target_.Reset();
+    readback_.Reset();
+    width_ = height_ = 0;
+    const auto format = D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED);
+    HRESULT hr = dc_->CreateBitmap(D2D1::SizeU(w, h), nullptr, 0,
+                                   D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET, format, 96, 96),
+                                   target_.GetAddressOf());
+    if (FAILED(hr)) return std::unexpected(gfx_error("ID2D1DeviceContext::CreateBitmap", hr));
+    hr = dc_->CreateBitmap(
+        D2D1::SizeU(w, h), nullptr, 0,
+        D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, format, 96, 96),
+        readback_.GetAddressOf());
+    if (FAILED(hr)) return std::unexpected(gfx_error("ID2D1DeviceContext::CreateBitmap", hr));
+    BITMAPINFO bi{};
+    bi.bmiHeader.biSize = sizeof bi.bmiHeader;
+    bi.bmiHeader.biWidth = static_cast<LONG>(w);
+    bi.bmiHeader.biHeight = -static_cast<LONG>(h);  // top-down
+    bi.bmiHeader.biPlanes = 1;
+    bi.bmiHeader.biBitCount = 32;
+    bi.bmiHeader.biCompression = BI_RGB;
+    mem_dc_ = CreateCompatibleDC(nullptr);
+    if (!mem_dc_) return std::unexpected(gfx_error("CreateCompatibleDC", E_FAIL));
+    dib_ = CreateDIBSection(mem_dc_, &bi, DIB_RGB_COLORS, &bits_, nullptr, 0);
+    if (!dib_ || !bits_) return std::unexpected(gfx_error("CreateDIBSection", E_OUTOFMEMORY));
+    old_ = SelectObject(mem_dc_, dib_);
+    std::memset(bits_, 0, static_cast<size_t>(w) * h * 4);
+    width_ = w;
+    height_ = h;
+    presented_once_ = false;
+    return {};
+  }
+
+  void release_dib() {
+    if (mem_dc_) {
+      if (old_) SelectObject(mem_dc_, old_);
+      DeleteDC(mem_dc_);
+    }
+    if (dib_) DeleteObject(dib_);
+    mem_dc_ = nullptr;
+    dib_ = nullptr;
+    old_ = nullptr;
+    bits_ = nullptr;
+  }
+
+  HWND window_;
+  std::shared_ptr<Gfx> gfx_;
+  ComPtr<ID2D1DeviceContext> dc_;
+  ComPtr<ID2D1Bitmap1> target_, readback_;
+  HDC mem_dc_ = nullptr;
+  HBITMAP dib_ = nullptr;
+  HGDIOBJ old_ = nullptr;
+  void* bits_ = nullptr;
+  uint32_t width_ = 0, height_ = 0;
+  bool presented_once_ = false;
+  SceneFrames frames_;
+};
+
+}  // namespace
+
+std::shared_ptr<Typesetter> comp_scene_typesetter(std::shared_ptr<Gfx> gfx) {
+  return std::make_shared<SceneTypesetter>(std::move(gfx));
+}
+
+std::expected<void, GfxError> comp_attach_window(IslandScene& scene, HWND window, std::shared_ptr<Gfx> gfx) {
+  if (!gfx) return std::unexpected(gfx_error("comp_attach_window", E_POINTER));
+  auto dc = create_device_context(*gfx);
+  if (!dc) return std::unexpected(dc.error());
+  (*dc)->SetDpi(96, 96);
+  scene.window_target = std::make_shared<LayeredWindowTarget>(window, std::move(gfx), std::move(*dc));
+  return {};
+}
+
+CompResult comp_present(IslandScene& scene) {
+  if (!scene.window_target) return {};
+  return scene.window_target->present(scene);
+}
+
+void comp_schedule_frame(HWND window) { SetTimer(window, kFrameTimer, 0, nullptr); }
+
+CompResult comp_on_frame_timer(HWND window, IslandScene& scene) {
+  CompResult shown = comp_present(scene);
+  if (auto delay = comp_next_frame_delay_ms(scene)) SetTimer(window, kFrameTimer, *delay, nullptr);
+  else KillTimer(window, kFrameTimer);
+  return shown;
+}
+
+}  // namespace velka

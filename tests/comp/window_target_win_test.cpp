@@ -1,0 +1,197 @@
+// The scene on screen under Wine: a layered window presented through
+// UpdateLayeredWindow, looked at the way a user sees it, with ImageMagick's
+// `import -window root` of the virtual screen (a compositing manager runs
+// there, so pixels left transparent show the root window).
+
+#include "comp/window_target_win.h"
+
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <chrono>
+#include <cmath>
+#include <filesystem>
+#include <thread>
+
+#include "comp/layers.h"
+#include "comp/shape_slots.h"
+#include "support/fake_service_win.h"
+#include "support/support.h"
+
+namespace velka {
+namespace {
+
+// Far from where other tests' windows open.
+constexpr int kX = 1300, kY = 650, kW = 480, kH = 240;
+const Rgba kPanel = rgb8(28, 28, 30);
+
+struct Rgb {
+  int r = 0, g = 0, b = 0;
+};
+
+struct Shot {
+  std::string rgb;
+  Rgb at(int x, int y) const {
+    size_t i = (static_cast<size_t>(y) * kW + x) * 3;
+    return {static_cast<unsigned char>(rgb[i]), static_cast<unsigned char>(rgb[i + 1]),
+            static_cast<unsigned char>(rgb[i + 2])};
+  }
+};
+
+// The window's area of the root window, as raw RGB bytes.
+std::optional<Shot> grab() {
+  test::TempDir dir;
+  auto out = dir.path() / "shot.rgb";
+  auto import = test::dos_path("/usr/bin/import");
+  auto target = test::unix_path(out);
+  if (!import || !target) return std::nullopt;
+  std::wstring cmd = L"import -window root -crop " + std::to_wstring(kW) + L"x" + std::to_wstring(kH) + L"+" +
+                     std::to_wstring(kX) + L"+" + std::to_wstring(kY) + L" -depth 8 \"rgb:" +
+                     std::wstring(target->begin(), target->end()) + L"\"";
+  STARTUPINFOW si{};
+  si.cb = sizeof si;
+  PROCESS_INFORMATION pi{};
+  if (!CreateProcessW(import->c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
+                      &pi))
+    return std::nullopt;
+  CloseHandle(pi.hThread);
+  WaitForSingleObject(pi.hProcess, 15000);
+  CloseHandle(pi.hProcess);
+  const size_t want = static_cast<size_t>(kW) * kH * 3;
+  for (int i = 0; i < 750; ++i) {
+    std::error_code ec;
+    if (std::filesystem::exists(out, ec) && std::filesystem::file_size(out, ec) == want) {
+      std::this_thread::sleep_for(std::chrono::milliseconds(20));
+      return Shot{test::read_file(out)};
+    }
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return std::nullopt;
+}
+
+void pump(int ms) {
+  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
+  while (std::chrono::steady_clock::now() < end) {
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    std::this_thread::sleep_for(std::chrono::milliseconds(10));
+  }
+}
+
+bool close_to(Rgb a, const Rgba& c, int tol) {
+  return std::abs(a.r - static_cast<int>(std::lround(c.r * 255))) <= tol &&
+         std::abs(a.g - static_cast<int>(std::lround(c.g * 255))) <= tol &&
+         std::abs(a.b - static_cast<int>(std::lround(c.b * 255))) <= tol;
+}
+
+void paint_panel(void*, Canvas& c) { c.fill_rect({0, 0, 300, 100}, kPanel); }
+
+class PresentedScene : public testing::Test {
+ protected:
+  void SetUp() override {
+    auto g = create_gfx();
+    ASSERT_TRUE(g.has_value()) << g.error().text();
+    gfx = std::make_shared<Gfx>(std::move(*g));
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"Velka.CompTest";
+    RegisterClassW(&wc);
+    window = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName,
+                             L"comp test", WS_POPUP, kX, kY, kW, kH, nullptr, nullptr, wc.hInstance, nullptr);
+    ASSERT_NE(window, nullptr);
+    auto s = comp_init(comp_scene_typesetter(gfx), 1.0f);
+    ASSERT_TRUE(s.has_value()) << s.error().message;
+    scene = std::move(*s);
+    scene.compositor->set_clock([this] { return now; });
+    auto attached = comp_attach_window(scene, window, gfx);
+    ASSERT_TRUE(attached.has_value()) << attached.error().text();
+    ShowWindow(window, SW_SHOWNA);
+    pump(200);
+    auto b = grab();
+    ASSERT_TRUE(b.has_value()) << "import -window root gave nothing";
+    baseline = std::move(*b);
+  }
+  void TearDown() override {
+    scene = IslandScene();
+    if (window) DestroyWindow(window);
+  }
+  Shot present_and_grab() {
+    auto ok = comp_present(scene);
+    EXPECT_TRUE(ok.has_value()) << (ok ? "" : ok.error().message);
+    pump(250);
+    auto s = grab();
+    EXPECT_TRUE(s.has_value());
+    return s.value_or(Shot{std::string(static_cast<size_t>(kW) * kH * 3, '\0')});
+  }
+
+  double now = 1000;
+  std::shared_ptr<Gfx> gfx;
+  HWND window = nullptr;
+  IslandScene scene;
+  Shot baseline;
+};
+
+TEST_F(PresentedScene, PillLayerAndClipReachTheScreen) {
+  scene.instant = true;
+  const RectF pill{40, 60, 300, 100};
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, pill, 50, {}, 0).has_value());
+  ASSERT_TRUE(comp_move_layer(scene, "Panel", pill, {nullptr, paint_panel}).has_value());
+  Shot shot = present_and_grab();
+
+  // Inside the pill: the panel's colour.
+  for (auto [x, y] : {std::pair{190, 110}, std::pair{95, 110}, std::pair{300, 70}}) {
+    Rgb p = shot.at(x, y);
+    EXPECT_TRUE(close_to(p, kPanel, 3)) << x << "," << y << ": " << p.r << " " << p.g << " " << p.b;
+  }
+  // Outside the pill and its shadows (a corner of its bounding box, and far
+  // away): the root window, untouched.
+  for (auto [x, y] : {std::pair{42, 62}, std::pair{5, 5}, std::pair{470, 230}}) {
+    Rgb p = shot.at(x, y), b = baseline.at(x, y);
+    EXPECT_TRUE(p.r == b.r && p.g == b.g && p.b == b.b)
+        << x << "," << y << ": " << p.r << " vs root " << b.r << " (no compositing manager?)";
+  }
+  // Just below the body (y 160), inside the 5- and 10-unit shadows: the root
+  // darkened by their two alphas (40 and 20 of 255), not replaced.
+  const double keep = (1 - 40.0 / 255) * (1 - 20.0 / 255);
+  int checked = 0;
+  for (int x = 120; x < 260; ++x) {
+    Rgb b = baseline.at(x, 163), p = shot.at(x, 163);
+    if (b.r < 120) continue;
+    EXPECT_NEAR(p.r, b.r * keep, 6) << "x " << x;
+    EXPECT_LT(p.r, b.r);
+    ++checked;
+  }
+  EXPECT_GT(checked, 0) << "no bright root pixels under the shadow to compare with";
+}
+
+TEST_F(PresentedScene, SpringMovesThePillWhereTheSceneSays) {
+  scene.instant = true;
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {20, 60, 200, 100}, 50, {}, 0).has_value());
+  ASSERT_TRUE(comp_move_layer(scene, "Panel", {20, 60, 200, 100}, {nullptr, paint_panel}).has_value());
+  (void)present_and_grab();
+  scene.instant = false;
+  scene.move_spring = {true, 0.4f, 0.8f};
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {220, 60, 200, 100}, 50, {}, 0).has_value());
+  ASSERT_TRUE(comp_move_layer(scene, "Panel", {220, 60, 200, 100}, {nullptr, paint_panel}).has_value());
+  const double start = now;
+  float last = 20;
+  for (double t : {0.05, 0.12, 0.3}) {
+    now = start + t;
+    Shot shot = present_and_grab();
+    float edge = scene.pill.geometry->offset().x;  // where the scene has the pill's left edge now
+    EXPECT_GT(edge, last);
+    last = edge;
+    int seen = -1;
+    for (int x = 0; x < kW; ++x) {
+      if (close_to(shot.at(x, 110), kPanel, 6)) {
+        seen = x;
+        break;
+      }
+    }
+    EXPECT_NEAR(seen, edge, 2.0) << "at " << t << " s";
+  }
+}
+
+}  // namespace
+}  // namespace velka
