@@ -6,6 +6,7 @@
 
 _velka_xvfb_pid=""
 _velka_keep_pid=""
+_velka_xcomp_pid=""
 
 _velka_free_display() {
   local n
@@ -34,6 +35,12 @@ wine_session_start() {
       [ -e "/tmp/.X11-unix/X$n" ] && break
       sleep 0.1
     done
+    # Layered windows show their transparent pixels as transparent only with
+    # a compositing manager (black without one), as on a Windows desktop.
+    if command -v xcompmgr >/dev/null; then
+      xcompmgr -n >/dev/null 2>&1 &
+      _velka_xcomp_pid=$!
+    fi
   fi
   mkdir -p "$prefix"
   if [ ! -f "$prefix/.velka-ready" ]; then
@@ -55,7 +62,9 @@ wine_session_start() {
 wine_session_stop() {
   [ -n "$_velka_keep_pid" ] && kill "$_velka_keep_pid" 2>/dev/null
   wineserver -k 2>/dev/null || true
+  [ -n "$_velka_xcomp_pid" ] && kill "$_velka_xcomp_pid" 2>/dev/null
   [ -n "$_velka_xvfb_pid" ] && kill "$_velka_xvfb_pid" 2>/dev/null
   _velka_keep_pid=""
   _velka_xvfb_pid=""
+  _velka_xcomp_pid=""
 }

@@ -83,13 +83,14 @@ void app_main() {
   register_class(L"Velka.Island", island_window_proc, module, icon, arrow);
   register_class(L"Velka.Watch", watch_window_proc, module, icon, arrow);
 
-  HWND island = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_NOREDIRECTIONBITMAP | WS_EX_LAYERED | WS_EX_TOOLWINDOW |
-                                    WS_EX_TRANSPARENT | WS_EX_TOPMOST,
+  // The island's frames are presented with UpdateLayeredWindow, which needs
+  // the window's own bitmap (no WS_EX_NOREDIRECTIONBITMAP) and no
+  // SetLayeredWindowAttributes.
+  HWND island = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TRANSPARENT | WS_EX_TOPMOST,
                                 L"Velka.Island", L"Halvoran", WS_POPUP, 0, 0, 640, 520, nullptr, nullptr, module,
                                 nullptr);
   if (!island) return start_failed(last_error_text());
   set_island_window_handle(island);
-  SetLayeredWindowAttributes(island, 0, 255, LWA_ALPHA);
   HWND input = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_NOREDIRECTIONBITMAP | WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
                                L"Velka.Island", L"Halvoran input", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, module,
                                nullptr);

@@ -11,6 +11,7 @@
 #include "base/time.h"
 #include "base/utf.h"
 #include "chat/chat_worker.h"
+#include "comp/window_target_win.h"
 #include "claude/state/plan_limits.h"
 #include "config/paths.h"
 #include "gfx/gfx_win.h"
@@ -85,7 +86,11 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
 
   auto app = std::make_unique<App>();
   app->gfx = std::make_shared<Gfx>(std::move(*gfx));
-  app->scene = comp_init(1.0f);
+  auto scene = comp_init(comp_scene_typesetter(app->gfx), 1.0f);
+  if (!scene) return std::unexpected(scene.error().message);
+  app->scene = std::move(*scene);
+  if (auto attached = comp_attach_window(*app->scene, island, app->gfx); !attached)
+    return std::unexpected(attached.error().text());
 
   BOOL animations = TRUE;
   if (SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0) && !animations) app->scene->instant = true;
@@ -126,7 +131,9 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
   // The saved plan limits that have not reset yet show again at once.
   app->claude.limits_file = local / "limits.json";
   load_saved_rate_limits(app->claude);
-  // The island is placed on its monitor once it has a layout.
+  // The island is placed on its monitor once it has a layout; its first
+  // frame (nothing shown yet: every pixel transparent) goes up at once.
+  comp_schedule_frame(island);
   return app;
 }
 

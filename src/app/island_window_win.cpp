@@ -8,12 +8,28 @@
 #include "app/model_timers.h"
 #include "app/tray_win.h"
 #include "app/ui_events_win.h"
+#include "comp/window_target_win.h"
 
 namespace velka {
 
 namespace {
 std::atomic<HWND> g_island{nullptr};
 std::atomic<UINT> g_taskbar_created{0};
+
+// The frame clock: draws what changed and keeps the timer only while
+// something animates. An App in use is retried on the next frame.
+void on_frame_timer(HWND window) {
+  auto app = app_cell().try_borrow();
+  if (!app) {
+    SetTimer(window, kFrameTimer, kFrameIntervalMs, nullptr);
+    return;
+  }
+  if (!app->scene) {
+    KillTimer(window, kFrameTimer);
+    return;
+  }
+  (void)comp_on_frame_timer(window, *app->scene);
+}
 }  // namespace
 
 HWND island_window_handle() { return g_island.load(); }
@@ -37,6 +53,10 @@ LRESULT CALLBACK island_window_proc(HWND window, UINT message, WPARAM wparam, LP
   }
   switch (message) {
     case WM_TIMER:
+      if (wparam == kFrameTimer) {
+        on_frame_timer(window);
+        return 0;
+      }
       if (run_model_timer(app_cell(), static_cast<unsigned>(wparam))) return 0;
       break;
     case kTrayCallbackMessage:

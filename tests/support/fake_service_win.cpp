@@ -16,6 +16,18 @@ namespace {
 using UnixNameFn = char*(__cdecl*)(const wchar_t*);
 using DosNameFn = wchar_t*(__cdecl*)(const char*);
 
+std::wstring widen(std::string_view text) {
+  if (text.empty()) return {};
+  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
+  std::wstring out(static_cast<size_t>(n), L'\0');
+  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
+  return out;
+}
+
+std::wstring arg_quoted(std::string_view arg) { return L"\"" + widen(arg) + L"\""; }
+
+}  // namespace
+
 std::optional<std::string> unix_path(const std::filesystem::path& path) {
   auto fn = reinterpret_cast<UnixNameFn>(
       reinterpret_cast<void*>(GetProcAddress(GetModuleHandleW(L"kernel32.dll"), "wine_get_unix_file_name")));
@@ -37,18 +49,6 @@ std::optional<std::wstring> dos_path(const char* unix_name) {
   HeapFree(GetProcessHeap(), 0, name);
   return out;
 }
-
-std::wstring widen(std::string_view text) {
-  if (text.empty()) return {};
-  int n = MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), nullptr, 0);
-  std::wstring out(static_cast<size_t>(n), L'\0');
-  MultiByteToWideChar(CP_UTF8, 0, text.data(), static_cast<int>(text.size()), out.data(), n);
-  return out;
-}
-
-std::wstring arg_quoted(std::string_view arg) { return L"\"" + widen(arg) + L"\""; }
-
-}  // namespace
 
 std::unique_ptr<FakeService> FakeService::start(std::string_view service, std::string_view host,
                                                 int lifetime_seconds, const std::vector<std::string>& args) {

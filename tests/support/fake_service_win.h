@@ -5,6 +5,7 @@
 // lifetime in any case, so a crashed test leaves nothing running for long.
 
 #include <cstdint>
+#include <filesystem>
 #include <memory>
 #include <optional>
 #include <string>
@@ -14,6 +15,10 @@
 #include "support/support.h"
 
 namespace velka::test {
+
+// Wine's bridges between its drive paths and Unix paths; none outside Wine.
+std::optional<std::string> unix_path(const std::filesystem::path& path);
+std::optional<std::wstring> dos_path(const char* unix_name);
 
 class FakeService {
  public:
