@@ -1,6 +1,7 @@
 #!/usr/bin/env bash
 # Renders a painter of the program into a PNG through Direct2D under Wine:
-#   tools/snapshot.sh NAME [--size WxH] [--state S] [--scale K] [--out FILE.png]
+#   tools/snapshot.sh NAME [--size WxH] [--state S] [--scale K] [--time SECONDS] [--out FILE.png]
+# (--time: for scenes, the moment of their animations to show)
 #   tools/snapshot.sh --list
 # Builds the Windows tree first when needed; the PNG goes to
 # build/snapshots/NAME.png unless --out says otherwise.

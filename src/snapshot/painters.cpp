@@ -3,6 +3,7 @@
 #include "gfx/sheets.h"
 #include "md/markdown_sample.h"
 #include "snapshot/card_painters.h"
+#include "snapshot/scenes.h"
 
 namespace velka {
 
@@ -18,6 +19,7 @@ const SnapshotPainter kPainters[] = {
     {"covers", 880, 860, "any text (added to the titles: other seeds)", paint_cover_sheet},
     {"card", 440, 216, "STYLE[:STATE], STATE idle starting playing paused last failed cjk one many empty energy",
      paint_card_snapshot},
+    {"scene-pill", 640, 280, "\"\" (opening), \"slide\"; --time SECONDS", paint_scene_pill},
 };
 
 }  // namespace

@@ -1,4 +1,4 @@
-// snapshot NAME [--size WxH] [--state S] [--scale K] [--out FILE.png]
+// snapshot NAME [--size WxH] [--state S] [--scale K] [--time SECONDS] [--out FILE.png]
 // snapshot --list
 // Renders a painter of the program through Direct2D into a PNG file.
 #include <windows.h>
@@ -11,12 +11,13 @@
 #include "base/utf.h"
 #include "snapshot/painters.h"
 #include "snapshot/render_win.h"
+#include "snapshot/scenes.h"
 
 namespace {
 
 int usage() {
   std::fprintf(stderr,
-               "usage: snapshot NAME [--size WxH] [--state S] [--scale K] [--out FILE.png]\n"
+               "usage: snapshot NAME [--size WxH] [--state S] [--scale K] [--time SECONDS] [--out FILE.png]\n"
                "       snapshot --list\n");
   return 2;
 }
@@ -49,6 +50,8 @@ int wmain(int argc, wchar_t** argv) {
       req.state = v;
     } else if (a == "--scale") {
       req.scale = std::strtof(v.c_str(), nullptr);
+    } else if (a == "--time") {
+      velka::set_snapshot_time(std::strtod(v.c_str(), nullptr));
     } else if (a == "--out") {
       req.out_path = v;
     } else {
