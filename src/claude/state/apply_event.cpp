@@ -2,19 +2,36 @@
 
 #include <algorithm>
 #include <initializer_list>
+#include <vector>
 
+#include "base/utf.h"
 #include "claude/state/plan_limits.h"
+#include "ucd/ucd.h"
 
 namespace velka {
 
 namespace {
 
-bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
+// Hook texts can hold any Unicode white space (a no-break space from a
+// pasted path): it trims and splits like a space.
+std::string_view trim(std::string_view s) { return ucd::trim_white_space(s); }
 
-std::string_view trim(std::string_view s) {
-  while (!s.empty() && is_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_space(s.back())) s.remove_suffix(1);
-  return s;
+// The words of the text, split at runs of white space.
+std::vector<std::string_view> split_words(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t word = std::string_view::npos;
+  for (size_t pos = 0; pos < text.size();) {
+    size_t at = pos;
+    bool white = ucd::is_white_space(next_code_point(text, pos));
+    if (white && word != std::string_view::npos) {
+      words.push_back(text.substr(word, at - word));
+      word = std::string_view::npos;
+    } else if (!white && word == std::string_view::npos) {
+      word = at;
+    }
+  }
+  if (word != std::string_view::npos) words.push_back(text.substr(word));
+  return words;
 }
 
 bool one_of(std::string_view s, std::initializer_list<std::string_view> set) {
@@ -131,14 +148,7 @@ ActivityText command_activity(std::string_view command_line) {
   }
   if (!found) return act(ToolKind::Command, "Running a command");
 
-  std::vector<std::string_view> words;
-  for (size_t i = 0; i < segment.size();) {
-    while (i < segment.size() && is_space(segment[i])) ++i;
-    size_t j = i;
-    while (j < segment.size() && !is_space(segment[j])) ++j;
-    if (j > i) words.push_back(segment.substr(i, j - i));
-    i = j;
-  }
+  std::vector<std::string_view> words = split_words(segment);
   size_t w = 0;
   while (w < words.size() && words[w].find('=') != std::string_view::npos) ++w;
   if (w == words.size()) return act(ToolKind::Command, "Running a command");

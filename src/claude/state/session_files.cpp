@@ -5,6 +5,7 @@
 
 #include "base/file_io.h"
 #include "claude/state/session_tasks.h"
+#include "ucd/ucd.h"
 
 namespace velka {
 
@@ -139,10 +140,7 @@ std::vector<TurnNotice> apply_live_sessions(ClaudeState& state, const std::vecto
   std::vector<TurnNotice> notices;
   for (const auto& info : list) {
     ClaudeSession& s = get_or_add_claude_session(state, info.session_id);
-    bool blank_name = true;
-    if (info.name)
-      for (char c : *info.name)
-        if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') blank_name = false;
+    bool blank_name = !info.name || ucd::trim_white_space(*info.name).empty();
     if (!blank_name)
       s.name = *info.name;
     else

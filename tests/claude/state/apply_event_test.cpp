@@ -128,6 +128,27 @@ TEST(ToolRules, Commands) {
   }
 }
 
+// Texts from the hooks can carry any Unicode white space (a no-break space
+// from a pasted path, an ideographic space): trimmed and split like spaces.
+TEST(ToolRules, UnicodeWhiteSpace) {
+  const std::string nbsp = "\xC2\xA0", ideographic = "\xE3\x80\x80", line_sep = "\xE2\x80\xA8";
+  struct Case {
+    const char* tool;
+    std::string summary;
+    K kind;
+    std::string label;
+  } cases[] = {
+      {"Read", nbsp + "notes.md" + nbsp, K::Read, "Reading notes.md"},
+      {"Write", ideographic + "\xE7\xAC\x94\xE8\xAE\xB0.md" + line_sep, K::Write, "Writing \xE7\xAC\x94\xE8\xAE\xB0.md"},
+      {"Read", nbsp + ideographic, K::Read, "Reading a file"},
+      {"Bash", "git" + nbsp + "push", K::Git, "Pushing"},
+      {"Bash", ideographic + "npm" + ideographic + "test" + nbsp, K::Test, "Running tests"},
+      {"Bash", "cd x &&" + nbsp + "cargo build", K::Build, "Building"},
+      {"Bash", nbsp, K::Command, "Running a command"},
+  };
+  for (const auto& c : cases) EXPECT_EQ(tool_activity(c.tool, c.summary), (ActivityText{c.kind, c.label})) << c.summary;
+}
+
 TEST(ApplyBridgeEvent, ToolForUnknownSessionCreatesIdleSession) {
   StateOnClock c;
   EXPECT_FALSE(apply_bridge_event(c.state, ev(E::Tool{"new", "Read", "a.txt", {}})));

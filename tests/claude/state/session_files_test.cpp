@@ -174,6 +174,18 @@ SessionInfo file(std::string id, uint32_t pid, std::optional<std::string> status
   return s;
 }
 
+// A name of nothing but Unicode white space is as blank as one of spaces.
+TEST(SessionFiles, NameOfUnicodeWhiteSpaceIsBlank) {
+  test::StateOnClock c;
+  apply_live_sessions(c.state,
+                      {file("a", 1, "idle", "\xC2\xA0\xE3\x80\x80", "/w/site"),
+                       file("b", 2, "idle", "\xC2\xA0x\xC2\xA0", "/w/other")},
+                      {});
+  ASSERT_EQ(c.state.sessions.size(), 2u);
+  EXPECT_EQ(c.state.sessions[0].name, "site");
+  EXPECT_EQ(c.state.sessions[1].name, "\xC2\xA0x\xC2\xA0");  // kept as written
+}
+
 TEST(SessionFiles, MergeIntoState) {
   test::StateOnClock c;
   get_or_add_claude_session(c.state, "bridge-only");
