@@ -13,6 +13,10 @@ packages=(
   gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   # running and testing the Windows build
   wine wine64 xvfb xauth xcompmgr imagemagick x11-utils xdotool
+  # fonts Wine finds for what Windows' own fonts draw: the math font and
+  # script digits, Chinese, Japanese and Korean, emoji (in outline: Wine
+  # draws no colour bitmap glyphs)
+  fonts-dejavu-core fonts-dejavu-extra fonts-noto-cjk fonts-symbola
   # test tools
   python3 curl nodejs tzdata
 )

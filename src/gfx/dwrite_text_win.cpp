@@ -32,6 +32,55 @@ std::vector<const wchar_t*> own_chain(FontFamily family, float size) {
   return {};
 }
 
+// A family code past the table is read as the interface font, so it can
+// neither make nor take the interface font's cache slot with another chain.
+FontFamily known_family(FontFamily family) {
+  return static_cast<size_t>(family) < kFontFamilyCount ? family : FontFamily::SegoeUi;
+}
+
+// Characters the chosen family may lack, with families that draw them:
+// Windows' own first, then those of Debian's font packages (what Wine finds
+// through fontconfig). The system's own fallback comes first; these catch
+// what it leaves without a glyph (under Wine: script digits in the math font,
+// most emoji).
+struct FallbackRanges {
+  std::vector<DWRITE_UNICODE_RANGE> ranges;
+  std::vector<const wchar_t*> families;
+};
+
+const std::vector<FallbackRanges>& own_fallbacks() {
+  static const std::vector<FallbackRanges> table = {
+      // Superscript and subscript digits and signs (x², H₂O).
+      {{{0x00B2, 0x00B3}, {0x00B9, 0x00B9}, {0x2070, 0x209F}},
+       {L"Cambria Math", L"Segoe UI", L"DejaVu Serif", L"Noto Serif", L"DejaVu Sans", L"Noto Sans"}},
+      // Emoji, and the symbols and dingbats that have emoji forms.
+      {{{0x231A, 0x231B}, {0x23E9, 0x23FA}, {0x2600, 0x27BF}, {0x2B05, 0x2B55}, {0xFE0F, 0xFE0F}, {0x1F000, 0x1FAFF}},
+       {L"Segoe UI Emoji", L"Segoe UI Symbol", L"Symbola", L"DejaVu Sans", L"Noto Sans Symbols2"}},
+      // Chinese, Japanese and Korean.
+      {{{0x2E80, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFFEF}, {0x20000, 0x3FFFF}},
+       {L"Microsoft YaHei", L"Noto Sans CJK SC", L"Noto Serif CJK SC"}},
+  };
+  return table;
+}
+
+ComPtr<IDWriteFontFallback> make_font_fallback(Gfx& gfx) {
+  ComPtr<IDWriteFactory2> factory;
+  if (FAILED(gfx.dwrite_factory.As(&factory))) return nullptr;
+  ComPtr<IDWriteFontFallback> system;
+  factory->GetSystemFontFallback(system.GetAddressOf());
+  ComPtr<IDWriteFontFallbackBuilder> builder;
+  if (FAILED(factory->CreateFontFallbackBuilder(builder.GetAddressOf())) || !builder) return system;
+  if (system) builder->AddMappings(system.Get());
+  for (const auto& entry : own_fallbacks()) {
+    builder->AddMapping(entry.ranges.data(), static_cast<UINT32>(entry.ranges.size()),
+                        const_cast<const WCHAR**>(entry.families.data()), static_cast<UINT32>(entry.families.size()),
+                        nullptr, nullptr, nullptr, 1.0f);
+  }
+  ComPtr<IDWriteFontFallback> fallback;
+  if (FAILED(builder->CreateFontFallback(fallback.GetAddressOf())) || !fallback) return system;
+  return fallback;
+}
+
 size_t family_slot(FontFamily family, float size) {
   if (family == FontFamily::SegoeUi && size >= 20.0f) return kFontFamilyCount;  // the display size class
   auto i = static_cast<size_t>(family);
@@ -39,6 +88,14 @@ size_t family_slot(FontFamily family, float size) {
 }
 
 }  // namespace
+
+IDWriteFontFallback* font_fallback(Gfx& gfx) {
+  if (!gfx.font_fallback_made) {
+    gfx.font_fallback = make_font_fallback(gfx);
+    gfx.font_fallback_made = true;
+  }
+  return gfx.font_fallback.Get();
+}
 
 const wchar_t* font_table_name(FontFamily family, float size) {
   switch (family) {
@@ -54,6 +111,7 @@ const wchar_t* font_table_name(FontFamily family, float size) {
 }
 
 std::vector<std::wstring> font_fallback_chain(FontFamily family, float size) {
+  family = known_family(family);
   std::vector<std::wstring> chain;
   for (const wchar_t* name : own_chain(family, size)) chain.emplace_back(name);
   for (const wchar_t* name : kUiChain) chain.emplace_back(name);
@@ -61,6 +119,7 @@ std::vector<std::wstring> font_fallback_chain(FontFamily family, float size) {
 }
 
 std::wstring resolve_font_family(Gfx& gfx, FontFamily family, float size) {
+  family = known_family(family);
   std::wstring& slot = gfx.resolved_families[family_slot(family, size)];
   if (!slot.empty()) return slot;
   ComPtr<IDWriteFontCollection> fonts;
@@ -103,6 +162,10 @@ std::expected<ComPtr<IDWriteTextFormat>, GfxError> text_format(Gfx& gfx, TextSty
                                            stretch, size, L"en-us", format.GetAddressOf());
   if (FAILED(hr)) return std::unexpected(gfx_error("IDWriteFactory::CreateTextFormat", hr));
   if (!format) return std::unexpected(gfx_error("IDWriteFactory::CreateTextFormat", E_POINTER));
+  if (IDWriteFontFallback* fallback = font_fallback(gfx)) {
+    ComPtr<IDWriteTextFormat1> format1;
+    if (SUCCEEDED(format.As(&format1))) format1->SetFontFallback(fallback);
+  }
   static const DWRITE_TEXT_ALIGNMENT aligns[] = {DWRITE_TEXT_ALIGNMENT_LEADING, DWRITE_TEXT_ALIGNMENT_CENTER,
                                                  DWRITE_TEXT_ALIGNMENT_TRAILING};
   const auto a = static_cast<size_t>(align);

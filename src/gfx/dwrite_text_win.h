@@ -23,6 +23,10 @@ std::vector<std::wstring> font_fallback_chain(FontFamily family, float size);
 // laid out in a family that draws nothing. Resolved once per Gfx.
 std::wstring resolve_font_family(Gfx& gfx, FontFamily family, float size);
 
+// The fallback every format gets: the system's mappings, then the program's
+// own for script digits, emoji and CJK (see own_fallbacks). Made once per Gfx.
+IDWriteFontFallback* font_fallback(Gfx& gfx);
+
 // The cached format for the style, alignment and wrap flag; made on a miss.
 std::expected<ComPtr<IDWriteTextFormat>, GfxError> text_format(Gfx& gfx, TextStyle style, TextAlign align, bool wrap);
 

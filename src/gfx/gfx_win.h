@@ -6,7 +6,7 @@
 
 #include <d2d1_1.h>
 #include <d3d11.h>
-#include <dwrite.h>
+#include <dwrite_2.h>
 #include <windows.h>
 #include <wrl/client.h>
 
@@ -50,6 +50,12 @@ struct Gfx {
   // and for the Segoe UI code by size class (text, display). Empty until
   // first asked.
   std::array<std::wstring, kFontFamilyCount + 1> resolved_families;
+
+  // Where a glyph is missing from the chosen family: the program's own
+  // mappings, then the system's (made on first use; null when the system has
+  // no fallback to give).
+  ComPtr<IDWriteFontFallback> font_fallback;
+  bool font_fallback_made = false;
 };
 
 // Hardware Direct3D 11 with BGRA support, WARP when that fails (the error of

@@ -5,7 +5,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <vector>
 
+#include "base/utf.h"
+#include "gfx/dwrite_text_win.h"
 #include "gfx/fills.h"
 #include "gfx/icons.h"
 #include "gfx/shapes.h"
@@ -98,6 +101,107 @@ TEST_F(D2d, EveryFamilyOfTheTableDrawsVisibleText) {
     fonts->FindFamilyName(name.c_str(), &index, &exists);
     EXPECT_TRUE(exists) << f;
   }
+}
+
+// Collects the glyph ids DirectWrite chose for a layout (0 is the missing
+// glyph, drawn as a box).
+class GlyphIdRecorder final : public IDWriteTextRenderer {
+ public:
+  std::vector<UINT16> glyphs;
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+    if (id == __uuidof(IUnknown) || id == __uuidof(IDWritePixelSnapping) || id == __uuidof(IDWriteTextRenderer)) {
+      *out = this;
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+  HRESULT STDMETHODCALLTYPE IsPixelSnappingDisabled(void*, BOOL* off) override {
+    *off = FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetCurrentTransform(void*, DWRITE_MATRIX* m) override {
+    *m = DWRITE_MATRIX{1, 0, 0, 1, 0, 0};
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPixelsPerDip(void*, FLOAT* ppd) override {
+    *ppd = 1;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*, FLOAT, FLOAT, DWRITE_MEASURING_MODE, const DWRITE_GLYPH_RUN* run,
+                                         const DWRITE_GLYPH_RUN_DESCRIPTION*, IUnknown*) override {
+    glyphs.insert(glyphs.end(), run->glyphIndices, run->glyphIndices + run->glyphCount);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DrawUnderline(void*, FLOAT, FLOAT, const DWRITE_UNDERLINE*, IUnknown*) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DrawStrikethrough(void*, FLOAT, FLOAT, const DWRITE_STRIKETHROUGH*, IUnknown*) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DrawInlineObject(void*, FLOAT, FLOAT, IDWriteInlineObject*, BOOL, BOOL,
+                                             IUnknown*) override {
+    return S_OK;
+  }
+};
+
+// What a Windows user sees, a Linux user sees under Wine too: characters the
+// chosen family lacks come from another font, never as a box or as nothing.
+TEST_F(D2d, CharactersMissingFromTheFamilyFallBack) {
+  struct Case {
+    FontFamily family;
+    const char* text;
+  } cases[] = {
+      {FontFamily::CambriaMath, "x\xC2\xB2"},                   // x²
+      {FontFamily::CambriaMath, "H\xE2\x82\x82O"},             // H₂O
+      {FontFamily::CambriaMath, "10\xE2\x81\xBB\xC2\xB3"},   // 10⁻³
+      {FontFamily::CambriaMath, "a\xE2\x82\x81\xE2\x81\xBF"},  // a₁ⁿ
+      {FontFamily::SegoeUi, "\xF0\x9F\x98\x80"},              // 😀
+      {FontFamily::SegoeUi, "\xF0\x9F\x9A\x80"},              // 🚀
+      {FontFamily::SegoeUi, "\xF0\x9F\x8E\xB5"},              // 🎵
+      {FontFamily::SegoeUi, "\xE2\x9C\x85"},                   // ✅
+      {FontFamily::SegoeUi, "\xE4\xB8\xAD\xE6\x96\x87"},    // 中文
+      {FontFamily::SegoeUi, "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C"},  // 你好，
+      {FontFamily::Georgia, "\xE6\xB1\x89\xE5\xAD\x97"},    // 汉字
+  };
+  for (const auto& c : cases) {
+    auto format = text_format(*gfx_, text_style(24, c.family), TextAlign::Leading, false);
+    ASSERT_TRUE(format) << c.text;
+    const std::wstring wide = utf8_to_wide(c.text);
+    ComPtr<IDWriteTextLayout> layout;
+    ASSERT_EQ(gfx_->dwrite_factory->CreateTextLayout(wide.data(), static_cast<UINT32>(wide.size()), format->Get(), 400,
+                                                     60, layout.GetAddressOf()),
+              S_OK);
+    GlyphIdRecorder glyphs;
+    ASSERT_EQ(layout->Draw(nullptr, &glyphs, 0, 0), S_OK);
+    EXPECT_FALSE(glyphs.glyphs.empty()) << c.text;
+    for (UINT16 g : glyphs.glyphs) EXPECT_NE(g, 0) << c.text << ": a box";
+    // And the glyphs draw: a font of bitmaps only that the renderer cannot
+    // show would leave the space empty.
+    Pixels px = render(200, 40, [&](Canvas& canvas) {
+      draw_text_box(canvas, c.text, {0, 0, 200, 40}, text_style(24, c.family), {1, 1, 1, 1});
+    });
+    EXPECT_GT(lit(px, 0, 0, 200, 40), 20 * static_cast<int>(glyphs.glyphs.size())) << c.text;
+  }
+}
+
+// A family code past the table reads as the interface font, and cannot
+// make the interface font resolve another way.
+TEST_F(D2d, UnknownFamilyCodeLeavesTheInterfaceFontAlone) {
+  Gfx& g = *gfx_;
+  const auto unknown = static_cast<FontFamily>(kFontFamilyCount);
+  EXPECT_EQ(font_fallback_chain(unknown, 13), font_fallback_chain(FontFamily::SegoeUi, 13));
+  EXPECT_EQ(font_fallback_chain(static_cast<FontFamily>(200), 24), font_fallback_chain(FontFamily::SegoeUi, 24));
+  g.resolved_families = {};
+  const std::wstring first_unknown = resolve_font_family(g, unknown, 13);
+  const std::wstring then_ui = resolve_font_family(g, FontFamily::SegoeUi, 13);
+  g.resolved_families = {};
+  const std::wstring ui_alone = resolve_font_family(g, FontFamily::SegoeUi, 13);
+  EXPECT_EQ(then_ui, ui_alone);
+  EXPECT_EQ(first_unknown, ui_alone);
 }
 
 TEST_F(D2d, FormatCacheKeysOnTenthsAndKeepsTheFirstSize) {
