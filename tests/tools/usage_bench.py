@@ -36,6 +36,10 @@ def run(cmd, env):
     proc.returncode = os.waitstatus_to_exitcode(status)
     if proc.returncode != 0:
         raise SystemExit(f"{cmd[0]} failed with {proc.returncode}")
+    # wait4's peak counts the pages the child had before its exec, that is
+    # this Python process's (about 14 MiB): right for a program far larger
+    # than that (ccusage), not for our scan tool, which reports the peak of
+    # its own memory (VmHWM) instead.
     return out, time.monotonic() - start, usage.ru_maxrss  # KiB
 
 
@@ -72,9 +76,9 @@ def main():
         logs, size = corpus(claude, files, mb, a.zone)
         index = os.path.join(a.work, f"index-{label}")
         shutil.rmtree(index, ignore_errors=True)
-        out, wall, rss = run([a.tool, claude, index], env)
+        out, wall, _ = run([a.tool, claude, index], env)
         cold = json.loads(out)
-        results[label] = {"logs": len(logs), "bytes": size, "cold_s": wall, "cold_rss_kib": rss,
+        results[label] = {"logs": len(logs), "bytes": size, "cold_s": wall, "cold_rss_kib": cold["peak_rss_kib"],
                           "cold_bytes_read": cold["bytes_read"]}
         if label != "full":
             continue
@@ -86,9 +90,9 @@ def main():
         line_bytes = os.path.getsize(line_file)
         with open(logs[len(logs) // 2], "a") as f, open(line_file) as g:
             f.write(g.read())
-        out, wall, rss = run([a.tool, claude, index], env)
+        out, wall, _ = run([a.tool, claude, index], env)
         restart = json.loads(out)
-        results[label].update(restart_s=wall, restart_rss_kib=rss, restart_bytes_read=restart["bytes_read"],
+        results[label].update(restart_s=wall, restart_rss_kib=restart["peak_rss_kib"], restart_bytes_read=restart["bytes_read"],
                               appended_line_bytes=line_bytes)
         out, wall, _ = run([a.tool, claude, index, "--append", logs[len(logs) // 3], line_file], env)
         appended = json.loads(out)

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <array>
+#include <cstring>
+#include <functional>
 #include <limits>
 #include <optional>
 
@@ -266,6 +268,20 @@ std::string lower_ascii(std::string_view s) {
 constexpr std::string_view kAssistantNeedle = "\"type\":\"assistant\"";
 constexpr std::string_view kUsageNeedle = "\"usage\"";
 
+// The first "usage" key at or after `from`. The C library's memmem where
+// there is one (it compares many bytes at a time); a skip search elsewhere.
+size_t find_usage_key(std::string_view text, size_t from) {
+  if (from >= text.size()) return std::string_view::npos;
+#if defined(__GLIBC__)
+  const void* hit = memmem(text.data() + from, text.size() - from, kUsageNeedle.data(), kUsageNeedle.size());
+  return hit ? static_cast<size_t>(static_cast<const char*>(hit) - text.data()) : std::string_view::npos;
+#else
+  static const std::boyer_moore_horspool_searcher searcher(kUsageNeedle.begin(), kUsageNeedle.end());
+  auto hit = std::search(text.begin() + static_cast<std::ptrdiff_t>(from), text.end(), searcher);
+  return hit == text.end() ? std::string_view::npos : static_cast<size_t>(hit - text.begin());
+#endif
+}
+
 }  // namespace
 
 ModelPrice usage_price_for_model(std::string_view model) {
@@ -307,24 +323,34 @@ bool parse_usage_lines(Index& index, const std::string& log_key, std::string_vie
   std::string day;
   uint32_t hour = 0;
 
+  // Only a line with usage counters can count, and most bytes of a log are
+  // in lines without them (tool results, file contents): the text is
+  // searched for the usage key as a whole, and only the lines holding it are
+  // looked at, in order.
   size_t start = 0;
   while (start < text.size()) {
-    size_t end = text.find('\n', start);
+    size_t at = find_usage_key(text, start);
+    if (at == std::string_view::npos) break;
+    size_t line_start = text.rfind('\n', at);
+    line_start = line_start == std::string_view::npos || line_start < start ? start : line_start + 1;
+    size_t end = text.find('\n', at);
     size_t next = end == std::string_view::npos ? text.size() : end + 1;
-    std::string_view line = text.substr(start, (end == std::string_view::npos ? text.size() : end) - start);
+    std::string_view line = text.substr(line_start, (end == std::string_view::npos ? text.size() : end) - line_start);
     start = next;
     if (!line.empty() && line.back() == '\r' && end != std::string_view::npos) line.remove_suffix(1);
 
     if (line.size() > kMaxUsageLineBytes) continue;
-    if (line.find(kAssistantNeedle) == std::string_view::npos || line.find(kUsageNeedle) == std::string_view::npos)
-      continue;
-    if (!is_valid_utf8(line)) {
-      // Replacement characters only ever lengthen a line.
+    if (line.find(kAssistantNeedle) == std::string_view::npos) continue;
+    // The reader checks the UTF-8 of every string it passes, so a line that
+    // reads is valid; one that does not is read again with its ill-formed
+    // bytes replaced (which only ever lengthens it).
+    auto fields = read_line_fields(line);
+    if (!fields && !is_valid_utf8(line)) {
       repaired = repair_utf8(line);
       if (repaired.size() > kMaxUsageLineBytes) continue;
       line = repaired;
+      fields = read_line_fields(line);
     }
-    auto fields = read_line_fields(line);
     if (!fields || !fields->assistant || !fields->message_is_object || !fields->model) continue;
     if (!fields->model->empty() && fields->model->front() == '<') continue;
     if (!fields->has_usage) continue;

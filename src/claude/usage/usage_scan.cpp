@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <chrono>
+#include <memory>
+#include <span>
 #include <system_error>
 
 #include "base/utf.h"
@@ -89,6 +91,13 @@ void collect_usage_logs(const std::filesystem::path& folder, std::vector<std::fi
 
 bool read_usage_log_tail(Index& index, const std::filesystem::path& path) {
   const std::string key = usage_log_key(path);
+  // A log whose size is the offset the index has read to has nothing new:
+  // one look at its size, no open (a restart would otherwise open every log).
+  if (auto known = index.files.find(key); known != index.files.end()) {
+    std::error_code ec;
+    uint64_t size = std::filesystem::file_size(path, ec);
+    if (!ec && size == known->second.offset) return false;
+  }
   LogFile file;
   if (!file.open(path)) return false;
   auto length = file.length();
@@ -121,7 +130,10 @@ bool read_usage_log_tail(Index& index, const std::filesystem::path& path) {
   bool changed = false;
   std::string pending;
   bool dropping = false;
-  std::vector<char> chunk(static_cast<size_t>(std::min<uint64_t>(remaining, kReadChunk)));
+  // Not zeroed: only what a read filled is looked at.
+  const size_t chunk_size = static_cast<size_t>(std::min<uint64_t>(remaining, kReadChunk));
+  std::unique_ptr<char[]> chunk_bytes(new char[chunk_size]);
+  std::span<char> chunk(chunk_bytes.get(), chunk_size);
   const size_t carry_limit = kMaxUsageLineBytes + 1;  // room for the carriage return before a line feed
   while (remaining > 0) {
     size_t want = static_cast<size_t>(std::min<uint64_t>(remaining, chunk.size()));
