@@ -1,0 +1,20 @@
+#include "digest/threads.h"
+
+#include <system_error>
+#include <thread>
+
+namespace velka::digest {
+
+bool start_digest_worker(const wchar_t* name, std::function<void()> body) {
+  try {
+    std::thread([name, body = std::move(body)] {
+      name_digest_thread(name);
+      body();
+    }).detach();
+    return true;
+  } catch (const std::system_error&) {
+    return false;
+  }
+}
+
+}  // namespace velka::digest

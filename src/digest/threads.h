@@ -1,0 +1,16 @@
+#pragma once
+// The digest client's worker threads: detached, named for debuggers and
+// crash reports.
+
+#include <functional>
+
+namespace velka::digest {
+
+// Starts a detached thread running the body; false when it could not start
+// (the caller's work is then dropped, as if it had failed).
+bool start_digest_worker(const wchar_t* name, std::function<void()> body);
+
+// Names the calling thread (nothing outside Windows).
+void name_digest_thread(const wchar_t* name);
+
+}  // namespace velka::digest

@@ -1,0 +1,12 @@
+#include <windows.h>
+
+#include "digest/threads.h"
+
+// Not declared by every mingw-w64 release; kernel32 has it since Windows 10 1607.
+extern "C" __declspec(dllimport) HRESULT WINAPI SetThreadDescription(HANDLE, PCWSTR);
+
+namespace velka::digest {
+
+void name_digest_thread(const wchar_t* name) { SetThreadDescription(GetCurrentThread(), name); }
+
+}  // namespace velka::digest
