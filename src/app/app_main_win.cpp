@@ -19,6 +19,7 @@
 #include "claude/state/session_files.h"
 #include "claude/usage/usage_scan.h"
 #include "config/paths.h"
+#include "digest/client.h"
 
 namespace velka {
 
@@ -105,9 +106,16 @@ void app_main() {
   spawn_bridge_listener_thread(config.bridge_port,
                                [](BridgeEvent e) { post_ui_event(UiEvent::Bridge{std::move(e)}); });
   // Not started yet, because their parts do not exist: the hotkeys and the
-  // Win+Space keyboard hook ("velka-keys") and the digest, agent-ask and
-  // urgent-alert pollers. Events posted before the App exists wait in the
-  // channel.
+  // Win+Space keyboard hook ("velka-keys"). Events posted before the App
+  // exists wait in the channel.
+  digest::DigestClientSinks digest_sinks;
+  digest_sinks.digest.feed = [](std::vector<Digest> e, bool fresh) {
+    post_ui_event(UiEvent::DigestFeed{std::move(e), fresh});
+  };
+  digest_sinks.digest.report = [](Report r, bool show) { post_ui_event(UiEvent::Report{std::move(r), show}); };
+  digest_sinks.asks = [](Feed f) { post_ui_event(UiEvent::Asks{std::move(f)}); };
+  digest_sinks.urgent = [](UrgentFeed f) { post_ui_event(UiEvent::Urgent{std::move(f)}); };
+  digest::start_digest_client(config.digest_url, std::move(digest_sinks));
 
   auto app = build_app(island, input, std::move(config));
   if (!app) return start_failed(app.error());
@@ -137,6 +145,7 @@ void app_main() {
     TranslateMessage(&msg);
     DispatchMessageW(&msg);
   }
+  digest::request_digest_quit();  // their waits end now
   // Dropping the App releases the devices and closes the chat channel.
   take_app_state().reset();
 }

@@ -70,20 +70,13 @@ struct TodayNote {
 };
 
 // ---- School digest ----
-// The records are the digest module's; the feeds below are the client's.
+// The records and the polled feeds are the digest module's.
 using digest::Alert;
 using digest::Ask;
 using digest::Digest;
 using digest::Report;
-struct Feed {
-  std::vector<Ask> asks;
-  std::vector<Ask> active;
-  std::string panelUrl;
-};
-struct UrgentFeed {
-  std::vector<Alert> alerts;
-  std::vector<std::string> withdrawn;
-};
+using digest::Feed;
+using digest::UrgentFeed;
 // The class-materials job, idle at start. A running search is not
 // announced; idle and failed take a new test request.
 struct MaterialsState {

@@ -18,7 +18,8 @@ void start_digest_client(const std::string& digest_url, DigestClientSinks sinks)
   start_digest_worker(L"velka-digest", [wake, digest_url, sink = std::move(sinks.digest)] {
     run_digest_poller(wake, digest_url, sink, digest_json_path());
   });
-  start_digest_worker(L"velka-asks", [digest_url, post = std::move(sinks.asks)] { watch_agent_asks(digest_url, post); });
+  start_digest_worker(L"velka-asks",
+                      [digest_url, post = std::move(sinks.asks)] { watch_agent_asks(digest_url, post); });
   start_digest_worker(L"velka-urgent",
                       [digest_url, post = std::move(sinks.urgent)] { watch_urgent_alerts(digest_url, post); });
 }

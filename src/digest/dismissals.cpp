@@ -17,9 +17,9 @@ constexpr std::string_view kTeamsScheme = "msteams:";
 bool is_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; }
 
 TimeInstant now_utc() {
-  return instant_from_unix_nanos(std::chrono::duration_cast<std::chrono::nanoseconds>(
-                                     std::chrono::system_clock::now().time_since_epoch())
-                                     .count());
+  return instant_from_unix_nanos(
+      std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
+          .count());
 }
 
 }  // namespace
@@ -42,8 +42,8 @@ std::string urgent_dismissals_json(const UrgentDismissals& dismissals) {
   return writer.take();
 }
 
-std::string dismiss_urgent_alert(const std::vector<Alert>& alerts, UrgentDismissals& dismissals,
-                                 std::string_view id, TimeInstant now) {
+std::string dismiss_urgent_alert(const std::vector<Alert>& alerts, UrgentDismissals& dismissals, std::string_view id,
+                                 TimeInstant now) {
   auto found = std::find_if(alerts.begin(), alerts.end(), [&](const Alert& a) { return a.id == id; });
   // An id the list does not hold would otherwise be kept for ever; it gets
   // a week, long enough for any alert the service might still send.
@@ -74,7 +74,8 @@ std::optional<size_t> next_visible_urgent_alert(const std::vector<Alert>& alerts
 std::vector<const Alert*> visible_urgent_alerts(const std::vector<Alert>& alerts, const UrgentDismissals& dismissals,
                                                 TimeInstant now) {
   std::vector<const Alert*> out;
-  for (auto i = next_visible_urgent_alert(alerts, dismissals, now); i; i = next_visible_urgent_alert(alerts, dismissals, now, *i + 1))
+  for (auto i = next_visible_urgent_alert(alerts, dismissals, now); i;
+       i = next_visible_urgent_alert(alerts, dismissals, now, *i + 1))
     out.push_back(&alerts[*i]);
   return out;
 }

@@ -25,8 +25,8 @@ inline constexpr int64_t kUnknownDismissalSeconds = 7 * 24 * 3600;
 // Records the dismissal (the expiry of the first alert with that id, or a
 // week from now for an id not in the list), drops the entries that have
 // expired and gives the new file text.
-std::string dismiss_urgent_alert(const std::vector<Alert>& alerts, UrgentDismissals& dismissals,
-                                 std::string_view id, TimeInstant now);
+std::string dismiss_urgent_alert(const std::vector<Alert>& alerts, UrgentDismissals& dismissals, std::string_view id,
+                                 TimeInstant now);
 // The same, then urgent-dismissed.json in the roaming app folder replaced
 // through a temporary file; a failure to write keeps the dismissal in memory.
 void dismiss_urgent_alert(const std::vector<Alert>& alerts, UrgentDismissals& dismissals, std::string_view id);

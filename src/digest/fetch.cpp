@@ -90,17 +90,12 @@ std::expected<Status, std::string> read_fetch_status_reply(uint32_t status, std:
   }
   if (record && record->error && !is_blank(*record->error)) return std::unexpected(*record->error);
   switch (status) {
-    case 400:
-      return std::unexpected(std::string("Brimcott didn't understand which file."));
+    case 400: return std::unexpected(std::string("Brimcott didn't understand which file."));
     case 401:
-    case 403:
-      return std::unexpected(std::string("Brimcott didn't accept the token."));
-    case 404:
-      return std::unexpected(std::string("Brimcott lost track of this fetch."));
-    case 503:
-      return std::unexpected(std::string("Brimcott can't fetch files right now."));
-    default:
-      return std::unexpected("Brimcott answered HTTP " + std::to_string(status) + ".");
+    case 403: return std::unexpected(std::string("Brimcott didn't accept the token."));
+    case 404: return std::unexpected(std::string("Brimcott lost track of this fetch."));
+    case 503: return std::unexpected(std::string("Brimcott can't fetch files right now."));
+    default: return std::unexpected("Brimcott answered HTTP " + std::to_string(status) + ".");
   }
 }
 
@@ -112,8 +107,8 @@ MaterialFetchState fetch_material_file(const DigestWorld& world, const FetchPlat
     std::string authorization = bearer_value(*token);
     json::Writer body;
     write_file_key_json(body, key);
-    auto reply = world.request("POST", file_url, digest_headers(*token, std::nullopt, true), body.take(),
-                               kDigestReceiveMs);
+    auto reply =
+        world.request("POST", file_url, digest_headers(*token, std::nullopt, true), body.take(), kDigestReceiveMs);
     if (!reply) return failed("Brimcott isn't reachable.");
     if (reply->incomplete) return failed("Brimcott answered oddly.");
     auto record = read_fetch_status_reply(reply->status, reply->body);
@@ -139,12 +134,12 @@ MaterialFetchState fetch_material_file(const DigestWorld& world, const FetchPlat
         return failed(current.error ? *current.error : fetch_failed_text());
       }
     }
-    std::string content_url = add_query_parameter(
-        add_query_parameter(file_url, "id", form_urlencode(current.id)), "content", "1");
+    std::string content_url =
+        add_query_parameter(add_query_parameter(file_url, "id", form_urlencode(current.id)), "content", "1");
     // A body cut at the cap or by a failed read comes back as no reply, so
     // a partial file is never saved as if it were whole.
-    auto content = world.request("GET", content_url, {{"Authorization", authorization}}, std::nullopt,
-                                 kFileContentReceiveMs);
+    auto content =
+        world.request("GET", content_url, {{"Authorization", authorization}}, std::nullopt, kFileContentReceiveMs);
     if (!content || content->incomplete) return failed("The file didn't arrive.");
     if (content->status != 200)
       return failed("Brimcott answered HTTP " + std::to_string(content->status) + " for the file.");
@@ -231,14 +226,10 @@ std::vector<std::string> ssh_hand_over_arguments(std::string_view host, std::str
 
 std::optional<std::string> hand_over_text(const ProcessRun& run) {
   switch (run.end) {
-    case ProcessRun::End::NotStarted:
-      return "Couldn't run ssh: " + run.system_error;
-    case ProcessRun::End::WaitFailed:
-      return "ssh failed: " + run.system_error;
-    case ProcessRun::End::TimedOut:
-      return std::string("The Mac took too long to hand the file over.");
-    case ProcessRun::End::Exited:
-      break;
+    case ProcessRun::End::NotStarted: return "Couldn't run ssh: " + run.system_error;
+    case ProcessRun::End::WaitFailed: return "ssh failed: " + run.system_error;
+    case ProcessRun::End::TimedOut: return std::string("The Mac took too long to hand the file over.");
+    case ProcessRun::End::Exited: break;
   }
   if (run.exit_code == 0) return std::nullopt;
   std::string_view said = trim_space(run.error_output);
@@ -304,17 +295,15 @@ std::expected<std::filesystem::path, std::string> save_download(const std::files
   for (unsigned n = 0;; ++n) {
     std::filesystem::path path = folder / path_from_utf8(numbered_download_name(clean, n));
     // The cleaned name is one segment, so the file stays in the folder.
-    if (path.parent_path() != (folder / "x").parent_path()) return std::unexpected(std::string("Couldn't save it: a bad file name."));
+    if (path.parent_path() != (folder / "x").parent_path())
+      return std::unexpected(std::string("Couldn't save it: a bad file name."));
     std::string error;
     switch (create_new_file(path, bytes, error)) {
-      case CreateOutcome::Created:
-        mark_downloaded_from_internet(path);
-        return path;
+      case CreateOutcome::Created: mark_downloaded_from_internet(path); return path;
       case CreateOutcome::Exists:
         if (n == 100000) return std::unexpected(std::string("Couldn't save it: every name is taken."));
         continue;
-      case CreateOutcome::Failed:
-        return std::unexpected("Couldn't save it: " + error);
+      case CreateOutcome::Failed: return std::unexpected("Couldn't save it: " + error);
     }
   }
 }

@@ -69,8 +69,10 @@ std::wstring quoted_argument(const std::wstring& arg) {
       ++backslashes;
       continue;
     }
-    if (c == L'"') out.append(backslashes * 2 + 1, L'\\');
-    else out.append(backslashes, L'\\');
+    if (c == L'"')
+      out.append(backslashes * 2 + 1, L'\\');
+    else
+      out.append(backslashes, L'\\');
     backslashes = 0;
     out.push_back(c);
   }
@@ -115,10 +117,10 @@ ProcessRun run_hidden_process(const std::filesystem::path& program, const std::v
     run.system_error = win32_error_text(GetLastError());
     return run;
   }
-  OwnedHandle null_in(CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING,
-                                  0, nullptr));
-  OwnedHandle null_out(CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit,
-                                   OPEN_EXISTING, 0, nullptr));
+  OwnedHandle null_in(
+      CreateFileW(L"NUL", GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
+  OwnedHandle null_out(
+      CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &inherit, OPEN_EXISTING, 0, nullptr));
 
   std::wstring command = quoted_argument(program.filename().wstring());
   for (const auto& a : arguments) command += L" " + quoted_argument(utf8_to_wide(a));
@@ -130,8 +132,8 @@ ProcessRun run_hidden_process(const std::filesystem::path& program, const std::v
   si.hStdError = write_end.get();
   PROCESS_INFORMATION pi{};
   std::wstring application = program.wstring();
-  if (!CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr,
-                      nullptr, &si, &pi)) {
+  if (!CreateProcessW(application.c_str(), command.data(), nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr,
+                      &si, &pi)) {
     run.system_error = win32_error_text(GetLastError());
     return run;
   }
@@ -169,7 +171,7 @@ ProcessRun run_hidden_process(const std::filesystem::path& program, const std::v
     }
     if (std::chrono::steady_clock::now() - started > limit) {
       TerminateProcess(process.get(), 1);  // a failure to kill is ignored
-      reader.detach();  // ends when the pipe closes
+      reader.detach();                     // ends when the pipe closes
       run.end = ProcessRun::End::TimedOut;
       return run;
     }
@@ -217,8 +219,7 @@ std::filesystem::path downloads_folder() {
 }
 
 CreateOutcome create_new_file(const std::filesystem::path& path, std::string_view bytes, std::string& error) {
-  OwnedHandle file(
-      CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
+  OwnedHandle file(CreateFileW(path.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) {
     DWORD code = GetLastError();
     if (code == ERROR_FILE_EXISTS || code == ERROR_ALREADY_EXISTS) return CreateOutcome::Exists;
@@ -245,8 +246,8 @@ CreateOutcome create_new_file(const std::filesystem::path& path, std::string_vie
 
 void mark_downloaded_from_internet(const std::filesystem::path& path) {
   std::wstring stream = path.wstring() + L":Zone.Identifier";
-  OwnedHandle file(CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL,
-                               nullptr));
+  OwnedHandle file(
+      CreateFileW(stream.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_ALWAYS, FILE_ATTRIBUTE_NORMAL, nullptr));
   if (!file) return;  // a file system without streams: no mark
   static constexpr char kZone[] = "[ZoneTransfer]\r\nZoneId=3\r\n";
   DWORD wrote = 0;

@@ -82,7 +82,8 @@ std::optional<MaterialsRequest> parse_materials_request(std::string_view text) {
 }
 
 MaterialsAction materials_action_for(const MaterialsJob& job, const TestPrep& item) {
-  if (auto* s = std::get_if<MaterialsJob::Searching>(&job.state); s && s->subject == item.subject && s->topic == item.topic)
+  if (auto* s = std::get_if<MaterialsJob::Searching>(&job.state);
+      s && s->subject == item.subject && s->topic == item.topic)
     return {};
   if (auto* f = std::get_if<MaterialsJob::Found>(&job.state); f && item.search_id && *item.search_id == f->search.id)
     return {};
@@ -143,10 +144,8 @@ MaterialsJob run_materials_search(const DigestWorld& world, std::string_view mat
       if (!search || search->id.empty()) return notice(kNotStarted, request);
       return poll_materials_search(world, materials_url, authorization, std::move(*search), request);
     }
-    case 401:
-      return notice(kTokenRefused, request);
-    case 409:
-      return notice(kBusy, request);
+    case 401: return notice(kTokenRefused, request);
+    case 409: return notice(kBusy, request);
     default:
       if (auto error = error_member(reply->body)) return notice(*error, request);
       return notice("Brimcott answered " + std::to_string(reply->status) + ".", request);
@@ -165,17 +164,17 @@ MaterialsJob resume_materials_search(const DigestWorld& world, std::string_view 
 
 void spawn_materials_search(std::string digest_url, std::string subject, std::string topic, std::string kind,
                             uint64_t request, std::function<void(MaterialsJob)> post) {
-  start_digest_worker(L"velka-materials", [url = digest_api_url(digest_url, "/api/materials"),
-                                            subject = std::move(subject), topic = std::move(topic),
-                                            kind = std::move(kind), request, post = std::move(post)] {
-    post(run_materials_search(DigestWorld::real(), url, subject, topic, kind, request));
-  });
+  start_digest_worker(L"velka-materials",
+                      [url = digest_api_url(digest_url, "/api/materials"), subject = std::move(subject),
+                       topic = std::move(topic), kind = std::move(kind), request, post = std::move(post)] {
+                        post(run_materials_search(DigestWorld::real(), url, subject, topic, kind, request));
+                      });
 }
 
 void spawn_materials_resume(std::string digest_url, std::string search_id, uint64_t request,
                             std::function<void(MaterialsJob)> post) {
   start_digest_worker(L"velka-materials", [url = digest_api_url(digest_url, "/api/materials"),
-                                            id = std::move(search_id), request, post = std::move(post)] {
+                                           id = std::move(search_id), request, post = std::move(post)] {
     post(resume_materials_search(DigestWorld::real(), url, id, request));
   });
 }

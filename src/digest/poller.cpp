@@ -117,8 +117,8 @@ double DigestPoller::cycle() {
 
 void DigestPoller::report_step(const std::string& token) {
   last_report_attempt_ = world_.mono();
-  auto reply = world_.request("GET", report_url_, digest_headers(token, saved_.report_etag), std::nullopt,
-                              kDigestReceiveMs);
+  auto reply =
+      world_.request("GET", report_url_, digest_headers(token, saved_.report_etag), std::nullopt, kDigestReceiveMs);
   if (!reply || reply->status == 304 || reply->status == 404) return;
   if (reply->status != 200) {
     world_.log("report: " + http_error_text(*reply));
@@ -131,8 +131,8 @@ void DigestPoller::report_step(const std::string& token) {
   saved_.report_etag = reply->etag;
 
   int64_t today_seconds = world_.utc_unix_nanos() / 1'000'000'000;
-  bool show = report->date == world_.local_date(today_seconds) &&
-              (!saved_.report_shown || *saved_.report_shown != report->id);
+  bool show =
+      report->date == world_.local_date(today_seconds) && (!saved_.report_shown || *saved_.report_shown != report->id);
   if (show) saved_.report_shown = report->id;
   saved_.report = *report;
   save_(saved_);
@@ -172,8 +172,7 @@ double DigestPoller::feed_step(const std::string& token) {
     save_(saved_);
     std::vector<Digest> kept;
     for (const Digest& entry : saved_.recent) {
-      bool is_fresh =
-          std::any_of(fresh.begin(), fresh.end(), [&](const Digest& f) { return f.id == entry.id; });
+      bool is_fresh = std::any_of(fresh.begin(), fresh.end(), [&](const Digest& f) { return f.id == entry.id; });
       if (!is_fresh) kept.push_back(entry);
     }
     sink_.feed(std::move(kept), false);

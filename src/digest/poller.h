@@ -48,8 +48,7 @@ struct DigestSink {
 // and waits between them.
 class DigestPoller {
  public:
-  DigestPoller(std::string digest_url, DigestWorld world, DigestSink sink,
-               std::function<void(const Saved&)> save);
+  DigestPoller(std::string digest_url, DigestWorld world, DigestSink sink, std::function<void(const Saved&)> save);
 
   // Takes the stored state and posts what it keeps.
   void start(Saved saved);

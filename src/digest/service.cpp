@@ -113,8 +113,7 @@ std::string bearer_value(std::string_view token) {
   return out;
 }
 
-std::vector<HttpHeader> digest_headers(std::string_view token, const std::optional<std::string>& etag,
-                                       bool json_body) {
+std::vector<HttpHeader> digest_headers(std::string_view token, const std::optional<std::string>& etag, bool json_body) {
   std::vector<HttpHeader> headers;
   headers.emplace_back("Authorization", bearer_value(token));
   if (etag) headers.emplace_back("If-None-Match", *etag);

@@ -74,7 +74,7 @@ struct DigestWorld {
   std::function<std::optional<std::string>()> token;
   std::function<void(std::string_view)> log;
   std::function<MonoClock::time_point()> mono;
-  std::function<int64_t()> utc_unix_nanos;  // the system clock
+  std::function<int64_t()> utc_unix_nanos;                      // the system clock
   std::function<std::string(int64_t unix_seconds)> local_date;  // "%Y-%m-%d"
   // Sleeps for the duration; false when the program is quitting (the sleep
   // then ends at once).

@@ -59,10 +59,8 @@ double UrgentWatcher::poll() {
   std::string url = since_ ? add_query_parameter(url_, "since", urgent_since_value(*since_)) : url_;
   auto reply = world_.request("GET", url, digest_headers(*token, etag_), std::nullopt, kDigestReceiveMs);
   switch (classify_reply(reply, etag_.has_value())) {
-    case ReplyKind::NoReply:
-      return kNoReplyWait;
-    case ReplyKind::NotModified:
-      return 15;
+    case ReplyKind::NoReply: return kNoReplyWait;
+    case ReplyKind::NotModified: return 15;
     case ReplyKind::Success: {
       last_status_ = 200;
       if (!body_complete(*reply)) return 15;
@@ -75,8 +73,7 @@ double UrgentWatcher::poll() {
       if (!feed->alerts.empty() || !feed->withdrawn.empty()) post_(std::move(*feed));
       return 15;
     }
-    case ReplyKind::Failure:
-      break;
+    case ReplyKind::Failure: break;
   }
   uint32_t status = reply->status;
   if (status != last_status_) world_.log("urgent: " + http_error_text(*reply));
@@ -84,10 +81,8 @@ double UrgentWatcher::poll() {
   switch (status) {
     case 401:
     case 403:
-    case 404:
-      return 300;
-    default:
-      return 60;
+    case 404: return 300;
+    default: return 60;
   }
 }
 
@@ -99,10 +94,8 @@ std::optional<double> AsksWatcher::poll() {
   if (!token) return kNoTokenWait;
   auto reply = world_.request("GET", url_, digest_headers(*token, etag_), std::nullopt, kDigestReceiveMs);
   switch (classify_reply(reply, etag_.has_value())) {
-    case ReplyKind::NoReply:
-      return kNoReplyWait;
-    case ReplyKind::NotModified:
-      return 10;
+    case ReplyKind::NoReply: return kNoReplyWait;
+    case ReplyKind::NotModified: return 10;
     case ReplyKind::Success: {
       last_status_ = 200;
       if (!body_complete(*reply)) return 10;
@@ -112,8 +105,7 @@ std::optional<double> AsksWatcher::poll() {
       post_(std::move(*feed));
       return 10;
     }
-    case ReplyKind::Failure:
-      break;
+    case ReplyKind::Failure: break;
   }
   uint32_t status = reply->status;
   if (status == 404) {

@@ -70,7 +70,8 @@ TEST_F(FetchTest, PollsHandsOverDownloadsAndSaves) {
   EXPECT_EQ(handed_over, std::vector<std::string>{"0123456789abcdef"});
   EXPECT_EQ(shown, std::vector<std::filesystem::path>{saved->path});
   ASSERT_EQ(w.sent.size(), 5u);
-  EXPECT_EQ(w.sent[0].body, "{\"team\":\"Year 9\",\"channel\":\"Bio\",\"folders\":[\"Unit 3\"],\"name\":\"Notes.pdf\"}");
+  EXPECT_EQ(w.sent[0].body,
+            "{\"team\":\"Year 9\",\"channel\":\"Bio\",\"folders\":[\"Unit 3\"],\"name\":\"Notes.pdf\"}");
   EXPECT_EQ(w.sent[1].url, url + "?id=0123456789abcdef");
   EXPECT_EQ(w.sent[4].url, url + "?id=0123456789abcdef&content=1");
   EXPECT_EQ(w.sent[4].receive_ms, 180000u);
@@ -96,7 +97,8 @@ TEST_F(FetchTest, FailuresAreLoggedWithTheKeyName) {
       {{reply(200, status_json("a", "running")), reply(404)}, {}, "Brimcott lost track of this fetch."},
       {{reply(200, status_json("a", "failed", "", ",\"error\":\"Locked\""))}, {}, "Locked"},
       {{reply(200, status_json("a", "failed"))}, {}, "Brimcott couldn't fetch it."},
-      {{reply(200, status_json("a", "downloaded"))}, "The Mac couldn't hand the file over.",
+      {{reply(200, status_json("a", "downloaded"))},
+       "The Mac couldn't hand the file over.",
        "The Mac couldn't hand the file over."},
       {{reply(200, status_json("a", "done")), std::nullopt}, {}, "The file didn't arrive."},
       {{reply(200, status_json("a", "done")), cut}, {}, "The file didn't arrive."},
@@ -143,8 +145,8 @@ TEST(FetchTable, EntriesAreReplacedWhole) {
 
 TEST(HandOver, FetchIdHostAndProcessOutcomes) {
   for (const char* id : {"0123456789abcdef", "ABCDEF0123456789"}) EXPECT_TRUE(is_fetch_id(id)) << id;
-  for (const char* id : {"0123456789abcde", "0123456789abcdef0", "0123456789abcdeg", "0123456789abcd;f",
-                         "01234567 9abcdef", ""})
+  for (const char* id :
+       {"0123456789abcde", "0123456789abcdef0", "0123456789abcdeg", "0123456789abcd;f", "01234567 9abcdef", ""})
     EXPECT_FALSE(is_fetch_id(id)) << id;
   EXPECT_EQ(hand_over_download_by_ssh("../../etc/passwd"), "Brimcott gave an odd fetch id.");
 

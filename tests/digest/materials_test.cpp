@@ -86,7 +86,9 @@ class MaterialsTest : public ::testing::Test {
 TEST_F(MaterialsTest, NewSearchPollsEveryFiveSecondsUntilDone) {
   w.replies = {reply(202, search_json("s 1", "running", ",\"request\":{\"subject\":\"Bio\"}")),
                reply(200, search_json("s 1", "running", ",\"request\":{\"subject\":\"Bio\"}"), "\"e1\""),
-               reply(304), std::nullopt, reply(200, "junk", "\"e2\""),
+               reply(304),
+               std::nullopt,
+               reply(200, "junk", "\"e2\""),
                reply(200, search_json("s 1", "done", ",\"materials\":[{\"name\":\"Cells.pdf\"}]"))};
   auto job = run();
   ASSERT_TRUE(std::holds_alternative<MaterialsJob::Found>(job.state)) << notice_text(job);

@@ -85,8 +85,7 @@ TEST_F(PollerTest, FeedMergeTakesNewEntriesMovesTheCursorAndPostsFreshOnes) {
   p.start({});
   std::string old_at = at_offset(now() - 3600), young_at = at_offset(now() - 3599);
   w.replies = {std::nullopt, reply(200, page_json({entry_json("a", old_at), entry_json("b", young_at),
-                                                    entry_json("b", at_offset(now())),
-                                                    entry_json("c", "not a time")}))};
+                                                   entry_json("b", at_offset(now())), entry_json("c", "not a time")}))};
   p.cycle();
   ASSERT_EQ(p.saved().recent.size(), 3u);
   EXPECT_EQ(p.saved().cursor, "not a time");  // the last new entry's at, whatever it holds
@@ -140,11 +139,11 @@ TEST(FeedWait, FollowsTheTicks) {
     std::optional<std::string> last, next, cursor;
     double wait;
   } cases[] = {
-      {t(-100), t(600), t(-200), 30},        // the service just ran, the cursor is behind
-      {t(-100), t(600), std::nullopt, 30},   // no cursor yet
-      {t(100), t(600), t(-200), 30},         // a lastTick in the future counts
-      {t(-100), t(100), t(-100), 120},       // cursor caught up: the nextTick rows decide
-      {t(-200), t(100), t(-300), 120},       // the run is 200 s old
+      {t(-100), t(600), t(-200), 30},       // the service just ran, the cursor is behind
+      {t(-100), t(600), std::nullopt, 30},  // no cursor yet
+      {t(100), t(600), t(-200), 30},        // a lastTick in the future counts
+      {t(-100), t(100), t(-100), 120},      // cursor caught up: the nextTick rows decide
+      {t(-200), t(100), t(-300), 120},      // the run is 200 s old
       {std::nullopt, std::nullopt, std::nullopt, 600},
       {std::nullopt, "soon", std::nullopt, 600},
       {std::nullopt, t(30), std::nullopt, 60},
@@ -168,9 +167,14 @@ TEST_F(PollerTest, FailureWaitsAndLogsOncePerChangeOfStatus) {
     double wait;
     size_t logs;
   } steps[] = {
-      {reply(500, "  boom \n  again "), 600, 1}, {std::nullopt, 120, 1}, {reply(500), 600, 1},
-      {reply(200, "{}"), 600, 1},                 {reply(500), 600, 2},  {reply(401), 1800, 3},
-      {reply(403), 1800, 4},                       {reply(429), 600, 5},
+      {reply(500, "  boom \n  again "), 600, 1},
+      {std::nullopt, 120, 1},
+      {reply(500), 600, 1},
+      {reply(200, "{}"), 600, 1},
+      {reply(500), 600, 2},
+      {reply(401), 1800, 3},
+      {reply(403), 1800, 4},
+      {reply(429), 600, 5},
   };
   bool first = true;
   for (auto& s : steps) {
@@ -204,8 +208,10 @@ TEST_F(PollerTest, NoTokenLogsOnceAndRequestsNothing) {
 
 std::string report_json(const std::string& id, const std::string& date) {
   return "{\"id\":\"" + id + "\",\"date\":\"" + date +
-         "\",\"view\":{\"groups\":[{\"id\":\"g1\",\"code\":\"BI\",\"date\":\"2026-05-28\",\"items\":[{\"title\":\"x\",\"priority\":3}]},"
-         "{\"id\":\"g2\",\"code\":\"bi\",\"date\":\"2026-05-28T08:00:00Z\",\"items\":[{\"title\":\"y\",\"priority\":1}]}]}}";
+         "\",\"view\":{\"groups\":[{\"id\":\"g1\",\"code\":\"BI\",\"date\":\"2026-05-28\",\"items\":[{\"title\":\"x\","
+         "\"priority\":3}]},"
+         "{\"id\":\"g2\",\"code\":\"bi\",\"date\":\"2026-05-28T08:00:00Z\",\"items\":[{\"title\":\"y\",\"priority\":1}]"
+         "}]}}";
 }
 
 TEST_F(PollerTest, ReportStepShowsTodaysReportOnceAndKeepsItsEtag) {

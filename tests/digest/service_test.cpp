@@ -90,8 +90,8 @@ TEST(DigestWorld, RefusesToSendTheTokenInTheClear) {
   EXPECT_FALSE(world.request("GET", "http://brimcott.example/api/urgent", digest_headers("t", std::nullopt),
                              std::nullopt, 4000));
   EXPECT_EQ(sent, 0);
-  EXPECT_TRUE(world.request("GET", "http://127.0.0.1:1/api/urgent", digest_headers("t", std::nullopt),
-                            std::nullopt, 4000));
+  EXPECT_TRUE(
+      world.request("GET", "http://127.0.0.1:1/api/urgent", digest_headers("t", std::nullopt), std::nullopt, 4000));
   EXPECT_EQ(sent, 1);
 }
 

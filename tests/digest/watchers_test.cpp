@@ -31,9 +31,9 @@ TEST_F(UrgentTest, WaitTableAndLoggingOncePerChangeOfStatus) {
     double wait;
     size_t logs;
   } steps[] = {
-      {reply(500), 60, 1},  {reply(500), 60, 1},  {reply(502), 60, 2},  {reply(500), 60, 3},
-      {std::nullopt, 30, 3}, {reply(401), 300, 4}, {reply(402), 60, 5},  {reply(403), 300, 6},
-      {reply(404), 300, 7}, {reply(429), 60, 8},  {reply(200, "{}"), 15, 8}, {reply(200, "null"), 15, 8},
+      {reply(500), 60, 1},   {reply(500), 60, 1},  {reply(502), 60, 2},       {reply(500), 60, 3},
+      {std::nullopt, 30, 3}, {reply(401), 300, 4}, {reply(402), 60, 5},       {reply(403), 300, 6},
+      {reply(404), 300, 7},  {reply(429), 60, 8},  {reply(200, "{}"), 15, 8}, {reply(200, "null"), 15, 8},
       {reply(429), 60, 9},
   };
   for (const auto& s : steps) {
@@ -52,8 +52,8 @@ TEST_F(UrgentTest, WaitTableAndLoggingOncePerChangeOfStatus) {
 TEST_F(UrgentTest, CursorMovesByInstantAndDropsTheEtag) {
   auto u = make();
   // First request: neither since nor If-None-Match.
-  w.replies = {reply(200, "{\"alerts\":[" + alert("a", "2026-05-28T08:30:00Z") + "," + alert("b", "junk") + "]}",
-                     "\"e1\"")};
+  w.replies = {
+      reply(200, "{\"alerts\":[" + alert("a", "2026-05-28T08:30:00Z") + "," + alert("b", "junk") + "]}", "\"e1\"")};
   EXPECT_EQ(u.poll(), 15);
   EXPECT_EQ(w.sent[0].url, "https://b.example/api/urgent");
   EXPECT_FALSE(w.sent[0].header("If-None-Match"));
@@ -160,8 +160,8 @@ TEST_F(AsksTest, WaitTableEtagAndPosting) {
     std::optional<HttpResponse> reply;
     double wait;
     size_t logs;
-  } steps[] = {{reply(401), 1800, 1}, {reply(403), 1800, 2}, {reply(500), 60, 3},
-               {reply(500), 60, 3},   {std::nullopt, 30, 3}};
+  } steps[] = {
+      {reply(401), 1800, 1}, {reply(403), 1800, 2}, {reply(500), 60, 3}, {reply(500), 60, 3}, {std::nullopt, 30, 3}};
   for (const auto& s : steps) {
     w.replies = {s.reply};
     EXPECT_EQ(a.poll(), s.wait);
