@@ -1,12 +1,12 @@
 """The ssh hand-over against a real OpenSSH client and server on 127.0.0.1.
 
-python3 ssh_hand_over.py TEST_BINARY [RUNNER...]
+python3 ssh_hand_over.py TEST_BINARY
 
 Makes a host key and a client key, starts sshd on a free loopback port
 (only that key may log in), writes the user's ssh configuration with the
 host alias "mac" and the hand-over script at the remote account's
 dev/quorvane/scripts/take-download.sh, then runs the test binary's
-HandOverReal cases (through RUNNER, e.g. wine, when given). The user's own
+HandOverReal cases. The user's own
 home folder is never touched: everything runs in a private mount namespace
 in which a temporary folder stands in for it. Exits 77 (skipped) when sshd
 or the namespace is not available.
@@ -40,7 +40,6 @@ def free_port():
 
 def main():
     binary = sys.argv[1]
-    runner = sys.argv[2:]
     if not os.path.exists("/usr/sbin/sshd"):
         print("no sshd: skipped")
         sys.exit(77)
@@ -97,10 +96,7 @@ def main():
                 time.sleep(0.05)
             env = dict(os.environ, VELKA_TEST_REAL_SSH="1", VELKA_DIGEST_SSH_HOST="mac",
                        VELKA_DIGEST_TIME_SCALE="30")
-            if runner:
-                # A Unix ssh on a Wine drive: the program finds it on the search path.
-                env["WINEPATH"] = "Z:\\usr\\bin"
-            sys.exit(subprocess.call(runner + [binary, "--gtest_filter=HandOverReal.*"], env=env))
+            sys.exit(subprocess.call([binary, "--gtest_filter=HandOverReal.*"], env=env))
         finally:
             sshd.terminate()
             sshd.wait()
