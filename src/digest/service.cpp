@@ -181,7 +181,14 @@ DigestWorld DigestWorld::real() {
   w.http = http_request;
   w.token = [] { return digest_token(); };
   w.log = [](std::string_view line) { append_log_line(line); };
-  w.mono = [] { return MonoClock::now(); };
+  // The clock runs as much faster as the waits are shorter, so the rules
+  // that count time (a report every 300 s, the 240 s limits) keep their
+  // proportions under a test's time scale.
+  w.mono = [] {
+    static const MonoClock::time_point origin = MonoClock::now();
+    auto since = MonoClock::now() - origin;
+    return origin + std::chrono::duration_cast<MonoClock::duration>(since * digest_time_scale());
+  };
   w.utc_unix_nanos = [] {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
