@@ -13,6 +13,8 @@ namespace velka::digest {
 namespace {
 
 constexpr std::string_view kNoTokenLine = "digest: no token; store it as the generic credential Velka/brimcott-digest";
+constexpr std::string_view kInsecureLine =
+    "digest: digest_url is neither https nor this machine; the token is not sent there";
 constexpr double kNoTokenWait = 1800;
 constexpr double kNoReplyWait = 120;
 constexpr double kRefusedWait = 1800;
@@ -109,6 +111,11 @@ double DigestPoller::cycle() {
     if (last_outcome_ != 1) world_.log(kNoTokenLine);
     last_outcome_ = 1;
     return kNoTokenWait;
+  }
+  if (!told_insecure_ && !token_may_go_to(digest_url_)) {
+    // The requests are refused before they leave; say why once.
+    world_.log(kInsecureLine);
+    told_insecure_ = true;
   }
   auto now = world_.mono();
   if (!last_report_attempt_ || now - *last_report_attempt_ >= kReportEvery) report_step(*token);

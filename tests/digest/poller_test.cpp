@@ -283,6 +283,16 @@ TEST_F(PollerTest, UnreadableOrCutReportIsDroppedAndOtherStatusesLogged) {
   EXPECT_EQ(w.logs[0].rfind("report: HTTP 500", 0), 0u);
 }
 
+TEST_F(PollerTest, TokenNeverGoesInTheClearAndTheLogSaysWhyOnce) {
+  auto p = make("http://brimcott.example/api/digests");
+  p.start({});
+  EXPECT_EQ(p.cycle(), 120);  // refused before it leaves: no reply
+  EXPECT_EQ(p.cycle(), 120);
+  EXPECT_TRUE(w.sent.empty());
+  ASSERT_EQ(w.logs.size(), 1u);
+  EXPECT_EQ(w.logs[0], "digest: digest_url is neither https nor this machine; the token is not sent there");
+}
+
 TEST_F(PollerTest, StartPostsTheKeptReportWithoutShow) {
   auto p = make();
   Saved s;
