@@ -111,7 +111,7 @@ bool apply_asks(App& app, Feed feed) {
   app.asks = std::move(feed.asks);
   app.active_asks = std::move(feed.active);
   // A later click hands this address to the shell: only a web address may.
-  if (!feed.panelUrl.empty() && is_web_address(feed.panelUrl)) app.asks_panel_url = std::move(feed.panelUrl);
+  if (!feed.panel_url.empty() && is_web_address(feed.panel_url)) app.asks_panel_url = std::move(feed.panel_url);
   if (app.pending_ask && !ids.contains(*app.pending_ask)) app.pending_ask.reset();
 
   if (!fresh.empty()) {

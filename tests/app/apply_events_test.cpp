@@ -30,7 +30,7 @@ std::function<void(Island&)> event(std::function<UiEvent()> make) {
 UiEvent asks_of(std::vector<std::string> ids, std::string url = "") {
   Feed feed;
   for (auto& id : ids) feed.asks.push_back(test::agent_ask(id));
-  feed.panelUrl = std::move(url);
+  feed.panel_url = std::move(url);
   return UiEvent::Asks{std::move(feed)};
 }
 
