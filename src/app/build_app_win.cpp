@@ -15,6 +15,7 @@
 #include "claude/state/plan_limits.h"
 #include "config/paths.h"
 #include "gfx/gfx_win.h"
+#include "mood/history.h"
 #include "sound/sound_levels.h"
 
 namespace velka {
@@ -101,8 +102,6 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
   // an unknown level is measured once the sound part can read it.
   if (config.sound_reference_db) sound_levels().reference_db.store(*config.sound_reference_db);
 
-  // The mood history is read by the mood playlists once they exist.
-
   app->chat_requests = start_chat_worker(config);
 
   std::filesystem::path roaming = roaming_app_dir();
@@ -114,6 +113,8 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
   app->clipboard.items = read_clipboard_items(read_state_file(roaming / "clipboard.json"));
   app->clipboard.limit = config.clipboard_limit;
   app->clipboard.own_sequence = 0;
+  app->mood_memory = load_mood_history(roaming / kMoodHistoryFile, config.mood_memory, config.routine,
+                                       config.mood_routine);
 
   app->monitor = choose_monitor(config.dock_monitor);
   app->dock = config.dock;

@@ -411,12 +411,34 @@ def case_usage(s):
     check(first.poll() is None, "the program is still running")
 
 
+def case_mood_history(s):
+    # One bad record makes the history unreadable: the program starts with an
+    # empty history and keeps the file aside before anything can replace it.
+    folder = os.path.join(s.roaming, "Velka")
+    os.makedirs(folder, exist_ok=True)
+    path = os.path.join(folder, "mood_history.json")
+    bad = '{"lists":[{"id":1,"title":"kept","when":{"day":1,"hour":2}}]}'.encode()
+    with open(path, "wb") as f:
+        f.write(bad)
+    first = s.start_program()
+    check(s.wait_window(), "the program shows its island window")
+    aside = path + ".bad"
+    deadline = time.monotonic() + 10
+    while time.monotonic() < deadline and not os.path.exists(aside):
+        time.sleep(0.2)
+    with open(aside, "rb") as f:
+        check(f.read() == bad, "the unreadable history is kept aside as mood_history.json.bad")
+    with open(path, "rb") as f:
+        check(f.read() == bad, "the history itself is left as it was until the next save")
+    check(first.poll() is None, "the program is still running")
+
+
 CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_uninstall,
          "tray_quit": case_tray_quit, "tray_start_with_windows": case_tray_start_with_windows,
          "tray_taskbar_created": case_tray_taskbar_created, "tray_move_to_top": case_tray_move_to_top,
          "install_failure_reason": case_install_failure_reason, "partial_uninstall": case_partial_uninstall,
          "reinstall_from_installed": case_reinstall_from_installed, "bridge": case_bridge,
-         "usage": case_usage}
+         "usage": case_usage, "mood_history": case_mood_history}
 
 
 def main():
