@@ -172,11 +172,6 @@ struct FocusTimer {
   std::chrono::milliseconds length{0};
 };
 
-struct ChatExchange {
-  std::string question;
-  std::string answer;
-};
-
 struct WatchBubble {
   std::string session_id;
   WindowHandle window = nullptr;

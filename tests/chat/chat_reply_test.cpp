@@ -1,0 +1,281 @@
+#include "chat/chat_reply.h"
+
+#include <gtest/gtest.h>
+
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <thread>
+
+#include "chat/chat_cancel.h"
+#include "support/support.h"
+
+namespace velka {
+void PrintTo(const ChatEvent& e, std::ostream* os) {
+  *os << "{kind " << int(e.kind) << ", turn " << e.turn_id << ", \"" << e.text << "\"}";
+}
+
+namespace {
+
+// One scripted reply of the fake connection.
+struct Reply {
+  uint32_t status = 200;               // 0: sending failed
+  std::vector<std::string> pieces;     // the body as the reads return it
+  bool fails_at_end = false;           // the last read fails instead of ending
+  bool blocks_at_end = false;          // the last read waits until the request is closed
+};
+
+// A connection that answers each request with the next scripted reply and
+// records what was sent. Requests are small records so that a close from
+// the cancelling thread can wake a read that waits.
+class ScriptedTransport : public ChatTransport {
+ public:
+  struct Request {
+    Reply reply;
+    size_t next = 0;
+    bool closed = false;
+  };
+
+  explicit ScriptedTransport(std::vector<Reply> replies) : replies_(replies.begin(), replies.end()) {
+    set_chat_request_closer([](void* r) { current()->close(r); });
+    current() = this;
+  }
+  ~ScriptedTransport() override { current() = nullptr; }
+
+  void* open(std::string_view method, std::string_view path) override {
+    std::lock_guard lock(mutex_);
+    opened.push_back(std::string(method) + " " + std::string(path));
+    if (replies_.empty() || refuse_open) return nullptr;
+    auto* r = new Request{replies_.front()};
+    replies_.pop_front();
+    return r;
+  }
+  uint32_t send(void* request, std::string_view headers, std::string_view body) override {
+    std::lock_guard lock(mutex_);
+    this->headers = std::string(headers);
+    bodies.emplace_back(body);
+    auto* r = static_cast<Request*>(request);
+    return r->closed ? 0 : r->reply.status;
+  }
+  std::optional<size_t> read(void* request, char* buffer, size_t size) override {
+    std::unique_lock lock(mutex_);
+    auto* r = static_cast<Request*>(request);
+    if (r->closed) return std::nullopt;
+    if (r->next < r->reply.pieces.size()) {
+      const std::string& p = r->reply.pieces[r->next++];
+      EXPECT_LE(p.size(), size);
+      std::copy(p.begin(), p.end(), buffer);
+      reads_done.notify_all();
+      return p.size();
+    }
+    if (r->reply.blocks_at_end) {
+      waiting = true;
+      reads_done.notify_all();
+      closed_cv.wait(lock, [&] { return r->closed; });
+      return std::nullopt;
+    }
+    if (r->reply.fails_at_end) return std::nullopt;
+    return 0;
+  }
+  void close(void* request) override {
+    auto* r = static_cast<Request*>(request);
+    {
+      std::lock_guard lock(mutex_);
+      if (r->closed) ADD_FAILURE() << "a request was closed twice";
+      r->closed = true;
+      ++closes;
+    }
+    closed_cv.notify_all();
+    // The record stays until the transport goes, as a handle stays valid
+    // for the thread that still reads from it.
+    std::lock_guard lock(mutex_);
+    done_.emplace_back(r);
+  }
+  void wait_for_blocked_read() {
+    std::unique_lock lock(mutex_);
+    reads_done.wait(lock, [&] { return waiting; });
+  }
+
+  std::vector<std::string> opened, bodies;
+  std::string headers;
+  int closes = 0;
+  bool refuse_open = false;
+  bool waiting = false;
+
+ private:
+  static ScriptedTransport*& current() {
+    static ScriptedTransport* t = nullptr;
+    return t;
+  }
+  std::mutex mutex_;
+  std::condition_variable closed_cv, reads_done;
+  std::deque<Reply> replies_;
+  std::vector<std::unique_ptr<Request>> done_;
+};
+
+std::string sse(std::string_view delta) { return test::cat({"data: {\"choices\":[{\"delta\":", delta, "}]}\n\n"}); }
+
+struct Recorder {
+  std::mutex mutex;
+  std::vector<ChatEvent> events;
+  ChatPost post() {
+    return [this](ChatEvent e) {
+      std::lock_guard lock(mutex);
+      events.push_back(std::move(e));
+    };
+  }
+};
+
+uint64_t g_turn = 1000;  // every test its own turns: cancels are for good
+
+ChatTurnSpec turn_spec(std::vector<ChatExchange> context = {{"What is the weather?", ""}}) {
+  return ChatTurnSpec{++g_turn, "sk-test", "velka-1", "kimi-k2", std::move(context), "/v1/chat/completions"};
+}
+
+ChatEvent ev(uint8_t kind, uint64_t turn, std::string text = {}) { return ChatEvent{kind, turn, std::move(text)}; }
+
+CivilTime a_thursday() {
+  CivilTime t;
+  t.year = 2026, t.month = 12, t.day = 3, t.weekday = 4;
+  return t;
+}
+
+TEST(ChatReply, StreamsDeltasThenDone) {
+  ScriptedTransport transport({{200, {sse(R"({"reasoning_content":"hm"})") + sse(R"({"reasoning_content":"m"})"),
+                                      sse(R"({"content":"Sunny"})"), sse(R"({"content":", 20 °C."})")}}});
+  Recorder rec;
+  auto spec = turn_spec();
+  stream_chat_reply(transport, spec, {}, a_thursday(), rec.post());
+  uint64_t t = spec.turn_id;
+  EXPECT_EQ(rec.events, (std::vector<ChatEvent>{ev(ChatEvent::Thinking, t), ev(ChatEvent::Delta, t, "Sunny"),
+                                                 ev(ChatEvent::Delta, t, ", 20 °C."), ev(ChatEvent::Done, t)}));
+  EXPECT_EQ(transport.opened, std::vector<std::string>{"POST /v1/chat/completions"});
+  EXPECT_EQ(transport.headers,
+            "Content-Type: application/json\r\nAccept: text/event-stream\r\nAuthorization: Bearer sk-test\r\n"
+            "x-opencode-session: velka-1\r\n");
+  EXPECT_EQ(transport.closes, 1);
+  ASSERT_EQ(transport.bodies.size(), 1u);
+  EXPECT_TRUE(transport.bodies[0].starts_with(R"({"messages":[{"content":"You are Halvoran's quick assistant)"));
+  EXPECT_NE(transport.bodies[0].find(" Today is Thursday, December 3, 2026.\",\"role\":\"system\"}"),
+            std::string::npos);
+  EXPECT_TRUE(transport.bodies[0].ends_with(
+      R"({"content":"What is the weather?","role":"user"}],"model":"kimi-k2","stream":true})"));
+}
+
+TEST(ChatReply, Failures) {
+  struct Case {
+    const char* name;
+    Reply reply;
+    std::string error;
+  };
+  std::vector<Case> cases = {
+      {"sending fails", {0, {}}, "Couldn't reach OpenCode Go. Check your connection."},
+      {"error object", {401, {R"({"error":{"message":"Invalid API key.","type":"auth"}})"}}, "Invalid API key."},
+      {"root message", {429, {R"({"message":"Slow down.")", "}"}}, "Slow down."},
+      {"message not a string", {400, {R"({"error":{"message":5},"message":["x"]})"}}, "OpenCode Go answered 400."},
+      {"an HTML page", {502, {"<html><h1>Bad Gateway</h1></html>"}}, "OpenCode Go answered 502."},
+      {"invalid UTF-8 in the message", {500, {"{\"message\":\"bad \xFF byte\"}"}}, "bad \xEF\xBF\xBD byte"},
+      {"a stream that breaks off", {200, {sse(R"({"content":"Half an ans"})")}, true},
+       "The answer broke off. Check your connection and ask again."},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedTransport transport({c.reply});
+    Recorder rec;
+    auto spec = turn_spec();
+    stream_chat_reply(transport, spec, {}, a_thursday(), rec.post());
+    ASSERT_FALSE(rec.events.empty());
+    EXPECT_EQ(rec.events.back(), ev(ChatEvent::Error, spec.turn_id, c.error));
+    EXPECT_EQ(transport.closes, 1);
+  }
+  ScriptedTransport refusing(std::vector<Reply>{Reply{}});
+  refusing.refuse_open = true;
+  Recorder rec;
+  auto spec = turn_spec();
+  stream_chat_reply(refusing, spec, {}, a_thursday(), rec.post());
+  EXPECT_EQ(rec.events, std::vector<ChatEvent>{ev(ChatEvent::Error, spec.turn_id, "Couldn't reach OpenCode Go.")});
+}
+
+TEST(ChatReply, ToolRoundsGrowTheConversationAndEndByTheLastRound) {
+  std::string call = sse(R"({"tool_calls":[{"index":0,"id":"c1","function":{"name":"web_search","arguments":"{\"query\":\"q\"}"}}]})");
+  std::vector<Reply> replies(4, Reply{200, {sse(R"({"reasoning_content":"r"})"), call}});
+  ScriptedTransport transport(replies);
+  Recorder rec;
+  std::vector<std::string> answered;
+  ChatTurnTools tools{true, [&](const ChatToolCall& c) {
+                        answered.push_back(c.id);
+                        return json::Value(json::Object{{"content", "result"}, {"role", "tool"}, {"tool_call_id", c.id}});
+                      }};
+  auto spec = turn_spec();
+  stream_chat_reply(transport, spec, tools, a_thursday(), rec.post());
+  // Four rounds: three with the tool answered, the last without tools.
+  ASSERT_EQ(transport.bodies.size(), 4u);
+  EXPECT_EQ(answered.size(), 3u);
+  for (int i = 0; i < 3; ++i) EXPECT_NE(transport.bodies[i].find(R"(,"tools":[{"function")"), std::string::npos);
+  EXPECT_EQ(transport.bodies[3].find(R"("tools")"), std::string::npos);
+  EXPECT_NE(transport.bodies[1].find(
+                R"({"content":"","reasoning_content":"r","role":"assistant","tool_calls":[{"function":{"arguments":"{\"query\":\"q\"}","name":"web_search"},"id":"c1","type":"function"}]},{"content":"result","role":"tool","tool_call_id":"c1"}])"),
+            std::string::npos);
+  EXPECT_NE(transport.bodies[0].find("search the web with the web_search tool"), std::string::npos);
+  uint64_t t = spec.turn_id;
+  std::vector<ChatEvent> want;
+  for (int i = 0; i < 4; ++i) want.push_back(ev(ChatEvent::Thinking, t));
+  want.push_back(ev(ChatEvent::Done, t));
+  EXPECT_EQ(rec.events, want);
+
+  // Without a search key no tool is offered and a call is not answered.
+  ScriptedTransport plain({Reply{200, {call}}});
+  Recorder rec2;
+  answered.clear();
+  tools.can_search = false;
+  auto spec2 = turn_spec();
+  stream_chat_reply(plain, spec2, tools, a_thursday(), rec2.post());
+  EXPECT_TRUE(answered.empty());
+  EXPECT_EQ(rec2.events, std::vector<ChatEvent>{ev(ChatEvent::Done, spec2.turn_id)});
+  EXPECT_EQ(plain.bodies[0].find("web_search"), std::string::npos);
+}
+
+TEST(ChatReply, StopMidStreamEndsSilently) {
+  Reply reply{200, {sse(R"({"content":"Part one"})")}};
+  reply.blocks_at_end = true;
+  ScriptedTransport transport({reply});
+  Recorder rec;
+  auto spec = turn_spec();
+  std::thread worker([&] { stream_chat_reply(transport, spec, {}, a_thursday(), rec.post()); });
+  transport.wait_for_blocked_read();
+  cancel_chat_request(spec.turn_id);
+  worker.join();
+  EXPECT_EQ(rec.events, std::vector<ChatEvent>{ev(ChatEvent::Delta, spec.turn_id, "Part one")});
+  EXPECT_EQ(transport.closes, 1);  // closed by the cancel, not again by the worker
+}
+
+TEST(ChatReply, StopWhileQueuedCancelsThatTurnOnly) {
+  ScriptedTransport transport(std::vector<Reply>{{200, {sse(R"({"content":"next"})")}}});
+  Recorder rec;
+  auto stopped = turn_spec();
+  auto later = turn_spec();
+  cancel_chat_request(stopped.turn_id);  // before the worker took it up
+  stream_chat_reply(transport, stopped, {}, a_thursday(), rec.post());
+  EXPECT_TRUE(rec.events.empty());
+  EXPECT_TRUE(transport.opened.empty());
+  stream_chat_reply(transport, later, {}, a_thursday(), rec.post());
+  EXPECT_EQ(rec.events, (std::vector<ChatEvent>{ev(ChatEvent::Delta, later.turn_id, "next"),
+                                                 ev(ChatEvent::Done, later.turn_id)}));
+}
+
+TEST(ChatReply, StopDuringToolRoundEndsTheTurnBeforeTheNextRound) {
+  std::string call = sse(R"({"tool_calls":[{"index":0,"id":"c1","function":{"name":"web_search","arguments":"{}"}}]})");
+  ScriptedTransport transport({{200, {call}}, {200, {sse(R"({"content":"never"})")}}});
+  Recorder rec;
+  auto spec = turn_spec();
+  ChatTurnTools tools{true, [&](const ChatToolCall&) {
+                        cancel_chat_request(spec.turn_id);  // Stop while the search runs
+                        return json::Value(json::Object{{"content", "x"}, {"role", "tool"}, {"tool_call_id", ""}});
+                      }};
+  stream_chat_reply(transport, spec, tools, a_thursday(), rec.post());
+  EXPECT_TRUE(rec.events.empty());
+  EXPECT_EQ(transport.opened.size(), 1u);
+}
+
+}  // namespace
+}  // namespace velka
