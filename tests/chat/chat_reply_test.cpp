@@ -42,7 +42,7 @@ class ScriptedTransport : public ChatTransport {
   }
   ~ScriptedTransport() override { current() = nullptr; }
 
-  void* open(std::string_view method, std::string_view path) override {
+  void* open(std::string_view method, std::string_view path, uint32_t) override {
     std::lock_guard lock(mutex_);
     opened.push_back(std::string(method) + " " + std::string(path));
     if (replies_.empty() || refuse_open) return nullptr;
