@@ -51,6 +51,9 @@ class ChatStreamAssembler {
   // feed is never read.
   std::vector<ChatToolCall> tool_calls() const;
 
+  // Equal states read the same rest of a stream alike.
+  friend bool operator==(const ChatStreamAssembler&, const ChatStreamAssembler&) = default;
+
  private:
   void take_lines(const PieceSink& sink);
   void take_line(std::string_view line, const PieceSink& sink);

@@ -13,17 +13,21 @@ constexpr Rgba kRule{0.220f, 0.220f, 0.227f, 1};
 constexpr Rgba kCodeFill{0.110f, 0.110f, 0.118f, 1};
 constexpr Rgba kBright{0.961f, 0.961f, 0.969f, 1};
 constexpr float kColumnRight = kMarkdownColumnLeft + kMarkdownColumnWidth;
+constexpr size_t kLinkRectsShown = 8;  // a link wrapped over more lines keeps its first eight
 
+// The root sign as four strokes, in proportion to the sign's height h: a
+// short tick rising to the middle line, the long stroke down to the bottom,
+// up to the top, and the bar over the radicand.
 void paint_radical(Canvas& canvas, const MathRadical& r, float x, float y, const Brush& brush) {
-  // The sign's proportions follow its own height below the reference line,
-  // so it scales with the formula without knowing the font size.
-  float u = std::max(r.bottom - r.mid, 1.0f);
+  float left = x + r.x, right = x + r.right;
+  float top = y + r.top, bottom = y + r.bottom, mid = y + r.mid;
+  float h = bottom - top;
   Path path;
-  path.begin({x + r.x, y + r.mid + 0.15f * u}, false)
-      .line_to({x + r.x + 0.3f * u, y + r.mid})
-      .line_to({x + r.x + 0.7f * u, y + r.bottom})
-      .line_to({x + r.x + 1.1f * u, y + r.top})
-      .line_to({x + r.right, y + r.top})
+  path.begin({left + 0.02f * (right - left), mid + 0.05f * h}, false)
+      .line_to({left + 0.12f * h, mid})
+      .line_to({left + 0.3f * h, bottom})
+      .line_to({left + 0.5f * h, top})
+      .line_to({right, top})
       .end(false);
   canvas.draw_geometry(Geometry::from_path(std::move(path)), brush, r.thickness, &round_stroke());
 }
@@ -72,8 +76,11 @@ std::vector<LinkHit> paint_markdown_block(Canvas& canvas, const LaidOutBlock& bl
       }
       canvas.draw_text_layout({left, y}, *block.layout, block.bar ? kMuted : colour);
       for (const LinkRange& link : block.links) {
-        for (const RectF& r : block.layout->hit_test_range({link.start, link.length}))
+        auto rects = block.layout->hit_test_range({link.start, link.length});
+        for (size_t i = 0; i < rects.size() && i < kLinkRectsShown; ++i) {
+          const RectF& r = rects[i];
           hits.push_back({{left + r.x - 2, y + r.y - 2, r.w + 4, r.h + 4}, link.url});
+        }
       }
       break;
     }
@@ -95,18 +102,19 @@ std::vector<LinkHit> paint_markdown_block(Canvas& canvas, const LaidOutBlock& bl
       float total = 0;
       for (float w : block.column_widths) total += w;
       float top = y;
-      for (size_t r = 0; r < block.cells.size(); ++r) {
+      // Rows and cells the layout gave no height or width are not drawn.
+      size_t rows = std::min(block.cells.size(), block.row_heights.size());
+      for (size_t r = 0; r < rows; ++r) {
         float x = kMarkdownColumnLeft;
-        for (size_t c = 0; c < block.cells[r].size(); ++c) {
+        for (size_t c = 0; c < block.cells[r].size() && c < block.column_widths.size(); ++c) {
           if (block.cells[r][c])
             canvas.draw_text_layout({x + 8, top + 5}, *block.cells[r][c], r == 0 ? kBright : colour);
-          if (c < block.column_widths.size()) x += block.column_widths[c];
+          x += block.column_widths[c];
         }
-        float h = r < block.row_heights.size() ? block.row_heights[r] : 0;
-        float bottom = top + h;
+        float bottom = top + block.row_heights[r];
         if (r == 0)
           canvas.draw_line({kMarkdownColumnLeft, bottom}, {kMarkdownColumnLeft + total, bottom}, Brush(kBar), 1);
-        else if (r + 1 < block.cells.size())
+        else if (r + 1 < rows)
           canvas.draw_line({kMarkdownColumnLeft, bottom}, {kMarkdownColumnLeft + total, bottom}, Brush(kRule), 1);
         top = bottom;
       }

@@ -2,116 +2,18 @@
 
 #include <gtest/gtest.h>
 
-#include <condition_variable>
-#include <deque>
 #include <mutex>
 #include <thread>
 
 #include "chat/chat_cancel.h"
+#include "scripted_transport.h"
 #include "support/support.h"
 
 namespace velka {
-void PrintTo(const ChatEvent& e, std::ostream* os) {
-  *os << "{kind " << int(e.kind) << ", turn " << e.turn_id << ", \"" << e.text << "\"}";
-}
-
 namespace {
 
-// One scripted reply of the fake connection.
-struct Reply {
-  uint32_t status = 200;               // 0: sending failed
-  std::vector<std::string> pieces;     // the body as the reads return it
-  bool fails_at_end = false;           // the last read fails instead of ending
-  bool blocks_at_end = false;          // the last read waits until the request is closed
-};
-
-// A connection that answers each request with the next scripted reply and
-// records what was sent. Requests are small records so that a close from
-// the cancelling thread can wake a read that waits.
-class ScriptedTransport : public ChatTransport {
- public:
-  struct Request {
-    Reply reply;
-    size_t next = 0;
-    bool closed = false;
-  };
-
-  explicit ScriptedTransport(std::vector<Reply> replies) : replies_(replies.begin(), replies.end()) {
-    set_chat_request_closer([](void* r) { current()->close(r); });
-    current() = this;
-  }
-  ~ScriptedTransport() override { current() = nullptr; }
-
-  void* open(std::string_view method, std::string_view path, uint32_t) override {
-    std::lock_guard lock(mutex_);
-    opened.push_back(std::string(method) + " " + std::string(path));
-    if (replies_.empty() || refuse_open) return nullptr;
-    auto* r = new Request{replies_.front()};
-    replies_.pop_front();
-    return r;
-  }
-  uint32_t send(void* request, std::string_view headers, std::string_view body) override {
-    std::lock_guard lock(mutex_);
-    this->headers = std::string(headers);
-    bodies.emplace_back(body);
-    auto* r = static_cast<Request*>(request);
-    return r->closed ? 0 : r->reply.status;
-  }
-  std::optional<size_t> read(void* request, char* buffer, size_t size) override {
-    std::unique_lock lock(mutex_);
-    auto* r = static_cast<Request*>(request);
-    if (r->closed) return std::nullopt;
-    if (r->next < r->reply.pieces.size()) {
-      const std::string& p = r->reply.pieces[r->next++];
-      EXPECT_LE(p.size(), size);
-      std::copy(p.begin(), p.end(), buffer);
-      reads_done.notify_all();
-      return p.size();
-    }
-    if (r->reply.blocks_at_end) {
-      waiting = true;
-      reads_done.notify_all();
-      closed_cv.wait(lock, [&] { return r->closed; });
-      return std::nullopt;
-    }
-    if (r->reply.fails_at_end) return std::nullopt;
-    return 0;
-  }
-  void close(void* request) override {
-    auto* r = static_cast<Request*>(request);
-    {
-      std::lock_guard lock(mutex_);
-      if (r->closed) ADD_FAILURE() << "a request was closed twice";
-      r->closed = true;
-      ++closes;
-    }
-    closed_cv.notify_all();
-    // The record stays until the transport goes, as a handle stays valid
-    // for the thread that still reads from it.
-    std::lock_guard lock(mutex_);
-    done_.emplace_back(r);
-  }
-  void wait_for_blocked_read() {
-    std::unique_lock lock(mutex_);
-    reads_done.wait(lock, [&] { return waiting; });
-  }
-
-  std::vector<std::string> opened, bodies;
-  std::string headers;
-  int closes = 0;
-  bool refuse_open = false;
-  bool waiting = false;
-
- private:
-  static ScriptedTransport*& current() {
-    static ScriptedTransport* t = nullptr;
-    return t;
-  }
-  std::mutex mutex_;
-  std::condition_variable closed_cv, reads_done;
-  std::deque<Reply> replies_;
-  std::vector<std::unique_ptr<Request>> done_;
-};
+using test::Reply;
+using test::ScriptedTransport;
 
 std::string sse(std::string_view delta) { return test::cat({"data: {\"choices\":[{\"delta\":", delta, "}]}\n\n"}); }
 
@@ -126,10 +28,8 @@ struct Recorder {
   }
 };
 
-uint64_t g_turn = 1000;  // every test its own turns: cancels are for good
-
 ChatTurnSpec turn_spec(std::vector<ChatExchange> context = {{"What is the weather?", ""}}) {
-  return ChatTurnSpec{++g_turn, "sk-test", "velka-1", "kimi-k2", std::move(context), "/v1/chat/completions"};
+  return ChatTurnSpec{test::next_turn(), "sk-test", "velka-1", "kimi-k2", std::move(context), "/v1/chat/completions"};
 }
 
 ChatEvent ev(uint8_t kind, uint64_t turn, std::string text = {}) { return ChatEvent{kind, turn, std::move(text)}; }

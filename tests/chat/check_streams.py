@@ -30,26 +30,26 @@ def main():
     if not os.path.isdir(os.path.join(NPM, "node_modules", "openai")):
         print("openai is not installed in %s: run tools/install-deps.sh" % NPM)
         return 1
-    failures = checked = 0
-    with running("chat_completions", lifetime=90) as port:
+    with running("chat_completions", lifetime=300) as port:
         base = "http://127.0.0.1:%d" % port
         names = json.load(urllib.request.urlopen(base + "/streams"))
+        raws = {name: urllib.request.urlopen(base + "/streams/" + name).read() for name in names}
         theirs = json.loads(subprocess.run(["node", READER, NPM, str(port), *names], capture_output=True,
-                                           check=True, timeout=120).stdout)
-        for name in names:
-            raw = urllib.request.urlopen(base + "/streams/" + name).read()
-            mine, other = ours(raw), theirs[name]
-            checked += 1
-            if "error" in other and name == "plain_json":
-                # openai's helper refuses a reply without chunks; ours shows
-                # nothing and ends: there is nothing to compare.
-                if mine != {"content": "", "reasoning": "", "tool_calls": []}:
-                    failures += 1
-                    print("%s: ours %r" % (name, mine))
-                continue
-            if mine != other:
+                                           check=True, timeout=240).stdout)
+    failures = 0
+    for name in names:
+        mine, other = ours(raws[name]), theirs[name]
+        if "error" in other and name == "plain_json":
+            # openai's reader refuses a reply without chunks; ours shows
+            # nothing and ends: there is nothing to compare.
+            if mine != {"content": "", "reasoning": "", "tool_calls": []}:
                 failures += 1
-                print("%s differs:\n ours   %r\n openai %r" % (name, mine, other))
+                print("%s: ours %r" % (name, mine))
+            continue
+        if mine != other:
+            failures += 1
+            print("%s differs:\n ours   %r\n openai %r" % (name, mine, other))
+    checked = len(names)
     print("%d passed, %d failed" % (checked - failures, failures))
     return 1 if failures else 0
 

@@ -177,7 +177,7 @@ class Handler(FakeHandler):
             self._stream([content_stream(["Second answer."])])
         else:
             raw = STREAMS[name]
-            self._stream(split_every(raw, PIECES.get(name, 23)), delay=0.01)
+            self._stream(split_every(raw, PIECES.get(name, 23)), delay=0.002)
 
     @route("GET", "/v1/models")
     def models(self):

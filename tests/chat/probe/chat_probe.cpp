@@ -43,24 +43,36 @@ Assembled assemble(std::string_view bytes, Split split) {
 int stream_mode() {
   std::string bytes((std::istreambuf_iterator<char>(std::cin)), std::istreambuf_iterator<char>());
   auto whole = assemble(bytes, [](std::string_view b, auto feed) { feed(b); });
-  auto check = [&](const Assembled& other, const std::string& how) {
-    if (other == whole && whole.content_pieces == whole.answer && whole.reasoning_pieces == whole.reasoning)
-      return true;
-    std::cerr << "chat_probe: feeding " << how << " gives another result\n";
-    return false;
-  };
-  if (!check(assemble(bytes, [](std::string_view b, auto feed) {
-               for (char c : b) feed(std::string_view(&c, 1));
-             }),
-             "byte by byte"))
+  if (whole.content_pieces != whole.answer || whole.reasoning_pieces != whole.reasoning) {
+    std::cerr << "chat_probe: the pieces do not add up to the text\n";
     return 1;
-  for (size_t cut = 0; cut <= bytes.size(); ++cut) {
-    if (!check(assemble(bytes, [cut](std::string_view b, auto feed) {
-                 feed(b.substr(0, cut));
-                 feed(b.substr(cut));
-               }),
-               "cut at " + std::to_string(cut)))
+  }
+  // Byte by byte, keeping the state after every prefix.
+  auto ignore = [](const ChatStreamPiece&) {};
+  std::vector<ChatStreamAssembler> after{ChatStreamAssembler{}};
+  after.reserve(bytes.size() + 1);
+  for (char c : bytes) {
+    after.push_back(after.back());
+    after.back().feed(std::string_view(&c, 1), ignore);
+  }
+  ChatStreamAssembler one;
+  one.feed(bytes, ignore);
+  if (!(one == after.back())) {
+    std::cerr << "chat_probe: feeding byte by byte gives another result\n";
+    return 1;
+  }
+  // A cut at k: what was read up to k, then the rest of that line in one
+  // piece, must leave the state that reading it byte by byte left. Past the
+  // line the two read alike.
+  for (size_t cut = 0; cut < bytes.size(); ++cut) {
+    size_t end = bytes.find('\n', cut);
+    end = end == std::string::npos ? bytes.size() : end + 1;
+    ChatStreamAssembler a = after[cut];
+    a.feed(std::string_view(bytes).substr(cut, end - cut), ignore);
+    if (!(a == after[end])) {
+      std::cerr << "chat_probe: a cut at " << cut << " gives another result\n";
       return 1;
+    }
   }
   json::Array calls;
   for (const auto& c : whole.calls)
