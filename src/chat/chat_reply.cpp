@@ -101,8 +101,11 @@ void stream_chat_reply(ChatTransport& transport, const ChatTurnSpec& turn, const
       return;
     }
     // Only a cancel may end a stream early without a word; a stream that
-    // broke off by itself must not pass for a whole answer.
-    if (broken) {
+    // broke off by itself must not pass for a whole answer. A connection
+    // that simply closes mid-stream reads as an end, so the stream's own
+    // end marker decides. A reply with no event lines at all is no stream
+    // and ends as an empty answer.
+    if (broken || (stream.saw_data() && !stream.finished())) {
       post_event(post, ChatEvent::Error, id, kChatBrokenOff);
       return;
     }

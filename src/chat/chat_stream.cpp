@@ -151,11 +151,19 @@ void ChatStreamAssembler::take_line(std::string_view line, const PieceSink& sink
 }
 
 void ChatStreamAssembler::take_payload(std::string_view payload, const PieceSink& sink) {
+  saw_data_ = true;
+  if (payload == "[DONE]") {
+    finished_ = true;
+    return;
+  }
   auto parsed = json::parse(payload, {.max_depth = 32, .duplicates = json::Duplicates::LastWins});
   if (!parsed || !parsed->is_object()) return;
   const json::Value* choices = parsed->find("choices");
   if (!choices || !choices->is_array() || choices->as_array().empty()) return;
   const json::Value& first = choices->as_array().front();
+  if (const json::Value* reason = first.is_object() ? first.find("finish_reason") : nullptr;
+      reason && reason->is_string())
+    finished_ = true;
   const json::Value* delta = first.is_object() ? first.find("delta") : nullptr;
   if (!delta || !delta->is_object()) return;
 

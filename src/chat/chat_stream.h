@@ -51,6 +51,12 @@ class ChatStreamAssembler {
   // feed is never read.
   std::vector<ChatToolCall> tool_calls() const;
 
+  // A "data:" line was read / the stream said it was complete (its end
+  // marker "[DONE]", or a choice's finish_reason). A stream that carried data
+  // and then ended without saying so was cut off.
+  bool saw_data() const { return saw_data_; }
+  bool finished() const { return finished_; }
+
   // Equal states read the same rest of a stream alike.
   friend bool operator==(const ChatStreamAssembler&, const ChatStreamAssembler&) = default;
 
@@ -63,6 +69,8 @@ class ChatStreamAssembler {
   std::string text_;     // decoded text not yet ended by a line feed
   size_t scanned_ = 0;   // text_ up to here holds no line feed
   bool skipping_ = false;  // inside a line past the cap, dropped up to its end
+  bool saw_data_ = false;
+  bool finished_ = false;
   std::string answer_;
   std::string reasoning_;
   std::vector<ChatToolCall> calls_;

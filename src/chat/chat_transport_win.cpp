@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <winhttp.h>
 
+#include <algorithm>
+
 #include "base/utf.h"
 #include "chat/chat_cancel.h"
 #include "chat/chat_worker.h"
@@ -58,9 +60,16 @@ class WinHttpChatTransport : public ChatTransport {
     return status;
   }
 
+  // Waits for what has arrived and takes at most that, so each piece of a
+  // streamed answer is handed on as soon as it comes instead of when the
+  // buffer is full.
   std::optional<size_t> read(void* request, char* buffer, size_t size) override {
+    auto h = static_cast<HINTERNET>(request);
+    DWORD available = 0;
+    if (!WinHttpQueryDataAvailable(h, &available)) return std::nullopt;
+    if (available == 0) return 0;
     DWORD got = 0;
-    if (!WinHttpReadData(static_cast<HINTERNET>(request), buffer, static_cast<DWORD>(size), &got)) return std::nullopt;
+    if (!WinHttpReadData(h, buffer, std::min<DWORD>(available, static_cast<DWORD>(size)), &got)) return std::nullopt;
     return got;
   }
 

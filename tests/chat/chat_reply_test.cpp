@@ -16,6 +16,7 @@ using test::Reply;
 using test::ScriptedTransport;
 
 std::string sse(std::string_view delta) { return test::cat({"data: {\"choices\":[{\"delta\":", delta, "}]}\n\n"}); }
+const std::string kDone = "data: [DONE]\n\n";
 
 struct Recorder {
   std::mutex mutex;
@@ -42,7 +43,7 @@ CivilTime a_thursday() {
 
 TEST(ChatReply, StreamsDeltasThenDone) {
   ScriptedTransport transport({{200, {sse(R"({"reasoning_content":"hm"})") + sse(R"({"reasoning_content":"m"})"),
-                                      sse(R"({"content":"Sunny"})"), sse(R"({"content":", 20 °C."})")}}});
+                                      sse(R"({"content":"Sunny"})"), sse(R"({"content":", 20 °C."})"), kDone}}});
   Recorder rec;
   auto spec = turn_spec();
   stream_chat_reply(transport, spec, {}, a_thursday(), rec.post());
@@ -77,6 +78,8 @@ TEST(ChatReply, Failures) {
       {"invalid UTF-8 in the message", {500, {"{\"message\":\"bad \xFF byte\"}"}}, "bad \xEF\xBF\xBD byte"},
       {"a stream that breaks off", {200, {sse(R"({"content":"Half an ans"})")}, true},
        "The answer broke off. Check your connection and ask again."},
+      {"a stream closed before its end", {200, {sse(R"({"content":"Half an ans"})")}},
+       "The answer broke off. Check your connection and ask again."},
   };
   for (const auto& c : cases) {
     SCOPED_TRACE(c.name);
@@ -98,7 +101,7 @@ TEST(ChatReply, Failures) {
 
 TEST(ChatReply, ToolRoundsGrowTheConversationAndEndByTheLastRound) {
   std::string call = sse(R"({"tool_calls":[{"index":0,"id":"c1","function":{"name":"web_search","arguments":"{\"query\":\"q\"}"}}]})");
-  std::vector<Reply> replies(4, Reply{200, {sse(R"({"reasoning_content":"r"})"), call}});
+  std::vector<Reply> replies(4, Reply{200, {sse(R"({"reasoning_content":"r"})"), call, kDone}});
   ScriptedTransport transport(replies);
   Recorder rec;
   std::vector<std::string> answered;
@@ -124,7 +127,7 @@ TEST(ChatReply, ToolRoundsGrowTheConversationAndEndByTheLastRound) {
   EXPECT_EQ(rec.events, want);
 
   // Without a search key no tool is offered and a call is not answered.
-  ScriptedTransport plain({Reply{200, {call}}});
+  ScriptedTransport plain({Reply{200, {call, kDone}}});
   Recorder rec2;
   answered.clear();
   tools.can_search = false;
@@ -133,6 +136,30 @@ TEST(ChatReply, ToolRoundsGrowTheConversationAndEndByTheLastRound) {
   EXPECT_TRUE(answered.empty());
   EXPECT_EQ(rec2.events, std::vector<ChatEvent>{ev(ChatEvent::Done, spec2.turn_id)});
   EXPECT_EQ(plain.bodies[0].find("web_search"), std::string::npos);
+}
+
+TEST(ChatReply, HowAStreamSaysItIsWhole) {
+  struct Case {
+    const char* name;
+    std::vector<std::string> pieces;
+    uint8_t last;
+  };
+  const Case cases[] = {
+      {"the end marker", {sse(R"({"content":"a"})"), kDone}, ChatEvent::Done},
+      {"a finish reason", {R"(data: {"choices":[{"delta":{"content":"a"},"finish_reason":"stop"}]})" "\n\n"},
+       ChatEvent::Done},
+      {"a plain JSON reply is an empty answer", {R"({"choices":[{"message":{"content":"hi"}}]})"}, ChatEvent::Done},
+      {"data lines, then the connection closes", {sse(R"({"content":"a"})")}, ChatEvent::Error},
+      {"the end marker without its line feed", {sse(R"({"content":"a"})"), "data: [DONE]"}, ChatEvent::Error},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    ScriptedTransport transport({Reply{200, c.pieces}});
+    Recorder rec;
+    stream_chat_reply(transport, turn_spec(), {}, a_thursday(), rec.post());
+    ASSERT_FALSE(rec.events.empty());
+    EXPECT_EQ(rec.events.back().kind, c.last);
+  }
 }
 
 TEST(ChatReply, StopMidStreamEndsSilently) {
@@ -150,7 +177,7 @@ TEST(ChatReply, StopMidStreamEndsSilently) {
 }
 
 TEST(ChatReply, StopWhileQueuedCancelsThatTurnOnly) {
-  ScriptedTransport transport(std::vector<Reply>{{200, {sse(R"({"content":"next"})")}}});
+  ScriptedTransport transport(std::vector<Reply>{{200, {sse(R"({"content":"next"})"), kDone}}});
   Recorder rec;
   auto stopped = turn_spec();
   auto later = turn_spec();
@@ -165,7 +192,7 @@ TEST(ChatReply, StopWhileQueuedCancelsThatTurnOnly) {
 
 TEST(ChatReply, StopDuringToolRoundEndsTheTurnBeforeTheNextRound) {
   std::string call = sse(R"({"tool_calls":[{"index":0,"id":"c1","function":{"name":"web_search","arguments":"{}"}}]})");
-  ScriptedTransport transport({{200, {call}}, {200, {sse(R"({"content":"never"})")}}});
+  ScriptedTransport transport({{200, {call, kDone}}, {200, {sse(R"({"content":"never"})"), kDone}}});
   Recorder rec;
   auto spec = turn_spec();
   ChatTurnTools tools{true, [&](const ChatToolCall&) {

@@ -155,7 +155,7 @@ TEST(ChatWorker, Refusals) {
 }
 
 TEST(ChatWorker, RequestsAreServedInOrder) {
-  std::string answer = "data: {\"choices\":[{\"delta\":{\"content\":\"ok\"}}]}\n\n";
+  std::string answer = "data: {\"choices\":[{\"delta\":{\"content\":\"ok\"}}]}\n\ndata: [DONE]\n\n";
   ScriptedTransport transport({Reply{200, {}}, Reply{200, {answer}}, Reply{200, {R"({"data":[{"id":"m"}]})"}}});
   Reports reports;
   uint64_t t = test::next_turn();
@@ -171,7 +171,7 @@ TEST(ChatWorker, RequestsAreServedInOrder) {
 }
 
 TEST(ChatWorker, AStoppedTurnStillQueuedIsNeverSent) {
-  ScriptedTransport transport({Reply{200, {"data: {\"choices\":[{\"delta\":{\"content\":\"next\"}}]}\n\n"}}});
+  ScriptedTransport transport({Reply{200, {"data: {\"choices\":[{\"delta\":{\"content\":\"next\"}}]}\n\n", "data: [DONE]\n\n"}}});
   uint64_t stopped = test::next_turn(), next = test::next_turn();
   cancel_chat_request(stopped);
   Reports reports;

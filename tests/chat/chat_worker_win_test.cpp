@@ -3,6 +3,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <condition_variable>
 #include <mutex>
@@ -214,6 +215,20 @@ TEST_F(ChatWorkerWin, AWrongKeyAndAnUnreachableEndpoint) {
   ASSERT_EQ(other.chat.size(), 1u);
   EXPECT_EQ(other.chat[0].text, "Couldn't reach OpenCode Go. Check your connection.");
   EXPECT_EQ(std::get<std::string>(other.models.at(0).result), "Couldn't reach OpenCode Go.");
+}
+
+// A server that stops sending mid-answer: WinHTTP's own receive limit (30 s)
+// ends the read, and the turn ends as an error, not as a whole answer.
+TEST_F(ChatWorkerWin, AServerThatStopsSendingEndsAsAnError) {
+  start();
+  uint64_t t = ask("stall");
+  ASSERT_TRUE(ended(t));
+  // Wine's WinHTTP holds a chunk back until the next chunk's header comes,
+  // so the one piece sent before the stall may or may not show.
+  std::vector<uint8_t> kinds = reports_.kinds(t);
+  EXPECT_EQ(kinds.back(), ChatEvent::Error);
+  EXPECT_EQ(std::count(kinds.begin(), kinds.end(), ChatEvent::Done), 0);
+  EXPECT_TRUE(reports_.answer(t).empty() || reports_.answer(t) == "Thinking about it ");
 }
 
 }  // namespace

@@ -169,7 +169,8 @@ class Handler(FakeHandler):
             pieces = ["Thinking about it ", "slowly"] + [" and more"] * 40
             raw = content_stream(pieces)
             if name == "stall":
-                self._stream([raw[:200]], finish=False)
+                first_two = raw.index(b"\n\n", raw.index(b"\n\n") + 2) + 2
+                self._stream([raw[:first_two]], finish=False)
                 self.server.stopping.wait(float(self.options.get("stall_seconds", 40)))
             else:
                 self._stream(split_every(raw, 60), delay=0.15)
