@@ -91,7 +91,7 @@ bool apply(App& app, UiEvent::Chat&& e) {
       app.chat_search_text = std::move(chat.text);
       refresh_island(app);
       break;
-    case ChatEvent::AnswerDelta:
+    case ChatEvent::Delta:
       if (!app.chat_history.empty()) app.chat_history.back().answer += chat.text;
       app.chat_thinking = false;
       app.chat_search_text.reset();

@@ -150,12 +150,12 @@ TEST(ChatEvents, ReadyWhileElsewhereAndStaleTurns) {
   app.chat_history = {{"q", ""}};
   app.mode = IslandMode::Home;
   run_scenario(island, {
-      {"a delta of an older turn changes nothing", event([] { return chat_of(ChatEvent::AnswerDelta, 1, "old"); }),
+      {"a delta of an older turn changes nothing", event([] { return chat_of(ChatEvent::Delta, 1, "old"); }),
        "t6=off"},
-      {"a delta arms the 40 ms repaint", event([] { return chat_of(ChatEvent::AnswerDelta, 2, "Hel"); }), "t6=40"},
+      {"a delta arms the 40 ms repaint", event([] { return chat_of(ChatEvent::Delta, 2, "Hel"); }), "t6=40"},
       {"a second delta does not re-arm it", [](Island& i) {
          i.host->armed[kChatRepaintTimer] = 1;  // the first still running
-         apply_ui_event(i.app, chat_of(ChatEvent::AnswerDelta, 2, "lo"));
+         apply_ui_event(i.app, chat_of(ChatEvent::Delta, 2, "lo"));
        }, "t6=1"},
       {"done while on Home: the answer waits", event([] { return chat_of(ChatEvent::Done, 2); }),
        "mode=Home waiting=1 pending.chat=1"},
