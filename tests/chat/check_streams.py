@@ -16,6 +16,7 @@ sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), ".."
 from fakes.launch import running  # noqa: E402
 
 PROBE, NPM = sys.argv[1], os.path.abspath(sys.argv[2])
+SKIPPED = 77
 READER = os.path.join(os.path.dirname(os.path.abspath(__file__)), "openai_reader.mjs")
 
 
@@ -28,8 +29,10 @@ def ours(raw):
 
 def main():
     if not os.path.isdir(os.path.join(NPM, "node_modules", "openai")):
+        # Skipped, like the other checks against npm tools, in a tree where
+        # tools/install-deps.sh has not run.
         print("openai is not installed in %s: run tools/install-deps.sh" % NPM)
-        return 1
+        return SKIPPED
     with running("chat_completions", lifetime=300) as port:
         base = "http://127.0.0.1:%d" % port
         names = json.load(urllib.request.urlopen(base + "/streams"))
