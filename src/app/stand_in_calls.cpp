@@ -37,7 +37,6 @@ std::vector<ColourStop> build_dial_colour_stops(const App& app) {
   return stops;
 }
 
-void open_today_note(App&) {}
 void start_plan_fetch(App&) {}
 
 void supervise_mood_playlist(App&) {}

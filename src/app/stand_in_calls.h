@@ -19,7 +19,8 @@ void enter_input_mode(App& app, InputMode mode);
 void leave_input_mode(App& app);
 
 // ---- Today ----
-// Opens today's note and starts the plan fetch; nothing yet.
+// Opens (or creates) today's note and starts the plan fetch (today_app.cpp);
+// the plan fetch does nothing yet.
 void open_today_note(App& app);
 void start_plan_fetch(App& app);
 

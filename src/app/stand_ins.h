@@ -18,6 +18,7 @@
 #include "mood/playback.h"
 #include "mood/records.h"
 #include "gfx/rgba.h"
+#include "views/today_note.h"
 
 #include "claude/bridge/bridge_event.h"
 #include "claude/state/claude_state.h"
@@ -64,9 +65,6 @@ struct PlanBlock {
   uint32_t minutes = 0;
   std::optional<std::string> start;
   bool done = false;
-};
-struct TodayNote {
-  std::string path;
 };
 
 // ---- School digest ----

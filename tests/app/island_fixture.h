@@ -12,6 +12,8 @@
 
 #include "app/app.h"
 #include "app/island_host.h"
+#include "base/file_io.h"
+#include "support/support.h"
 
 namespace velka::test {
 
@@ -45,7 +47,11 @@ class RecordingHost final : public IslandHost {
 };
 
 struct Island {
-  Island() : host(std::make_shared<RecordingHost>()) { app.host = host; }
+  Island() : host(std::make_shared<RecordingHost>()) {
+    app.host = host;
+    app.config.today_dir = path_to_utf8(notes.path());  // Today notes stay inside the test
+  }
+  TempDir notes;
   App app;
   std::shared_ptr<RecordingHost> host;
 };

@@ -1,0 +1,211 @@
+#include "views/today_note.h"
+
+#include <gtest/gtest.h>
+
+#include "support/support.h"
+
+namespace velka {
+namespace {
+
+using test::read_file;
+using test::TempDir;
+using test::write_file;
+
+CivilTime day(int y, unsigned m, unsigned d) { return utc_time(days_from_civil(y, m, d) * 86400 + 9 * 3600); }
+
+std::string folder_of(const TempDir& dir) { return path_to_utf8(dir.path() / "Today"); }
+std::filesystem::path in(const TempDir& dir, const char* name) { return dir.path() / "Today" / name; }
+
+TEST(TodayTasks, TaskLines) {
+  struct Case {
+    const char* line;
+    bool task;
+    const char* text;
+    bool done;
+  } cases[] = {
+      {"- [ ] Read chapter 3", true, "Read chapter 3", false},
+      {"* [x] Pack gym bag", true, "Pack gym bag", true},
+      {"  * [X] done thing  ", true, "done thing", true},
+      {"\t- [ ]   spaced words", true, "  spaced words", false},  // leading spaces stay
+      {"- [ ] ", true, "", false},
+      {"- [ ]", false, "", false},      // no space after the box at the end of the line
+      {"- [-] not a box", false, "", false},
+      {"-[ ] no space after the dash", false, "", false},
+      {"+ [ ] other bullet", false, "", false},
+      {"[x] bare box", false, "", false},
+      {"# Monday, December 14", false, "", false},
+  };
+  for (const auto& c : cases) {
+    ParsedNote p = today_parse_note(c.line);
+    ASSERT_EQ(p.tasks.size(), c.task ? 1u : 0u) << c.line;
+    if (!c.task) continue;
+    EXPECT_EQ(p.tasks[0].text, c.text) << c.line;
+    EXPECT_EQ(p.tasks[0].done, c.done) << c.line;
+  }
+}
+
+TEST(TodayTasks, LineEnds) {
+  ParsedNote p = today_parse_note("a\r\nb\n\n- [ ] c\r\nd");
+  EXPECT_EQ(p.lines, (std::vector<std::string>{"a", "b", "", "- [ ] c", "d"}));
+  ASSERT_EQ(p.tasks.size(), 1u);
+  EXPECT_EQ(p.tasks[0].line, 3u);
+  EXPECT_EQ(today_parse_note("x\n").lines.size(), 1u);  // a final line end makes no empty line
+  EXPECT_EQ(today_open_tasks("- [ ] a\n- [x] b\n* [ ] c\n"), (std::vector<std::string>{"a", "c"}));
+}
+
+TEST(TodayNoteFile, FirstNoteHasNoTasks) {
+  TempDir dir;
+  auto note = open_today_note_in(folder_of(dir), day(2026, 12, 14));
+  ASSERT_TRUE(note);
+  EXPECT_EQ(read_file(in(dir, "2026-12-14.md")), "# Monday, December 14\n\n\n## Notes\n\n");
+  EXPECT_TRUE(note->tasks.empty());
+}
+
+TEST(TodayNoteFile, CarriesTheLatestEarlierNotesOpenTasks) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "Today");
+  write_file(in(dir, "2026-12-10.md"), "- [ ] Old task\n");
+  write_file(in(dir, "2026-12-12.md"), "# Saturday\n- [ ] Read chapter 3\n- [x] Done one\n* [ ] Pack gym bag\n");
+  write_file(in(dir, "2026-12-15.md"), "- [ ] From the future\n");  // never the previous note
+  write_file(in(dir, "notes.md"), "- [ ] Not dated\n");
+  auto note = open_today_note_in(folder_of(dir), day(2026, 12, 14));
+  ASSERT_TRUE(note);
+  EXPECT_EQ(read_file(in(dir, "2026-12-14.md")),
+            "# Monday, December 14\n\n- [ ] Read chapter 3\n- [ ] Pack gym bag\n\n## Notes\n\n");
+  ASSERT_EQ(note->tasks.size(), 2u);
+  EXPECT_TRUE(note->tasks[0].carried);
+  EXPECT_TRUE(note->tasks[1].carried);
+}
+
+TEST(TodayNoteFile, EarlierNotesByDateThenPathAndRunsOfRepeats) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "Today");
+  write_file(in(dir, "2026-12-12.md"), "- [ ] from md\n");
+  write_file(in(dir, "2026-12-12.txt"), "- [ ] A\n- [ ] A\n- [ ] B\n- [ ] A\n");  // same date, path sorts last
+  open_today_note_in(folder_of(dir), day(2026, 12, 14));
+  EXPECT_EQ(read_file(in(dir, "2026-12-14.md")),
+            "# Monday, December 14\n\n- [ ] A\n- [ ] B\n- [ ] A\n\n## Notes\n\n");
+}
+
+TEST(TodayNoteFile, ExistingNoteIsReadNotWritten) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "Today");
+  write_file(in(dir, "2026-12-12.md"), "- [ ] Shared\n");
+  write_file(in(dir, "2026-12-14.md"), "# Mine\r\n- [ ] Shared\r\n- [ ] New today\r\n");
+  auto note = open_today_note_in(folder_of(dir), day(2026, 12, 14));
+  ASSERT_TRUE(note);
+  EXPECT_EQ(read_file(in(dir, "2026-12-14.md")), "# Mine\r\n- [ ] Shared\r\n- [ ] New today\r\n");
+  ASSERT_EQ(note->tasks.size(), 2u);
+  EXPECT_TRUE(note->tasks[0].carried);
+  EXPECT_FALSE(note->tasks[1].carried);
+
+  // The first change writes "\n" line ends.
+  EXPECT_EQ(today_toggle_task(*note, 1), NoteChange::Saved);
+  EXPECT_EQ(read_file(in(dir, "2026-12-14.md")), "# Mine\n- [ ] Shared\n- [x] New today\n");
+}
+
+TEST(TodayNoteFile, NoteThatIsNotUtf8IsNeverReplaced) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "Today");
+  write_file(in(dir, "2026-12-14.md"), "caf\xe9\n");
+  EXPECT_FALSE(open_today_note_in(folder_of(dir), day(2026, 12, 14)));
+  EXPECT_EQ(read_file(in(dir, "2026-12-14.md")), "caf\xe9\n");
+}
+
+TodayNote note_with(const TempDir& dir, const std::string& text) {
+  std::filesystem::create_directories(dir.path() / "Today");
+  write_file(in(dir, "2026-12-14.md"), text);
+  return *open_today_note_in(folder_of(dir), day(2026, 12, 14));
+}
+
+TEST(TodayNoteEdit, AddingPlacesTheTask) {
+  struct Case {
+    const char* before;
+    const char* typed;
+    const char* after;
+  } cases[] = {
+      {"# Day\n\n\n## Notes\n\n", "  Buy milk  ", "# Day\n\n- [ ] Buy milk\n\n## Notes\n\n"},
+      {"# Day\n\n- [ ] a\n\n## Notes\n", "b", "# Day\n\n- [ ] a\n- [ ] b\n\n## Notes\n"},
+      {"free text\nmore\n", "first", "- [ ] first\nfree text\nmore\n"},  // no heading: the top
+      {"# Day\n", "x", "# Day\n- [ ] x\n"},                             // at most the number of lines
+      {"# Day\n\n", "two\nlines\r\n", "# Day\n\n- [ ] two lines\n"},     // one line, whatever was typed
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    TodayNote note = note_with(dir, c.before);
+    EXPECT_EQ(today_add_task(note, c.typed), NoteChange::Saved) << c.before;
+    EXPECT_EQ(read_file(in(dir, "2026-12-14.md")), c.after) << c.before;
+  }
+  TempDir dir;
+  TodayNote note = note_with(dir, "# Day\n");
+  EXPECT_EQ(today_add_task(note, " \t "), NoteChange::Unchanged);
+  EXPECT_EQ(read_file(in(dir, "2026-12-14.md")), "# Day\n");
+}
+
+TEST(TodayNoteEdit, TickingFlipsTheBox) {
+  TempDir dir;
+  TodayNote note = note_with(dir, "# Day\n  * [X] done thing  \n");
+  EXPECT_EQ(today_toggle_task(note, 0), NoteChange::Saved);
+  EXPECT_EQ(read_file(in(dir, "2026-12-14.md")), "# Day\n  * [ ] done thing  \n");
+  EXPECT_EQ(today_toggle_task(note, 0), NoteChange::Saved);
+  EXPECT_EQ(read_file(in(dir, "2026-12-14.md")), "# Day\n  * [x] done thing  \n");
+  EXPECT_EQ(today_toggle_task(note, 5), NoteChange::Unchanged);
+}
+
+TEST(TodayNoteEdit, CarriedFlagGoesWhenTicked) {
+  TempDir dir;
+  std::filesystem::create_directories(dir.path() / "Today");
+  write_file(in(dir, "2026-12-12.md"), "- [ ] Carry me\n");
+  TodayNote note = *open_today_note_in(folder_of(dir), day(2026, 12, 14));
+  ASSERT_TRUE(note.tasks.at(0).carried);
+  today_toggle_task(note, 0);
+  EXPECT_FALSE(note.tasks[0].carried);
+  today_toggle_task(note, 0);
+  EXPECT_FALSE(note.tasks[0].carried);  // ticking it open again does not bring it back
+  today_add_task(note, "another");
+  EXPECT_FALSE(note.tasks[0].carried);
+}
+
+TEST(TodayNoteEdit, EditsMadeElsewhereAreKept) {
+  TempDir dir;
+  TodayNote note = note_with(dir, "# Day\n\n- [ ] a\n- [ ] b\n");
+  // Another editor adds a line at the top and a note at the end.
+  write_file(in(dir, "2026-12-14.md"), "# Day\nnew line\n\n- [ ] a\n- [ ] b\nwritten elsewhere\n");
+  EXPECT_EQ(today_toggle_task(note, 1), NoteChange::Saved);
+  EXPECT_EQ(read_file(in(dir, "2026-12-14.md")), "# Day\nnew line\n\n- [ ] a\n- [x] b\nwritten elsewhere\n");
+  EXPECT_EQ(today_add_task(note, "c"), NoteChange::Saved);
+  EXPECT_EQ(read_file(in(dir, "2026-12-14.md")),
+            "# Day\nnew line\n\n- [ ] a\n- [x] b\n- [ ] c\nwritten elsewhere\n");
+
+  // A task that was removed elsewhere is not ticked somewhere else.
+  write_file(in(dir, "2026-12-14.md"), "# Day\n- [ ] c\n");
+  EXPECT_EQ(today_toggle_task(note, 0), NoteChange::Unchanged);  // "a" is gone
+  EXPECT_EQ(read_file(in(dir, "2026-12-14.md")), "# Day\n- [ ] c\n");
+  ASSERT_EQ(note.tasks.size(), 1u);
+  EXPECT_EQ(note.tasks[0].text, "c");
+}
+
+TEST(TodayNoteEdit, FailedWriteTakesTheChangeBack) {
+  TempDir dir;
+  TodayNote note = note_with(dir, "# Day\n- [ ] a\n");
+  // The note's folder is replaced by a file: the file cannot be written.
+  std::filesystem::remove_all(dir.path() / "Today");
+  write_file(dir.path() / "Today", "not a folder");
+  EXPECT_EQ(today_toggle_task(note, 0), NoteChange::Failed);
+  EXPECT_FALSE(note.tasks[0].done);
+  EXPECT_EQ(note.lines[1], "- [ ] a");
+  EXPECT_EQ(today_add_task(note, "b"), NoteChange::Failed);
+  EXPECT_EQ(note.lines.size(), 2u);
+}
+
+TEST(TodayNoteFile, NoteDates) {
+  EXPECT_EQ(parse_note_date("2026-12-14"), (NoteDate{2026, 12, 14}));
+  EXPECT_EQ(parse_note_date("2026-1-4"), (NoteDate{2026, 1, 4}));
+  EXPECT_FALSE(parse_note_date("2026-02-30"));
+  EXPECT_FALSE(parse_note_date("2026-12-14 copy"));
+  EXPECT_FALSE(parse_note_date("26-12-14"));
+  EXPECT_FALSE(parse_note_date("notes"));
+}
+
+}  // namespace
+}  // namespace velka
