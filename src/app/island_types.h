@@ -8,6 +8,7 @@
 #include <vector>
 
 #include "gfx/geometry.h"  // RectF: one rectangle type for the model and the painters
+#include "panels/panel_action.h"
 
 namespace velka {
 
@@ -104,14 +105,6 @@ enum class DotKind : uint8_t { Urgent = 0, Ask = 1, Session = 2, Done = 3, Focus
 struct FlaggedRect {
   uint32_t shown = 0;
   RectF rect;
-};
-
-// A click target of the last panel paint.
-struct HitRegion {
-  RectF rect;
-  uint8_t action = 73;  // 73: no action
-  std::string text;     // the action's text payload, when it has one
-  uint32_t index = 0;   // its numeric payload, when it has one
 };
 
 struct HotRect {

@@ -1,0 +1,34 @@
+#pragma once
+// What the panels read of the App through the island model's own rules
+// (status dots, the dock being dragged to, the clipboard filter, the
+// materials job). Each is one small function here so the painters and the
+// size table ask one place.
+
+#include <cstdint>
+#include <string_view>
+#include <vector>
+
+#include "app/app.h"
+#include "gfx/rgba.h"
+
+namespace velka {
+
+// The collapsed island's status-dot colours, in display order.
+std::vector<Rgba> status_dot_colours(const App& app);
+
+// The dock the sliver takes its shape from.
+Dock sliver_dock(const App& app);
+
+// Whether a class-materials search is running.
+bool materials_searching(const App& app);
+
+// The clipboard search text: the input line while the clipboard search
+// input is on, else empty.
+std::string_view clipboard_search_text(const App& app);
+
+// Indices of the history items to list: pinned first, then newest first
+// (stable), keeping those whose lower-cased text holds the lower-cased
+// search text.
+std::vector<uint64_t> clipboard_matches(const App& app);
+
+}  // namespace velka

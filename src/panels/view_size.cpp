@@ -1,0 +1,236 @@
+#include "panels/view_size.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "claude/state/claude_state.h"
+#include "panels/app_reads.h"
+#include "panels/home_rows.h"
+
+namespace velka {
+
+namespace {
+
+using Kind = IslandView::Kind;
+
+constexpr float kNoticeFallback = 84;
+
+ClaudeSelection claude_selection(const App& app) {
+  return ClaudeSelection{app.selected_session, app.selected_subagent, app.session_view};
+}
+
+const Digest* shown_digest(const App& app) {
+  return app.shown_digest_index < app.digests.size() ? &app.digests[app.shown_digest_index] : nullptr;
+}
+
+ViewSize alert_size(Typesetter& text, const App& app) {
+  const Digest* entry = shown_digest(app);
+  if (!entry) return {380, kNoticeFallback, 44};
+  if (entry->alert && entry->alert->kind == "not-turned-in") return {380, 134, 44};
+  // The view draws its quiet and important layouts by the entry's importance;
+  // the island is sized by the same test so the pill always fits its layout.
+  if (entry->importance == "background") {
+    const float w = std::round(std::min(340.0f, std::max(180.0f, text.measure_text(entry->summary, text_style(12)) + 40)));
+    return {w, 28, 14};
+  }
+  if (entry->importance == "important") {
+    float t_plus = 60;
+    if (auto layout = text.make_text_layout(entry->summary, text_style(13, FontFamily::SegoeUi, 1), TextAlign::Leading,
+                                            290, 100000, true)) {
+      if (auto m = (*layout)->metrics()) t_plus = m->height + 60;
+    }
+    return {380, std::max(84.0f, t_plus), 44};
+  }
+  return {360, 56, 28};
+}
+
+float ask_height(Typesetter& text, const App& app) {
+  if (!app.shown_ask) return kNoticeFallback;
+  const auto it = std::find_if(app.asks.begin(), app.asks.end(), [&](const Ask& a) { return a.id == *app.shown_ask; });
+  if (it == app.asks.end()) return kNoticeFallback;
+  float base = 78;
+  if (auto layout = text.make_text_layout(it->line, text_style(13, FontFamily::SegoeUi, 1), TextAlign::Leading, 290, 60,
+                                          true)) {
+    base = 60;
+    if (auto m = (*layout)->metrics()) base = m->height + 60;
+  }
+  return base + 58;
+}
+
+ViewSize report_size(const App& app, float cap) {
+  if (!app.report) return {480, 44, 44};
+  const Report& r = *app.report;
+  const digest::Sections& s = r.sections;
+  const bool plain = !r.view && s.due_today.empty() && s.due_tomorrow.empty() && s.overdue.empty() &&
+                     s.new_assignments.empty() && s.announcements.empty() && s.chats.empty() &&
+                     s.test_prep.empty();
+  float e = 104;
+  if (r.view) e = (r.view->stats.empty() ? 0.0f : 50.0f) + (r.view->subhead ? 102.0f : 82.0f) + 22;
+  return {plain ? 520.0f : 480.0f, std::min(e + 22, cap), 44};
+}
+
+float claude_height(const App& app, float cap) {
+  const ClaudeSelection sel = claude_selection(app);
+  if (const SubAgent* agent = find_selected_subagent(app.claude, sel))
+    return agent->recent.empty() ? 114.0f : 26.0f * static_cast<float>(agent->recent.size()) + 126;
+  (void)cap;
+  return std::max(84.0f, 64.0f + 22);
+}
+
+float shelf_body_height(const App& app, ShelfTab tab) {
+  switch (tab) {
+    case ShelfTab::Claude:
+      return 355 + 22 * static_cast<float>(std::min<size_t>(app.claude.sessions.size(), 2));
+    case ShelfTab::Today:
+      return 52;
+    case ShelfTab::Clipboard: {
+      const size_t m = clipboard_matches(app).size();
+      return m == 0 ? 36.0f : 40.0f * static_cast<float>(std::min<size_t>(m, 6)) - 4;
+    }
+    case ShelfTab::Settings:
+      return 34 * static_cast<float>(app.config.ring_centre.rules.size() + 1) + 182;
+  }
+  return 36;
+}
+
+}  // namespace
+
+float panel_cap(const App& app) { return app.work_height - 20; }
+
+ViewSize sliver_size(const Dock& dock, size_t dots) {
+  const float L = static_cast<float>(std::max<size_t>(dots, 1)) * 28 + 96;
+  switch (dock.kind) {
+    case Dock::Kind::Left:
+    case Dock::Kind::Right:
+      return {8, L, 4};
+    case Dock::Kind::Corner:
+      return {46, 46, 23};
+    case Dock::Kind::Float:
+      return {L, 12, 6};
+    case Dock::Kind::Top:
+    case Dock::Kind::Bottom:
+      break;
+  }
+  return {L, 8, 4};
+}
+
+ViewSize island_view_size(Typesetter& text, const App& app, const IslandView& view, const PanelNow& now) {
+  const float cap = panel_cap(app);
+  switch (view.kind) {
+    case Kind::Sliver:
+      return sliver_size(sliver_dock(app), status_dot_colours(app).size());
+    case Kind::Home:
+      return {380, 34 * static_cast<float>(build_home_rows(app, now).size()) + 70, 44};
+    case Kind::Alert:
+      return alert_size(text, app);
+    case Kind::Ask:
+      return {380, ask_height(text, app), 44};
+    case Kind::Urgent:
+      return {440, std::min(kNoticeFallback, cap), 44};
+    case Kind::Digest:
+      return {440, std::min(kNoticeFallback, cap), 44};
+    case Kind::ChatReady:
+    case Kind::ReportReady:
+    case Kind::MaterialsReady:
+      return {360, 56, 28};
+    case Kind::Report:
+      return report_size(app, cap);
+    case Kind::Materials:
+      return {480, std::min(materials_searching(app) ? 184.0f : 200.0f, cap), 44};
+    case Kind::Mood:
+      return {540, std::min(282.0f, cap), 44};
+    case Kind::ClaudeExpanded: {
+      const bool live = !app.selected_subagent && find_selected_live_session(app.claude, claude_selection(app));
+      return {live ? 400.0f : 380.0f, claude_height(app, cap), 44};
+    }
+    case Kind::MediaExpanded:
+      return {380, app.lyrics ? 196.0f : 146.0f, 44};
+    case Kind::FocusExpanded:
+      return {360, 136, 44};
+    case Kind::Shelf:
+      return {540, shelf_body_height(app, view.tab) + 80, 44};
+    case Kind::SettingsItem:
+      if (view.target.kind == SettingsTarget::Kind::Tuning) return {620, std::min(598.0f, cap), 44};
+      return {420, 326, 44};
+    case Kind::Chat:
+      return {520, 84, 32};
+  }
+  return {380, kNoticeFallback, 44};
+}
+
+SlotRect layout_slot_rect(size_t n, size_t i, float W, float H) {
+  if (W < H) {
+    const SlotRect r = layout_slot_rect(n, i, H, W);
+    return {r.y, r.x, r.h, r.w};
+  }
+  const float k = static_cast<float>(std::max<size_t>(n, 1));
+  const float s = (W - 4 - 4 * (k - 1)) / k;
+  return {2 + static_cast<float>(i) * (s + 4), 2, s, H - 4};
+}
+
+std::optional<SlotRect> sliver_last_dot_rect(const App& app, const RectF& sliver) {
+  if (!app.media.has_session || !app.media.playing || sliver_dock(app).kind == Dock::Kind::Corner) return std::nullopt;
+  const size_t n = status_dot_colours(app).size();
+  SlotRect r = layout_slot_rect(n, n == 0 ? 0 : n - 1, sliver.w, sliver.h);
+  r.x += sliver.x;
+  r.y += sliver.y;
+  return r;
+}
+
+std::optional<size_t> sliver_disc_last_dot(const App& app) {
+  if (!app.media.has_session || !app.media.playing || sliver_dock(app).kind != Dock::Kind::Corner) return std::nullopt;
+  const size_t n = status_dot_colours(app).size();
+  return n == 0 ? 0 : n - 1;
+}
+
+bool view_is_animating(const App& app, const IslandView& view) {
+  switch (view.kind) {
+    case Kind::Ask:
+    case Kind::ClaudeExpanded:
+    case Kind::FocusExpanded:
+      return true;
+    case Kind::Home:
+      return app.focus || !app.asks.empty() || materials_searching(app);
+    case Kind::Materials:
+      return materials_searching(app);
+    case Kind::MediaExpanded:
+      return app.media.has_session && app.media.playing;
+    case Kind::Shelf:
+      return view.tab == ShelfTab::Today && materials_searching(app);
+    default:
+      return false;
+  }
+}
+
+std::optional<CaptionSlot> card_caption_slot(uint8_t card_style, const RectF& card) {
+  struct Design {
+    float dx, dy, w, h, size;
+    FontFamily family;
+    bool italic;
+    Rgba colour;
+  };
+  std::optional<Design> d;
+  switch (card_style) {
+    case 0: d = Design{273, 141, 109, 18, 10.5f, FontFamily::Georgia, true, {0.169f, 0.149f, 0.125f, 1}}; break;
+    case 1: d = Design{28, 34, 228, 14, 12.5f, FontFamily::InkFree, false, {0.133f, 0.224f, 0.541f, 0.88f}}; break;
+    case 2: {
+      // The ticket's caption ends at a whole pixel of the card's own x.
+      const float w = std::round(281.52f + card.x) - card.x - 47;
+      d = Design{34, 51, w, 15, 11.5f, FontFamily::Georgia, true, {1, 1, 1, 0.86f}};
+      break;
+    }
+    case 3: d = Design{22, 104, 260, 15, 11, FontFamily::Georgia, true, {0.290f, 0.267f, 0.239f, 1}}; break;
+    case 6: d = Design{18, 46, 372, 15, 11.5f, FontFamily::Georgia, true, {0.953f, 0.914f, 0.847f, 0.95f}}; break;
+    case 7: d = Design{25, 131, 182, 14, 11.5f, FontFamily::Bahnschrift, false, {0.937f, 0.894f, 0.796f, 0.92f}}; break;
+    case 10:
+      d = Design{280, 98, 108, 11, 10, FontFamily::CascadiaMono, false, {0.486f, 0.969f, 0.871f, 0.82f}};
+      break;
+    default: return std::nullopt;
+  }
+  const float s = card.w / 408;
+  return CaptionSlot{{card.x + s * d->dx, card.y + s * d->dy, s * d->w, s * d->h},
+                     d->colour,
+                     text_style(s * d->size, d->family, 0, d->italic)};
+}
+
+}  // namespace velka

@@ -1,0 +1,55 @@
+#pragma once
+// How large the island is for each view, where the sliver's dots sit,
+// whether a view repaints on every animation tick, and where a card shows
+// its caption. All values are panel units.
+
+#include <cstdint>
+#include <optional>
+
+#include "app/app.h"
+#include "gfx/text_layout.h"
+#include "panels/panel_now.h"
+
+namespace velka {
+
+struct ViewSize {
+  float width = 0, height = 0, radius = 0;
+  friend bool operator==(const ViewSize&, const ViewSize&) = default;
+};
+
+using SlotRect = RectF;
+
+struct CaptionSlot {
+  RectF rect;
+  Rgba colour;
+  TextStyle style;
+};
+
+// The monitor work area's height less 20: tall panels never outgrow it.
+float panel_cap(const App& app);
+
+// The collapsed bar (or the corner disc) for a dock and a number of dots.
+ViewSize sliver_size(const Dock& dock, size_t dots);
+
+// Text is measured through the typesetter (the Alert and Ask views).
+ViewSize island_view_size(Typesetter& text, const App& app, const IslandView& view, const PanelNow& now);
+
+// Slot i of n in a bar W x H: inset 2 from the ends, 4 apart; a bar taller
+// than wide stacks its slots vertically.
+SlotRect layout_slot_rect(size_t n, size_t i, float W, float H);
+
+// The last dot's slot in the sliver's rectangle (layout units), while media
+// plays and the island is not a corner disc.
+std::optional<SlotRect> sliver_last_dot_rect(const App& app, const RectF& sliver);
+// The last dot's index while media plays and the island is a corner disc.
+std::optional<size_t> sliver_disc_last_dot(const App& app);
+
+// True: the view is repainted on every animation tick.
+bool view_is_animating(const App& app, const IslandView& view);
+
+// Card designs: 0 vinyl, 1 cassette, 2 ticket, 3 boarding, 4 receipt,
+// 5 magazine, 6 film, 7 radio, 8 postcard, 9 setlist, 10 console,
+// 11 polaroid. Designs without a caption give none.
+std::optional<CaptionSlot> card_caption_slot(uint8_t card_style, const RectF& card);
+
+}  // namespace velka
