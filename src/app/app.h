@@ -99,6 +99,12 @@ struct App {
   // Text input
   InputLine input_text;
   PendingSurrogate pending_surrogate;
+  // Where the frame draws the text caret (panel units); every panel paint
+  // clears `shown` and a painted text field sets it again.
+  struct Caret {
+    bool shown = false;
+    float x = 0, y = 0, w = 0, h = 0;
+  } caret;
 
   // Notices, pending items and selections
   std::optional<TurnNotice> shown_notice;

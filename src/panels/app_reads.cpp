@@ -4,21 +4,35 @@
 #include <numeric>
 #include <string>
 
+#include "app/status_dots.h"
 #include "ucd/ucd.h"
 
 namespace velka {
 
-std::vector<Rgba> status_dot_colours(const App& app) {
+std::vector<Rgba> status_dot_colours(const App& app) { return get_status_dots(app); }
+
+Dock sliver_dock(const App& app) { return app.dock; }
+
+bool materials_searching(const App& app) { return app.materials.kind == MaterialsState::Kind::Searching; }
+
+std::string session_activity_text(const ClaudeSession& session) {
+  return session.activity ? *session.activity : std::string("Working…");
+}
+
+std::string materials_search_subject(const App& app) {
   (void)app;
   return {};
 }
 
-Dock sliver_dock(const App& app) { return app.dock; }
-
-bool materials_searching(const App& app) {
+uint64_t materials_search_seconds(const App& app, Instant now) {
   (void)app;
-  return false;
+  (void)now;
+  return 0;
 }
+
+bool battery_saver_on(const App& app) { return app.host && app.host->battery_saver(); }
+
+bool island_drag_under_way(const App& app) { return app.drag && app.drag->moved; }
 
 std::string_view clipboard_search_text(const App& app) {
   return app.input_mode == InputMode::ClipboardSearch ? std::string_view(app.input_text.text) : std::string_view();

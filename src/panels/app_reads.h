@@ -5,6 +5,7 @@
 // size table ask one place.
 
 #include <cstdint>
+#include <string>
 #include <string_view>
 #include <vector>
 
@@ -21,6 +22,20 @@ Dock sliver_dock(const App& app);
 
 // Whether a class-materials search is running.
 bool materials_searching(const App& app);
+
+// The session's current activity as its Home row shows it.
+std::string session_activity_text(const ClaudeSession& session);
+
+// The subject of the running materials search and the whole seconds since
+// it started.
+std::string materials_search_subject(const App& app);
+uint64_t materials_search_seconds(const App& app, Instant now);
+
+// Whether Windows' battery saver is on (false when it cannot be read).
+bool battery_saver_on(const App& app);
+
+// Whether the user is dragging the island.
+bool island_drag_under_way(const App& app);
 
 // The clipboard search text: the input line while the clipboard search
 // input is on, else empty.

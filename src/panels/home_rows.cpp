@@ -4,6 +4,7 @@
 #include <chrono>
 #include <string_view>
 
+#include "app/island_modes.h"
 #include "daytext/daytext.h"
 #include "panels/app_reads.h"
 
@@ -41,10 +42,9 @@ std::pair<uint64_t, const Digest*> find_home_report_entry(const App& app, const 
   return {last, today ? &app.digests[last] : nullptr};
 }
 
-bool media_row_shown(const App& app, Instant now) {
-  if (!app.media.has_session) return false;
-  if (app.media.playing) return true;
-  return app.media_changed_at && now - *app.media_changed_at < std::chrono::seconds(180);
+bool media_row_shown(const App& app) {
+  const std::vector<uint8_t> peeks = list_peek_items(app);
+  return std::find(peeks.begin(), peeks.end(), kPeekMedia) != peeks.end();
 }
 
 std::vector<HomeRow> build_home_rows(const App& app, const PanelNow& now) {
@@ -53,7 +53,7 @@ std::vector<HomeRow> build_home_rows(const App& app, const PanelNow& now) {
   for (uint64_t j : unsubmitted_warnings(app, now.unix_seconds)) rows.push_back({HomeRow::Warning, j});
   for (size_t i = 0; i < app.active_asks.size(); ++i) rows.push_back({HomeRow::AgentChat, i});
   if (!list_live_sessions(app.claude.sessions).empty() || app.last_notice) rows.push_back({HomeRow::Claude, 0});
-  if (media_row_shown(app, now.mono)) rows.push_back({HomeRow::Media, 0});
+  if (media_row_shown(app)) rows.push_back({HomeRow::Media, 0});
   if (app.focus) rows.push_back({HomeRow::Focus, 0});
   if (app.report && is_local_today(app.report->date, now.unix_seconds)) rows.push_back({HomeRow::Report, 0});
   if (materials_searching(app)) rows.push_back({HomeRow::Materials, 0});

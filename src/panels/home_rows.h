@@ -41,8 +41,8 @@ std::vector<uint64_t> unsubmitted_warnings(const App& app, int64_t now_unix_seco
 // from today.
 std::pair<uint64_t, const Digest*> find_home_report_entry(const App& app, const PanelNow& now);
 
-// Whether the now-playing snapshot counts for Home: a session that plays,
-// or one that changed less than 180 s ago.
-bool media_row_shown(const App& app, Instant now);
+// Whether the now-playing snapshot counts for Home: the island's media peek
+// item (a session that plays, or one that changed less than 180 s ago).
+bool media_row_shown(const App& app);
 
 }  // namespace velka

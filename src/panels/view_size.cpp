@@ -177,12 +177,6 @@ std::optional<SlotRect> sliver_last_dot_rect(const App& app, const RectF& sliver
   return r;
 }
 
-std::optional<size_t> sliver_disc_last_dot(const App& app) {
-  if (!app.media.has_session || !app.media.playing || sliver_dock(app).kind != Dock::Kind::Corner) return std::nullopt;
-  const size_t n = status_dot_colours(app).size();
-  return n == 0 ? 0 : n - 1;
-}
-
 bool view_is_animating(const App& app, const IslandView& view) {
   switch (view.kind) {
     case Kind::Ask:

@@ -41,8 +41,6 @@ SlotRect layout_slot_rect(size_t n, size_t i, float W, float H);
 // The last dot's slot in the sliver's rectangle (layout units), while media
 // plays and the island is not a corner disc.
 std::optional<SlotRect> sliver_last_dot_rect(const App& app, const RectF& sliver);
-// The last dot's index while media plays and the island is a corner disc.
-std::optional<size_t> sliver_disc_last_dot(const App& app);
 
 // True: the view is repainted on every animation tick.
 bool view_is_animating(const App& app, const IslandView& view);

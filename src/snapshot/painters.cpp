@@ -4,6 +4,7 @@
 #include "md/markdown_sample.h"
 #include "snapshot/card_painters.h"
 #include "snapshot/scenes.h"
+#include "snapshot/panel_samples.h"
 
 namespace velka {
 
@@ -20,6 +21,9 @@ const SnapshotPainter kPainters[] = {
     {"card", 440, 216, "STYLE[:STATE], STATE idle starting playing paused last failed cjk one many empty energy",
      paint_card_snapshot},
     {"scene-pill", 640, 280, "\"\" (opening), \"slide\"; --time SECONDS", paint_scene_pill},
+    {"home", 400, 460, "\"\", \"busy\"", paint_home_sample},
+    {"shelf", 560, 540, "\"claude\", \"today\", \"clipboard\", \"settings\"", paint_shelf_sample},
+    {"clipboard", 560, 340, "\"\", \"empty\", \"nomatch\"", paint_clipboard_sample},
 };
 
 }  // namespace

@@ -9,6 +9,7 @@
 #include "gfx/recording_canvas.h"
 #include "panels/panel_action.h"
 #include "panels/view_size.h"
+#include "panel_fixture.h"
 
 namespace velka {
 namespace {
@@ -27,7 +28,7 @@ IslandView settings_view(SettingsTarget::Kind target) {
   return v;
 }
 
-PanelNow fixed_now() { return panel_now_at(1'780'000'000, Instant{} + std::chrono::hours(100)); }
+using test::fixed_now;
 
 TEST(HitTest, HalfOpenAndFirstRegionWins) {
   const std::vector<HitRegion> regions = {
@@ -105,14 +106,13 @@ TEST(SliverLastDot, OnlyWhileMediaPlays) {
   app.media.has_session = true;
   app.media.playing = true;
   EXPECT_EQ(sliver_last_dot_rect(app, {100, 0, 124, 8}), (RectF{102, 2, 120, 4}));
-  EXPECT_FALSE(sliver_disc_last_dot(app));
   app.dock = Dock::at_corner(1);
   EXPECT_FALSE(sliver_last_dot_rect(app, {0, 0, 46, 46}));
-  EXPECT_EQ(sliver_disc_last_dot(app), 0u);
 }
 
 TEST(ViewSizeTable, FixedViewsAndCaps) {
   App app;
+  test::use_still_clock(app);
   app.work_height = 700;
   RecordingCanvas text;
   const PanelNow now = fixed_now();

@@ -1,0 +1,303 @@
+#include "app/panel_actions.h"
+
+#include <algorithm>
+
+#include "app/digest_events.h"
+#include "app/focus_timer.h"
+#include "app/island_host.h"
+#include "app/island_modes.h"
+#include "app/notices.h"
+#include "app/refresh.h"
+#include "app/status_dots.h"
+#include "app/stand_in_calls.h"
+#include "base/file_io.h"
+#include "claude/state/terminal_focus.h"
+#include "config/paths.h"
+#include "digest/service.h"
+#include "json/json.h"
+
+namespace velka {
+
+namespace {
+
+using K = PanelAction::Kind;
+
+void open_web(const ActionShell& shell, const std::string& address) {
+  if (is_web_address(address) && shell.open) shell.open(address);
+}
+
+ClaudeSelection selection_of(const App& app) {
+  return ClaudeSelection{app.selected_session, app.selected_subagent, app.session_view};
+}
+
+void hide_warning(App& app, const std::string& key) {
+  app.warnings_off.push_back(key);
+  if (app.warnings_off.size() > kWarningsOffKept)
+    app.warnings_off.erase(app.warnings_off.begin(),
+                           app.warnings_off.end() - static_cast<std::ptrdiff_t>(kWarningsOffKept));
+  (void)write_file_atomic(warnings_off_path(), warnings_off_json(app.warnings_off));  // a failure keeps the key in memory
+  refresh_island(app);
+}
+
+void toggle_fold(App& app, const std::string& key) {
+  auto it = std::find(app.open_sections.begin(), app.open_sections.end(), key);
+  if (it != app.open_sections.end())
+    app.open_sections.erase(it);
+  else
+    app.open_sections.push_back(key);
+  refresh_island(app);
+}
+
+void enter_unless_on(App& app, InputMode mode) {
+  if (app.input_mode != mode) enter_input_mode(app, mode);
+}
+
+void pick_model(App& app) {
+  if (app.input_mode != InputMode::QuickChat) enter_input_mode(app, InputMode::QuickChat);
+  app.input_text = InputLine{"/model ", 7, false};
+  refresh_island(app);
+}
+
+}  // namespace
+
+std::string warnings_off_json(const std::vector<std::string>& keys) {
+  json::Array array;
+  for (const std::string& k : keys) array.emplace_back(k);
+  return json::write(json::Value(std::move(array)));
+}
+
+void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) {
+  switch (a.kind) {
+    case K::FocusSessionTerminal:
+      focus_selected_session_terminal(app.claude, selection_of(app));
+      return;
+    case K::ShowMode:
+      if (a.byte0 <= static_cast<uint8_t>(IslandMode::ShelfSettings)) set_island_mode(app, a.byte0);
+      return;
+    case K::SelectSubagent:
+      app.selected_subagent = a.text;
+      refresh_island(app);
+      return;
+    case K::ClearSubagent:
+      app.selected_subagent.reset();
+      refresh_island(app);
+      return;
+    case K::OpenSessionView:
+    case K::CloseSessionView:
+      app.session_view = a.kind == K::OpenSessionView;
+      refresh_island(app);
+      return;
+    case K::ShrinkWatch:
+    case K::CloseWatch:
+      return;  // they act in a watch window only
+    case K::RaiseSessionTerminal:
+      raise_session_terminal(app.claude.sessions, a.text);
+      return;
+    case K::ToggleTodayTask:
+      refresh_island(app);
+      return;
+    case K::AddTodayTask:
+      enter_input_mode(app, InputMode::TodayTask);
+      return;
+    case K::OpenTodayNote:
+      if (app.today && shell.open) shell.open(app.today->path);
+      return;
+    case K::FocusOnPlanBlock:
+      if (app.plan && a.index < app.plan->size()) {
+        const PlanBlock& block = (*app.plan)[a.index];
+        start_focus_timer(app, block.title, std::max<uint32_t>(block.minutes, 1));
+      }
+      return;
+    case K::UndoBlockDone:
+      app.pending_block.reset();
+      app.host->kill_timer(kPlanGraceTimer);
+      refresh_island(app);
+      return;
+    case K::OpenReport:
+      open_report_view(app);
+      return;
+    case K::OpenTeams:
+      if (shell.open) shell.open("msteams:");
+      dismiss_to_sliver(app);
+      return;
+    case K::OpenAsksPanel:
+      open_web(shell, !app.asks_panel_url.empty() ? app.asks_panel_url
+                                                  : digest::digest_api_url(app.config.digest_url, "/"));
+      dismiss_to_sliver(app);
+      return;
+    case K::Dismiss:
+      dismiss_to_sliver(app);
+      return;
+    case K::ShowAsk:
+      show_ask(app, a.text, false);
+      return;
+    case K::ShowUrgent:
+      show_urgent_item(app, a.text);
+      return;
+    case K::HideWarning:
+      hide_warning(app, a.text);
+      return;
+    case K::ToggleFold:
+      toggle_fold(app, a.text);
+      return;
+    case K::OpenMaterials:
+      open_materials_view(app);
+      return;
+    case K::AskForTest:
+      enter_unless_on(app, InputMode::TestRequest);
+      return;
+    case K::OpenMood:
+      open_mood_view(app);
+      return;
+    case K::TypeMood:
+      enter_unless_on(app, InputMode::MoodText);
+      return;
+    case K::SetSongCount:
+      app.mood_songs = a.index;
+      refresh_island(app);
+      return;
+    case K::SetEnergy:
+      app.mood_energy_set = a.byte0 != 0;
+      app.mood_energy = a.byte1;
+      refresh_island(app);
+      return;
+    case K::PlaySong:
+      play_mood_song(app, a.index);
+      return;
+    case K::SelectUsageDay: {
+      const auto day = static_cast<uint32_t>(a.index);
+      app.usage_day = app.usage_day == day ? 0 : day;
+      refresh_island(app);
+      return;
+    }
+    case K::OpenPlanner:
+      open_web(shell, app.config.planner_url);
+      dismiss_to_sliver(app);
+      return;
+    case K::OpenDigestEntry:
+      open_digest_view(app, a.index);
+      return;
+    case K::TogglePin:
+      if (a.index < app.clipboard.items.size()) app.clipboard.items[a.index].pinned = !app.clipboard.items[a.index].pinned;
+      refresh_island(app);
+      return;
+    case K::StopFocus:
+      stop_focus_timer(app);
+      return;
+    case K::ExtendFocus:
+      if (app.focus)
+        add_five_focus_minutes(app);
+      else
+        refresh_island(app);
+      return;
+    case K::StopAnswer:
+      app.chat_streaming = false;
+      refresh_island(app);
+      return;
+    case K::OpenLink:
+      open_web(shell, a.text);
+      return;
+    case K::PickModel:
+      pick_model(app);
+      return;
+    case K::OpenPanel:
+      open_panel_command(app, static_cast<PanelKind>(a.byte0), a.byte1);
+      return;
+    case K::RuleRow:
+      if (a.byte0 == 1) {
+        app.settings_item = SettingsTarget{SettingsTarget::Kind::Rule, static_cast<uint32_t>(a.index)};
+        refresh_island(app);
+      }
+      return;
+    case K::OtherwiseRow:
+      if (a.byte0 == 0) {
+        app.settings_item = SettingsTarget{SettingsTarget::Kind::Otherwise, 0};
+        refresh_island(app);
+      }
+      return;
+    case K::CloseSettingsItem:
+      app.settings_item.reset();
+      refresh_island(app);
+      return;
+    case K::AskAssistant:
+      enter_unless_on(app, InputMode::CentreRequest);
+      return;
+    case K::SaveRuleSet:
+      enter_input_mode(app, InputMode::SetName);
+      return;
+    case K::OpenTuning:
+      app.settings_item = SettingsTarget{SettingsTarget::Kind::Tuning, 0};
+      refresh_island(app);
+      return;
+    case K::DragSetting:
+      return;  // a slider acts on press, drag and release, never on a click
+
+    // Their owners' routines come with the modules that own them: the Today
+    // notes and the plan's done marks, watch windows, the school digest's
+    // alerts and materials, mood playlists, media, clipboard pasting, quick
+    // chat and the centre rules and tuning rows.
+    case K::PopOutSession:
+    case K::FocusOnTask:
+    case K::MarkBlockDone:
+    case K::DismissUrgent:
+    case K::OpenUrgentLink:
+    case K::RequestQuiz:
+    case K::ToggleRoutine:
+    case K::SurpriseMe:
+    case K::FetchFile:
+    case K::NewSongs:
+    case K::CopyPlaylist:
+    case K::ForNow:
+    case K::ToggleSongLiked:
+    case K::SetPlaylistVerdict:
+    case K::PasteClip:
+    case K::PreviousSong:
+    case K::PlayPause:
+    case K::NextSong:
+    case K::CopyAnswer:
+    case K::NewChat:
+    case K::SetChatModel:
+    case K::ApplyPreset:
+    case K::UndoCentreEdit:
+    case K::LoadRuleSet:
+    case K::DeleteRuleSet:
+    case K::ToggleSetting:
+    case K::ResetSetting:
+      return;
+  }
+}
+
+void run_panel_action(App& app, const PanelAction& action) { run_panel_action(app, action, system_shell()); }
+
+void click_island_view(App& app, Point p) {
+  if (!app.last_frame) return;
+  switch (static_cast<IslandView::Kind>(app.last_frame->view)) {
+    case IslandView::Kind::Sliver:
+      if (app.dock.kind == Dock::Kind::Corner) {
+        expand_island(app);
+      } else {
+        const auto [kind, index] = hit_test_status_dots(app, p.x, p.y);
+        open_status_dot(app, kind, index);
+      }
+      return;
+    case IslandView::Kind::ChatReady:
+      open_quick_chat(app);
+      return;
+    case IslandView::Kind::Chat:
+      if (app.input_mode == InputMode::Off) enter_input_mode(app, InputMode::QuickChat);
+      return;
+    case IslandView::Kind::Alert:
+      open_digest_view(app, app.shown_digest_index);
+      return;
+    case IslandView::Kind::ReportReady:
+      open_report_view(app);
+      return;
+    case IslandView::Kind::MaterialsReady:
+      open_materials_view(app);
+      return;
+    default:
+      return;
+  }
+}
+
+}  // namespace velka

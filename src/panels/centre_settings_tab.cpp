@@ -1,0 +1,12 @@
+#include "panels/placeholder_view.h"
+#include "panels/views.h"
+
+namespace velka {
+
+std::vector<HitRegion> paint_centre_settings_tab(Canvas& c, App& app, const RectF& body) {
+  (void)app;
+  paint_placeholder_view(c, "Corner ring", body);
+  return {};
+}
+
+}  // namespace velka

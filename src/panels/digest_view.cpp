@@ -1,0 +1,12 @@
+#include "panels/placeholder_view.h"
+#include "panels/views.h"
+
+namespace velka {
+
+std::vector<HitRegion> paint_digest_view(Canvas& c, App& app, float W, float H) {
+  (void)app;
+  paint_placeholder_view(c, "Digest", {0, 0, W, H});
+  return {};
+}
+
+}  // namespace velka

@@ -1,0 +1,71 @@
+#include "panels/panel_dispatch.h"
+
+#include <algorithm>
+
+#include "panels/app_reads.h"
+#include "panels/home_view.h"
+#include "panels/shelf_view.h"
+#include "panels/view_size.h"
+#include "panels/views.h"
+
+namespace velka {
+
+namespace {
+using Kind = IslandView::Kind;
+}
+
+bool sliver_last_dot_dimmed(const App& app) {
+  return app.media.has_session && app.media.playing && app.config.beat && !app.fullscreen_hidden &&
+         !app.session_locked && !battery_saver_on(app) && !island_drag_under_way(app);
+}
+
+void paint_sliver_dots(Canvas& c, std::span<const Rgba> dots, Dock::Kind dock, bool dim_last, float W, float H) {
+  if (dock == Dock::Kind::Corner) return;
+  for (size_t i = 0; i < dots.size(); ++i) {
+    const SlotRect r = layout_slot_rect(dots.size(), i, W, H);
+    Rgba colour = dots[i];
+    if (dim_last && i + 1 == dots.size()) colour.a = 0.22f;
+    const float radius = 0.5f * std::min(r.w, r.h);
+    c.fill_rounded_rect(r, radius, radius, colour);
+  }
+}
+
+std::vector<HitRegion> paint_island_panel(Canvas& c, App& app, const IslandView& view, float W, float H,
+                                          const PanelNow& now) {
+  app.caret.shown = false;
+  switch (view.kind) {
+    case Kind::Sliver:
+      paint_sliver_dots(c, status_dot_colours(app), sliver_dock(app).kind, sliver_last_dot_dimmed(app), W, H);
+      return {};
+    case Kind::Home: return paint_home_view(c, app, W, now);
+    case Kind::Alert: return paint_alert_view(c, app, W, H);
+    case Kind::Ask: return paint_ask_view(c, app, W, H);
+    case Kind::Urgent: return paint_urgent_view(c, app, W, H);
+    case Kind::Digest: return paint_digest_view(c, app, W, H);
+    case Kind::ChatReady:
+    case Kind::ReportReady:
+    case Kind::MaterialsReady: return paint_ready_notice(c, app, view.kind, W, H);
+    case Kind::Report: return paint_report_view(c, app, W, H);
+    case Kind::Materials: return paint_materials_view(c, app, W, H);
+    case Kind::Mood: return paint_mood_view(c, app, W, H);
+    case Kind::ClaudeExpanded: return paint_claude_expanded(c, app, W, H);
+    case Kind::MediaExpanded: return paint_media_expanded(c, app, W, H);
+    case Kind::FocusExpanded: return paint_focus_expanded(c, app, W, H);
+    case Kind::Shelf: return paint_shelf(c, app, view.tab, W, H, now);
+    case Kind::SettingsItem:
+      if (view.target.kind == SettingsTarget::Kind::Tuning) return paint_settings_more_page(c, app, W, H);
+      return paint_centre_rule_editor(c, app, view.target, W, H);
+    case Kind::Chat: return paint_chat_panel(c, app, W, H);
+  }
+  return {};
+}
+
+std::vector<HitRegion> paint_island_panel(Canvas& c, App& app, const IslandView& view, float W, float H) {
+  return paint_island_panel(c, app, view, W, H, panel_now(app));
+}
+
+void paint_panel_layer(Canvas& c, App& app, const IslandView& view, float W, float H) {
+  app.hit_regions = paint_island_panel(c, app, view, W, H);
+}
+
+}  // namespace velka

@@ -1,0 +1,32 @@
+#pragma once
+// The panel dispatcher: paints the island's current view and returns its
+// click targets. The collapsed sliver is drawn here; every other view by
+// its own painter (panels/views.h).
+
+#include <span>
+#include <vector>
+
+#include "app/app.h"
+#include "gfx/canvas.h"
+#include "panels/panel_action.h"
+#include "panels/panel_now.h"
+
+namespace velka {
+
+// Clears the App's caret flag (a text field sets it again), then draws the
+// view in panel units, W x H, origin at the panel's top-left corner.
+std::vector<HitRegion> paint_island_panel(Canvas& c, App& app, const IslandView& view, float W, float H,
+                                          const PanelNow& now);
+std::vector<HitRegion> paint_island_panel(Canvas& c, App& app, const IslandView& view, float W, float H);
+
+// The panel layer's paint: paints the view and replaces the App's click
+// targets with the new list.
+void paint_panel_layer(Canvas& c, App& app, const IslandView& view, float W, float H);
+
+// The sliver's dots in their slots; the last one at alpha 0.22 when dimmed
+// (the frame then pulses it with the beat). A corner dock draws nothing:
+// the corner dial shows the status there.
+void paint_sliver_dots(Canvas& c, std::span<const Rgba> dots, Dock::Kind dock, bool dim_last, float W, float H);
+bool sliver_last_dot_dimmed(const App& app);
+
+}  // namespace velka

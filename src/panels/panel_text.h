@@ -1,0 +1,24 @@
+#pragma once
+// Small text forms the panels share.
+
+#include <cstdint>
+#include <string>
+#include <string_view>
+
+namespace velka {
+
+// A running or finished turn's length: "{}h {}m" from an hour on, else
+// "{}m" (at least 1).
+std::string format_working_time(uint64_t seconds);
+
+// The text cut to at most max_points code points: a longer one keeps
+// max_points - 1 of them and ends in "…". Cuts never fall inside a
+// character, so the result stays valid UTF-8.
+std::string cut_code_points(std::string_view text, size_t max_points);
+
+// A slider value as text, rounded to the precision of its step first (a
+// step of 0.05 shows two decimals, a step of 10 none), so a value that
+// reached the step through float arithmetic reads as the step's value.
+std::string format_step_value(float value, float step);
+
+}  // namespace velka

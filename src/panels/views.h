@@ -1,0 +1,37 @@
+#pragma once
+// The painters of the views the dispatcher hands over to, one each. Views
+// that are not drawn yet show their title (panels/placeholder_view.h).
+
+#include <vector>
+
+#include "app/app.h"
+#include "gfx/canvas.h"
+#include "panels/panel_action.h"
+#include "panels/panel_now.h"
+
+namespace velka {
+
+std::vector<HitRegion> paint_alert_view(Canvas& c, App& app, float W, float H);
+std::vector<HitRegion> paint_ask_view(Canvas& c, App& app, float W, float H);
+std::vector<HitRegion> paint_urgent_view(Canvas& c, App& app, float W, float H);
+std::vector<HitRegion> paint_digest_view(Canvas& c, App& app, float W, float H);
+// ChatReady, ReportReady and MaterialsReady.
+std::vector<HitRegion> paint_ready_notice(Canvas& c, App& app, IslandView::Kind which, float W, float H);
+std::vector<HitRegion> paint_report_view(Canvas& c, App& app, float W, float H);
+std::vector<HitRegion> paint_materials_view(Canvas& c, App& app, float W, float H);
+std::vector<HitRegion> paint_mood_view(Canvas& c, App& app, float W, float H);
+std::vector<HitRegion> paint_claude_expanded(Canvas& c, App& app, float W, float H);
+std::vector<HitRegion> paint_media_expanded(Canvas& c, App& app, float W, float H);
+std::vector<HitRegion> paint_focus_expanded(Canvas& c, App& app, float W, float H);
+std::vector<HitRegion> paint_chat_panel(Canvas& c, App& app, float W, float H);
+// The "Sound, motion & more" page.
+std::vector<HitRegion> paint_settings_more_page(Canvas& c, App& app, float W, float H);
+// The centre rule editor for a rule or the "otherwise" row.
+std::vector<HitRegion> paint_centre_rule_editor(Canvas& c, App& app, const SettingsTarget& target, float W, float H);
+
+// Shelf bodies, each given the body box.
+std::vector<HitRegion> paint_usage_tab(Canvas& c, App& app, const RectF& body);
+std::vector<HitRegion> paint_today_tab(Canvas& c, App& app, const RectF& body);
+std::vector<HitRegion> paint_centre_settings_tab(Canvas& c, App& app, const RectF& body);
+
+}  // namespace velka

@@ -1,0 +1,134 @@
+#include "snapshot/panel_samples.h"
+
+#include <chrono>
+
+#include "app/app.h"
+#include "base/time.h"
+#include "panels/panel_dispatch.h"
+#include "panels/view_size.h"
+#include "panels/widgets.h"
+
+namespace velka {
+
+namespace {
+
+// A fixed afternoon, so the pictures do not change from run to run.
+constexpr int64_t kSampleNow = 1'781'013'600;  // 2026-06-09T14:00:00Z
+
+const Instant kSampleMono = Instant{} + std::chrono::hours(1000);
+
+std::string ago(int64_t seconds) { return format_rfc3339_utc(kSampleNow - seconds); }
+
+// Draws the view on the island's pill with a margin of 10 around it.
+void paint_view(Canvas& c, App& app, const IslandView& view) {
+  const PanelNow now = panel_now(app);
+  const ViewSize size = island_view_size(c, app, view, now);
+  c.clear({0.16f, 0.20f, 0.26f, 1});
+  SavedTransform saved(c);
+  c.set_transform(Matrix::translation(10, 10));
+  c.fill_rounded_rect({0, 0, size.width, size.height}, size.radius, size.radius, Rgba{0.04f, 0.04f, 0.05f, 0.97f});
+  paint_island_panel(c, app, view, size.width, size.height, now);
+}
+
+void fill_busy(App& app) {
+  const Instant mono = kSampleMono;
+  app.claude.five_hour = {true, 83.4f, std::nullopt};
+  app.claude.seven_day = {true, 41, std::nullopt};
+  Ask ask;
+  ask.id = "ask-1";
+  ask.line = "May I run the migration on the staging database?";
+  ask.expires_at = ago(-185);
+  app.asks = {ask};
+  Ask chat;
+  chat.session = "velka-ui";
+  chat.chat.title = "Design review";
+  app.active_asks = {chat};
+  Digest warning;
+  warning.id = "d-1";
+  warning.at = ago(5 * 3600);
+  warning.alert.emplace();
+  warning.alert->kind = "not-turned-in";
+  warning.alert->source_id = "essay-4";
+  warning.alert->title = "MS Forms – Persuasive essay draft (24-25)";
+  warning.alert->subject = "English";
+  Digest news;
+  news.id = "d-2";
+  news.at = ago(25 * 60);
+  news.summary = "Chemistry lab moved to room 204 tomorrow";
+  app.digests = {warning, news};
+  app.unseen_digest = "d-2";
+  for (const char* name : {"velka", "brimcott-api"}) {
+    ClaudeSession& s = app.claude.sessions.emplace_back();
+    s.id = name;
+    s.name = name;
+    s.working = true;
+    s.activity = "Editing src/panels/home_view.cpp";
+    s.turn_started = mono - std::chrono::minutes(7);
+  }
+  app.media.has_session = app.media.playing = true;
+  app.media.title = "Clair de lune";
+  app.media.artist = "Claude Debussy";
+  app.focus = FocusTimer{"Persuasive essay", mono - std::chrono::minutes(9), std::chrono::minutes(25)};
+  app.report.emplace();
+  app.report->date = format_time("%Y-%m-%d", local_time(kSampleNow));
+  app.report->headline = "Two things due tomorrow, one test on Friday";
+  PlanBlock block;
+  block.title = "Maths problem set";
+  block.minutes = 40;
+  block.start = "16:30";
+  app.plan = std::vector<PlanBlock>{block};
+}
+
+void fill_clipboard(App& app) {
+  app.clipboard.items = {
+      {"Text", "\n  Meet at the library after the test, then dinner at six?", static_cast<uint64_t>(kSampleNow - 20), false},
+      {"Link", "https://example.org/notes/chemistry-lab-safety", static_cast<uint64_t>(kSampleNow - 300), false},
+      {"Code", "for (auto& row : rows) {\n  paint(row);\n}", static_cast<uint64_t>(kSampleNow - 5400), false},
+      {"Image", "Image 1280 × 720", static_cast<uint64_t>(kSampleNow - 7200), false},
+      {"Text", "Flat 4B, 12 Harbour Street", static_cast<uint64_t>(kSampleNow - 3 * 86400), true},
+  };
+}
+
+IslandView shelf_view(ShelfTab tab) {
+  IslandView v;
+  v.kind = IslandView::Kind::Shelf;
+  v.tab = tab;
+  return v;
+}
+
+}  // namespace
+
+void paint_home_sample(Canvas& canvas, float, float, std::string_view state) {
+  App app;
+  app.host = still_clock_host(kSampleNow, kSampleMono);
+  if (state == "busy") fill_busy(app);
+  IslandView v;
+  v.kind = IslandView::Kind::Home;
+  paint_view(canvas, app, v);
+}
+
+void paint_shelf_sample(Canvas& canvas, float, float, std::string_view state) {
+  App app;
+  app.host = still_clock_host(kSampleNow, kSampleMono);
+  fill_busy(app);
+  fill_clipboard(app);
+  app.last_notice = TurnNotice{"velka", std::chrono::seconds(3725), 0.4};
+  ShelfTab tab = ShelfTab::Claude;
+  if (state == "today") tab = ShelfTab::Today;
+  if (state == "clipboard") tab = ShelfTab::Clipboard;
+  if (state == "settings") tab = ShelfTab::Settings;
+  paint_view(canvas, app, shelf_view(tab));
+}
+
+void paint_clipboard_sample(Canvas& canvas, float, float, std::string_view state) {
+  App app;
+  app.host = still_clock_host(kSampleNow, kSampleMono);
+  if (state != "empty") fill_clipboard(app);
+  if (state == "nomatch") {
+    app.input_mode = InputMode::ClipboardSearch;
+    app.input_text.text = "passport";
+  }
+  paint_view(canvas, app, shelf_view(ShelfTab::Clipboard));
+}
+
+}  // namespace velka

@@ -1,0 +1,173 @@
+// What the panel actions do to the App: addresses reach the shell only when
+// they are web addresses, the warnings-off list keeps its newest 50, and the
+// small state changes of the panels.
+#include <gtest/gtest.h>
+
+#include <filesystem>
+
+#include "app/digest_events.h"
+#include "app/panel_actions.h"
+#include "island_fixture.h"
+#include "support/support.h"
+
+namespace velka {
+namespace {
+
+using K = PanelAction::Kind;
+
+struct Opened {
+  std::vector<std::string> targets;
+  ActionShell shell() {
+    return ActionShell{[this](const std::string& t) { targets.push_back(t); }};
+  }
+};
+
+TEST(PanelActions, OnlyWebAddressesReachTheShell) {
+  struct Case {
+    std::string address;
+    bool opened;
+  };
+  const Case cases[] = {
+      {"https://example.org/a?b=c", true},
+      {"http://example.org", true},
+      {"HTTPS://EXAMPLE.ORG", true},
+      {"Http://example.org", true},
+      {"mailto:someone@example.org", false},
+      {"file:///C:/Windows/System32/calc.exe", false},
+      {"javascript:alert(1)", false},
+      {"ms-settings:", false},
+      {"C:\\Windows\\notepad.exe", false},
+      {" https://example.org", false},
+      {"https:/example.org", false},
+      {"", false},
+  };
+  for (const Case& c : cases) {
+    test::Island island;
+    Opened opened;
+    run_panel_action(island.app, PanelAction::with_text(K::OpenLink, c.address), opened.shell());
+    EXPECT_EQ(opened.targets.size(), c.opened ? 1u : 0u) << c.address;
+    EXPECT_EQ(is_web_address(c.address), c.opened) << c.address;
+
+    // The planner address is a setting, and the asks panel's comes from the service: the same rule.
+    island.app.config.planner_url = c.address;
+    run_panel_action(island.app, PanelAction::of(K::OpenPlanner), opened.shell());
+    island.app.asks_panel_url = c.address.empty() ? "x" : c.address;
+    run_panel_action(island.app, PanelAction::of(K::OpenAsksPanel), opened.shell());
+    EXPECT_EQ(opened.targets.size(), c.opened ? 3u : 0u) << c.address;
+    EXPECT_EQ(island.app.mode, IslandMode::Sliver);
+  }
+}
+
+TEST(PanelActions, AsksPanelFallsBackToTheDigestRoot) {
+  test::Island island;
+  Opened opened;
+  island.app.config.digest_url = "https://digest.example.net/api/v2/feed";
+  run_panel_action(island.app, PanelAction::of(K::OpenAsksPanel), opened.shell());
+  island.app.config.digest_url = "file:///etc/api/x";
+  run_panel_action(island.app, PanelAction::of(K::OpenAsksPanel), opened.shell());
+  EXPECT_EQ(opened.targets, (std::vector<std::string>{"https://digest.example.net/"}));
+  run_panel_action(island.app, PanelAction::of(K::OpenTeams), opened.shell());
+  EXPECT_EQ(opened.targets.back(), "msteams:");
+}
+
+TEST(PanelActions, HideWarningKeepsTheNewest50AndWritesThem) {
+  test::TempDir dir;
+  test::ScopedEnv local("LOCALAPPDATA", dir.path().string());
+  test::Island island;
+  for (int i = 0; i < 51; ++i) run_panel_action(island.app, PanelAction::with_text(K::HideWarning, "w" + std::to_string(i)));
+  run_panel_action(island.app, PanelAction::with_text(K::HideWarning, "w50"));  // no duplicate check
+  ASSERT_EQ(island.app.warnings_off.size(), 50u);
+  EXPECT_EQ(island.app.warnings_off.front(), "w2");
+  EXPECT_EQ(island.app.warnings_off.back(), "w50");
+  const std::string written = test::read_file(dir.path() / "Velka" / "warnings-off.json");
+  EXPECT_EQ(written, warnings_off_json(island.app.warnings_off));
+  EXPECT_EQ(written.substr(0, 11), "[\"w2\",\"w3\",");
+}
+
+TEST(PanelActions, SmallStateChanges) {
+  test::Island island;
+  App& app = island.app;
+  run_panel_action(app, PanelAction::at(K::SelectUsageDay, 20260601));
+  EXPECT_EQ(app.usage_day, 20260601u);
+  run_panel_action(app, PanelAction::at(K::SelectUsageDay, 20260601));
+  EXPECT_EQ(app.usage_day, 0u);
+
+  run_panel_action(app, PanelAction::with_text(K::ToggleFold, "materials"));
+  EXPECT_EQ(app.open_sections, (std::vector<std::string>{"materials"}));
+  run_panel_action(app, PanelAction::with_text(K::ToggleFold, "materials"));
+  EXPECT_TRUE(app.open_sections.empty());
+
+  run_panel_action(app, PanelAction::with_text(K::SelectSubagent, "agent-7"));
+  EXPECT_EQ(app.selected_subagent, "agent-7");
+  run_panel_action(app, PanelAction::of(K::ClearSubagent));
+  EXPECT_FALSE(app.selected_subagent);
+
+  app.input_text = {"hello", 5, true};
+  run_panel_action(app, PanelAction::of(K::PickModel));
+  EXPECT_EQ(app.input_mode, InputMode::QuickChat);
+  EXPECT_EQ(app.input_text.text, "/model ");
+  EXPECT_EQ(app.input_text.caret, 7u);
+  EXPECT_FALSE(app.input_text.select_all);
+
+  run_panel_action(app, PanelAction::bytes(K::SetEnergy, 1, 4));
+  EXPECT_TRUE(app.mood_energy_set);
+  EXPECT_EQ(app.mood_energy, 4);
+  run_panel_action(app, PanelAction::at(K::SetSongCount, 25));
+  EXPECT_EQ(app.mood_songs, 25u);
+
+  run_panel_action(app, PanelAction::rule_row(2, 1));
+  EXPECT_EQ(app.settings_item, (SettingsTarget{SettingsTarget::Kind::Rule, 2}));
+  run_panel_action(app, PanelAction::bytes(K::OtherwiseRow, 0));
+  EXPECT_EQ(app.settings_item->kind, SettingsTarget::Kind::Otherwise);
+  run_panel_action(app, PanelAction::of(K::OpenTuning));
+  EXPECT_EQ(app.settings_item->kind, SettingsTarget::Kind::Tuning);
+  run_panel_action(app, PanelAction::of(K::CloseSettingsItem));
+  EXPECT_FALSE(app.settings_item);
+}
+
+TEST(PanelActions, StaleIndexesAndAbsentDataChangeNothing) {
+  test::Island island;
+  App& app = island.app;
+  app.clipboard.items = {{"Text", "a", 1, false}};
+  run_panel_action(app, PanelAction::at(K::TogglePin, 5));
+  EXPECT_FALSE(app.clipboard.items[0].pinned);
+  run_panel_action(app, PanelAction::at(K::TogglePin, 0));
+  EXPECT_TRUE(app.clipboard.items[0].pinned);
+
+  run_panel_action(app, PanelAction::at(K::FocusOnPlanBlock, 0));  // no plan
+  EXPECT_FALSE(app.focus);
+  PlanBlock block;
+  block.title = "Reading";
+  block.minutes = 0;
+  app.plan = std::vector<PlanBlock>{block};
+  run_panel_action(app, PanelAction::at(K::FocusOnPlanBlock, 3));
+  EXPECT_FALSE(app.focus);
+  run_panel_action(app, PanelAction::at(K::FocusOnPlanBlock, 0));
+  ASSERT_TRUE(app.focus);
+  EXPECT_EQ(app.focus->label, "Reading");
+  EXPECT_EQ(app.focus->length, std::chrono::minutes(1));  // at least a minute
+
+  const auto before = app.focus->length;
+  run_panel_action(app, PanelAction::of(K::ExtendFocus));
+  EXPECT_EQ(app.focus->length, before + std::chrono::seconds(300));
+  run_panel_action(app, PanelAction::of(K::StopFocus));
+  EXPECT_FALSE(app.focus);
+  EXPECT_FALSE(island.host->armed.count(kFocusTimer));
+  run_panel_action(app, PanelAction::of(K::ExtendFocus));  // no session: only a refresh
+  EXPECT_FALSE(app.focus);
+
+  app.pending_block = "block-1";
+  island.host->armed[kPlanGraceTimer] = 4000;
+  run_panel_action(app, PanelAction::of(K::UndoBlockDone));
+  EXPECT_FALSE(app.pending_block);
+  EXPECT_FALSE(island.host->armed.count(kPlanGraceTimer));
+
+  const IslandMode mode = app.mode;
+  run_panel_action(app, PanelAction::of(K::ShrinkWatch));
+  run_panel_action(app, PanelAction::of(K::CloseWatch));
+  run_panel_action(app, PanelAction::bytes(K::DragSetting, 3));
+  EXPECT_EQ(app.mode, mode);
+}
+
+}  // namespace
+}  // namespace velka
