@@ -42,9 +42,6 @@ void start_plan_fetch(App&) {}
 void supervise_mood_playlist(App&) {}
 void play_mood_song(App&, uint64_t) {}
 
-std::optional<std::string> parse_model_command(const App& app) { return app.model_filter; }
-void clamp_model_picker_scroll(App&) {}
-uint64_t find_chat_model_row(const App&) { return 0; }
 
 namespace {
 

@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/quick_chat.h"  // the picker calls the island makes
 
 namespace velka {
 
@@ -34,11 +35,6 @@ std::optional<uint64_t> sliver_disc_last_dot(const App& app);
 void supervise_mood_playlist(App& app);
 void play_mood_song(App& app, uint64_t index);
 
-// ---- Quick chat ----
-// The "/model" filter typed in the chat input, when there is one.
-std::optional<std::string> parse_model_command(const App& app);
-void clamp_model_picker_scroll(App& app);
-uint64_t find_chat_model_row(const App& app);
 
 // ---- Centre rules ----
 std::optional<SavedSet> find_centre_saved_set(const std::vector<SavedSet>& sets, const std::string& name);

@@ -1,0 +1,96 @@
+#include "app/quick_chat.h"
+
+#include "app/refresh.h"
+#include "chat/chat_cancel.h"
+#include "chat/chat_conversation.h"
+#include "chat/model_names.h"
+#include "chat/model_picker.h"
+#include "config/config.h"
+
+namespace velka {
+
+namespace {
+
+void clear_input(App& app) {
+  app.input_text.text.clear();
+  app.input_text.caret = 0;
+  app.input_text.select_all = false;
+}
+
+PickerScroll picker_of(const App& app) { return {app.picker_row, app.picker_top}; }
+
+void store_picker(App& app, const PickerScroll& s) {
+  app.picker_row = s.selected;
+  app.picker_top = s.first;
+}
+
+}  // namespace
+
+void send_chat_question(App& app) {
+  std::string text = std::move(app.input_text.text);
+  clear_input(app);
+  auto turn = begin_chat_turn(app.chat_history, app.chat_turn, app.chat_streaming, text, app.chat_session_id,
+                              app.config.chat_model);
+  if (!turn) return;
+  app.chat_streaming = true;
+  app.chat_thinking = false;
+  app.chat_error.reset();
+  app.chat_scroll = 0;
+  // A worker that is gone leaves the turn waiting; Stop still ends it.
+  (void)app.chat_requests.send(ChatRequest{std::move(*turn)});
+}
+
+void stop_chat_answer(App& app) {
+  cancel_chat_request(app.chat_turn);
+  app.chat_streaming = false;
+  refresh_island(app);
+}
+
+void start_new_chat(App& app) {
+  abandon_chat_turn(app.chat_turn);
+  app.chat_history.clear();
+  app.chat_error.reset();
+  app.chat_streaming = false;
+  app.chat_thinking = false;
+  app.chat_search_text.reset();
+  app.chat_scroll = 0;
+  app.chat_session_id = make_chat_session_id(app.host->unix_millis() * 1'000'000);
+  refresh_island(app);
+}
+
+std::optional<std::string> chat_answer_to_copy(const App& app) { return last_chat_answer(app.chat_history); }
+
+std::optional<std::string> parse_model_command(const App& app) {
+  if (app.mode != IslandMode::Chat || app.input_mode != InputMode::QuickChat) return std::nullopt;
+  return velka::parse_model_command(app.input_text.text);
+}
+
+std::vector<std::string> build_model_picker_list(const App& app) {
+  std::vector<std::string> merged = merge_model_ids(app.models.value_or(std::vector<std::string>{}),
+                                                    app.config.chat_model);
+  return filter_model_ids(merged, parse_model_command(app).value_or(""));
+}
+
+uint64_t find_chat_model_row(const App& app) { return find_model_row(build_model_picker_list(app), app.config.chat_model); }
+
+uint64_t model_picker_visible_rows(const App&) { return 7; }
+
+void clamp_model_picker_scroll(App& app) {
+  PickerScroll s = picker_of(app);
+  velka::clamp_model_picker_scroll(s, build_model_picker_list(app).size(), model_picker_visible_rows(app));
+  store_picker(app, s);
+}
+
+void move_model_picker_selection(App& app, long step) {
+  PickerScroll s = picker_of(app);
+  velka::move_model_picker_selection(s, step, build_model_picker_list(app).size(), model_picker_visible_rows(app));
+  store_picker(app, s);
+}
+
+void set_chat_model(App& app, const std::string& id) {
+  app.config.chat_model = id;
+  config_set_key("chat_model", json::Value(id));
+  clear_input(app);
+}
+
+}  // namespace velka

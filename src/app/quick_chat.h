@@ -1,0 +1,49 @@
+#pragma once
+// The quick chat as the island's model drives it: asking, stopping, a new
+// chat, and the "/model" picker's state in the App. The rules themselves
+// are the chat module's; these apply them to the App's fields.
+
+#include <cstdint>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "app/app.h"
+
+namespace velka {
+
+// Enter in the quick-chat input: the input line is emptied in every case;
+// a question that is not blank, asked while no answer streams, becomes the
+// next turn and goes to the worker.
+void send_chat_question(App& app);
+
+// The stop control: the turn ends without another word from the worker.
+void stop_chat_answer(App& app);
+
+// Ctrl+N and the new-chat control: the turn in progress is cancelled, the
+// history emptied and a new session begun; events of the old turn still
+// queued are dropped by the turn test.
+void start_new_chat(App& app);
+
+// The text the copy control copies: the last answer, as far as it came.
+std::optional<std::string> chat_answer_to_copy(const App& app);
+
+// The "/model" filter of the quick-chat input, only while the chat panel
+// is open in quick-chat input.
+std::optional<std::string> parse_model_command(const App& app);
+
+// The picker's rows: the merged list filtered by the command.
+std::vector<std::string> build_model_picker_list(const App& app);
+uint64_t find_chat_model_row(const App& app);
+
+// How many picker rows fit beside the panel (1 to 7); until the panel's
+// height is known the picker shows its most.
+uint64_t model_picker_visible_rows(const App& app);
+void clamp_model_picker_scroll(App& app);
+void move_model_picker_selection(App& app, long step);
+
+// Picks the model: the App's setting, config.json's "chat_model", and the
+// input emptied, which closes the picker.
+void set_chat_model(App& app, const std::string& id);
+
+}  // namespace velka

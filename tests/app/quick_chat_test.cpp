@@ -1,0 +1,126 @@
+#include "app/quick_chat.h"
+
+#include <gtest/gtest.h>
+
+#include "app/apply_events.h"
+#include "chat/chat_cancel.h"
+#include "island_fixture.h"
+#include "support/support.h"
+
+namespace velka {
+namespace {
+
+using test::Island;
+
+struct ChatIsland : Island {
+  ChatIsland() {
+    auto [s, r] = make_channel<ChatRequest>();
+    app.chat_requests = std::move(s);
+    worker = std::move(r);
+    app.mode = IslandMode::Chat;
+    app.input_mode = InputMode::QuickChat;
+    app.chat_session_id = "velka-1";
+    app.config.chat_model = "kimi-k2";
+  }
+  void type(std::string text) { app.input_text = {std::move(text), 0, false}; }
+  std::optional<ChatRequest::Turn> sent() {
+    auto r = worker.try_recv();
+    if (!r) return std::nullopt;
+    return std::get<ChatRequest::Turn>(r->value);
+  }
+  Receiver<ChatRequest> worker;
+};
+
+TEST(QuickChat, AskingTakesTheInputAndSendsTheTurn) {
+  ChatIsland i;
+  i.type("   ");
+  send_chat_question(i.app);
+  EXPECT_EQ(i.app.input_text.text, "");
+  EXPECT_FALSE(i.sent());
+  EXPECT_EQ(i.app.chat_turn, 0u);
+
+  i.app.chat_error = "old error";
+  i.app.chat_scroll = 40;
+  i.type(" What is 2+2? ");
+  send_chat_question(i.app);
+  auto turn = i.sent();
+  ASSERT_TRUE(turn);
+  EXPECT_EQ(turn->context, (std::vector<ChatExchange>{{"What is 2+2?", ""}}));
+  EXPECT_EQ(turn->model, "kimi-k2");
+  EXPECT_EQ(turn->session_id, "velka-1");
+  EXPECT_EQ(turn->turn_id, i.app.chat_turn);
+  EXPECT_TRUE(i.app.chat_streaming);
+  EXPECT_FALSE(i.app.chat_error);
+  EXPECT_EQ(i.app.chat_scroll, 0);
+
+  // Typed while the answer streams: dropped.
+  i.type("and 3+3?");
+  send_chat_question(i.app);
+  EXPECT_EQ(i.app.input_text.text, "");
+  EXPECT_FALSE(i.sent());
+  EXPECT_EQ(i.app.chat_history.size(), 1u);
+}
+
+TEST(QuickChat, ANewChatIgnoresTheOldTurnsQueuedEvents) {
+  ChatIsland i;
+  i.type("first");
+  send_chat_question(i.app);
+  uint64_t old_turn = i.sent()->turn_id;
+  start_new_chat(i.app);
+  EXPECT_TRUE(chat_turn_cancelled(old_turn));
+  EXPECT_TRUE(i.app.chat_history.empty());
+  EXPECT_FALSE(i.app.chat_streaming);
+  EXPECT_NE(i.app.chat_session_id, "velka-1");
+  // A delta of the abandoned turn still in the queue changes nothing.
+  i.type("second");
+  send_chat_question(i.app);
+  apply_ui_event(i.app, UiEvent::Chat{ChatEvent{ChatEvent::Delta, old_turn, "old text"}});
+  ASSERT_EQ(i.app.chat_history.size(), 1u);
+  EXPECT_EQ(i.app.chat_history[0].answer, "");
+  EXPECT_EQ(chat_answer_to_copy(i.app), std::nullopt);
+}
+
+TEST(QuickChat, StopCancelsTheTurn) {
+  ChatIsland i;
+  i.type("q");
+  send_chat_question(i.app);
+  uint64_t t = i.sent()->turn_id;
+  stop_chat_answer(i.app);
+  EXPECT_TRUE(chat_turn_cancelled(t));
+  EXPECT_FALSE(i.app.chat_streaming);
+}
+
+TEST(QuickChat, ThePicker) {
+  ChatIsland i;
+  i.type("/model");
+  EXPECT_EQ(parse_model_command(i.app), "");
+  // Before the first list: the configured model alone.
+  EXPECT_EQ(build_model_picker_list(i.app), std::vector<std::string>{"kimi-k2"});
+  i.app.models = std::vector<std::string>{"qwen3-coder", "gpt-5", "deepseek-v4.1-flash", "glm-4.6", "kimi-k2"};
+  EXPECT_EQ(build_model_picker_list(i.app),
+            (std::vector<std::string>{"deepseek-v4.1-flash", "glm-4.6", "kimi-k2", "qwen3-coder"}));
+  EXPECT_EQ(find_chat_model_row(i.app), 2u);
+  move_model_picker_selection(i.app, +5);
+  EXPECT_EQ(i.app.picker_row, 3u);
+  i.type("/model deep");
+  clamp_model_picker_scroll(i.app);
+  EXPECT_EQ(i.app.picker_row, 0u);
+  i.app.input_mode = InputMode::TodayTask;
+  EXPECT_EQ(parse_model_command(i.app), std::nullopt);
+}
+
+TEST(QuickChat, ChoosingAModelWritesTheSetting) {
+  test::TempDir dir;
+  test::ScopedEnv appdata("APPDATA", dir.path().string());
+  ChatIsland i;
+  i.type("/model kimi");
+  set_chat_model(i.app, "qwen3-coder");
+  EXPECT_EQ(i.app.config.chat_model, "qwen3-coder");
+  EXPECT_EQ(i.app.input_text.text, "");
+  EXPECT_EQ(parse_model_command(i.app), std::nullopt);  // the picker closes
+  std::string written = test::read_file(dir.path() / "Velka" / "config.json");
+  EXPECT_NE(written.find("\"chat_model\": \"qwen3-coder\""), std::string::npos) << written;
+}
+
+}  // namespace
+}  // namespace velka
