@@ -9,6 +9,7 @@
 
 #include "gfx/geometry.h"  // RectF: one rectangle type for the model and the painters
 #include "panels/panel_action.h"
+#include "dock/dial_spring.h"
 
 namespace velka {
 
@@ -116,11 +117,6 @@ struct DialGeometry {
   uint64_t count = 0;
   float cx = 0, cy = 0, radius = 0, step = 0, start = 0;
   uint8_t top = 2;  // 2: no dial
-};
-
-struct DialSpin {
-  Instant started{};
-  int32_t steps = 0;
 };
 
 struct DragState {
