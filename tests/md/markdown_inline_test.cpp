@@ -1,6 +1,5 @@
 #include <gtest/gtest.h>
 
-#include <chrono>
 
 #include "md/markdown.h"
 #include "md_dump.h"
@@ -145,9 +144,9 @@ TEST(MarkdownInline, LongRunsOfOpenersStayLinear) {
       }(),
   };
   for (const std::string& text : inputs) {
-    auto start = std::chrono::steady_clock::now();
+    double start = test::cpu_seconds();
     parse_markdown_inline(text);
-    double seconds = std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count();
+    double seconds = test::cpu_seconds() - start;
     EXPECT_LT(seconds, 5.0) << text.substr(0, 8);
   }
 }

@@ -28,6 +28,10 @@ inline std::string utf16le(std::u16string_view text) {
 }
 
 // The repository's root folder (tests read their fixtures from under it).
+// Processor time of this process, in seconds: bounds on how long a parse may
+// take must not fail because a loaded machine gave the test less of the clock.
+double cpu_seconds();
+
 std::filesystem::path source_dir();
 
 // tests/data/<name> under the repository.
