@@ -14,6 +14,7 @@
 
 #include "app/island_host.h"
 #include "app/island_types.h"
+#include "dock/pointer.h"
 #include "app/stand_ins.h"
 #include "base/channel.h"
 #include "chat/chat_types.h"

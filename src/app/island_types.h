@@ -119,11 +119,6 @@ struct DialGeometry {
   uint8_t top = 2;  // 2: no dial
 };
 
-struct DragState {
-  int32_t start_x = 0, start_y = 0;
-  bool moved = false;
-};
-
 struct LastFrame {
   uint8_t view = 0;  // IslandView order
   uint8_t payload = 0;
