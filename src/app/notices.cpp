@@ -13,7 +13,7 @@ bool island_is_idle(const App& app) {
 }
 
 bool island_is_free(const App& app) {
-  bool dragging = app.drag && app.drag->moved;
+  bool dragging = app.drag && (app.drag->island_dragging || app.drag->row_moved);
   return app.input_mode == InputMode::Off && !dragging && !app.session_locked && !app.fullscreen_hidden;
 }
 

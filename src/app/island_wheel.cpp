@@ -1,0 +1,94 @@
+#include "app/island_wheel.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/island_modes.h"
+#include "app/quick_chat.h"
+#include "app/refresh.h"
+#include "app/stand_in_calls.h"
+#include "dock/dial_spring.h"
+
+namespace velka {
+
+namespace {
+
+constexpr float kNotchScroll = 40;  // DIPs per notch
+
+bool over_dial(const App& app, PointF at) {
+  const DialGeometry& g = app.dial_geometry;
+  if (!app.dial_rotation || g.top == 2) return false;
+  return std::hypot(at.x - g.cx, at.y - g.cy) <= g.radius + 24.5f;
+}
+
+void spin_dial(App& app, int32_t delta) {
+  Instant now = app.host->now();
+  std::optional<double> since;
+  if (app.last_wheel_at) since = std::chrono::duration<double>(now - *app.last_wheel_at).count();
+  WheelSteps w = dial_wheel_steps(delta, app.wheel_rest, since);
+  app.wheel_rest = w.rest;
+  app.last_wheel_at = now;
+  if (w.steps == 0) return;
+
+  Instant now2 = app.host->now();
+  double elapsed = app.dial_spin ? std::chrono::duration<double>(now2 - app.dial_spin->start).count() : 0;
+  DialMotion motion = dial_motion_at(app.dial_spin, *app.dial_rotation, elapsed);
+  app.dial_spin = start_dial_spin(motion, w.steps, now2);
+  app.dial_rotation = app.dial_spin->target;
+
+  app.host->kill_timer(kDialOpenTimer);
+  app.host->arm_timer(kDialSpinTimer, std::max<uint32_t>(10, static_cast<uint32_t>(app.dial_spin->settle * 1000)));
+  refresh_island(app);
+}
+
+void scroll(float& offset, float by) { offset = std::max(0.0f, offset + by); }
+
+// A shelf tab change by the wheel: Today opens its note first; leaving the
+// Clipboard tab leaves its search.
+void move_to_shelf_tab(App& app, uint8_t tab) {
+  if (tab == 1) open_today_note(app);
+  app.settings_item.reset();
+  app.usage_day = 0;
+  if (tab != 2 && app.input_mode == InputMode::ClipboardSearch) leave_input_mode(app);
+  app.mode = shelf_mode(tab);
+  app.last_shelf_tab = tab;
+}
+
+}  // namespace
+
+void on_island_wheel(App& app, int32_t delta, PointF at) {
+  if (over_dial(app, at)) return spin_dial(app, delta);
+
+  const float notches = static_cast<float>(delta) / 120;
+  switch (app.mode) {
+    case IslandMode::Report: scroll(app.report_scroll, -notches * kNotchScroll); break;
+    case IslandMode::Materials: scroll(app.materials_scroll, -notches * kNotchScroll); break;
+    case IslandMode::Mood: scroll(app.mood_scroll, -notches * kNotchScroll); break;
+    case IslandMode::Chat:
+      if (parse_model_command(app))
+        move_model_picker_selection(app, delta >= 0 ? -1 : 1);
+      else
+        scroll(app.chat_scroll, notches * kNotchScroll);  // the chat grows upwards from its newest line
+      break;
+    case IslandMode::Expanded:
+      if (delta >= 0) return;
+      move_to_shelf_tab(app, 0);
+      break;
+    case IslandMode::ShelfClaude:
+    case IslandMode::ShelfToday:
+    case IslandMode::ShelfClipboard: {
+      uint8_t tab = static_cast<uint8_t>(app.mode);
+      if (tab == 0 && delta > 0 && !list_peek_items(app).empty()) {
+        app.mode = IslandMode::Expanded;
+        break;
+      }
+      int next = std::clamp(tab + (delta >= 0 ? -1 : 1), 0, 2);
+      move_to_shelf_tab(app, static_cast<uint8_t>(next));
+      break;
+    }
+    default: return;  // the Settings tab and every other view ignore the wheel
+  }
+  refresh_island(app);
+}
+
+}  // namespace velka

@@ -1,0 +1,15 @@
+#pragma once
+// The mouse wheel over the island: spins the corner dial like a physical
+// wheel, scrolls the open view, moves the model picker or switches shelf tabs.
+
+#include <cstdint>
+
+#include "app/app.h"
+
+namespace velka {
+
+// `delta` is WM_MOUSEWHEEL's signed amount (120 a notch, negative toward the
+// user); `at` is the pointer as an island point.
+void on_island_wheel(App& app, int32_t delta, PointF at);
+
+}  // namespace velka
