@@ -88,7 +88,7 @@ float dial_radius(size_t n) {
 }
 
 DialGeometry layout_dial(App& app, const PanelOrder& order, std::optional<uint8_t> corner) {
-  bool dragging = app.drag && app.drag->moved;
+  bool dragging = app.drag && app.drag->island_dragging;
   bool switchable = !order.before.empty() || !order.after.empty();
   if (!corner || !switchable || dragging) {
     app.dial_selected.reset();

@@ -54,7 +54,7 @@ RingRecord build_ring_record(const RectF& island_rect, const App& app, bool just
   auto dot = sliver_disc_last_dot(app);
   bool playing = app.media.has_session && app.media.playing;
   if (dot && playing && app.config.beat && !hidden && !app.host->battery_saver()) {
-    bool dragging = app.drag && app.drag->moved;
+    bool dragging = app.drag && app.drag->island_dragging;
     if (!dragging) {
       r.pulse = true;
       r.pulse_dot = *dot;
