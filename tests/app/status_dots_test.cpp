@@ -288,8 +288,8 @@ TEST(RingRecord, KeysGlyphsPulseAndAnimations) {
       {"beat off", [](Island& i) { i.app.config.beat = false; }, false},
       {"paused", [](Island& i) { i.app.media.playing = false; }, false},
       {"an edge dock", [](Island& i) { i.app.dock = Dock::edge(Dock::Kind::Top, 0.5f); }, false},
-      {"dragged", [](Island& i) { i.app.drag = DragState{0, 0, true}; }, false},
-      {"pressed, not moved", [](Island& i) { i.app.drag = DragState{0, 0, false}; }, true},
+      {"dragged", [](Island& i) { i.app.drag = DragState{.island_dragging = true}; }, false},
+      {"pressed, not moved", [](Island& i) { i.app.drag = DragState{}; }, true},
   };
   for (const auto& c : cases) {
     Island other;
