@@ -32,7 +32,7 @@ uint64_t materials_search_seconds(const App& app, Instant now) {
 
 bool battery_saver_on(const App& app) { return app.host && app.host->battery_saver(); }
 
-bool island_drag_under_way(const App& app) { return app.drag && app.drag->moved; }
+bool island_drag_under_way(const App& app) { return app.drag && app.drag->island_dragging; }
 
 std::string_view clipboard_search_text(const App& app) {
   return app.input_mode == InputMode::ClipboardSearch ? std::string_view(app.input_text.text) : std::string_view();
