@@ -6,6 +6,7 @@
 #include "app/island_modes.h"
 #include "app/notices.h"
 #include "app/stand_in_calls.h"
+#include "digest/poller.h"
 
 namespace velka {
 
@@ -51,7 +52,7 @@ bool apply_digest_feed(App& app, std::vector<Digest> entries, bool fresh) {
     app.digests.push_back(std::move(entry));
   }
   std::ranges::stable_sort(app.digests, {}, &Digest::at);
-  cap_recent_digests(app.digests);
+  digest::cap_recent_digests(app.digests);
   if (app.unseen_digest && !has_digest(app, *app.unseen_digest)) app.unseen_digest.reset();
   if (app.pending_digest && !has_digest(app, *app.pending_digest)) app.pending_digest.reset();
   if (!fresh || new_ids.empty()) return true;

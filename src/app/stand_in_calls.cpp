@@ -100,22 +100,4 @@ bool urgent_alert_expired(const Alert& alert, int64_t unix_millis) {
   return expires->unix_seconds * 1000 + expires->nanos / 1000000 <= unix_millis;
 }
 
-void cap_recent_digests(std::vector<Digest>& digests) {
-  size_t important = 0, others = 0;
-  std::vector<bool> keep(digests.size());
-  for (size_t i = digests.size(); i-- > 0;) {
-    size_t& count = digests[i].importance == "important" ? important : others;
-    size_t cap = digests[i].importance == "important" ? 20 : 10;
-    keep[i] = count < cap;
-    if (keep[i]) ++count;
-  }
-  size_t out = 0;
-  for (size_t i = 0; i < digests.size(); ++i)
-    if (keep[i]) {
-      if (out != i) digests[out] = std::move(digests[i]);
-      ++out;
-    }
-  digests.resize(out);
-}
-
 }  // namespace velka

@@ -51,7 +51,5 @@ std::vector<const Alert*> visible_urgent_alerts(const std::vector<Alert>& alerts
                                                 int64_t unix_millis);
 // Whether an alert's expiry has come at unix_millis.
 bool urgent_alert_expired(const Alert& alert, int64_t unix_millis);
-// Counting from the newest, at most 20 "important" entries and 10 others.
-void cap_recent_digests(std::vector<Digest>& digests);
 
 }  // namespace velka
