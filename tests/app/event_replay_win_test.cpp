@@ -60,7 +60,7 @@ std::vector<UiEvent> recorded_sequence() {
   for (int i = 0; i < 1000; ++i) {
     std::string n = std::to_string(i);
     switch (i % 10) {
-      case 0: events.push_back(UiEvent::Chat{ChatEvent{ChatEvent::AnswerDelta, 0, "<" + n + ">"}}); break;
+      case 0: events.push_back(UiEvent::Chat{ChatEvent{ChatEvent::Delta, 0, "<" + n + ">"}}); break;
       case 1: events.push_back(UiEvent::Media{MediaInfo{true, "Song " + n, "Band", "player", i % 20 == 1}}); break;
       case 2: events.push_back(UiEvent::Artwork{std::nullopt}); break;
       case 3: events.push_back(UiEvent::Beat{BandLevels{}}); break;
@@ -79,7 +79,7 @@ std::vector<UiEvent> recorded_sequence() {
         events.push_back(UiEvent::Lyrics{std::move(lyrics)});
         break;
       }
-      default: events.push_back(UiEvent::Chat{ChatEvent{ChatEvent::AnswerDelta, 0, "<" + n + ">"}}); break;
+      default: events.push_back(UiEvent::Chat{ChatEvent{ChatEvent::Delta, 0, "<" + n + ">"}}); break;
     }
   }
   return events;
