@@ -74,8 +74,12 @@ TEST(MonitorWin, ForegroundFactsOfACoveringWindow) {
   MONITORINFO mi{};
   mi.cbSize = sizeof mi;
   ASSERT_TRUE(GetMonitorInfoW(primary_monitor(), &mi));
-  HWND w = make_window(WS_POPUP | WS_VISIBLE, mi.rcMonitor);
+  HWND w = make_window(WS_POPUP, mi.rcMonitor);
   ASSERT_NE(w, nullptr);
+  // Fully see-through, so tests that read the screen back meanwhile see past it.
+  SetWindowLongW(w, GWL_EXSTYLE, GetWindowLongW(w, GWL_EXSTYLE) | WS_EX_LAYERED);
+  SetLayeredWindowAttributes(w, 0, 0, LWA_ALPHA);
+  ShowWindow(w, SW_SHOW);
   SetForegroundWindow(w);
   ForegroundFacts f = read_foreground_facts(nullptr);
   if (GetForegroundWindow() == w) {
