@@ -49,6 +49,29 @@ std::array<Rgba, 3> card_palette(std::span<const Rgba> palette) {
   return {palette[0], palette.size() >= 2 ? palette[1] : palette[0], palette.size() >= 3 ? palette[2] : palette[0]};
 }
 
+std::string card_upper(std::string_view text) {
+  std::string out;
+  for (size_t pos = 0; pos < text.size();) ucd::append_upper(out, next_code_point(text, pos));
+  return out;
+}
+
+CivilTime card_local_time(const CardTime& made_at, int64_t later_seconds) {
+  // About 34,800 years either side of 1970; each part is held to it before
+  // the sum, so the sum cannot overflow.
+  static constexpr int64_t kLimit = int64_t{1} << 40;
+  auto held = [](int64_t v) { return std::clamp(v, -kLimit, kLimit); };
+  CivilTime t = utc_time(held(held(made_at.unix_seconds) + held(later_seconds) + made_at.utc_offset_seconds));
+  t.utc_offset_seconds = made_at.utc_offset_seconds;
+  return t;
+}
+
+void fill_rounded_rect_gradient(Canvas& canvas, const RectF& rect, float radius, Point from, Point to,
+                                std::span<const GradientStop> stops) {
+  canvas.push_layer({rect, Geometry::rounded_rect(rect, radius, radius), 1});
+  fill_rect_gradient(canvas, rect, from, to, stops);
+  canvas.pop_layer();
+}
+
 size_t char_count(std::string_view text) {
   size_t n = 0;
   for (size_t pos = 0; pos < text.size(); ++n) next_code_point(text, pos);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/time.h"
 #include "cards/card_data.h"
 #include "gfx/canvas.h"
 #include "gfx/shapes.h"
@@ -37,6 +38,20 @@ constexpr Rgba lighten(const Rgba& v, float t) {
 // Toward opaque black, k of the colour kept.
 constexpr Rgba darken(const Rgba& v, float k) { return {k * v.r, k * v.g, k * v.b, 1 - k * (1 - v.a)}; }
 constexpr float luminance(const Rgba& v) { return 0.2126f * v.r + 0.7152f * v.g + 0.0722f * v.b; }
+
+// The text upper-cased with the full case mapping (one character may
+// become several).
+std::string card_upper(std::string_view text);
+
+// The moment `later_seconds` after made_at, on the wall clock of made_at's
+// own offset. Sums beyond the calendar's range stop at its ends instead of
+// wrapping, so a corrupt time still gives a date.
+CivilTime card_local_time(const CardTime& made_at, int64_t later_seconds = 0);
+
+// The rectangle's rounded shape filled with a linear gradient from `from`
+// to `to`: a layer masked by the shape over a plain gradient fill.
+void fill_rounded_rect_gradient(Canvas& canvas, const RectF& rect, float radius, Point from, Point to,
+                                std::span<const GradientStop> stops);
 
 // The number of characters (Unicode scalar values) of UTF-8 text.
 size_t char_count(std::string_view text);

@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cards/card_helpers.h"
+#include "cards/radio.h"
 #include "cards/vinyl.h"
 #include "gfx/fills.h"
 #include "gfx/text.h"
@@ -40,13 +41,15 @@ void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardDat
     case CardStyle::Vinyl:
       draw_vinyl_prelude(canvas, rect, data);
       return;
+    case CardStyle::Radio:
+      draw_radio_card(canvas, rect, data);
+      return;
     case CardStyle::Cassette:
     case CardStyle::Ticket:
     case CardStyle::Boarding:
     case CardStyle::Receipt:
     case CardStyle::Magazine:
     case CardStyle::Film:
-    case CardStyle::Radio:
     case CardStyle::Postcard:  // its painter takes postcard_layout's sides
     case CardStyle::Setlist:
     case CardStyle::Console:

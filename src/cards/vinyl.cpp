@@ -21,12 +21,6 @@ constexpr std::string_view kImprint = "VELKA RECORDS";
 constexpr TextStyle kImprintStyle = text_style(9, FontFamily::Bahnschrift, 2);
 constexpr TextStyle kArtistsStyle = text_style(10, FontFamily::Bahnschrift, 2);
 
-std::string upper(std::string_view text) {
-  std::string out;
-  for (size_t pos = 0; pos < text.size();) ucd::append_upper(out, next_code_point(text, pos));
-  return out;
-}
-
 bool is_dropped_tail(std::string_view text, size_t& cut) {
   static constexpr std::string_view kDropped[] = {",", ".", ";", ":", "-", "·"};
   for (std::string_view d : kDropped)
@@ -239,12 +233,12 @@ std::vector<std::optional<size_t>> vinyl_track_window(size_t n, const VinylSide&
 std::string vinyl_artists_line(Typesetter& ts, std::span<const CardSong> songs, float width) {
   const auto artists = distinct_artists(songs);
   if (artists.empty()) return {};
-  std::string line = upper(artists[0]);
-  if (artists.size() >= 2) line += " · " + upper(artists[1]);
+  std::string line = card_upper(artists[0]);
+  if (artists.size() >= 2) line += " · " + card_upper(artists[1]);
   if (artists.size() >= 3) line += " +" + std::to_string(artists.size() - 2);
   if (artists.size() < 2 || ts.measure_text(line, kArtistsStyle) <= width) return line;
   const std::string suffix = " +" + std::to_string(artists.size() - 1);
-  const std::string first = upper(artists[0]);
+  const std::string first = card_upper(artists[0]);
   const float room = width - ts.measure_text(suffix, kArtistsStyle);
   if (ts.measure_text(first, kArtistsStyle) <= room) return first + suffix;
   return shorten_at_word_boundary(
@@ -253,7 +247,7 @@ std::string vinyl_artists_line(Typesetter& ts, std::span<const CardSong> songs, 
 }
 
 std::string vinyl_date_text(const CardTime& made_at) {
-  return "℗ " + upper(format_time("%d %b %Y", utc_time(made_at.unix_seconds + made_at.utc_offset_seconds)));
+  return "℗ " + card_upper(format_time("%d %b %Y", card_local_time(made_at)));
 }
 
 std::pair<std::string, float> vinyl_caption_quote(Typesetter& ts, std::string_view label, float width) {

@@ -416,4 +416,8 @@ bool DwriteTextLayout::set_character_spacing(TextRange range, float leading, flo
   return SUCCEEDED(l1->SetCharacterSpacing(leading, trailing, minimum_advance, dw_range(range)));
 }
 
+bool DwriteTextLayout::set_uniform_line_spacing(float spacing, float baseline) {
+  return SUCCEEDED(layout_->SetLineSpacing(DWRITE_LINE_SPACING_METHOD_UNIFORM, spacing, baseline));
+}
+
 }  // namespace velka

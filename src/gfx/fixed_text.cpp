@@ -88,8 +88,8 @@ void FixedTextLayout::layout() const {
       if (k < content_end) line.width_trailing += advance(chars_[k]);
     }
     if (max_size <= 0) max_size = style_.size();
-    line.height = 1.25f * max_size;
-    line.baseline = max_size;
+    line.height = line_spacing_ > 0 ? line_spacing_ : 1.25f * max_size;
+    line.baseline = line_spacing_ > 0 ? line_baseline_ : max_size;
     line.visible_end = visible;
     if (!wrap_ && line.width > width_ + kEps) {
       // Character trimming: whole characters that fit before the ellipsis.
@@ -310,6 +310,14 @@ std::optional<RectF> FixedTextLayout::caret_rect(uint32_t position, bool trailin
 void FixedTextLayout::set_max_width(float w) {
   width_ = w >= 1 ? w : 1;
   dirty_ = true;
+}
+
+bool FixedTextLayout::set_uniform_line_spacing(float spacing, float baseline) {
+  if (!(spacing > 0)) return false;
+  line_spacing_ = spacing;
+  line_baseline_ = baseline;
+  dirty_ = true;
+  return true;
 }
 
 void FixedTextLayout::set_max_height(float h) {

@@ -16,7 +16,8 @@
 //   - the ellipsis "…" that trims a line advances 0.5 x the style's size.
 // Family, weight and italic do not change the metrics.
 // A line is 1.25 x its largest size high (the style's size for an empty
-// line) and its baseline lies 1.0 x that size below its top.
+// line) and its baseline lies 1.0 x that size below its top; uniform line
+// spacing sets both for every line.
 // Line breaks: "\n", "\r\n", "\r", U+2028 and U+2029 always break. With
 // wrapping, a line may also break after a run of spaces or tabs and before
 // and after a wide character; a word wider than the box is broken between
@@ -67,6 +68,7 @@ class FixedTextLayout final : public TextLayout {
   bool set_underline(TextRange range, bool on) override;
   bool set_strikethrough(TextRange range, bool on) override;
   bool set_character_spacing(TextRange range, float leading, float trailing, float minimum_advance) override;
+  bool set_uniform_line_spacing(float spacing, float baseline) override;
 
   // For tests.
   const std::string& text() const { return text_; }
@@ -112,6 +114,7 @@ class FixedTextLayout final : public TextLayout {
   float width_, height_;
   bool wrap_;
   std::vector<TextRangeProperty> props_;
+  float line_spacing_ = 0, line_baseline_ = 0;  // uniform spacing when above 0
   mutable bool dirty_ = true;
   mutable std::vector<Line> lines_;
 };

@@ -80,6 +80,13 @@ class TextLayout {
   // Space before and after every character of the range, and the smallest
   // advance a character keeps.
   virtual bool set_character_spacing(TextRange range, float leading, float trailing, float minimum_advance) = 0;
+  // Every line `spacing` high with its baseline `baseline` below its top,
+  // whatever the fonts on it; false when the engine refuses.
+  virtual bool set_uniform_line_spacing(float spacing, float baseline) {
+    (void)spacing;
+    (void)baseline;
+    return false;
+  }
 };
 
 using TextLayoutPtr = std::unique_ptr<TextLayout>;

@@ -75,6 +75,23 @@ bool is_alphabetic(char32_t c) { return in_ranges(kAlphabetic, c); }
 
 bool is_numeric(char32_t c) { return in_ranges(kNumeric, c); }
 
+std::vector<std::string_view> split_white_space(std::string_view text) {
+  std::vector<std::string_view> words;
+  size_t word = std::string_view::npos;
+  for (size_t pos = 0; pos < text.size();) {
+    const size_t at = pos;
+    const bool white = is_white_space(next_code_point(text, pos));
+    if (white && word != std::string_view::npos) {
+      words.push_back(text.substr(word, at - word));
+      word = std::string_view::npos;
+    } else if (!white && word == std::string_view::npos) {
+      word = at;
+    }
+  }
+  if (word != std::string_view::npos) words.push_back(text.substr(word));
+  return words;
+}
+
 std::string_view trim_white_space(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {

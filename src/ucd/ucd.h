@@ -4,6 +4,7 @@
 
 #include <string>
 #include <string_view>
+#include <vector>
 
 namespace velka::ucd {
 
@@ -17,6 +18,10 @@ bool is_numeric(char32_t c);
 
 // The text without White_Space at either end (a view into the same bytes).
 std::string_view trim_white_space(std::string_view text);
+
+// The words of the text: runs of White_Space separate them, and there are
+// none at either end (views into the same bytes).
+std::vector<std::string_view> split_white_space(std::string_view text);
 
 // Full lower-casing (İ becomes i and a combining dot, a final capital sigma
 // becomes ς); ill-formed UTF-8 becomes U+FFFD.

@@ -66,6 +66,31 @@ TEST_F(CardsRender, VinylCardLeavesTheSleeveFaceSeeThrough) {
   EXPECT_GT(lit, 20);
 }
 
+CardData twelve_songs(std::optional<uint64_t> playing) {
+  CardData d;
+  d.title = "Rainy Sunday Focus";
+  d.seed = fnv1a32(d.title);
+  d.request_label = "rainy sunday";
+  for (int i = 0; i < 12; ++i) d.songs.push_back({"Song " + std::to_string(i + 1), "Singer", ""});
+  d.playing_index = playing;
+  d.is_playing = playing.has_value();
+  d.status = "Playing in QQ Music";
+  d.status_colour = kCardPlayingColour;
+  return d;
+}
+
+TEST_F(CardsRender, RadioWindowsAreCutOutOfTheCabinet) {
+  const CardData d = twelve_songs(4);
+  Pixels px = render(440, 216, [&](Canvas& c) { draw_card(c, CardStyle::Radio, {16, 16, 408, 184}, d); });
+  EXPECT_EQ(px.at(17, 17).a, 0);     // the rounded corner
+  EXPECT_EQ(px.at(20, 120).a, 255);  // the cabinet's edge left of the display
+  // The dial's floor and the display's glass are drawn see-through where
+  // the cabinet would have been.
+  EXPECT_LT(px.at(16 + 300, 16 + 47).a, 230);
+  EXPECT_LT(px.at(16 + 150, 16 + 138).a, 230);
+  EXPECT_EQ(px.at(16 + 300, 16 + 5).a, 255);  // the cabinet above the dial
+}
+
 TEST_F(CardsRender, EveryStyleDrawsSomething) {
   CardData d;
   d.title = "Night drive";

@@ -18,6 +18,9 @@ CardData sample_card() {
   return d;
 }
 
+// The designs that shape their own outline instead of taking the card clip.
+bool draws_its_own_outline(CardStyle s) { return s == CardStyle::Radio; }
+
 TEST(DrawCard, EveryStyleDrawsInsideItsOwnClipAndShowsTheTitle) {
   const RectF rect{16, 16, 408, 184};
   const CardData d = sample_card();
@@ -28,11 +31,12 @@ TEST(DrawCard, EveryStyleDrawsInsideItsOwnClipAndShowsTheTitle) {
     EXPECT_EQ(c.unbalanced_pops(), 0) << s;
     ASSERT_FALSE(c.ops().empty()) << s;
     EXPECT_NE(c.find_text("Rainy Sunday"), nullptr) << s;
+    if (draws_its_own_outline(static_cast<CardStyle>(s))) continue;
     const auto layers = c.ops_of(DrawOp::Kind::PushLayer);
     ASSERT_FALSE(layers.empty()) << s;
     ASSERT_TRUE(layers[0]->layer.mask.has_value());
     const Geometry& mask = *layers[0]->layer.mask;
-    EXPECT_EQ(mask.kind, Geometry::Kind::RoundedRect);
+    EXPECT_EQ(mask.kind, Geometry::Kind::RoundedRect) << s;
     EXPECT_EQ(mask.rect, rect);
     EXPECT_EQ(mask.rx, 18);
   }

@@ -9,6 +9,7 @@
 #include "base/fnv.h"
 #include "base/utf.h"
 #include "cards/card_helpers.h"
+#include "card_fixture.h"
 #include "cards/draw_card.h"
 #include "gfx/recording_canvas.h"
 
@@ -21,19 +22,6 @@ constexpr auto kMarker = std::nullopt;
 const RectF kDesignCard{0, 0, 408, 184};
 const RectF kPanelCard{16, 16, 408, 184};
 
-CardData playlist(size_t songs, std::optional<uint64_t> playing = std::nullopt, bool is_playing = false) {
-  CardData d;
-  d.title = "Rainy Sunday Focus";
-  d.seed = fnv1a32(d.title);
-  d.request_label = "rainy sunday";
-  const char* singers[] = {"Bon Iver", "Phoebe Bridgers", "Bon Iver", "Frank Ocean"};
-  for (size_t i = 0; i < songs; ++i) d.songs.push_back({"Song " + std::to_string(i + 1), singers[i % 4], ""});
-  d.playing_index = playing;
-  d.is_playing = is_playing;
-  d.status = playing ? "Playing in QQ Music · 1 of 12" : "12 songs · ▶ one to play from there";
-  d.status_colour = playing ? kCardPlayingColour : kCardNoSongColour;
-  return d;
-}
 
 TEST(VinylLayout, DesignCardValues) {
   const VinylLayout l = vinyl_layout(kDesignCard);
@@ -211,9 +199,9 @@ TEST(VinylFitCache, SixteenEntriesTheSeventeenthEvictsTheOldest) {
   const auto a = cached_vinyl_titles(c, "Same", 1);
   EXPECT_EQ(cached_vinyl_titles(c, "Same", 1), a);
   EXPECT_EQ(vinyl_fit_cache().size(), 1u);
-  draw_card(c, CardStyle::Vinyl, kPanelCard, playlist(3));
+  draw_card(c, CardStyle::Vinyl, kPanelCard, test_playlist(3));
   EXPECT_EQ(vinyl_fit_cache().size(), 2u);
-  draw_card(c, CardStyle::Vinyl, kPanelCard, playlist(3));
+  draw_card(c, CardStyle::Vinyl, kPanelCard, test_playlist(3));
   EXPECT_EQ(vinyl_fit_cache().size(), 2u);
   clear_card_caches();
   EXPECT_EQ(vinyl_fit_cache().size(), 0u);
@@ -279,7 +267,7 @@ std::string glyph(char32_t cp) {
 
 TEST(VinylCard, DrawsInsideTheCardClipAndShowsTheSide) {
   clear_card_caches();
-  const Drawn idle(playlist(12));
+  const Drawn idle(test_playlist(12));
   EXPECT_EQ(idle.c.open_depth(), 0);
   EXPECT_EQ(idle.c.unbalanced_pops(), 0);
   const auto& ops = idle.c.ops();
@@ -297,7 +285,7 @@ TEST(VinylCard, DrawsInsideTheCardClipAndShowsTheSide) {
     clipped |= op->layer.content_bounds.right() == idle.l.sleeve.x;
   EXPECT_TRUE(clipped);
 
-  const Drawn side_b(playlist(7, 5, true));
+  const Drawn side_b(test_playlist(7, 5, true));
   EXPECT_TRUE(side_b.has_text("SIDE B"));
   EXPECT_TRUE(side_b.has_text("B2"));
   EXPECT_FALSE(side_b.has_text("A1"));
@@ -313,18 +301,18 @@ TEST(VinylCard, TonearmShowsThePlayState) {
     return vinyl_stylus_point(l, r[m] + 0.4f * (r[m + 1] - r[m]));
   };
   // Off side: the arm rests, no stylus mark.
-  const Drawn rest(playlist(12));
+  const Drawn rest(test_playlist(12));
   const Point rest_at = vinyl_stylus_point(l, std::nullopt);
   EXPECT_EQ(rest.circles(Kind::FillEllipse, rest_at, 1.1f * k), 0u);
   EXPECT_EQ(rest.circles(Kind::DrawEllipse, rest_at, 1.2f * k), 0u);
   // Spinning: a white dot in a glow at the stylus.
-  const CardData playing = playlist(12, 0, true);
+  const CardData playing = test_playlist(12, 0, true);
   const Drawn spin(playing);
   const Point s = stylus_for(playing);
   EXPECT_EQ(spin.circles(Kind::FillEllipse, s, 1.1f * k), 1u);
   EXPECT_EQ(spin.circles(Kind::FillEllipse, s, 6 * k), 1u);
   // Paused on the side: a white ring, no dot.
-  const CardData paused = playlist(12, 0, false);
+  const CardData paused = test_playlist(12, 0, false);
   const Drawn hover(paused);
   EXPECT_EQ(hover.circles(Kind::DrawEllipse, stylus_for(paused), 1.2f * k), 1u);
   EXPECT_EQ(hover.circles(Kind::FillEllipse, stylus_for(paused), 1.1f * k), 0u);
@@ -332,7 +320,7 @@ TEST(VinylCard, TonearmShowsThePlayState) {
 }
 
 TEST(VinylCard, FailedSongShowsTheErrorGlyphWithTheSpinningArm) {
-  CardData d = playlist(12, 4, true);
+  CardData d = test_playlist(12, 4, true);
   d.status = "QQ Music didn't start the song";
   d.status_colour = kCardFailedColour;
   const Drawn failed(d);
@@ -350,7 +338,7 @@ TEST(VinylCard, FailedSongShowsTheErrorGlyphWithTheSpinningArm) {
 }
 
 TEST(VinylCard, EnergyBarsOrArtistCount) {
-  CardData d = playlist(4);
+  CardData d = test_playlist(4);
   d.energy = 3;
   const Drawn energy(d);
   EXPECT_FALSE(energy.has_text("3 ARTISTS"));
@@ -363,24 +351,24 @@ TEST(VinylCard, EnergyBarsOrArtistCount) {
   EXPECT_EQ(alphas[2], 1.0f);
   EXPECT_EQ(alphas[3], 0.16f);
   (void)xr;
-  CardData one = playlist(3);
+  CardData one = test_playlist(3);
   for (CardSong& s : one.songs) s.singer = "Solo";
   EXPECT_TRUE(Drawn(one).has_text("1 ARTIST"));
 }
 
 TEST(VinylCard, OneSongNoGapsEverySongDrawnForMany) {
-  const Drawn one(playlist(1, 0, true));
+  const Drawn one(test_playlist(1, 0, true));
   EXPECT_TRUE(one.has_text("A1"));
   EXPECT_TRUE(one.has_text("1 SONGS"));
   EXPECT_EQ(one.c.open_depth(), 0);
-  CardData many = playlist(31, 30, true);
+  CardData many = test_playlist(31, 30, true);
   many.title = "A Very Long Playlist Title That Keeps Going Past The Sleeve Edge Of The Record";
   many.seed = fnv1a32(many.title);
   const Drawn last(many);
   EXPECT_TRUE(last.has_text("B15"));
   EXPECT_TRUE(last.has_text("31 SONGS"));
   EXPECT_EQ(last.c.open_depth(), 0);
-  const Drawn empty(playlist(0));
+  const Drawn empty(test_playlist(0));
   EXPECT_TRUE(empty.has_text("0 SONGS"));
 }
 

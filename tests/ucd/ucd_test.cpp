@@ -54,6 +54,14 @@ TEST(Ucd, AlphabeticAndWhiteSpace) {
   EXPECT_EQ(trim_white_space("a\x80"), "a\x80");
 }
 
+TEST(Ucd, WordsBetweenRunsOfWhiteSpace) {
+  using Words = std::vector<std::string_view>;
+  EXPECT_EQ(split_white_space(""), Words{});
+  EXPECT_EQ(split_white_space(" \t\n"), Words{});
+  EXPECT_EQ(split_white_space("  rainy\u3000sunday,\u00a0 slow  "), (Words{"rainy", "sunday,", "slow"}));
+  EXPECT_EQ(split_white_space("one"), Words{"one"});
+}
+
 TEST(Ucd, NumericCharacters) {
   // Digits of any script, letter numbers and other numbers; not letters,
   // signs or marks.

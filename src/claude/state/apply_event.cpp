@@ -17,23 +17,6 @@ namespace {
 std::string_view trim(std::string_view s) { return ucd::trim_white_space(s); }
 
 // The words of the text, split at runs of white space.
-std::vector<std::string_view> split_words(std::string_view text) {
-  std::vector<std::string_view> words;
-  size_t word = std::string_view::npos;
-  for (size_t pos = 0; pos < text.size();) {
-    size_t at = pos;
-    bool white = ucd::is_white_space(next_code_point(text, pos));
-    if (white && word != std::string_view::npos) {
-      words.push_back(text.substr(word, at - word));
-      word = std::string_view::npos;
-    } else if (!white && word == std::string_view::npos) {
-      word = at;
-    }
-  }
-  if (word != std::string_view::npos) words.push_back(text.substr(word));
-  return words;
-}
-
 bool one_of(std::string_view s, std::initializer_list<std::string_view> set) {
   for (auto v : set)
     if (s == v) return true;
@@ -148,7 +131,7 @@ ActivityText command_activity(std::string_view command_line) {
   }
   if (!found) return act(ToolKind::Command, "Running a command");
 
-  std::vector<std::string_view> words = split_words(segment);
+  std::vector<std::string_view> words = ucd::split_white_space(segment);
   size_t w = 0;
   while (w < words.size() && words[w].find('=') != std::string_view::npos) ++w;
   if (w == words.size()) return act(ToolKind::Command, "Running a command");
