@@ -3,6 +3,7 @@
 #include <cmath>
 
 #include "cards/card_helpers.h"
+#include "cards/cassette.h"
 #include "cards/radio.h"
 #include "cards/vinyl.h"
 #include "gfx/fills.h"
@@ -41,10 +42,12 @@ void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardDat
     case CardStyle::Vinyl:
       draw_vinyl_prelude(canvas, rect, data);
       return;
+    case CardStyle::Cassette:
+      draw_cassette_prelude(canvas, rect, data);
+      return;
     case CardStyle::Radio:
       draw_radio_card(canvas, rect, data);
       return;
-    case CardStyle::Cassette:
     case CardStyle::Ticket:
     case CardStyle::Boarding:
     case CardStyle::Receipt:

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fnv.h"
+#include "cards/cassette.h"
 #include "cards/cover.h"
 #include "cards/draw_card.h"
 #include "gfx/d2d_canvas_win.h"
@@ -77,6 +78,27 @@ CardData twelve_songs(std::optional<uint64_t> playing) {
   d.status = "Playing in QQ Music";
   d.status_colour = kCardPlayingColour;
   return d;
+}
+
+// The opaque run along the reels' middle row, from a reel's centre outward:
+// the tape pack ends where the see-through window begins.
+int opaque_run(const Pixels& px, int cx, int cy, int step) {
+  int x = cx;
+  while (x > 0 && x < static_cast<int>(px.width) && px.at(x, cy).a > 128) x += step;
+  return std::abs(x - cx);
+}
+
+TEST_F(CardsRender, CassetteReelsAreAsLargeAsTheTapeModelSays) {
+  for (std::optional<uint64_t> playing : {std::optional<uint64_t>{}, std::optional<uint64_t>{3},
+                                          std::optional<uint64_t>{5}, std::optional<uint64_t>{11}}) {
+    const CardData d = twelve_songs(playing);
+    Pixels px = render(440, 216, [&](Canvas& c) { draw_card(c, CardStyle::Cassette, {16, 16, 408, 184}, d); });
+    const CassetteTape tape = cassette_tape(d);
+    const auto radii = cassette_reel_radii(cassette_side_progress(tape, cassette_chosen(d)));
+    // Reel centres at (107, 86.5) and (175, 86.5) on the card, moved by 16.
+    EXPECT_NEAR(opaque_run(px, 123, 102, -1), radii[0], 1.5) << playing.value_or(99);
+    EXPECT_NEAR(opaque_run(px, 191, 102, +1), radii[1], 1.5) << playing.value_or(99);
+  }
 }
 
 TEST_F(CardsRender, RadioWindowsAreCutOutOfTheCabinet) {

@@ -19,7 +19,7 @@ CardData sample_card() {
 }
 
 // The designs that shape their own outline instead of taking the card clip.
-bool draws_its_own_outline(CardStyle s) { return s == CardStyle::Radio; }
+bool draws_its_own_outline(CardStyle s) { return s == CardStyle::Radio || s == CardStyle::Cassette; }
 
 TEST(DrawCard, EveryStyleDrawsInsideItsOwnClipAndShowsTheTitle) {
   const RectF rect{16, 16, 408, 184};
