@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/accent.h"
+#include "app/centre_settings.h"
 #include "app/centre_snapshot.h"
 #include "app/digest_events.h"
 #include "app/island_modes.h"
@@ -156,28 +157,7 @@ bool apply(App& app, UiEvent::Models&& e) {
   return true;
 }
 
-bool apply(App& app, UiEvent::CentreRules&& e) {
-  if (e.request_id != app.centre_request_id) return false;  // the user asked again since
-  if (!e.answer) {
-    app.centre_status = {CentreStatus::Kind::Failed, std::move(e.answer.error())};
-    return true;
-  }
-  CentreAssistantAnswer& answer = *e.answer;
-  Rules previous = app.config.ring_centre;
-  app.config.ring_centre = answer.rules;
-  auto replaced = find_centre_saved_set(app.config.ring_sets, answer.set_name);
-  uint64_t index = store_centre_saved_set(app.config.ring_sets, answer.set_name, answer.rules);
-  app.centre_undo = CentreUndo{std::move(previous), std::move(replaced), index};
-  app.settings_item.reset();
-  config_set_key("ring_centre", centre_rules_to_json_value(app.config.ring_centre));
-  save_centre_saved_sets(app.config.ring_sets);
-  std::string text = "Saved as \u201c";
-  text += app.config.ring_sets[index].name;
-  text += "\u201d: ";
-  text += answer.summary;
-  app.centre_status = {CentreStatus::Kind::Done, std::move(text)};
-  return true;
-}
+bool apply(App& app, UiEvent::CentreRules&& e) { return apply_centre_answer(app, std::move(e)); }
 
 void apply_mood_ready(App& app, Playlist&& playlist) {
   // The history record's id is the arrival time; the memory saves itself.

@@ -11,22 +11,7 @@
 
 namespace velka {
 
-struct CentreSnapshot {
-  std::optional<uint64_t> focus_left;          // whole seconds
-  std::optional<uint64_t> claude_working;      // whole seconds of the chosen session's turn
-  std::optional<uint64_t> next_block_minutes;  // rounded up
-  std::optional<float> limit_percent;          // the five-hour limit
-  uint64_t live_sessions = 0;
-  uint32_t day = 1;  // local day of the month
-  bool answering = false;
-  bool unread_answer = false;
-  bool teams = false;
-  bool done = false;
-  bool music_playing = false;
-  bool cover = false;
-  friend bool operator==(const CentreSnapshot&, const CentreSnapshot&) = default;
-};
-
+// The record itself is the centre module's (centre/rules.h).
 CentreSnapshot build_centre_snapshot(const App& app);
 
 // Minutes until the nearest plan block of today that is not done and has

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/centre_settings.h"
 #include "app/digest_events.h"
 #include "app/focus_timer.h"
 #include "app/island_host.h"
@@ -11,6 +12,7 @@
 #include "app/status_dots.h"
 #include "app/stand_in_calls.h"
 #include "base/file_io.h"
+#include "config/tuning.h"
 #include "claude/state/terminal_focus.h"
 #include "config/paths.h"
 #include "digest/service.h"
@@ -204,16 +206,44 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
       open_panel_command(app, static_cast<PanelKind>(a.byte0), a.byte1);
       return;
     case K::RuleRow:
-      if (a.byte0 == 1) {
+      if (a.byte0 == 0) {
+        toggle_centre_rule(app, a.index);
+      } else if (a.byte0 == 1) {
         app.settings_item = SettingsTarget{SettingsTarget::Kind::Rule, static_cast<uint32_t>(a.index)};
         refresh_island(app);
+      } else {
+        choose_centre_option(app, a.index, a.byte1);
       }
       return;
     case K::OtherwiseRow:
       if (a.byte0 == 0) {
         app.settings_item = SettingsTarget{SettingsTarget::Kind::Otherwise, 0};
         refresh_island(app);
+      } else {
+        set_centre_otherwise(app, a.byte1);
       }
+      return;
+    case K::ApplyPreset:
+      apply_centre_preset(app, a.byte0);
+      return;
+    case K::UndoCentreEdit:
+      undo_centre_edit(app);
+      return;
+    case K::LoadRuleSet:
+      load_centre_saved_set(app, a.index);
+      return;
+    case K::DeleteRuleSet:
+      delete_centre_saved_set(app, a.index);
+      return;
+    case K::ToggleRoutine:
+      apply_setting_value(app, 7, app.config.mood_routine ? 0.0f : 1.0f, true);
+      return;
+    case K::ToggleSetting:
+      if (a.byte0 < kTuningItemCount)
+        apply_setting_value(app, a.byte0, 1 - settings_item_value(a.byte0, app.config), true);
+      return;
+    case K::ResetSetting:
+      if (a.byte0 < kTuningItemCount) apply_setting_value(app, a.byte0, settings_item_default(a.byte0), true);
       return;
     case K::CloseSettingsItem:
       app.settings_item.reset();
@@ -235,14 +265,13 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
     // Their owners' routines come with the modules that own them: the Today
     // notes and the plan's done marks, watch windows, the school digest's
     // alerts and materials, mood playlists, media, clipboard pasting, quick
-    // chat and the centre rules and tuning rows.
+    // chat.
     case K::PopOutSession:
     case K::FocusOnTask:
     case K::MarkBlockDone:
     case K::DismissUrgent:
     case K::OpenUrgentLink:
     case K::RequestQuiz:
-    case K::ToggleRoutine:
     case K::SurpriseMe:
     case K::FetchFile:
     case K::NewSongs:
@@ -257,12 +286,6 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
     case K::CopyAnswer:
     case K::NewChat:
     case K::SetChatModel:
-    case K::ApplyPreset:
-    case K::UndoCentreEdit:
-    case K::LoadRuleSet:
-    case K::DeleteRuleSet:
-    case K::ToggleSetting:
-    case K::ResetSetting:
       return;
   }
 }

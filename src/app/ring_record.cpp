@@ -1,34 +1,10 @@
 #include "app/ring_record.h"
 
 #include "app/focus_timer.h"
+#include "app/centre_settings.h"
 #include "app/stand_in_calls.h"
 
 namespace velka {
-
-namespace {
-
-const char* source_name(CentreSource source) {
-  static const char* names[] = {"Limit", "Answer", "Teams", "Focus", "Claude", "Done", "Next", "Music"};
-  return names[static_cast<size_t>(source)];
-}
-
-std::string content_text(const CentreContent& what) {
-  switch (what.kind) {
-    case CentreContent::Kind::Empty: return "Empty";
-    case CentreContent::Kind::Number: return "Number(\"" + what.text + "\")";
-    case CentreContent::Kind::Dot: return "Dot";
-    case CentreContent::Kind::Icon: return "Icon";
-    case CentreContent::Kind::Cover: return "Cover";
-  }
-  return "Empty";
-}
-
-}  // namespace
-
-std::string shown_debug_text(const Shown& shown) {
-  std::string source = shown.source ? std::string("Some(") + source_name(*shown.source) + ")" : "None";
-  return "Shown { source: " + source + ", what: " + content_text(shown.what) + " }";
-}
 
 std::string ring_centre_key(const App& app, const Shown& shown) {
   if (shown.what.kind == CentreContent::Kind::Empty) return {};

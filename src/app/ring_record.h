@@ -13,16 +13,13 @@ namespace velka {
 struct RingRecord {
   bool pulse = false;     // the disc's last dot pulses with the music
   uint64_t pulse_dot = 0;
-  std::vector<ColourStop> colour_stops;
+  std::vector<Rgba> colour_stops;  // one per status dot
   std::string centre_key;  // a change repaints the centre glyph
   RectF island_rect;
   bool animations_on = true;
   bool just_collapsed = false;
   uint8_t centre_glyph = 0;  // 1 the Claude icon, 2 the cover, 0 otherwise
 };
-
-// The debug text of a centre result, which names its source and content.
-std::string shown_debug_text(const Shown& shown);
 
 // What identifies the centre's content, so that a stale glyph is repainted.
 std::string ring_centre_key(const App& app, const Shown& shown);

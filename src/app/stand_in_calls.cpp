@@ -29,59 +29,15 @@ std::optional<uint64_t> sliver_disc_last_dot(const App& app) {
   return n == 0 ? 0 : n - 1;
 }
 
-std::vector<ColourStop> build_dial_colour_stops(const App& app) {
-  auto dots = get_status_dots(app);
-  std::vector<ColourStop> stops;
-  for (size_t i = 0; i < dots.size(); ++i)
-    stops.push_back({static_cast<float>(i) / static_cast<float>(dots.size()), dots[i].with_alpha(1)});
-  return stops;
-}
+std::optional<float> read_output_level_db() { return std::nullopt; }
+void preview_dial_clicks(App&) {}
+void preview_card_open(App&) {}
 
 void start_plan_fetch(App&) {}
 
 void supervise_mood_playlist(App&) {}
 void play_mood_song(App&, uint64_t) {}
 
-
-namespace {
-
-std::string trimmed(const std::string& text) {
-  size_t a = text.find_first_not_of(" \t\r\n");
-  if (a == std::string::npos) return {};
-  size_t b = text.find_last_not_of(" \t\r\n");
-  return text.substr(a, b - a + 1);
-}
-
-bool same_name(const std::string& a, const std::string& b) {
-  return a.size() == b.size() && std::equal(a.begin(), a.end(), b.begin(), [](char x, char y) {
-           return std::tolower(static_cast<unsigned char>(x)) == std::tolower(static_cast<unsigned char>(y));
-         });
-}
-
-}  // namespace
-
-std::optional<SavedSet> find_centre_saved_set(const std::vector<SavedSet>& sets, const std::string& name) {
-  std::string key = trimmed(name);
-  for (const auto& set : sets)
-    if (same_name(trimmed(set.name), key)) return set;
-  return std::nullopt;
-}
-
-uint64_t store_centre_saved_set(std::vector<SavedSet>& sets, const std::string& name, const Rules& rules) {
-  std::string key = trimmed(name);
-  for (size_t i = 0; i < sets.size(); ++i) {
-    if (same_name(trimmed(sets[i].name), key)) {
-      sets[i] = {key, rules};
-      return i;
-    }
-  }
-  sets.push_back({key, rules});
-  return sets.size() - 1;
-}
-
-void save_centre_saved_sets(const std::vector<SavedSet>& sets) {
-  config_set_key("ring_sets", centre_saved_sets_to_json_value(sets));
-}
 
 std::vector<const Alert*> visible_urgent_alerts(const std::vector<Alert>& alerts,
                                                 const std::map<std::string, std::string>& dismissed,

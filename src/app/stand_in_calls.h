@@ -36,12 +36,14 @@ void supervise_mood_playlist(App& app);
 void play_mood_song(App& app, uint64_t index);
 
 
-// ---- Centre rules ----
-std::optional<SavedSet> find_centre_saved_set(const std::vector<SavedSet>& sets, const std::string& name);
-uint64_t store_centre_saved_set(std::vector<SavedSet>& sets, const std::string& name, const Rules& rules);
-void save_centre_saved_sets(const std::vector<SavedSet>& sets);
-// The dial ring's colours: one even segment per status dot.
-std::vector<ColourStop> build_dial_colour_stops(const App& app);
+// ---- Media, lyrics and sound ----
+// The output level in dB for the sound reference; none while the sound
+// module is not in the program.
+std::optional<float> read_output_level_db();
+// The previews of the two volume rows: three dial clicks, the card-open
+// sound.
+void preview_dial_clicks(App& app);
+void preview_card_open(App& app);
 
 // ---- School digest client ----
 // The alerts not expired at unix_millis (an expiry that does not parse

@@ -12,7 +12,9 @@
 
 #include <variant>
 
+#include "centre/assistant.h"
 #include "centre/rules.h"
+#include "centre/sets.h"
 #include "digest/records.h"
 #include "mood/history.h"
 #include "mood/playback.h"
@@ -86,35 +88,8 @@ struct MaterialsState {
 // (mood/records.h, mood/history.h, mood/playback.h).
 
 // ---- Centre rules ----
-struct CentreAssistantAnswer {
-  Rules rules;
-  std::string summary;
-  std::string set_name;
-};
-struct CentreStatus {
-  enum class Kind : uint8_t { None, Asking, Done, Failed } kind = Kind::None;
-  std::string text;  // the message (done) or the error (failed)
-};
-struct CentreUndo {
-  Rules previous;
-  std::optional<SavedSet> replaced;
-  uint64_t index = 0;
-};
-// What the ring's centre shows: a rule's content and the source that won
-// (none: the otherwise entry).
-struct CentreContent {
-  enum class Kind : uint8_t { Empty, Number, Dot, Icon, Cover } kind = Kind::Empty;
-  std::string text;  // Number only
-};
-// One stop of the dial ring's gradient.
-struct ColourStop {
-  float position = 0;  // 0..1 around the ring
-  Rgba colour;
-};
-struct Shown {
-  std::optional<CentreSource> source;
-  CentreContent what;
-};
+// The rule model, the sets, the status line, the undo slot and the
+// assistant's answer are the centre module's (centre/).
 
 }  // namespace velka
 

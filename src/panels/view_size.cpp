@@ -6,6 +6,7 @@
 #include "claude/state/claude_state.h"
 #include "panels/app_reads.h"
 #include "panels/home_rows.h"
+#include "panels/views.h"
 
 namespace velka {
 
@@ -77,7 +78,7 @@ float claude_height(const App& app, float cap) {
   return std::max(84.0f, 64.0f + 22);
 }
 
-float shelf_body_height(const App& app, ShelfTab tab) {
+float shelf_body_height(Typesetter& text, const App& app, ShelfTab tab) {
   switch (tab) {
     case ShelfTab::Claude:
       return 355 + 22 * static_cast<float>(std::min<size_t>(app.claude.sessions.size(), 2));
@@ -88,7 +89,7 @@ float shelf_body_height(const App& app, ShelfTab tab) {
       return m == 0 ? 36.0f : 40.0f * static_cast<float>(std::min<size_t>(m, 6)) - 4;
     }
     case ShelfTab::Settings:
-      return 34 * static_cast<float>(app.config.ring_centre.rules.size() + 1) + 182;
+      return centre_settings_tab_height(text, app);
   }
   return 36;
 }
@@ -148,7 +149,7 @@ ViewSize island_view_size(Typesetter& text, const App& app, const IslandView& vi
     case Kind::FocusExpanded:
       return {360, 136, 44};
     case Kind::Shelf:
-      return {540, shelf_body_height(app, view.tab) + 80, 44};
+      return {540, shelf_body_height(text, app, view.tab) + 80, 44};
     case Kind::SettingsItem:
       if (view.target.kind == SettingsTarget::Kind::Tuning) return {620, std::min(598.0f, cap), 44};
       return {420, 326, 44};

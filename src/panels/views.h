@@ -26,6 +26,15 @@ std::vector<HitRegion> paint_focus_expanded(Canvas& c, App& app, float W, float 
 std::vector<HitRegion> paint_chat_panel(Canvas& c, App& app, float W, float H);
 // The "Sound, motion & more" page.
 std::vector<HitRegion> paint_settings_more_page(Canvas& c, App& app, float W, float H);
+// A tuning row's value as the page shows it ("Off", "15%", "1.00×", "450 ms").
+std::string tuning_value_text(uint8_t item, float value);
+struct TilePosition {
+  uint8_t tile = 0;
+  float x = 0, y = 0;
+};
+// The page's four tiles in order; the page is this high.
+inline constexpr float kSettingsMorePageHeight = 598;
+std::vector<TilePosition> settings_tile_positions();
 // The centre rule editor for a rule or the "otherwise" row.
 std::vector<HitRegion> paint_centre_rule_editor(Canvas& c, App& app, const SettingsTarget& target, float W, float H);
 
@@ -33,5 +42,8 @@ std::vector<HitRegion> paint_centre_rule_editor(Canvas& c, App& app, const Setti
 std::vector<HitRegion> paint_usage_tab(Canvas& c, App& app, const RectF& body);
 std::vector<HitRegion> paint_today_tab(Canvas& c, App& app, const RectF& body);
 std::vector<HitRegion> paint_centre_settings_tab(Canvas& c, App& app, const RectF& body);
+// The settings tab's body height: the rules and the Otherwise row, the chip
+// rows and the rest.
+float centre_settings_tab_height(Typesetter& text, const App& app);
 
 }  // namespace velka

@@ -24,6 +24,11 @@ const SnapshotPainter kPainters[] = {
     {"home", 400, 460, "\"\", \"busy\"", paint_home_sample},
     {"shelf", 560, 540, "\"claude\", \"today\", \"clipboard\", \"settings\"", paint_shelf_sample},
     {"clipboard", 560, 340, "\"\", \"empty\", \"nomatch\"", paint_clipboard_sample},
+    {"centre-settings", 560, 900, "\"\", \"custom\", \"asking\", \"failed\", \"undo\", \"drag\", \"naming\"",
+     paint_centre_settings_sample},
+    {"rule-editor", 440, 346, "\"limit\", \"claude\", \"done\", \"off\", \"behind\", \"otherwise\"",
+     paint_rule_editor_sample},
+    {"tuning", 640, 618, "\"\" (defaults), \"changed\"", paint_tuning_sample},
 };
 
 }  // namespace

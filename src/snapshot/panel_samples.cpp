@@ -131,4 +131,96 @@ void paint_clipboard_sample(Canvas& canvas, float, float, std::string_view state
   paint_view(canvas, app, shelf_view(ShelfTab::Clipboard));
 }
 
+namespace {
+
+IslandView settings_item_view(SettingsTarget target) {
+  IslandView v;
+  v.kind = IslandView::Kind::SettingsItem;
+  v.target = target;
+  return v;
+}
+
+App sample_app() {
+  App app;
+  app.host = still_clock_host(kSampleNow, kSampleMono);
+  return app;
+}
+
+}  // namespace
+
+void paint_centre_settings_sample(Canvas& canvas, float, float, std::string_view state) {
+  App app = sample_app();
+  app.work_height = 1000;
+  app.claude.five_hour = {true, 83.4f, std::nullopt};
+  app.config.ring_sets = {{"Exam week", centre_preset_rules(2)}, {"Late night", centre_preset_rules(3)}};
+  if (state == "custom" || state == "undo") {
+    std::swap(app.config.ring_centre.rules[0], app.config.ring_centre.rules[7]);
+    app.config.ring_centre.rules[2].on = false;
+  }
+  if (state == "custom") {
+    app.media.has_session = app.media.playing = true;
+    app.accent = rgb8(94, 92, 230);
+  }
+  if (state == "asking") app.centre_status = {CentreStatus::Kind::Asking, "music first, hide Teams"};
+  if (state == "failed") app.centre_status = {CentreStatus::Kind::Failed, "The model couldn't be reached."};
+  if (state == "undo") {
+    app.config.ring_sets.push_back({"Music First", app.config.ring_centre});
+    app.centre_status = {CentreStatus::Kind::Done, "Saved as \u201cMusic First\u201d: Music now comes first and the Brief is off."};
+    CentreUndo undo;
+    undo.previous = default_centre_rules();
+    undo.index = 2;
+    app.centre_undo = undo;
+  }
+  if (state == "drag") {
+    DragState drag;
+    drag.row_press = drag.row_moved = true;
+    drag.row = 0;
+    drag.row_dy = 80;
+    app.drag = drag;
+  }
+  if (state == "naming") {
+    app.input_mode = InputMode::SetName;
+    app.input_text = InputLine{"Revision", 8, false};
+  }
+  paint_view(canvas, app, shelf_view(ShelfTab::Settings));
+}
+
+void paint_rule_editor_sample(Canvas& canvas, float, float, std::string_view state) {
+  App app = sample_app();
+  app.claude.five_hour = {true, 83.4f, std::nullopt};
+  SettingsTarget target{SettingsTarget::Kind::Rule, 0};
+  if (state == "claude" || state == "behind") {
+    ClaudeSession& s = app.claude.sessions.emplace_back();
+    s.id = s.name = "velka";
+    s.working = true;
+    s.turn_started = kSampleMono - std::chrono::minutes(7);
+    target.rule_index = 4;
+  }
+  if (state == "behind") app.unseen_digest = "d-1";  // the Brief comes first
+  if (state == "done") target.rule_index = 5;
+  if (state == "off") {
+    target.rule_index = 3;
+    app.config.ring_centre.rules[3].on = false;
+  }
+  if (state == "otherwise") {
+    target.kind = SettingsTarget::Kind::Otherwise;
+    app.config.ring_centre.otherwise = 1;
+  }
+  paint_view(canvas, app, settings_item_view(target));
+}
+
+void paint_tuning_sample(Canvas& canvas, float, float, std::string_view state) {
+  App app = sample_app();
+  app.work_height = 1000;
+  if (state == "changed") {
+    app.config.card_sounds = false;
+    app.config.dial_volume = 0.15f;
+    app.config.motion_scale = 0.75f;
+    app.config.hover_ms = 100;
+    app.config.clipboard_limit = 500;
+    app.config.beat = false;
+  }
+  paint_view(canvas, app, settings_item_view(SettingsTarget{SettingsTarget::Kind::Tuning, 0}));
+}
+
 }  // namespace velka

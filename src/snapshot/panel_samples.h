@@ -18,4 +18,16 @@ void paint_shelf_sample(Canvas& canvas, float width, float height, std::string_v
 // "nomatch" (a search that finds nothing).
 void paint_clipboard_sample(Canvas& canvas, float width, float height, std::string_view state);
 
+// The shelf's corner-ring settings tab. state: "" (the default rules with a
+// saved set), "custom" (rules no preset or set has: "Custom" and "+ Save"),
+// "asking", "failed", "undo" (an answer applied), "drag" (rule 0 lifted
+// 80 units down) or "naming" (typing a set's name).
+void paint_centre_settings_sample(Canvas& canvas, float width, float height, std::string_view state);
+// The rule editor. state: "limit" (showing now), "claude" (three options,
+// showing), "done" (one option), "off", "behind" (applies, an earlier rule
+// wins) or "otherwise".
+void paint_rule_editor_sample(Canvas& canvas, float width, float height, std::string_view state);
+// "Sound, motion & more". state: "" (every default) or "changed".
+void paint_tuning_sample(Canvas& canvas, float width, float height, std::string_view state);
+
 }  // namespace velka
