@@ -238,6 +238,15 @@ void press_setting(App& app, uint8_t item, float x, float track_x, float track_w
   apply_setting_value(app, item, tuning_value_at(item, x, track_x, track_w), false);
 }
 
+void begin_setting_drag(App& app, DragState& press, const HitRegion& region, float x) {
+  const uint8_t item = region.action.byte0;
+  if (region.action.kind != PanelAction::Kind::DragSetting || item >= kTuningItemCount) return;
+  press.control = item;
+  press.track_x = region.rect.x + 8;
+  press.track_w = region.rect.w - 16;
+  press_setting(app, item, x, press.track_x, press.track_w);
+}
+
 void drag_setting(App& app, uint8_t item, float x, float track_x, float track_w) {
   const float v = tuning_value_at(item, x, track_x, track_w);
   if (v != settings_item_value(item, app.config)) apply_setting_value(app, item, v, false);

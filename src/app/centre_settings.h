@@ -65,6 +65,9 @@ void apply_setting_value(App& app, uint8_t item, float value, bool commit);
 // The slider of a press: the value under the pointer is applied without
 // commit; the release commits what the row holds.
 void press_setting(App& app, uint8_t item, float x, float track_x, float track_w);
+// A press on a DragSetting region: the press state takes the row and its
+// track (the region less 8 at each end) and the value under x is applied.
+void begin_setting_drag(App& app, DragState& press, const HitRegion& region, float x);
 void drag_setting(App& app, uint8_t item, float x, float track_x, float track_w);
 void release_setting(App& app, uint8_t item);
 

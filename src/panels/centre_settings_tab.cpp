@@ -1,5 +1,6 @@
 #include <algorithm>
 #include <cmath>
+#include <cstdio>
 
 #include "app/centre_settings.h"
 #include "app/centre_snapshot.h"

@@ -213,7 +213,12 @@ TEST_F(CentreSettings, AssistantRequestsAndOnlyTheLatestAnswer) {
 
 TEST_F(CentreSettings, TuningRowsApplyLiveAndCommitOnce) {
   // A press and drags change the live value only; the release writes it.
-  press_setting(app(), 3, 22 + 274 * 0.5f, 22, 274);  // 100 + 0.5 x 1400 = 800
+  DragState press;
+  begin_setting_drag(app(), press, HitRegion{{14, 200, 290, 24}, PanelAction::bytes(K::DragSetting, 3)},
+                     22 + 274 * 0.5f);  // 100 + 0.5 x 1400 = 800
+  EXPECT_EQ(press.control, 3);
+  EXPECT_EQ(press.track_x, 22);
+  EXPECT_EQ(press.track_w, 274);
   EXPECT_EQ(app().config.hover_ms, 800u);
   drag_setting(app(), 3, 22 + 274, 22, 274);
   EXPECT_EQ(app().config.hover_ms, 1500u);
