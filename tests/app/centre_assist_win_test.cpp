@@ -42,7 +42,7 @@ TEST(CentreAssistWin, TypedWishesReachTheModelAndTheLatestAnswerIsSaved) {
   app.config.chat_endpoint = fake->url("/v1/chat/completions");
   app.config.chat_model = "fake-model";
   app.input_mode = InputMode::CentreRequest;
-  app.input_text = InputLine{"slow: only the limit", 4, false};
+  app.input_text = InputLine{"slow, only the limit", 4, false};
   start_centre_assistant(app);
   app.input_text = InputLine{"  music first, hide Teams ", 4, false};
   start_centre_assistant(app);  // made before the first one answers
@@ -50,7 +50,13 @@ TEST(CentreAssistWin, TypedWishesReachTheModelAndTheLatestAnswerIsSaved) {
 
   std::vector<UiEvent> events = wait_for_events(2, 30);
   ASSERT_EQ(events.size(), 2u);
-  for (UiEvent& e : events) apply_ui_event(app, std::move(e));
+  // The slow first answer arrives last and is dropped on arrival.
+  auto* last = std::get_if<UiEvent::CentreRules>(&events.back().value);
+  ASSERT_TRUE(last);
+  EXPECT_EQ(last->request_id, 1u);
+  EXPECT_TRUE(last->answer) << "the model's first answer reads as rules too";
+  EXPECT_TRUE(apply_ui_event(app, std::move(events[0])));
+  EXPECT_FALSE(apply_ui_event(app, std::move(events[1])));
 
   // The second request's answer stands, whichever came last.
   ASSERT_EQ(app.centre_status.kind, CentreStatus::Kind::Done) << app.centre_status.text;
@@ -80,8 +86,17 @@ TEST(CentreAssistWin, TypedWishesReachTheModelAndTheLatestAnswerIsSaved) {
     EXPECT_EQ(h.find("authorization")->as_string(), "Bearer test-key");
     EXPECT_EQ(h.find("x-opencode-session")->as_string().rfind("velka-settings-", 0), 0u);
   }
-  const std::string& body = requests->as_array()[1].find("body")->as_string();
-  auto parsed = json::parse(body);
+  // The two threads may reach the model in either order.
+  std::string body;
+  std::optional<json::Value> parsed;
+  for (const json::Value& r : requests->as_array()) {
+    auto p = json::parse(r.find("body")->as_string());
+    ASSERT_TRUE(p);
+    if (p->find("messages")->as_array()[1].find("content")->as_string() == "music first, hide Teams") {
+      body = r.find("body")->as_string();
+      parsed = std::move(*p);
+    }
+  }
   ASSERT_TRUE(parsed);
   EXPECT_EQ(*parsed->find("model"), json::Value("fake-model"));
   EXPECT_EQ(*parsed->find("stream"), json::Value(false));

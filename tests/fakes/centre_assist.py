@@ -45,7 +45,7 @@ class Handler(FakeHandler):
             return
         users = [m for m in request.get("messages", []) if isinstance(m, dict) and m.get("role") == "user"]
         text = users[-1].get("content", "") if users else ""
-        word = text.split()[0].lower() if isinstance(text, str) and text.split() else ""
+        word = text.split()[0].strip(",.:;!").lower() if isinstance(text, str) and text.split() else ""
         if word == "denied":
             self.reply_json(401, {"error": {"message": "This key may not use that model."}})
         elif word == "broken":
