@@ -1,12 +1,12 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "app/centre_settings.h"
 #include "app/centre_snapshot.h"
 #include "gfx/shapes.h"
 #include "gfx/text.h"
 #include "panels/centre_painters.h"
+#include "panels/panel_text.h"
 #include "panels/views.h"
 #include "panels/widgets.h"
 
@@ -31,13 +31,7 @@ using AK = PanelAction::Kind;
 
 std::string percent_or_off(bool on, float volume) {
   if (!on || !(volume > 0)) return "Off";
-  return std::to_string(static_cast<long long>(std::llround(volume * 100.0))) + "%";
-}
-
-std::string two_decimals(float v) {
-  char buf[32];
-  std::snprintf(buf, sizeof buf, "%.2f", static_cast<double>(v));
-  return buf;
+  return format_step_value(volume * 100, 1) + "%";
 }
 
 void paint_tuning_card(Canvas& c, const App& app, float W, std::vector<HitRegion>& out) {
@@ -48,7 +42,7 @@ void paint_tuning_card(Canvas& c, const App& app, float W, std::vector<HitRegion
   draw_text_box(c, "Sound, motion & more", {62, 62, W - 108, 18}, text_style(13, FontFamily::SegoeUi, 2), kWhite);
   const std::string summary = "Cards " + percent_or_off(cfg.card_sounds, cfg.card_volume) + " \u00b7 Dial " +
                               percent_or_off(true, cfg.dial_volume) + " \u00b7 Animation " +
-                              two_decimals(cfg.motion_scale) + "\u00d7 \u00b7 Hover " + std::to_string(cfg.hover_ms) +
+                              format_step_value(cfg.motion_scale, 0.01f) + "\u00d7 \u00b7 Hover " + std::to_string(cfg.hover_ms) +
                               " ms";
   draw_text_box(c, summary, {62, 80, W - 108, 16}, text_style(12), kGrey);
   draw_glyph(c, 0xE76C, {W - 28, 80}, 11, kGrey);

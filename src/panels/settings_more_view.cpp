@@ -1,9 +1,9 @@
 #include <algorithm>
 #include <cmath>
-#include <cstdio>
 
 #include "config/tuning.h"
 #include "gfx/text.h"
+#include "panels/panel_text.h"
 #include "panels/views.h"
 #include "panels/widgets.h"
 
@@ -102,29 +102,18 @@ void slider_row(Canvas& c, float x0, float y, uint8_t item, float f, float d, bo
 }  // namespace
 
 std::string tuning_value_text(uint8_t item, float value) {
-  // Every value passed the snapping, so the step's precision is all that is
-  // shown: a float widened to 15.000001 still reads "15%".
-  auto shortest = [](double v) {
-    char buf[32];
-    std::snprintf(buf, sizeof buf, "%.10g", v);
-    return std::string(buf);
-  };
+  // Shown at the step's precision, so a float widened to 15.000001 still
+  // reads "15%".
+  if (item >= kTuningSliderCount) return value >= 0.5f ? "1" : "0";
+  const float step = kTuningStep[item];
   switch (item) {
     case 0:
-    case 1: {
-      if (!(value > 0)) return "Off";
-      return shortest(std::round(static_cast<double>(value) * 100)) + "%";
-    }
-    case 2: {
-      char buf[32];
-      std::snprintf(buf, sizeof buf, "%.2f\u00d7", static_cast<double>(value));
-      return buf;
-    }
-    case 3: return shortest(std::round(value)) + " ms";
-    case 4: return shortest(std::round(value)) + " min";
-    case 5: return shortest(std::round(value)) + " clips";
-    case 6: return shortest(std::round(value));
-    default: return value >= 0.5f ? "1" : "0";
+    case 1: return value > 0 ? format_step_value(value * 100, step * 100) + "%" : "Off";
+    case 2: return format_step_value(value, step) + "\u00d7";
+    case 3: return format_step_value(value, step) + " ms";
+    case 4: return format_step_value(value, step) + " min";
+    case 5: return format_step_value(value, step) + " clips";
+    default: return format_step_value(value, step);
   }
 }
 
