@@ -154,11 +154,13 @@ void start_centre_assistant(App& app, const CentreAssistantSpawn& spawn) {
   if (text.empty()) return;
   const uint64_t id = ++app.centre_request_id;
   app.centre_status = CentreStatus{CentreStatus::Kind::Asking, text};
-  // The worker owns copies; an answer that never comes is superseded by the
-  // next request.
-  spawn([endpoint = app.config.chat_endpoint, model = app.config.chat_model, rules = live(app), text, id] {
-    centre_assistant_thread(endpoint, model, rules, text, id);
-  });
+  // The worker owns copies of all it needs.
+  const bool started =
+      spawn([endpoint = app.config.chat_endpoint, model = app.config.chat_model, rules = live(app), text, id] {
+        centre_assistant_thread(endpoint, model, rules, text, id);
+      });
+  // No answer would ever come: the line must not say it is still asking.
+  if (!started) app.centre_status = CentreStatus{CentreStatus::Kind::Failed, "The request couldn't be started."};
   refresh_island(app);
 }
 

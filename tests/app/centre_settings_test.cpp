@@ -205,8 +205,14 @@ TEST_F(CentreSettings, AssistantRequestsAndOnlyTheLatestAnswer) {
   EXPECT_EQ(app().config.ring_sets.size(), 2u);
   EXPECT_EQ(key("ring_sets"), centre_saved_sets_to_json_value(app().config.ring_sets));
 
+  // A worker that cannot start says so instead of asking forever.
+  app().input_text = InputLine{"quieter", 7, false};
+  start_centre_assistant(app(), [](std::function<void()>) { return false; });
+  EXPECT_EQ(app().centre_status, (CentreStatus{CentreStatus::Kind::Failed, "The request couldn't be started."}));
+  EXPECT_EQ(app().centre_request_id, 4u);
+
   // A failure only sets the status.
-  EXPECT_TRUE(apply_centre_answer(app(), {std::unexpected(std::string("The model couldn't be reached.")), 3}));
+  EXPECT_TRUE(apply_centre_answer(app(), {std::unexpected(std::string("The model couldn't be reached.")), 4}));
   EXPECT_EQ(app().centre_status, (CentreStatus{CentreStatus::Kind::Failed, "The model couldn't be reached."}));
   EXPECT_EQ(app().config.ring_sets.size(), 2u);
 }
