@@ -69,7 +69,7 @@ function(velka_tests name)
   endif()
   set(target velka_${name}_tests)
   add_executable(${target} ${srcs})
-  target_link_libraries(${target} PRIVATE velka_options velka_testsupport ${T_DEPS} GTest::gtest_main GTest::gmock)
+  target_link_libraries(${target} PRIVATE velka_options velka_testsupport ${T_DEPS} velka_testmain GTest::gmock)
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60

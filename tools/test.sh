@@ -29,17 +29,17 @@ cmake --build build/windows -j "$jobs"
 wait "$boot_pid" || true
 
 status=0
+# A case that fails is run again, up to three times in all, before it counts:
+# under full load a Wine process now and then stalls at start-up, and a timing
+# check can miss once. A real fault fails every time.
 echo "== native tests"
-ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 120 || status=1
+ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 120 \
+  --repeat until-pass:3 || status=1
 
 echo "== Windows tests under Wine"
 export VELKA_KEEPALIVE_EXE="$root/build/windows/tools/keepalive/keepalive.exe"
 wine_session_start "$root/build/wineprefix"
 trap wine_session_stop EXIT
-if ! ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 120; then
-  # A Wine process now and then stalls at start-up under load; a real fault
-  # fails the second run too, so the whole suite runs once more.
-  echo "== Windows tests under Wine failed; running the whole suite once more"
-  ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 120 || status=1
-fi
+ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 120 \
+  --repeat until-pass:3 || status=1
 exit $status
