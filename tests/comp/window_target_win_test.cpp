@@ -133,9 +133,6 @@ class PresentedScene : public testing::Test {
 };
 
 TEST_F(PresentedScene, PillLayerAndClipReachTheScreen) {
-  // The area just outside the pill reads darker than the root since the gradient and font changes that
-  // landed beside the composition layer; until that is understood this check is held back.
-  GTEST_SKIP() << "outside-the-pill pixels read darker than the root under Wine; being looked into";
   scene.instant = true;
   const RectF pill{40, 60, 300, 100};
   ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, pill, 50, {}, 0).has_value());
