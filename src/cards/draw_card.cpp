@@ -4,6 +4,7 @@
 
 #include "cards/card_helpers.h"
 #include "cards/cassette.h"
+#include "cards/magazine.h"
 #include "cards/radio.h"
 #include "cards/vinyl.h"
 #include "gfx/fills.h"
@@ -37,6 +38,11 @@ void draw_placeholder_card(Canvas& canvas, const RectF& rect, const CardData& da
                 text_style(20, FontFamily::Georgia, 3), rgb8(244, 238, 226));
 }
 
+void clear_card_caches() {
+  vinyl_fit_cache().clear();
+  coverline_cache().clear();
+}
+
 void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardData& data) {
   switch (style) {
     case CardStyle::Vinyl:
@@ -48,10 +54,12 @@ void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardDat
     case CardStyle::Radio:
       draw_radio_card(canvas, rect, data);
       return;
+    case CardStyle::Magazine:
+      draw_magazine_card(canvas, rect, data);
+      return;
     case CardStyle::Ticket:
     case CardStyle::Boarding:
     case CardStyle::Receipt:
-    case CardStyle::Magazine:
     case CardStyle::Film:
     case CardStyle::Postcard:  // its painter takes postcard_layout's sides
     case CardStyle::Setlist:

@@ -10,6 +10,10 @@ namespace velka {
 
 void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardData& data);
 
+// Forgets every text measurement the card painters keep between paints; the
+// app calls it when it rebuilds the drawing device.
+void clear_card_caches();
+
 // The postcard's two sides: the picture on the left, the message on the
 // right, both inset 14k, on paper tinted 5 % toward the first palette colour.
 struct PostcardLayout {

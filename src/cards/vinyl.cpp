@@ -171,8 +171,6 @@ std::shared_ptr<const VinylTitleFit> cached_vinyl_titles(Typesetter& ts, std::st
   return fit;
 }
 
-void clear_card_caches() { vinyl_fit_cache().clear(); }
-
 std::vector<float> vinyl_groove_radii(const VinylLayout& l, uint32_t seed, size_t start, size_t end) {
   std::vector<float> weights;
   float total = 0;

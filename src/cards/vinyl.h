@@ -59,7 +59,7 @@ std::shared_ptr<const VinylTitleFit> fit_vinyl_titles(Typesetter& typesetter, st
 
 // The last sixteen fits of this thread, oldest first, by title and the exact
 // scale. Text measurements belong to the drawing device: clear it when the
-// device is rebuilt (clear_card_caches).
+// device is rebuilt (clear_card_caches, draw_card.h).
 class VinylFitCache {
  public:
   static constexpr size_t kCapacity = 16;
@@ -80,10 +80,6 @@ VinylFitCache& vinyl_fit_cache();
 
 // The fit for the title, from this thread's cache or made and kept there.
 std::shared_ptr<const VinylTitleFit> cached_vinyl_titles(Typesetter& typesetter, std::string_view title, float k);
-
-// Forgets every text measurement the card painters keep between paints; the
-// app calls it when it rebuilds the drawing device.
-void clear_card_caches();
 
 // The groove bands of the side's songs from the outer groove inward: one
 // radius more than songs, song j of the side between radii j and j + 1,

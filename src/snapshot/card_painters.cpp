@@ -90,6 +90,9 @@ CardFixture card_fixture(std::string_view state) {
     d.palette = card_palette(kPalettes[3]);
     f.design = CoverDesign::Halftone;
     play(19, true);
+  } else if (state == "forty") {
+    for (int i = 0; d.songs.size() < 40; ++i) d.songs.push_back({"Encore " + std::to_string(i + 1), "Guest " + std::to_string(i % 9), ""});
+    play(39, true);
   } else if (state == "empty") {
     d.songs.clear();
     d.status = "0 songs · ▶ one to play from there";
