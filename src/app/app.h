@@ -168,6 +168,7 @@ struct App {
   std::optional<std::string> model_filter;
   std::optional<Instant> models_requested_at;
   uint64_t picker_row = 0, picker_top = 0;
+  float chat_panel_height_seen = 0;  // at the chat panel's last paint; 0 before it
 
   // School and day
   std::vector<Digest> digests;
@@ -180,9 +181,9 @@ struct App {
   std::optional<Report> report;
   MaterialsState materials;
   std::optional<std::vector<PlanBlock>> plan;
-  std::optional<std::string> plan_error;
-  std::optional<Instant> plan_fetch_at;
-  std::optional<std::string> pending_block;
+  std::optional<std::string> block_notice;
+  std::optional<Instant> plan_fetched_at;
+  std::optional<std::string> pending_block_key;
   std::optional<TodayNote> today;
 
   // Centre rules (the rules themselves are in config)

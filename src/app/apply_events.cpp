@@ -129,13 +129,14 @@ bool apply(App& app, UiEvent::Plan&& e) {
 
 bool apply(App& app, UiEvent::BlockDone&& e) {
   if (e.error) {
-    app.plan_error = std::move(*e.error);
-    if (app.plan)
-      for (auto& block : *app.plan)
-        if (block.id == e.block_id) block.done = false;
+    app.block_notice = std::move(*e.error);
+    if (app.plan) {
+      auto it = std::find_if(app.plan->begin(), app.plan->end(), [&](const PlanBlock& b) { return b.key == e.key; });
+      if (it != app.plan->end()) it->done = false;
+    }
   }
   // Read the plan again at once, whatever the spacing of fetches.
-  app.plan_fetch_at.reset();
+  app.plan_fetched_at.reset();
   start_plan_fetch(app);
   return true;
 }

@@ -3,11 +3,13 @@
 #include "app/focus_timer.h"
 #include "app/notices.h"
 #include "app/refresh.h"
+#include "app/today_app.h"
 
 namespace velka {
 
 bool is_model_timer(unsigned id) {
-  return id == kNoticeTimer || id == kChatRepaintTimer || id == kFocusTimer || id == kTransientTimer;
+  return id == kNoticeTimer || id == kChatRepaintTimer || id == kFocusTimer || id == kTransientTimer ||
+         id == kPlanGraceTimer;
 }
 
 void run_model_timer(App& app, unsigned id) {
@@ -25,6 +27,9 @@ void run_model_timer(App& app, unsigned id) {
       break;
     case kTransientTimer:
       on_transient_timer(app);
+      break;
+    case kPlanGraceTimer:
+      send_pending_plan_block_done(app);
       break;
     default:
       break;

@@ -1,6 +1,7 @@
 #pragma once
 // The island timers whose steps belong to the island's model: 4 notice
-// expiry, 6 chat repaint, 7 focus deadline, 10 transient expiry.
+// expiry, 6 chat repaint, 7 focus deadline, 10 transient expiry, 14 the
+// plan block's done grace.
 
 #include "app/app_cell.h"
 

@@ -96,7 +96,13 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
       raise_session_terminal(app.claude.sessions, a.text);
       return;
     case K::ToggleTodayTask:
-      refresh_island(app);
+      toggle_today_task(app, a.index);
+      return;
+    case K::FocusOnTask:
+      focus_on_today_task(app, a.index);
+      return;
+    case K::MarkBlockDone:
+      mark_plan_block_done_later(app, a.index);
       return;
     case K::AddTodayTask:
       enter_input_mode(app, InputMode::TodayTask);
@@ -111,7 +117,7 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
       }
       return;
     case K::UndoBlockDone:
-      app.pending_block.reset();
+      app.pending_block_key.reset();
       app.host->kill_timer(kPlanGraceTimer);
       refresh_island(app);
       return;
@@ -193,7 +199,16 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
         refresh_island(app);
       return;
     case K::StopAnswer:
-      app.chat_streaming = false;
+      stop_chat_answer(app);
+      return;
+    case K::CopyAnswer:
+      copy_last_chat_answer(app);
+      return;
+    case K::NewChat:
+      start_new_chat(app);
+      return;
+    case K::SetChatModel:
+      set_chat_model(app, a.text);
       refresh_island(app);
       return;
     case K::OpenLink:
@@ -262,13 +277,10 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
     case K::DragSetting:
       return;  // a slider acts on press, drag and release, never on a click
 
-    // Their owners' routines come with the modules that own them: the Today
-    // notes and the plan's done marks, watch windows, the school digest's
-    // alerts and materials, mood playlists, media, clipboard pasting, quick
-    // chat.
+    // Their owners' routines come with the modules that own them: watch
+    // windows, the school digest's alerts and materials, mood playlists,
+    // media and clipboard pasting.
     case K::PopOutSession:
-    case K::FocusOnTask:
-    case K::MarkBlockDone:
     case K::DismissUrgent:
     case K::OpenUrgentLink:
     case K::RequestQuiz:
@@ -283,9 +295,6 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
     case K::PreviousSong:
     case K::PlayPause:
     case K::NextSong:
-    case K::CopyAnswer:
-    case K::NewChat:
-    case K::SetChatModel:
       return;
   }
 }

@@ -1,11 +1,15 @@
 #include "app/quick_chat.h"
 
+#include <cmath>
+
 #include "app/refresh.h"
+#include "app/stand_in_calls.h"
 #include "chat/chat_cancel.h"
 #include "chat/chat_conversation.h"
 #include "chat/model_names.h"
 #include "chat/model_picker.h"
 #include "config/config.h"
+#include "dock/dock_geometry.h"
 
 namespace velka {
 
@@ -60,6 +64,10 @@ void start_new_chat(App& app) {
 
 std::optional<std::string> chat_answer_to_copy(const App& app) { return last_chat_answer(app.chat_history); }
 
+void copy_last_chat_answer(App& app) {
+  if (auto text = chat_answer_to_copy(app)) remember_and_copy_text(app, *text);
+}
+
 std::optional<std::string> parse_model_command(const App& app) {
   if (app.mode != IslandMode::Chat || app.input_mode != InputMode::QuickChat) return std::nullopt;
   return velka::parse_model_command(app.input_text.text);
@@ -73,7 +81,48 @@ std::vector<std::string> build_model_picker_list(const App& app) {
 
 uint64_t find_chat_model_row(const App& app) { return find_model_row(build_model_picker_list(app), app.config.chat_model); }
 
-uint64_t model_picker_visible_rows(const App&) { return 7; }
+uint64_t model_picker_visible_rows(const App& app) {
+  if (!(app.chat_panel_height_seen > 0)) return 7;
+  return model_picker_rows_beside(app.dock, app.work_width, app.work_height, app.chat_panel_height_seen);
+}
+
+uint64_t model_picker_rows_beside(const Dock& dock, float A, float B, float H) {
+  constexpr float kPanelW = 520;
+  float x = 0, y = 0;
+  bool above = false;
+  switch (dock.kind) {
+    case Dock::Kind::Top:
+      x = dock.position * A - 260, y = 6;
+      break;
+    case Dock::Kind::Bottom:
+      x = dock.position * A - 260, y = B - 6 - H, above = true;
+      break;
+    case Dock::Kind::Left:
+    case Dock::Kind::Right:
+      x = dock.kind == Dock::Kind::Left ? 6 : A - 6 - kPanelW;
+      y = dock.position * B - H / 2;
+      break;
+    case Dock::Kind::Corner: {
+      const bool right = dock.corner == 1 || dock.corner == 3;
+      const bool bottom = dock.corner >= 2;
+      x = right ? A - 6 - kPanelW : 6;
+      y = bottom ? B - 6 - H : 6;
+      above = bottom;
+      break;
+    }
+    case Dock::Kind::Float:
+      x = dock.x * A - 260;
+      y = dock.y < 0.5f ? dock.y * B - 6 : 6 + dock.y * B - H;
+      above = dock.y >= 0.5f;
+      break;
+  }
+  y = clamp_dock_origin({x, y, kPanelW, H}, A, B, 6).y;
+  if (dock.kind == Dock::Kind::Left || dock.kind == Dock::Kind::Right) above = y + H / 2 > B / 2;
+  const float space = above ? y - 6 : B - 6 - (y + H);
+  const float rows = std::floor((space - 12 - 42) / 32);
+  if (!(rows >= 1)) return 1;
+  return rows >= 7 ? 7 : static_cast<uint64_t>(rows);
+}
 
 void clamp_model_picker_scroll(App& app) {
   PickerScroll s = picker_of(app);

@@ -27,6 +27,9 @@ void start_new_chat(App& app);
 
 // The text the copy control copies: the last answer, as far as it came.
 std::optional<std::string> chat_answer_to_copy(const App& app);
+// The copy control: that answer goes onto the clipboard and to the front of
+// the clipboard history; nothing without one.
+void copy_last_chat_answer(App& app);
 
 // The "/model" filter of the quick-chat input, only while the chat panel
 // is open in quick-chat input.
@@ -36,9 +39,13 @@ std::optional<std::string> parse_model_command(const App& app);
 std::vector<std::string> build_model_picker_list(const App& app);
 uint64_t find_chat_model_row(const App& app);
 
-// How many picker rows fit beside the panel (1 to 7); until the panel's
-// height is known the picker shows its most.
+// How many picker rows fit beside the panel (1 to 7), from the height the
+// panel had at its last paint; until it has been painted the picker shows
+// its most.
 uint64_t model_picker_visible_rows(const App& app);
+// The same for a panel H high docked so in a work area A x B: the picker
+// goes on the side of the panel away from the screen edge it leans on.
+uint64_t model_picker_rows_beside(const Dock& dock, float A, float B, float H);
 void clamp_model_picker_scroll(App& app);
 void move_model_picker_selection(App& app, long step);
 

@@ -33,7 +33,11 @@ std::optional<float> read_output_level_db() { return std::nullopt; }
 void preview_dial_clicks(App&) {}
 void preview_card_open(App&) {}
 
-void start_plan_fetch(App&) {}
+void remember_and_copy_text(App& app, const std::string& text) {
+  auto& items = app.clipboard.items;
+  std::erase_if(items, [&](const ClipItem& item) { return item.kind != "Image" && item.text == text; });
+  items.insert(items.begin(), ClipItem{"Text", text, static_cast<uint64_t>(app.host->unix_millis() / 1000), false});
+}
 
 void supervise_mood_playlist(App&) {}
 void play_mood_song(App&, uint64_t) {}

@@ -11,6 +11,7 @@
 
 #include "app/app.h"
 #include "app/quick_chat.h"  // the picker calls the island makes
+#include "app/today_app.h"   // today's note and the plan
 
 namespace velka {
 
@@ -19,11 +20,12 @@ namespace velka {
 void enter_input_mode(App& app, InputMode mode);
 void leave_input_mode(App& app);
 
-// ---- Today ----
-// Opens (or creates) today's note and starts the plan fetch (today_app.cpp);
-// the plan fetch does nothing yet.
-void open_today_note(App& app);
-void start_plan_fetch(App& app);
+// ---- Clipboard ----
+// A text the program produces goes to the front of the clipboard history
+// (an equal text entry moves there); putting it on the system clipboard
+// and saving the history come with the clipboard module.
+void remember_and_copy_text(App& app, const std::string& text);
+
 
 // ---- Panels ----
 // The dial moved a step: the spin's end (timer 12) is stopped.

@@ -20,6 +20,7 @@
 #include "mood/playback.h"
 #include "mood/records.h"
 #include "gfx/rgba.h"
+#include "views/plan_client.h"
 #include "views/today_note.h"
 
 #include "claude/bridge/bridge_event.h"
@@ -61,13 +62,7 @@ struct LyricsResult {
 };
 
 // ---- Panels I ----
-struct PlanBlock {
-  std::string id;
-  std::string title = "Homework";
-  uint32_t minutes = 0;
-  std::optional<std::string> start;
-  bool done = false;
-};
+// The plan's blocks are the Today module's (views/plan_client.h).
 
 // ---- School digest ----
 // The records and the polled feeds are the digest module's.

@@ -1,8 +1,48 @@
-#include "app/stand_in_calls.h"
+#include "app/today_app.h"
+
+#include <algorithm>
+#include <mutex>
+
+#include "app/focus_timer.h"
+#include "app/island_host.h"
+#include "app/refresh.h"
+#include "app/ui_events.h"
+#include "digest/threads.h"
+#include "net/credential.h"
+#include "net/http.h"
+#include "views/plan_client.h"
 #include "views/today_note.h"
 #include "views/today_paths.h"
 
 namespace velka {
+
+namespace {
+
+std::mutex g_starter_mutex;
+PlanThreadStarter g_starter;
+
+bool start_planner_thread(std::function<void()> body) {
+  PlanThreadStarter starter;
+  {
+    std::lock_guard lock(g_starter_mutex);
+    starter = g_starter;
+  }
+  if (starter) return starter(std::move(body));
+  return digest::start_digest_worker(L"velka-planner", std::move(body));
+}
+
+PlanBlock* find_block(App& app, const std::string& key) {
+  if (!app.plan) return nullptr;
+  auto it = std::find_if(app.plan->begin(), app.plan->end(), [&](const PlanBlock& b) { return b.key == key; });
+  return it == app.plan->end() ? nullptr : &*it;
+}
+
+}  // namespace
+
+void set_plan_thread_starter(PlanThreadStarter starter) {
+  std::lock_guard lock(g_starter_mutex);
+  g_starter = std::move(starter);
+}
 
 void open_today_note(App& app) {
   // A note that is there but cannot be read keeps the last one shown: the
@@ -10,6 +50,60 @@ void open_today_note(App& app) {
   if (auto note = open_today_note_in(today_folder_path(app.config.today_dir), app.host->local_now()))
     app.today = std::move(*note);
   start_plan_fetch(app);
+}
+
+void start_plan_fetch(App& app) {
+  auto url = plan_request_url(app.config.planner_url);
+  if (!url) return;
+  const Instant now = app.host->now();
+  if (app.plan_fetched_at && now - *app.plan_fetched_at < kPlanFetchSpacing) return;
+  app.plan_fetched_at = now;
+  (void)start_planner_thread([url = std::move(*url)] { plan_fetch_thread(url); });
+}
+
+void plan_fetch_thread(const std::string& url) { post_ui_event(UiEvent::Plan{fetch_plan(url, http_request)}); }
+
+void plan_block_done_thread(const std::string& url, const std::string& block_key) {
+  auto error = send_block_done(url, read_generic_credential(kPlannerCredential), http_request);
+  post_ui_event(UiEvent::BlockDone{block_key, std::move(error)});
+}
+
+void mark_plan_block_done_later(App& app, uint64_t index) {
+  if (!app.plan || index >= app.plan->size()) return;
+  const std::string key = (*app.plan)[index].key;
+  if (key.empty()) return;
+  send_pending_plan_block_done(app);
+  app.block_notice.reset();
+  app.pending_block_key = key;
+  app.host->arm_timer(kPlanGraceTimer, kPlanGraceMs);
+  refresh_island(app);
+}
+
+void send_pending_plan_block_done(App& app) {
+  app.host->kill_timer(kPlanGraceTimer);
+  if (!app.pending_block_key) return;
+  const std::string key = std::move(*app.pending_block_key);
+  app.pending_block_key.reset();
+  PlanBlock* block = find_block(app, key);
+  if (block) block->done = true;
+  const std::string url = block_done_url(planner_base(app.config.planner_url).value_or(""), key);
+  if (!start_planner_thread([url, key] { plan_block_done_thread(url, key); })) {
+    // Nothing will answer for this mark, so it must not stay shown as done.
+    if (block) block->done = false;
+    app.block_notice = std::string(kBlockNotMarked);
+  }
+  refresh_island(app);
+}
+
+void toggle_today_task(App& app, uint64_t index) {
+  if (app.today && today_toggle_task(*app.today, index) == NoteChange::Failed)
+    app.block_notice = std::string(kNoteNotSaved);
+  refresh_island(app);
+}
+
+void focus_on_today_task(App& app, uint64_t index) {
+  if (!app.today || index >= app.today->tasks.size()) return;
+  start_focus_timer(app, app.today->tasks[index].text, app.config.focus_minutes);
 }
 
 }  // namespace velka

@@ -28,7 +28,7 @@ struct UiEvent {
   struct Lyrics { LyricsResult result; };
   struct Plan { std::optional<std::vector<PlanBlock>> blocks; };
   struct BlockDone {
-    std::string block_id;
+    std::string key;
     std::optional<std::string> error;  // none: the block was marked done
   };
   struct DigestFeed {

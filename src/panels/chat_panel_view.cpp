@@ -1,12 +1,264 @@
-#include "panels/placeholder_view.h"
+#include <algorithm>
+#include <cmath>
+
+#include "app/quick_chat.h"
+#include "base/utf.h"
+#include "chat/model_names.h"
+#include "gfx/text.h"
+#include "md/markdown.h"
+#include "md/markdown_paint.h"
+#include "panels/chat_panel.h"
 #include "panels/views.h"
+#include "ucd/ucd.h"
 
 namespace velka {
 
+namespace {
+
+constexpr Rgba kInputBox{0.109804f, 0.109804f, 0.117647f, 1.0f};
+constexpr Rgba kLight{0.960784f, 0.960784f, 0.968627f, 1.0f};
+constexpr Rgba kGrey{0.596078f, 0.596078f, 0.615686f, 1.0f};
+constexpr Rgba kDim{0.388235f, 0.388235f, 0.4f, 1.0f};
+constexpr Rgba kSelection{0.039216f, 0.517647f, 1.0f, 0.45f};
+constexpr Rgba kErrorText{1.0f, 0.270588f, 0.227451f, 1.0f};
+
+constexpr float kUnbounded = 100000;
+constexpr size_t kSelectionRects = 16;
+
+bool has_conversation(const App& app) { return !app.chat_history.empty() || app.chat_error.has_value(); }
+
+float input_layout_width(Typesetter& ts, const App& app) {
+  const float lw = ts.measure_text(chat_model_label(app), text_style(12));
+  return 460 - lw - 14 - 30;
+}
+
+// a: the input text's height (19 without a layout, 0 when it cannot be
+// measured).
+float input_text_height(const std::optional<TextLayoutPtr>& layout) {
+  if (!layout) return 19;
+  auto m = (*layout)->metrics();
+  return m ? m->height : 0;
+}
+
+float growth_of(float a) { return std::max(std::min(a, 152.0f) - 19, 0.0f); }
+
+uint32_t caret_utf16(const InputLine& line) {
+  const size_t caret = std::min<size_t>(line.caret, line.text.size());
+  return static_cast<uint32_t>(utf8_to_utf16(std::string_view(line.text).substr(0, caret)).size());
+}
+
+std::string history_text(const App& app) {
+  const size_t n = app.chat_history.size();
+  if (n == 0) return {};
+  if (n == 1) return app.chat_history.back().question;
+  return app.chat_history.back().question + "   ·  " + std::to_string(n - 1) + " earlier";
+}
+
+// The first `units` UTF-16 code units of the text, as UTF-8.
+std::string utf8_prefix(const std::string& text, uint32_t units) {
+  const std::u16string wide = utf8_to_utf16(text);
+  return utf16_to_utf8(std::u16string_view(wide).substr(0, std::min<size_t>(units, wide.size())));
+}
+
+// Drops the last word (and the white space before it); empty when only one
+// word is left.
+std::string without_last_word(std::string_view text) {
+  text = ucd::trim_white_space(text);
+  size_t cut = text.size();
+  while (cut > 0 && text[cut - 1] != ' ' && text[cut - 1] != '\t' && text[cut - 1] != '\n') --cut;
+  return std::string(ucd::trim_white_space(text.substr(0, cut)));
+}
+
+std::optional<TextLayoutPtr> history_layout(Typesetter& ts, std::string_view text) {
+  auto layout = ts.make_text_layout(text, text_style(12), TextAlign::Leading, kMarkdownColumnWidth, kUnbounded, true);
+  if (!layout) return std::nullopt;
+  return std::move(*layout);
+}
+
+}  // namespace
+
+std::string chat_model_label(const App& app) { return format_model_display_name(app.config.chat_model).name; }
+
+std::optional<TextLayoutPtr> layout_chat_placeholder(Typesetter& ts, const App& app) {
+  const std::string_view text =
+      app.input_text.text.empty() ? kChatPlaceholder : std::string_view(app.input_text.text);
+  auto layout = ts.make_text_layout(text, text_style(13), TextAlign::Leading, input_layout_width(ts, app), kUnbounded,
+                                    true);
+  if (!layout) return std::nullopt;
+  return std::move(*layout);
+}
+
+float chat_input_growth(Typesetter& ts, const App& app) {
+  return growth_of(input_text_height(layout_chat_placeholder(ts, app)));
+}
+
+std::optional<ChatHistoryLine> chat_history_line(Typesetter& ts, const App& app) {
+  const std::string text = history_text(app);
+  auto layout = history_layout(ts, text);
+  if (!layout) return std::nullopt;
+  const std::vector<LineMetrics> lines = (*layout)->line_metrics();
+  if (lines.size() >= 3) {
+    // Two lines at most: the words that fit in them, then "…".
+    const float max_height = lines[0].height + lines[1].height;
+    std::string kept = utf8_prefix(text, lines[0].length + lines[1].length);
+    for (size_t guard = 0; guard < 4096; ++guard) {
+      kept = without_last_word(kept);
+      auto cut = history_layout(ts, kept + "…");
+      if (!cut) break;
+      if (kept.empty() || (*cut)->line_metrics().size() <= 2) {
+        layout = std::move(cut);
+        break;
+      }
+    }
+    (*layout)->set_max_height(max_height);
+    auto m = (*layout)->metrics();
+    return ChatHistoryLine{std::move(*layout), std::min(m ? m->height : 0.0f, max_height)};
+  }
+  auto m = (*layout)->metrics();
+  return ChatHistoryLine{std::move(*layout), m ? m->height : 0.0f};
+}
+
+std::optional<std::string> chat_answer_text(const App& app) {
+  if (!has_conversation(app)) return std::nullopt;
+  if (app.chat_error) return *app.chat_error;
+  if (!app.chat_history.empty() && !app.chat_history.back().answer.empty()) return app.chat_history.back().answer;
+  if (app.chat_search_text) return "Searching the web for “" + *app.chat_search_text + "”…";
+  if (app.chat_thinking) return std::string("Thinking…");
+  return std::string("…");
+}
+
+std::vector<LaidOutBlock> layout_chat_answer(Typesetter& ts, const App& app) {
+  std::vector<LaidOutBlock> out;
+  const auto text = chat_answer_text(app);
+  if (!text) return out;
+  for (const MarkdownBlock& block : parse_markdown_blocks(*text))
+    if (auto laid = layout_markdown_block(ts, block)) out.push_back(std::move(*laid));
+  return out;
+}
+
+namespace {
+
+struct ChatParts {
+  float e = 0;
+  std::optional<ChatHistoryLine> history;
+  float hist = 22;
+  std::vector<LaidOutBlock> answer;
+  float ans = 0;
+};
+
+ChatParts chat_parts(Typesetter& ts, const App& app, std::optional<TextLayoutPtr>& input) {
+  ChatParts p;
+  p.e = growth_of(input_text_height(input));
+  if (!has_conversation(app)) return p;
+  p.history = chat_history_line(ts, app);
+  if (p.history) p.hist = p.history->height + 6;
+  p.answer = layout_chat_answer(ts, app);
+  for (const LaidOutBlock& b : p.answer) p.ans += b.height + b.gap;
+  return p;
+}
+
+float height_of(const App& app, const ChatParts& p) {
+  const float base = p.e + 44 + 20;
+  if (!has_conversation(app)) return base;
+  const float g = parse_model_command(app) ? 150.0f : 0.0f;
+  const float H = std::ceil((base + 10 + (p.hist + p.ans + 30) + 10) / 20) * 20;
+  return std::min(H, app.work_height - 6 - 14 - g);
+}
+
+}  // namespace
+
+float chat_panel_height(Typesetter& ts, const App& app) {
+  auto input = layout_chat_placeholder(ts, app);
+  return height_of(app, chat_parts(ts, app, input));
+}
+
 std::vector<HitRegion> paint_chat_panel(Canvas& c, App& app, float W, float H) {
-  (void)app;
-  paint_placeholder_view(c, "Chat", {0, 0, W, H});
-  return {};
+  using K = PanelAction::Kind;
+  std::vector<HitRegion> out;
+  app.chat_panel_height_seen = H;
+  auto input = layout_chat_placeholder(c, app);
+  ChatParts parts = chat_parts(c, app, input);
+  const float e = parts.e;
+  const bool picking = parse_model_command(app).has_value();
+
+  // The input box and the model label.
+  c.fill_rounded_rect({10, 10, W - 20, e + 44}, 22, 22, kInputBox);
+  draw_glyph(c, 0xE8BD, {32, 32}, 13, kGrey);
+  const std::string label = chat_model_label(app);
+  const TextStyle label_style = text_style(12);
+  const float lw = c.measure_text(label, label_style);
+  const Rgba label_colour = picking ? kGrey : kDim;
+  draw_text_box(c, label, {W - 40 - lw, 10, lw + 1, 44}, label_style, label_colour, TextAlign::Trailing);
+  draw_glyph(c, 0xE70D, {W - 40 + 11, 32.5f}, 8, label_colour);
+  out.push_back({{W - 48 - lw, 10, lw + 34, 44}, PanelAction::of(K::PickModel)});
+
+  // The input text, scrolled so the caret's line stays in view.
+  const float vis = e + 21;
+  const bool empty = app.input_text.text.empty();
+  float cx = 0, cy = 0, lh = 0;
+  float text_h = 0;
+  if (input) {
+    if (auto m = (*input)->metrics()) text_h = m->height;
+    if (!empty) {
+      if (auto r = (*input)->caret_rect(caret_utf16(app.input_text), false)) {
+        cx = r->x;
+        cy = r->y;
+        lh = r->h;
+      }
+    }
+  }
+  if (!std::isfinite(cx) || !std::isfinite(cy)) cx = cy = 0;
+  const float cb = cy + 19;
+  const float s = std::min(std::max(cb - vis, 0.0f), std::max(text_h - vis, 0.0f));
+  c.push_clip({48, 21.5f, (468 - lw) - 48, vis});
+  if (input) {
+    if (app.input_text.select_all && !empty) {
+      std::vector<RectF> rects = (*input)->hit_test_range({0, (*input)->text_length()});
+      if (rects.size() > kSelectionRects) rects.resize(kSelectionRects);
+      for (const RectF& r : rects)
+        c.fill_rounded_rect({r.x + 49, r.y + 21.5f - s, r.w + 2, r.h}, 3, 3, kSelection);
+    }
+    c.draw_text_layout({50, 21.5f - s}, **input, empty ? kDim : kLight);
+  }
+  c.pop_clip();
+  app.caret = {true, cx + 50, cy + 21.5f - s + 1, 1.5f, lh > 0 ? lh - 2 : 17.0f};
+
+  if (!has_conversation(app)) return out;
+
+  // The conversation, pinned to its newest line unless scrolled up.
+  const float top = e + 44 + 20;
+  c.push_clip({0, top, W, (H - 6) - top});
+  const float over = std::max(parts.hist + parts.ans + 30 - (H - top - 10), 0.0f);
+  const float scroll = std::isfinite(app.chat_scroll) ? std::max(app.chat_scroll, 0.0f) : 0.0f;
+  float y = top + std::min(scroll, over) - over;
+  if (parts.history) c.draw_text_layout({26, y}, *parts.history->layout, kGrey);
+  y += parts.hist;
+  const Rgba answer_colour = app.chat_error ? kErrorText : kLight;
+  for (const LaidOutBlock& block : parts.answer) {
+    for (LinkHit& link : paint_markdown_block(c, block, y, answer_colour))
+      if (link.rect.y >= top - 4 && link.rect.y + link.rect.h <= H - 2)
+        out.push_back({link.rect, PanelAction::with_text(K::OpenLink, std::move(link.url))});
+    y += block.height + block.gap;
+  }
+  c.pop_clip();
+
+  // The footer: Stop while answering, else Copy and New chat.
+  const TextStyle footer = text_style(12);
+  if (app.chat_streaming) {
+    const float w = c.measure_text("Stop", footer);
+    draw_text_box(c, "Stop", {W - 26 - w, H - 32, w + 1, 20}, footer, kGrey, TextAlign::Trailing);
+    out.push_back({{W - 32 - w, H - 36, w + 12, 28}, PanelAction::of(K::StopAnswer)});
+  } else {
+    const float fy = std::min(y + 4, H - 32);
+    float x = 26;
+    for (auto [text, kind] : {std::pair{std::string_view("Copy"), K::CopyAnswer}, {"New chat", K::NewChat}}) {
+      const float w = c.measure_text(text, footer);
+      draw_text_box(c, text, {x, fy, w + 1, 20}, footer, kGrey);
+      out.push_back({{x - 6, fy - 4, w + 12, 28}, PanelAction::of(kind)});
+      x += w + 18;
+    }
+  }
+  return out;
 }
 
 }  // namespace velka

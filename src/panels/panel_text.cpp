@@ -6,6 +6,7 @@
 #include <string>
 
 #include "base/utf.h"
+#include "ucd/ucd.h"
 
 namespace velka {
 
@@ -41,6 +42,23 @@ std::string format_step_value(float value, float step) {
   char buf[64];
   std::snprintf(buf, sizeof buf, "%.*f", decimals, rounded == 0 ? 0.0 : rounded);  // never "-0"
   return buf;
+}
+
+std::string collapse_white_space(std::string_view text) {
+  std::string out;
+  size_t pos = 0;
+  bool gap = false;
+  while (pos < text.size()) {
+    const size_t start = pos;
+    if (ucd::is_white_space(next_code_point(text, pos))) {
+      gap = true;
+      continue;
+    }
+    if (gap && !out.empty()) out += ' ';
+    gap = false;
+    out.append(text.substr(start, pos - start));
+  }
+  return out;
 }
 
 }  // namespace velka

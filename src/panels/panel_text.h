@@ -21,4 +21,8 @@ std::string cut_code_points(std::string_view text, size_t max_points);
 // reached the step through float arithmetic reads as the step's value.
 std::string format_step_value(float value, float step);
 
+// The text's words (split at runs of Unicode white space) joined with
+// single spaces.
+std::string collapse_white_space(std::string_view text);
+
 }  // namespace velka

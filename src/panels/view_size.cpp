@@ -5,8 +5,10 @@
 
 #include "claude/state/claude_state.h"
 #include "panels/app_reads.h"
+#include "panels/chat_panel.h"
 #include "panels/home_rows.h"
 #include "panels/views.h"
+#include "panels/today_rows.h"
 
 namespace velka {
 
@@ -78,12 +80,12 @@ float claude_height(const App& app, float cap) {
   return std::max(84.0f, 64.0f + 22);
 }
 
-float shelf_body_height(Typesetter& text, const App& app, ShelfTab tab) {
+float shelf_body_height(Typesetter& text, const App& app, ShelfTab tab, const PanelNow& now) {
   switch (tab) {
     case ShelfTab::Claude:
       return 355 + 22 * static_cast<float>(std::min<size_t>(app.claude.sessions.size(), 2));
     case ShelfTab::Today:
-      return 52;
+      return build_today_rows(app, now).height + kTodayBarRoom;
     case ShelfTab::Clipboard: {
       const size_t m = clipboard_matches(app).size();
       return m == 0 ? 36.0f : 40.0f * static_cast<float>(std::min<size_t>(m, 6)) - 4;
@@ -149,12 +151,12 @@ ViewSize island_view_size(Typesetter& text, const App& app, const IslandView& vi
     case Kind::FocusExpanded:
       return {360, 136, 44};
     case Kind::Shelf:
-      return {540, shelf_body_height(text, app, view.tab) + 80, 44};
+      return {540, shelf_body_height(text, app, view.tab, now) + 80, 44};
     case Kind::SettingsItem:
       if (view.target.kind == SettingsTarget::Kind::Tuning) return {620, std::min(598.0f, cap), 44};
       return {420, 326, 44};
     case Kind::Chat:
-      return {520, 84, 32};
+      return {kChatPanelWidth, chat_panel_height(text, app), 32};
   }
   return {380, kNoticeFallback, 44};
 }

@@ -3,6 +3,7 @@
 #include "gfx/sheets.h"
 #include "md/markdown_sample.h"
 #include "snapshot/card_painters.h"
+#include "snapshot/chat_today_samples.h"
 #include "snapshot/scenes.h"
 #include "snapshot/panel_samples.h"
 
@@ -29,6 +30,11 @@ const SnapshotPainter kPainters[] = {
     {"rule-editor", 440, 346, "\"limit\", \"claude\", \"done\", \"off\", \"behind\", \"otherwise\"",
      paint_rule_editor_sample},
     {"tuning", 640, 618, "\"\" (defaults), \"changed\"", paint_tuning_sample},
+    {"chat", 540, 760, "\"\", \"streaming\", \"error\", \"empty\", \"typing\"", paint_chat_sample},
+    {"picker", 320, 300, "\"\", \"filter\", \"none\", \"loading\"", paint_picker_sample},
+    {"notice", 380, 76, "\"chat\", \"chat-error\", \"report\", \"materials\"", paint_notice_sample},
+    {"focus", 380, 156, "\"\", \"over\"", paint_focus_sample},
+    {"today", 560, 620, "\"\", \"empty\", \"notice\", \"adding\"", paint_today_sample},
 };
 
 }  // namespace

@@ -350,12 +350,12 @@ TEST(CentreEvents, StaleAnswerIgnoredAndAnswerSaved) {
 TEST(PlanEvents, BlockDoneErrorUndoesTheMark) {
   Island island;
   App& app = island.app;
-  app.plan = std::vector<PlanBlock>{{"b1", "Maths", 30, "10:00", true}};
-  app.plan_fetch_at = island.host->now();
+  app.plan = std::vector<PlanBlock>{{.key = "b1", .title = "Maths", .start = "10:00", .minutes = 30, .done = true}};
+  app.plan_fetched_at = island.host->now() - std::chrono::seconds(5);
   EXPECT_TRUE(apply_ui_event(app, UiEvent::BlockDone{"b1", "offline"}));
   EXPECT_FALSE((*app.plan)[0].done);
-  EXPECT_EQ(app.plan_error, "offline");
-  EXPECT_FALSE(app.plan_fetch_at);
+  EXPECT_EQ(app.block_notice, "offline");
+  EXPECT_EQ(app.plan_fetched_at, island.host->now());  // read again at once, despite the spacing
 }
 
 // The batch: a collapsed island is redrawn when its dots or what the ring's
@@ -377,7 +377,7 @@ TEST(EventBatch, CollapsedIslandRedrawsWhenTheCentreChanges) {
 
   // A plan block 30 minutes ahead: same dots, a new centre fact.
   std::vector<UiEvent> plan;
-  plan.push_back(UiEvent::Plan{std::vector<PlanBlock>{{"b", "Read", 20, "20:57", false}}});
+  plan.push_back(UiEvent::Plan{std::vector<PlanBlock>{{.key = "b", .title = "Read", .start = "20:57", .minutes = 20}}});
   apply_ui_event_batch(cell, std::move(plan), handlers);
   EXPECT_EQ(refreshes(), 1u);
 

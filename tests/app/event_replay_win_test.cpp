@@ -64,7 +64,7 @@ std::vector<UiEvent> recorded_sequence() {
       case 1: events.push_back(UiEvent::Media{MediaInfo{true, "Song " + n, "Band", "player", i % 20 == 1}}); break;
       case 2: events.push_back(UiEvent::Artwork{std::nullopt}); break;
       case 3: events.push_back(UiEvent::Beat{BandLevels{}}); break;
-      case 4: events.push_back(UiEvent::Plan{std::vector<PlanBlock>{{"b" + n, "Read", 20, "23:59", false}}}); break;
+      case 4: events.push_back(UiEvent::Plan{std::vector<PlanBlock>{{.key = "b" + n, .title = "Read", .start = "23:59", .minutes = 20}}}); break;
       case 5: events.push_back(UiEvent::FileFetch{}); break;
       case 6: events.push_back(UiEvent::Usage{UsageSummary{}}); break;
       case 7: {

@@ -156,10 +156,10 @@ TEST(PanelActions, StaleIndexesAndAbsentDataChangeNothing) {
   run_panel_action(app, PanelAction::of(K::ExtendFocus));  // no session: only a refresh
   EXPECT_FALSE(app.focus);
 
-  app.pending_block = "block-1";
+  app.pending_block_key = "block-1";
   island.host->armed[kPlanGraceTimer] = 4000;
   run_panel_action(app, PanelAction::of(K::UndoBlockDone));
-  EXPECT_FALSE(app.pending_block);
+  EXPECT_FALSE(app.pending_block_key);
   EXPECT_FALSE(island.host->armed.count(kPlanGraceTimer));
 
   const IslandMode mode = app.mode;

@@ -24,7 +24,7 @@ struct Counting {
 UiEventHandlers counting_handlers() {
   UiEventHandlers h;
   h.apply = [](App&, UiEvent&& e) {
-    g.applied.push_back(std::stoi(std::get<UiEvent::BlockDone>(e.value).block_id));
+    g.applied.push_back(std::stoi(std::get<UiEvent::BlockDone>(e.value).key));
     ++g.since_refresh;
     return true;
   };

@@ -13,7 +13,7 @@ namespace {
 UiEvent block_done(int n) { return UiEvent::BlockDone{std::to_string(n), std::nullopt}; }
 
 int block_number(const UiEvent& event) {
-  return std::stoi(std::get<UiEvent::BlockDone>(event.value).block_id);
+  return std::stoi(std::get<UiEvent::BlockDone>(event.value).key);
 }
 
 // Handlers that record what the batch did. An event "changes" the island
@@ -29,16 +29,16 @@ struct Recorder {
     UiEventHandlers h;
     h.apply = [this](App& app, UiEvent&& event) {
       auto& done = std::get<UiEvent::BlockDone>(event.value);
-      if (done.block_id.rfind("mode:", 0) == 0) {
-        app.mode = static_cast<IslandMode>(std::stoi(done.block_id.substr(5)));
+      if (done.key.rfind("mode:", 0) == 0) {
+        app.mode = static_cast<IslandMode>(std::stoi(done.key.substr(5)));
         return true;
       }
-      if (done.block_id.rfind("dot:", 0) == 0) {
-        dots.push_back(static_cast<uint32_t>(std::stoul(done.block_id.substr(4))));
+      if (done.key.rfind("dot:", 0) == 0) {
+        dots.push_back(static_cast<uint32_t>(std::stoul(done.key.substr(4))));
         return true;
       }
-      if (done.block_id == "same") return true;
-      int n = std::stoi(done.block_id);
+      if (done.key == "same") return true;
+      int n = std::stoi(done.key);
       applied.push_back(n);
       return n % 2 == 0;
     };

@@ -1,0 +1,48 @@
+#include "panels/today_rows.h"
+
+#include "daytext/daytext.h"
+#include "panels/home_rows.h"
+
+namespace velka {
+
+TodayRows build_today_rows(const App& app, const PanelNow& now) {
+  std::vector<TodayRow> list;
+  if (app.report && is_local_today(app.report->date, now.unix_seconds)) list.push_back({TodayRow::ReportRow, 0});
+  for (uint64_t i : unsubmitted_warnings(app, now.unix_seconds)) list.push_back({TodayRow::WarningRow, i});
+
+  // Open blocks, open tasks, then the done ones.
+  std::vector<TodayRow> items;
+  for (bool done : {false, true}) {
+    if (app.plan)
+      for (size_t i = 0; i < app.plan->size(); ++i)
+        if ((*app.plan)[i].done == done) items.push_back({TodayRow::BlockRow, i});
+    if (app.today)
+      for (size_t i = 0; i < app.today->tasks.size(); ++i)
+        if (app.today->tasks[i].done == done) items.push_back({TodayRow::TaskRow, i});
+  }
+  if (items.empty()) list.push_back({TodayRow::EmptyRow, 0});
+  if (items.size() > kTodayItemsShown) items.resize(kTodayItemsShown);
+  list.insert(list.end(), items.begin(), items.end());
+
+  if (app.report) {
+    const size_t tests = school_items_due_from(*app.report, now.local).size();
+    for (size_t i = 0; i < tests && i < kTodayTestsShown; ++i) list.push_back({TodayRow::TestRow, i});
+  }
+  list.push_back({TodayRow::ReviewRow, 0});
+
+  TodayRows out;
+  float y = 0;
+  bool gap = false;
+  for (const TodayRow& row : list) {
+    if (!gap && row.kind >= TodayRow::TestRow) {
+      y += 10;
+      gap = true;
+    }
+    out.rows.push_back({row, y});
+    y += row.kind == TodayRow::ReportRow ? 60 : 30;
+  }
+  out.height = y;
+  return out;
+}
+
+}  // namespace velka

@@ -1,0 +1,164 @@
+// The Today tab's model: the plan fetch's spacing, a block's done mark with
+// its grace and undo, the answers to it, and the note's tasks from the tab.
+#include "app/today_app.h"
+
+#include <gtest/gtest.h>
+
+#include "app/apply_events.h"
+#include "app/model_timers.h"
+#include "app/panel_actions.h"
+#include "island_fixture.h"
+#include "support/support.h"
+
+namespace velka {
+namespace {
+
+using test::Island;
+using K = PanelAction::Kind;
+
+// Counts the planner threads asked for; runs none of them.
+struct Starts {
+  Starts() {
+    set_plan_thread_starter([this](std::function<void()>) {
+      ++count;
+      return works;
+    });
+  }
+  ~Starts() { set_plan_thread_starter(nullptr); }
+  int count = 0;
+  bool works = true;
+};
+
+PlanBlock block(std::string key, std::string title) {
+  PlanBlock b;
+  b.key = std::move(key);
+  b.title = std::move(title);
+  b.minutes = 25;
+  return b;
+}
+
+TEST(TodayPlan, FetchesAreSpacedBy30Seconds) {
+  Starts starts;
+  Island i;
+  start_plan_fetch(i.app);
+  EXPECT_EQ(starts.count, 1);
+  i.host->advance(std::chrono::seconds(10));
+  start_plan_fetch(i.app);
+  EXPECT_EQ(starts.count, 1);
+  i.host->advance(std::chrono::seconds(21));  // 31 s after the first
+  start_plan_fetch(i.app);
+  EXPECT_EQ(starts.count, 2);
+
+  // A done answer clears the spacing: the plan is read again at once.
+  EXPECT_TRUE(apply_ui_event(i.app, UiEvent::BlockDone{"k", std::nullopt}));
+  EXPECT_EQ(starts.count, 3);
+
+  i.app.config.planner_url = " ";
+  i.app.plan_fetched_at.reset();
+  start_plan_fetch(i.app);
+  EXPECT_EQ(starts.count, 3);  // no service set
+}
+
+TEST(TodayPlan, MarkThenUndoSendsNothing) {
+  Starts starts;
+  Island i;
+  i.app.plan = std::vector<PlanBlock>{block("a", "Essay")};
+  i.app.block_notice = "old failure";
+  run_panel_action(i.app, PanelAction::at(K::MarkBlockDone, 0));
+  EXPECT_EQ(i.app.pending_block_key, "a");
+  EXPECT_EQ(i.host->armed[kPlanGraceTimer], 4000u);
+  EXPECT_FALSE(i.app.block_notice);  // a new mark clears the last failure
+  run_panel_action(i.app, PanelAction::of(K::UndoBlockDone));
+  EXPECT_FALSE(i.app.pending_block_key);
+  EXPECT_FALSE(i.host->armed.count(kPlanGraceTimer));
+  EXPECT_EQ(starts.count, 0);
+  EXPECT_FALSE((*i.app.plan)[0].done);
+}
+
+TEST(TodayPlan, ASecondMarkSendsTheFirstAtOnceAndTheGraceEndSendsTheSecond) {
+  Starts starts;
+  Island i;
+  i.app.plan = std::vector<PlanBlock>{block("a", "Essay"), block("b", "Maths")};
+  run_panel_action(i.app, PanelAction::at(K::MarkBlockDone, 0));
+  i.host->advance(std::chrono::seconds(2));
+  run_panel_action(i.app, PanelAction::at(K::MarkBlockDone, 1));
+  EXPECT_EQ(starts.count, 1);
+  EXPECT_TRUE((*i.app.plan)[0].done);
+  EXPECT_FALSE((*i.app.plan)[1].done);
+  EXPECT_EQ(i.app.pending_block_key, "b");
+  EXPECT_EQ(i.host->armed[kPlanGraceTimer], 4000u);  // a whole grace of its own
+
+  run_model_timer(i.app, kPlanGraceTimer);
+  EXPECT_EQ(starts.count, 2);
+  EXPECT_TRUE((*i.app.plan)[1].done);
+  EXPECT_FALSE(i.app.pending_block_key);
+  EXPECT_FALSE(i.host->armed.count(kPlanGraceTimer));
+  run_model_timer(i.app, kPlanGraceTimer);  // nothing waits any more
+  EXPECT_EQ(starts.count, 2);
+}
+
+TEST(TodayPlan, BlocksThatCannotBeMarked) {
+  Starts starts;
+  Island i;
+  run_panel_action(i.app, PanelAction::at(K::MarkBlockDone, 0));  // no plan
+  i.app.plan = std::vector<PlanBlock>{block("", "No key")};
+  run_panel_action(i.app, PanelAction::at(K::MarkBlockDone, 0));
+  run_panel_action(i.app, PanelAction::at(K::MarkBlockDone, 1));
+  EXPECT_FALSE(i.app.pending_block_key);
+  EXPECT_FALSE(i.host->armed.count(kPlanGraceTimer));
+}
+
+TEST(TodayPlan, AThreadThatCannotStartLeavesTheBlockOpen) {
+  Starts starts;
+  starts.works = false;
+  Island i;
+  i.app.plan = std::vector<PlanBlock>{block("a", "Essay")};
+  mark_plan_block_done_later(i.app, 0);
+  send_pending_plan_block_done(i.app);
+  EXPECT_EQ(starts.count, 1);
+  EXPECT_FALSE((*i.app.plan)[0].done);
+  EXPECT_EQ(i.app.block_notice, kBlockNotMarked);
+}
+
+TEST(TodayPlan, ARefusedMarkIsTakenBack) {
+  Starts starts;
+  Island i;
+  i.app.plan = std::vector<PlanBlock>{block("a", "Essay"), block("a", "Same key later")};
+  (*i.app.plan)[0].done = (*i.app.plan)[1].done = true;
+  EXPECT_TRUE(apply_ui_event(i.app, UiEvent::BlockDone{"a", std::string(kBlockGone)}));
+  EXPECT_EQ(i.app.block_notice, kBlockGone);
+  EXPECT_FALSE((*i.app.plan)[0].done);
+  EXPECT_TRUE((*i.app.plan)[1].done);  // only the first with that key
+  EXPECT_EQ(starts.count, 1);          // and the plan is read again
+
+  EXPECT_TRUE(apply_ui_event(i.app, UiEvent::Plan{std::nullopt}));
+  EXPECT_FALSE(i.app.plan);  // a failed fetch forgets the plan
+}
+
+TEST(TodayTasks, ToggleFocusAndAFailedWrite) {
+  Island i;
+  open_today_note(i.app);
+  ASSERT_TRUE(i.app.today);
+  ASSERT_EQ(today_add_task(*i.app.today, "Read chapter 4"), NoteChange::Saved);
+  run_panel_action(i.app, PanelAction::at(K::ToggleTodayTask, 0));
+  EXPECT_TRUE(i.app.today->tasks[0].done);
+  EXPECT_NE(test::read_file(i.app.today->path).find("- [x] Read chapter 4"), std::string::npos);
+  EXPECT_FALSE(i.app.block_notice);
+
+  run_panel_action(i.app, PanelAction::at(K::FocusOnTask, 3));  // no such task
+  EXPECT_FALSE(i.app.focus);
+  i.app.config.focus_minutes = 50;
+  run_panel_action(i.app, PanelAction::at(K::FocusOnTask, 0));
+  ASSERT_TRUE(i.app.focus);
+  EXPECT_EQ(i.app.focus->label, "Read chapter 4");
+  EXPECT_EQ(i.app.focus->length, std::chrono::minutes(50));
+
+  // The note's file has gone away: the tick is not shown and the tab says so.
+  i.app.today->path = path_to_utf8(i.notes.path() / "gone" / "note.md");
+  run_panel_action(i.app, PanelAction::at(K::ToggleTodayTask, 0));
+  EXPECT_TRUE(i.app.today->tasks[0].done);
+  EXPECT_EQ(i.app.block_notice, kNoteNotSaved);
+}
+
+}  // namespace
+}  // namespace velka

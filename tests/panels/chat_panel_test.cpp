@@ -1,0 +1,313 @@
+// The quick-chat panel: its height, the input's caret and scroll, the
+// history line, what the answer area says, the footer and the click
+// targets; the picker's rows beside it and the picker layer itself.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/quick_chat.h"
+#include "gfx/recording_canvas.h"
+#include "panel_fixture.h"
+#include "panels/chat_panel.h"
+#include "panels/view_size.h"
+#include "panels/views.h"
+
+namespace velka {
+namespace {
+
+using K = PanelAction::Kind;
+
+App chat_app() {
+  App app;
+  test::use_still_clock(app);
+  app.mode = IslandMode::Chat;
+  app.input_mode = InputMode::QuickChat;
+  app.work_height = 1000;
+  app.config.chat_model = "kimi-k2";
+  return app;
+}
+
+std::vector<K> kinds(const std::vector<HitRegion>& regions) {
+  std::vector<K> out;
+  for (const HitRegion& r : regions) out.push_back(r.action.kind);
+  return out;
+}
+
+const HitRegion* region_of(const std::vector<HitRegion>& regions, K kind) {
+  for (const HitRegion& r : regions)
+    if (r.action.kind == kind) return &r;
+  return nullptr;
+}
+
+TEST(ChatPanel, AnswerTextByState) {
+  App app = chat_app();
+  EXPECT_EQ(chat_answer_text(app), std::nullopt);  // no conversation yet
+  app.chat_history = {{"Weather?", ""}};
+  EXPECT_EQ(chat_answer_text(app), "…");
+  app.chat_thinking = true;
+  EXPECT_EQ(chat_answer_text(app), "Thinking…");
+  app.chat_search_text = "Oslo weather";
+  EXPECT_EQ(chat_answer_text(app), "Searching the web for “Oslo weather”…");
+  app.chat_history.back().answer = "Cloudy.";
+  EXPECT_EQ(chat_answer_text(app), "Cloudy.");
+  app.chat_error = "Couldn't reach OpenCode Go.";
+  EXPECT_EQ(chat_answer_text(app), "Couldn't reach OpenCode Go.");
+  app.chat_history.clear();
+  EXPECT_EQ(chat_answer_text(app), "Couldn't reach OpenCode Go.");  // an error alone is a conversation
+}
+
+TEST(ChatPanel, HistoryLine) {
+  App app = chat_app();
+  RecordingCanvas c;
+  app.chat_history = {{"First?", "a"}};
+  auto one = chat_history_line(c, app);
+  ASSERT_TRUE(one);
+  auto* fixed = dynamic_cast<const FixedTextLayout*>(one->layout.get());
+  ASSERT_TRUE(fixed);
+  EXPECT_EQ(fixed->text(), "First?");
+  EXPECT_FLOAT_EQ(one->height, 15);  // one line at size 12
+
+  app.chat_history = {{"a", "1"}, {"b", "2"}, {"Newest?", ""}};
+  auto three = chat_history_line(c, app);
+  EXPECT_EQ(dynamic_cast<const FixedTextLayout*>(three->layout.get())->text(), "Newest?   ·  2 earlier");
+
+  // 300 words of "word " wrap far past two lines of 468: two lines are
+  // kept, ending in "…" after a whole word.
+  std::string longq;
+  for (int i = 0; i < 300; ++i) longq += "word ";
+  app.chat_history = {{longq, ""}};
+  auto cut = chat_history_line(c, app);
+  ASSERT_TRUE(cut);
+  auto* cut_fixed = dynamic_cast<const FixedTextLayout*>(cut->layout.get());
+  const auto lines = cut_fixed->line_texts();
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_TRUE(lines[1].ends_with("word…")) << lines[1];
+  EXPECT_FLOAT_EQ(cut->height, 30);
+}
+
+TEST(ChatPanel, HeightGrowsWithInputAndConversationAndLeavesRoomForThePicker) {
+  RecordingCanvas c;
+  App app = chat_app();
+  EXPECT_FLOAT_EQ(chat_panel_height(c, app), 64);  // the input box alone, unrounded
+
+  // Ten lines of input (16.25 each) pass the 152 cap: the box grows by
+  // 152 - 19 and no more.
+  std::string input;
+  for (int i = 0; i < 400; ++i) input += "typing ";
+  app.input_text = {input, input.size(), false};
+  EXPECT_FLOAT_EQ(chat_input_growth(c, app), 133);
+  EXPECT_FLOAT_EQ(chat_panel_height(c, app), 197);
+  app.input_text = {};
+
+  app.chat_history = {{"Hi?", "Hello."}};
+  const float h = chat_panel_height(c, app);
+  EXPECT_EQ(std::fmod(h, 20.0f), 0.0f) << h;
+  float ans = 0;
+  for (const auto& b : layout_chat_answer(c, app)) ans += b.height + b.gap;
+  EXPECT_FLOAT_EQ(h, std::ceil((64 + 10 + (15 + 6 + ans + 30) + 10) / 20) * 20);
+
+  // A long answer is capped by the work area, 150 lower while "/model"
+  // stands in the input.
+  std::string answer;
+  for (int i = 0; i < 200; ++i) answer += "A line of the answer.\n\n";
+  app.chat_history.back().answer = answer;
+  EXPECT_FLOAT_EQ(chat_panel_height(c, app), 1000 - 20);
+  app.input_text = {"/model", 6, false};
+  EXPECT_FLOAT_EQ(chat_panel_height(c, app), 1000 - 20 - 150);
+  app.input_mode = InputMode::Off;  // the command counts only in quick-chat input
+  EXPECT_FLOAT_EQ(chat_panel_height(c, app), 1000 - 20);
+
+  const ViewSize size = island_view_size(c, app, test::view_of(IslandView::Kind::Chat), test::fixed_now());
+  EXPECT_EQ(size, (ViewSize{520, 980, 32}));
+}
+
+TEST(ChatPanel, EmptyInputShowsThePlaceholderAndTheCaretAtTheStart) {
+  RecordingCanvas c;
+  App app = chat_app();
+  auto regions = paint_chat_panel(c, app, 520, 64);
+  const DrawOp* placeholder = c.find_text("Ask anything · Tab pastes your clipboard");
+  ASSERT_TRUE(placeholder);
+  EXPECT_EQ(placeholder->brush.colour, (Rgba{0.388235f, 0.388235f, 0.4f, 1.0f}));
+  EXPECT_FLOAT_EQ(placeholder->text_box.x, 50);
+  EXPECT_FLOAT_EQ(placeholder->text_box.y, 21.5f);
+  EXPECT_TRUE(app.caret.shown);
+  EXPECT_FLOAT_EQ(app.caret.x, 50);
+  EXPECT_FLOAT_EQ(app.caret.y, 22.5f);
+  EXPECT_FLOAT_EQ(app.caret.h, 17);
+  // No conversation: the model label only, no footer.
+  EXPECT_EQ(kinds(regions), std::vector<K>{K::PickModel});
+  const float lw = c.measure_text("Kimi K2", text_style(12));
+  EXPECT_EQ(regions[0].rect, (RectF{520 - 48 - lw, 10, lw + 34, 44}));
+  EXPECT_NE(c.find_text("Kimi K2"), nullptr);
+  EXPECT_EQ(c.find_text("Copy"), nullptr);
+  EXPECT_EQ(c.open_depth(), 0);
+}
+
+TEST(ChatPanel, LongInputScrollsToKeepTheCaretLineInView) {
+  RecordingCanvas c;
+  App app = chat_app();
+  std::string input;
+  for (int i = 0; i < 400; ++i) input += "typing ";
+  app.input_text = {input, input.size(), false};
+  const float e = chat_input_growth(c, app);
+  paint_chat_panel(c, app, 520, 400);
+  const float vis = e + 21;
+  // The caret sits inside the visible band of the input box.
+  EXPECT_GE(app.caret.y, 21.5f);
+  EXPECT_LE(app.caret.y + app.caret.h, vis + 21.5f + 1);
+  const DrawOp* text = c.find_text("typing typing");
+  ASSERT_TRUE(text);
+  EXPECT_LT(text->text_box.y, 21.5f);  // scrolled up
+  EXPECT_EQ(text->brush.colour, (Rgba{0.960784f, 0.960784f, 0.968627f, 1.0f}));
+}
+
+TEST(ChatPanel, SelectAllFillsTheTextsRectangles) {
+  RecordingCanvas c;
+  App app = chat_app();
+  app.input_text = {"select me", 9, true};
+  paint_chat_panel(c, app, 520, 64);
+  size_t fills = 0;
+  for (const DrawOp* op : c.ops_of(DrawOp::Kind::FillRoundedRect))
+    if (op->brush.colour == (Rgba{0.039216f, 0.517647f, 1.0f, 0.45f})) ++fills;
+  EXPECT_EQ(fills, 1u);
+}
+
+TEST(ChatPanel, ConversationFooterAndLinks) {
+  RecordingCanvas c;
+  App app = chat_app();
+  app.chat_history = {{"Where?", "See [the docs](https://example.org/docs) and [mail](mailto:x@y)."}};
+  const float H = chat_panel_height(c, app);
+  auto regions = paint_chat_panel(c, app, 520, H);
+  EXPECT_EQ(kinds(regions), (std::vector<K>{K::PickModel, K::OpenLink, K::CopyAnswer, K::NewChat}));
+  EXPECT_EQ(region_of(regions, K::OpenLink)->action.text, "https://example.org/docs");
+  EXPECT_NE(c.find_text("Where?"), nullptr);
+  const float copy_w = c.measure_text("Copy", text_style(12));
+  const HitRegion* copy = region_of(regions, K::CopyAnswer);
+  const HitRegion* fresh = region_of(regions, K::NewChat);
+  EXPECT_FLOAT_EQ(copy->rect.x, 20);
+  EXPECT_FLOAT_EQ(fresh->rect.x, 26 + copy_w + 18 - 6);
+  EXPECT_LE(copy->rect.y + 4, H - 32);
+  EXPECT_EQ(c.open_depth(), 0);
+
+  // While answering: Stop alone, right-aligned.
+  app.chat_streaming = true;
+  c.reset();
+  regions = paint_chat_panel(c, app, 520, H);
+  EXPECT_EQ(kinds(regions), (std::vector<K>{K::PickModel, K::OpenLink, K::StopAnswer}));
+  const float stop_w = c.measure_text("Stop", text_style(12));
+  EXPECT_EQ(region_of(regions, K::StopAnswer)->rect, (RectF{520 - 32 - stop_w, H - 36, stop_w + 12, 28}));
+}
+
+TEST(ChatPanel, ErrorIsDrawnInRedUnderTheHistoryLine) {
+  RecordingCanvas c;
+  App app = chat_app();
+  app.chat_history = {{"Hello?", "partial"}};
+  app.chat_error = "OpenCode Go turned the key away.";
+  paint_chat_panel(c, app, 520, chat_panel_height(c, app));
+  const DrawOp* error = c.find_text("turned the key away");
+  ASSERT_TRUE(error);
+  EXPECT_EQ(error->brush.colour, (Rgba{1.0f, 0.270588f, 0.227451f, 1.0f}));
+  EXPECT_EQ(c.find_text("partial"), nullptr);
+  EXPECT_NE(c.find_text("Hello?"), nullptr);
+}
+
+TEST(ChatPanel, ALinkScrolledOutOfViewGetsNoTarget) {
+  RecordingCanvas c;
+  App app = chat_app();
+  std::string answer = "[top link](https://example.org/top)\n\n";
+  for (int i = 0; i < 100; ++i) answer += "Filler paragraph.\n\n";
+  app.chat_history = {{"Long?", answer}};
+  auto regions = paint_chat_panel(c, app, 520, 300);  // pinned to the bottom
+  EXPECT_EQ(region_of(regions, K::OpenLink), nullptr);
+  app.chat_scroll = 100000;  // scrolled to the top
+  c.reset();
+  regions = paint_chat_panel(c, app, 520, 300);
+  EXPECT_NE(region_of(regions, K::OpenLink), nullptr);
+}
+
+TEST(ModelPicker, RowsBesideThePanel) {
+  struct Case {
+    const char* what;
+    Dock dock;
+    float A, B, H;
+    uint64_t rows;
+  };
+  const Case cases[] = {
+      {"top edge, 1080 high: 868 below", Dock::edge(Dock::Kind::Top, 0.5f), 1920, 1080, 200, 7},
+      {"bottom edge: above, 520 - 6 - 300 - 6 = 208", Dock::edge(Dock::Kind::Bottom, 0.5f), 1100, 520, 300, 4},
+      {"top edge, little room below", Dock::edge(Dock::Kind::Top, 0.5f), 1100, 520, 400, 1},
+      {"top-left corner: below", Dock::at_corner(0), 1100, 520, 200, 7},
+      {"bottom-right corner: above", Dock::at_corner(3), 1100, 520, 300, 4},
+      {"left edge low down: above", Dock::edge(Dock::Kind::Left, 0.9f), 1100, 1000, 200, 7},
+      {"right edge high up: below, clamped to the top", Dock::edge(Dock::Kind::Right, 0.0f), 1100, 520, 300, 4},
+      {"float in the lower half: above", Dock::floating(0.5f, 0.8f), 1100, 520, 200, 5},
+  };
+  for (const Case& c : cases) EXPECT_EQ(model_picker_rows_beside(c.dock, c.A, c.B, c.H), c.rows) << c.what;
+
+  App app = chat_app();
+  EXPECT_EQ(model_picker_visible_rows(app), 7u);  // before the panel was painted
+  app.dock = Dock::edge(Dock::Kind::Bottom, 0.5f);
+  app.work_width = 1100;
+  app.work_height = 520;
+  RecordingCanvas canvas;
+  paint_chat_panel(canvas, app, 520, 300);
+  EXPECT_EQ(model_picker_visible_rows(app), 4u);
+}
+
+TEST(ModelPicker, LayerRowsBadgesAndStatus) {
+  RecordingCanvas c;
+  App app = chat_app();
+  app.input_text = {"/model", 6, false};
+  auto regions = paint_model_picker(c, app, 300);
+  EXPECT_NE(c.find_text("Loading…"), nullptr);
+  ASSERT_EQ(regions.size(), 1u);  // the configured model before the first list
+  EXPECT_EQ(regions[0].action, PanelAction::with_text(K::SetChatModel, "kimi-k2"));
+  EXPECT_EQ(regions[0].rect, (RectF{8, 34, 284, 32}));
+
+  app.models = std::vector<std::string>{"minimax-m2-free", "kimi-k2", "glm-4.6", "qwen3-coder"};
+  c.reset();
+  regions = paint_model_picker(c, app, 300);
+  EXPECT_NE(c.find_text("4 models"), nullptr);
+  ASSERT_EQ(regions.size(), 4u);
+  EXPECT_NE(c.find_text("FREE"), nullptr);
+  // The check sits on the configured row only.
+  size_t checks = 0;
+  for (const DrawOp* op : c.ops_of(DrawOp::Kind::DrawText))
+    if (op->style.family() == FontFamily::FluentIcons) ++checks;
+  EXPECT_EQ(checks, 1u);
+
+  app.models_error = "Couldn't reach OpenCode Go.";
+  app.input_text = {"/model zzz", 10, false};
+  c.reset();
+  regions = paint_model_picker(c, app, 300);
+  EXPECT_TRUE(regions.empty());
+  EXPECT_NE(c.find_text("Offline"), nullptr);
+  EXPECT_NE(c.find_text("No model matches “zzz”"), nullptr);
+}
+
+TEST(ModelPicker, ScrollThumbFollowsTheFirstRow) {
+  RecordingCanvas c;
+  App app = chat_app();
+  app.input_text = {"/model", 6, false};
+  std::vector<std::string> ids;
+  for (int i = 0; i < 10; ++i) ids.push_back("model-" + std::to_string(i));
+  app.models = ids;
+  app.picker_row = 9;
+  clamp_model_picker_scroll(app);  // 11 rows with the configured kimi-k2; 7 shown: 3 to 9
+  EXPECT_EQ(app.picker_top, 3u);
+  auto regions = paint_model_picker(c, app, 300);
+  ASSERT_EQ(regions.size(), 7u);
+  const float t = 7 * 32 - 12;
+  const float h = std::max(7 * t / 11, 18.0f);
+  bool thumb = false;
+  for (const DrawOp* op : c.ops_of(DrawOp::Kind::FillRoundedRect)) {
+    if (op->brush.colour != (Rgba{1, 1, 1, 0.22f})) continue;
+    thumb = true;
+    EXPECT_FLOAT_EQ(op->shape.rect.y, 40 + (t - h) * 3 / 4);  // first row 3 of 0 to 11 - 7
+    EXPECT_FLOAT_EQ(op->shape.rect.h, h);
+  }
+  EXPECT_TRUE(thumb);
+}
+
+}  // namespace
+}  // namespace velka
