@@ -350,7 +350,7 @@ TEST(CentreEvents, StaleAnswerIgnoredAndAnswerSaved) {
 TEST(PlanEvents, BlockDoneErrorUndoesTheMark) {
   Island island;
   App& app = island.app;
-  app.plan = std::vector<PlanBlock>{{.key = "b1", .title = "Maths", .start = "10:00", .minutes = 30, .done = true}};
+  app.plan = std::vector<PlanBlock>{test::plan_block("b1", "Maths", 30, "10:00", true)};
   app.plan_fetched_at = island.host->now() - std::chrono::seconds(5);
   EXPECT_TRUE(apply_ui_event(app, UiEvent::BlockDone{"b1", "offline"}));
   EXPECT_FALSE((*app.plan)[0].done);
@@ -377,7 +377,7 @@ TEST(EventBatch, CollapsedIslandRedrawsWhenTheCentreChanges) {
 
   // A plan block 30 minutes ahead: same dots, a new centre fact.
   std::vector<UiEvent> plan;
-  plan.push_back(UiEvent::Plan{std::vector<PlanBlock>{{.key = "b", .title = "Read", .start = "20:57", .minutes = 20}}});
+  plan.push_back(UiEvent::Plan{std::vector<PlanBlock>{test::plan_block("b", "Read", 20, "20:57")}});
   apply_ui_event_batch(cell, std::move(plan), handlers);
   EXPECT_EQ(refreshes(), 1u);
 

@@ -13,6 +13,7 @@
 #include "app/island_host_win.h"
 #include "app/island_window_win.h"
 #include "app/ui_events_win.h"
+#include "island_fixture.h"
 
 namespace velka {
 namespace {
@@ -64,7 +65,7 @@ std::vector<UiEvent> recorded_sequence() {
       case 1: events.push_back(UiEvent::Media{MediaInfo{true, "Song " + n, "Band", "player", i % 20 == 1}}); break;
       case 2: events.push_back(UiEvent::Artwork{std::nullopt}); break;
       case 3: events.push_back(UiEvent::Beat{BandLevels{}}); break;
-      case 4: events.push_back(UiEvent::Plan{std::vector<PlanBlock>{{.key = "b" + n, .title = "Read", .start = "23:59", .minutes = 20}}}); break;
+      case 4: events.push_back(UiEvent::Plan{std::vector<PlanBlock>{test::plan_block("b" + n, "Read", 20, "23:59")}}); break;
       case 5: events.push_back(UiEvent::FileFetch{}); break;
       case 6: events.push_back(UiEvent::Usage{UsageSummary{}}); break;
       case 7: {
@@ -142,7 +143,7 @@ TEST(EventReplayWin, ThousandMixedEventsInOrderWithOneRefreshPerDrain) {
   EXPECT_EQ(held->chat_history.back().answer, expected);  // every delta, once, in order
   EXPECT_EQ(held->artwork_serial, 100u);
   EXPECT_EQ(held->media.title, "Song 991");
-  EXPECT_EQ(held->plan->front().id, "b994");
+  EXPECT_EQ(held->plan->front().key, "b994");
   ASSERT_TRUE(held->lyrics);  // the lyrics of the track of the moment
   EXPECT_EQ(held->lyrics->front().text, "998");
   // Digest entries with equal times keep their arrival order.

@@ -46,6 +46,18 @@ class RecordingHost final : public IslandHost {
   std::vector<std::string> sounds;
 };
 
+// A plan block with the fields the island's rules read.
+inline PlanBlock plan_block(std::string key, std::string title, uint32_t minutes, std::optional<std::string> start,
+                            bool done = false) {
+  PlanBlock b;
+  b.key = std::move(key);
+  b.title = std::move(title);
+  b.minutes = minutes;
+  b.start = std::move(start);
+  b.done = done;
+  return b;
+}
+
 struct Island {
   Island() : host(std::make_shared<RecordingHost>()) {
     app.host = host;

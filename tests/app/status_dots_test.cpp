@@ -171,7 +171,7 @@ TEST(CentreSnapshot, NextPlanBlockMinutes) {
     std::optional<uint64_t> minutes;
   };
   auto block = [](std::optional<std::string> start, bool done = false) {
-    return PlanBlock{.key = "b", .title = "t", .start = std::move(start), .minutes = 10, .done = done};
+    return test::plan_block("b", "t", 10, std::move(start), done);
   };
   const std::vector<Case> cases = {
       {"the current minute, seconds past: no", {block("10:00")}, std::nullopt},
