@@ -7,6 +7,7 @@
 #include "app/app_cell.h"
 #include "app/install_plan.h"
 #include "app/refresh.h"
+#include "app/today_app.h"
 #include "app/tray_model.h"
 #include "app/win_common_win.h"
 #include "base/file_io.h"
@@ -68,7 +69,7 @@ void leave_clipboard_search(App& app) {
 }
 
 void open_today(App& app) {
-  // Today notes come with the Today tab; until then the tab opens empty.
+  open_today_note(app);
   leave_clipboard_search(app);
   open_shelf(app, 1);
 }

@@ -265,6 +265,56 @@ def case_tray_move_to_top(s):
     check(wait_exit(first) == 0, "\"Quit Halvoran\" ended the program with exit code 0")
 
 
+def case_tray_today(s):
+    import datetime
+    # An earlier note with an open and a done task: the open one carries over.
+    folder = os.path.join(s.profile, "Documents", "Velka", "Today")
+    os.makedirs(folder)
+    earlier = (datetime.date.today() - datetime.timedelta(days=2)).isoformat()
+    with open(os.path.join(folder, earlier + ".md"), "w", encoding="utf-8") as f:
+        f.write("# Earlier\n\n- [ ] Return library books\n- [x] Pack the gym kit\n")
+    # The Documents known folder comes from the user's shell folders, which
+    # Wine's prefix points at its own home: for this run it is the profile's
+    # (REG_SZ, since the profile's name holds "%PATH%").
+    shell_folders = "HKCU\\Software\\Microsoft\\Windows\\CurrentVersion\\Explorer\\User Shell Folders"
+    code, before = s.reg_query(shell_folders, "Personal")
+    previous = None
+    for line in before.splitlines() if code == 0 else []:
+        parts = line.split(None, 2)
+        if len(parts) == 3 and parts[0] == "Personal":
+            previous = (parts[1], parts[2])
+    subprocess.run(["wine", "reg", "add", shell_folders, "/v", "Personal", "/t", "REG_SZ", "/d",
+                    win_path(os.path.join(s.profile, "Documents")), "/f"], timeout=60, capture_output=True)
+    note = None
+    try:
+        first = s.start_program()
+        check(s.wait_window(), "the program shows its island window")
+        check(s.probe_run("tray-choose", "12").returncode == 0, "the tray menu opened")
+        deadline = time.monotonic() + 20
+        while time.monotonic() < deadline and note is None:
+            # The program's day is the local day; near midnight either date will do.
+            for day in (datetime.date.today(), datetime.date.today() + datetime.timedelta(days=1)):
+                path = os.path.join(folder, day.isoformat() + ".md")
+                if os.path.isfile(path):
+                    note = path
+            time.sleep(0.2)
+    finally:
+        if previous:
+            subprocess.run(["wine", "reg", "add", shell_folders, "/v", "Personal", "/t", previous[0], "/d",
+                            previous[1], "/f"], timeout=60, capture_output=True)
+        else:
+            subprocess.run(["wine", "reg", "delete", shell_folders, "/v", "Personal", "/f"], timeout=60,
+                           capture_output=True)
+    check(note is not None, "\"Today\" wrote today's note into the profile's Documents\\Velka\\Today")
+    with open(note, encoding="utf-8") as f:
+        text = f.read()
+    check(text.startswith("# ") and "\n## Notes\n" in text, "the note has its heading and its Notes section")
+    check("- [ ] Return library books\n" in text and "Pack the gym kit" not in text,
+          "the open task of the earlier note was carried over, the done one was not")
+    check(s.probe_run("tray-choose", "1").returncode == 0, "the tray menu opened")
+    check(wait_exit(first) == 0, "\"Quit Halvoran\" ended the program with exit code 0")
+
+
 def case_install_failure_reason(s):
     # A file where the install folder's parent should be: the folder cannot
     # be made, and the message names the file system's own reason.
@@ -436,6 +486,7 @@ def case_mood_history(s):
 CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_uninstall,
          "tray_quit": case_tray_quit, "tray_start_with_windows": case_tray_start_with_windows,
          "tray_taskbar_created": case_tray_taskbar_created, "tray_move_to_top": case_tray_move_to_top,
+         "tray_today": case_tray_today,
          "install_failure_reason": case_install_failure_reason, "partial_uninstall": case_partial_uninstall,
          "reinstall_from_installed": case_reinstall_from_installed, "bridge": case_bridge,
          "usage": case_usage, "mood_history": case_mood_history}
