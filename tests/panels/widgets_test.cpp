@@ -95,10 +95,13 @@ TEST(Dispatcher, EveryPaintClearsTheCaretAndEveryViewPaints) {
     RecordingCanvas c;
     IslandView v = test::view_of(static_cast<Kind>(k));
     (void)paint_island_panel(c, app, v, 380, 200, test::fixed_now());
-    EXPECT_FALSE(app.caret.shown) << k;
+    EXPECT_EQ(app.caret.shown, v.kind == Kind::Chat) << k;  // the chat input always has its caret
     EXPECT_EQ(c.open_depth(), 0) << k;
+    // The focus view has nothing to show without a session; every other
+    // view draws at least a title.
+    const bool nothing_to_show = v.kind == Kind::FocusExpanded;
     if (v.kind != Kind::Sliver) {
-      EXPECT_FALSE(c.texts().empty()) << k;  // at least a title
+      EXPECT_EQ(c.texts().empty(), nothing_to_show) << k;
     }
   }
   app.hit_regions = {{{0, 0, 1, 1}, PanelAction::of(PanelAction::Kind::Dismiss)}};
