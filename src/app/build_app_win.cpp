@@ -4,6 +4,8 @@
 #include <thread>
 
 #include "app/island_host_win.h"
+#include "app/island_place_win.h"
+#include "app/refresh.h"
 #include "app/state_files.h"
 #include "app/ui_events.h"
 #include "app/win_common_win.h"
@@ -14,6 +16,7 @@
 #include "comp/window_target_win.h"
 #include "claude/state/plan_limits.h"
 #include "config/paths.h"
+#include "dock/monitor_win.h"
 #include "gfx/gfx_win.h"
 #include "mood/history.h"
 #include "sound/sound_levels.h"
@@ -34,31 +37,6 @@ int64_t precise_unix_nanos() {
   int64_t ticks = (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
   int64_t since_1970 = ticks - 116444736000000000LL;  // 100 ns ticks from 1601
   return since_1970 < 0 ? 0 : since_1970 * 100;
-}
-
-struct MonitorSearch {
-  std::wstring name;
-  HMONITOR found = nullptr;
-};
-
-BOOL CALLBACK match_monitor(HMONITOR monitor, HDC, LPRECT, LPARAM data) {
-  auto* search = reinterpret_cast<MonitorSearch*>(data);
-  MONITORINFOEXW info{};
-  info.cbSize = sizeof info;
-  if (GetMonitorInfoW(monitor, &info) && search->name == info.szDevice) {
-    search->found = monitor;
-    return FALSE;
-  }
-  return TRUE;
-}
-
-HMONITOR choose_monitor(const std::string& dock_monitor) {
-  if (!dock_monitor.empty()) {
-    MonitorSearch search{utf8_to_wide(dock_monitor)};
-    EnumDisplayMonitors(nullptr, nullptr, match_monitor, reinterpret_cast<LPARAM>(&search));
-    if (search.found) return search.found;
-  }
-  return MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
 }
 
 Sender<ChatRequest> start_chat_worker(const Config& config) {
@@ -116,7 +94,7 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
   app->mood_memory = load_mood_history(roaming / kMoodHistoryFile, config.mood_memory, config.routine,
                                        config.mood_routine);
 
-  app->monitor = choose_monitor(config.dock_monitor);
+  app->monitor = find_monitor_named(config.dock_monitor);
   app->dock = config.dock;
 
   app->chat_session_id = make_chat_session_id(precise_unix_nanos());
@@ -126,15 +104,16 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
   app->warnings_off = read_warnings_off(read_state_file(local / "warnings-off.json"));
 
   app->island_hwnd = island;
-  app->host = make_window_host(island);
+  app->host = make_window_host(island, input);
   app->input_hwnd = input;
   app->config = std::move(config);
   // The saved plan limits that have not reset yet show again at once.
   app->claude.limits_file = local / "limits.json";
   load_saved_rate_limits(app->claude);
-  // The island is placed on its monitor once it has a layout; its first
-  // frame (nothing shown yet: every pixel transparent) goes up at once.
-  comp_schedule_frame(island);
+  // The island window covers its monitor's work area; the first frame
+  // places everything at once.
+  place_island_on_monitor(*app);
+  refresh_island(*app);
   return app;
 }
 

@@ -6,10 +6,12 @@
 #include <chrono>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string_view>
 
 #include "app/island_types.h"
 #include "base/time.h"
+#include "dock/input_region.h"
 
 namespace velka {
 
@@ -31,6 +33,7 @@ enum IslandTimer : unsigned {
   kHoverOpenTimer = 15,
   kWatchStepTimer = 16,
   kMoodStepTimer = 17,
+  kSceneFrameTimer = 40,  // the composition layer's frame clock
 };
 
 inline constexpr uint32_t kNoticeMs = 3500;
@@ -40,12 +43,32 @@ inline constexpr uint32_t kChatRepaintMs = 40;
 inline constexpr std::string_view kSoundDefault = "Notification.Default";
 inline constexpr std::string_view kSoundReminder = "Notification.Reminder";
 
+struct ScreenPoint {
+  int32_t x = 0, y = 0;
+};
+
 class IslandHost {
  public:
   virtual ~IslandHost() = default;
   // Arming an armed timer replaces its interval.
   virtual void arm_timer(unsigned id, uint32_t ms) = 0;
   virtual void kill_timer(unsigned id) = 0;
+  // A timer the system may fire up to `tolerance_ms` late, so that it wakes
+  // together with others; hosts without such timers arm a plain one.
+  virtual void arm_coalescable_timer(unsigned id, uint32_t ms, uint32_t tolerance_ms) {
+    (void)tolerance_ms;
+    arm_timer(id, ms);
+  }
+  // Moves and shapes the input window over the island's hover shapes; the
+  // window's origin is the island window's (screen pixels). No window: nothing.
+  virtual void place_input_window(int32_t origin_x, int32_t origin_y, const InputRegionPlan& plan) {
+    (void)origin_x, (void)origin_y, (void)plan;
+  }
+  // The pointer on the screen in pixels; none when it cannot be read.
+  virtual std::optional<ScreenPoint> cursor_position() const { return std::nullopt; }
+  // While on, a press anywhere on the screen is reported to the island
+  // window (WM_APP+4) so that a click elsewhere closes the open island.
+  virtual void set_click_away_hook(bool on) { (void)on; }
   // A system sound alias, played without waiting and never the default
   // sound in its place; false when it could not be played.
   virtual bool play_sound(std::string_view alias) = 0;

@@ -123,6 +123,7 @@ struct LastFrame {
   uint8_t view = 0;  // IslandView order
   uint8_t payload = 0;
   RectF rect;
+  IslandView shown;  // the whole view, tab and target included
 };
 
 struct InputLine {

@@ -21,6 +21,8 @@ void leave_input_mode(App& app) {
   refresh_island(app);
 }
 
+void play_card_sound(App&, uint8_t) {}
+
 void dial_tick_feedback(App& app) { app.host->kill_timer(kDialSpinTimer); }
 
 std::optional<uint64_t> sliver_disc_last_dot(const App& app) {

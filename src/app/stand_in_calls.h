@@ -27,6 +27,11 @@ void leave_input_mode(App& app);
 void remember_and_copy_text(App& app, const std::string& text);
 
 
+// ---- Sounds ----
+// A card sound of a view change (0 back, 1 forward, 2 open, 3 close); the
+// sound output plays nothing yet.
+void play_card_sound(App& app, uint8_t sound);
+
 // ---- Panels ----
 // The dial moved a step: the spin's end (timer 12) is stopped.
 void dial_tick_feedback(App& app);

@@ -42,11 +42,11 @@ TransitionPlan plan_transition(const TransitionFacts& f) {
 
   if (f.previous && plan.move_pill) {
     if (f.current.kind == Kind::Sliver && f.previous->kind != Kind::Sliver)
-      plan.pill_spring = SpringParams{0.36f, 0.8f};
+      plan.pill_spring = PillSpring{0.36f, 0.8f};
     else if (f.new_area > f.old_area + 1)
-      plan.pill_spring = SpringParams{0.34f, 0.82f};
+      plan.pill_spring = PillSpring{0.34f, 0.82f};
     else
-      plan.pill_spring = SpringParams{0.28f, 1.0f};
+      plan.pill_spring = PillSpring{0.28f, 1.0f};
   }
   return plan;
 }

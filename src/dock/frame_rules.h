@@ -14,10 +14,10 @@
 namespace velka {
 
 // A spring as the composition layer takes it: period in seconds and damping ratio.
-struct SpringParams {
+struct PillSpring {
   float period = 0;
   float damping = 0;
-  bool operator==(const SpringParams&) const = default;
+  bool operator==(const PillSpring&) const = default;
 };
 
 enum class CardSound : uint8_t { Back = 0, Forward = 1, Open = 2, Close = 3 };
@@ -39,7 +39,7 @@ struct TransitionPlan {
   int8_t direction = 0;
   bool view_changed = false;  // the shown panel kind is replaced
   bool move_pill = false;     // false: the pill, region and region timer are left alone
-  std::optional<SpringParams> pill_spring;  // none: set at once
+  std::optional<PillSpring> pill_spring;  // none: set at once
   std::optional<CardSound> sound;           // to play (already filtered by the setting)
   bool close_sound_due = false;             // the flag after this frame
 };

@@ -1,5 +1,7 @@
 #include "panels/app_reads.h"
 
+#include "dock/dock_geometry.h"
+
 #include <algorithm>
 #include <numeric>
 #include <string>
@@ -11,7 +13,12 @@ namespace velka {
 
 std::vector<Rgba> status_dot_colours(const App& app) { return get_status_dots(app); }
 
-Dock sliver_dock(const App& app) { return app.dock; }
+Dock sliver_dock(const App& app) {
+  // A dragged island takes the shape of the dock it would drop into.
+  if (island_drag_under_way(app))
+    return classify_dock_position(app.drag->drag_point.x, app.drag->drag_point.y, app.work_width, app.work_height);
+  return app.dock;
+}
 
 bool materials_searching(const App& app) { return app.materials.kind == MaterialsState::Kind::Searching; }
 

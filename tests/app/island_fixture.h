@@ -30,6 +30,13 @@ class RecordingHost final : public IslandHost {
   CivilTime local_now() const override { return local; }
   bool animations_enabled() const override { return animations; }
   bool battery_saver() const override { return saver; }
+  void arm_coalescable_timer(unsigned id, uint32_t ms, uint32_t tolerance_ms) override {
+    armed[id] = ms;
+    tolerance[id] = tolerance_ms;
+  }
+  void place_input_window(int32_t, int32_t, const InputRegionPlan& plan) override { input_window = plan; }
+  std::optional<ScreenPoint> cursor_position() const override { return cursor; }
+  void set_click_away_hook(bool on) override { click_away = on; }
 
   void advance(std::chrono::milliseconds ms) {
     mono += ms;
@@ -43,6 +50,10 @@ class RecordingHost final : public IslandHost {
   bool saver = false;
   bool sound_works = true;
   std::map<unsigned, uint32_t> armed;
+  std::map<unsigned, uint32_t> tolerance;  // coalescable timers
+  std::optional<InputRegionPlan> input_window;
+  std::optional<ScreenPoint> cursor;
+  bool click_away = false;
   std::vector<std::string> sounds;
 };
 

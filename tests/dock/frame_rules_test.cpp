@@ -41,7 +41,7 @@ TEST(FrameTransition, OpeningSoundsOnlyForAClick) {
   EXPECT_EQ(a.kind, 1);
   EXPECT_EQ(a.sound, CardSound::Open);
   EXPECT_TRUE(a.close_sound_due);
-  EXPECT_EQ(a.pill_spring, (SpringParams{0.34f, 0.82f}));  // growing
+  EXPECT_EQ(a.pill_spring, (PillSpring{0.34f, 0.82f}));  // growing
 
   TransitionPlan b = plan_transition(change(view(VK::Sliver), view(VK::Home)));  // an event opened it
   EXPECT_EQ(b.kind, 1);
@@ -62,7 +62,7 @@ TEST(FrameTransition, NoTwoCloseSoundsInARow) {
   EXPECT_EQ(first.kind, 2);
   EXPECT_EQ(first.sound, CardSound::Close);
   EXPECT_FALSE(first.close_sound_due);
-  EXPECT_EQ(first.pill_spring, (SpringParams{0.36f, 0.8f}));
+  EXPECT_EQ(first.pill_spring, (PillSpring{0.36f, 0.8f}));
 
   // Opened by an event (no sound), closed again: the flag is still clear.
   close.close_sound_due = first.close_sound_due;
@@ -80,7 +80,7 @@ TEST(FrameTransition, SlidesFollowThePanelOrder) {
   EXPECT_EQ(fwd.kind, 3);
   EXPECT_EQ(fwd.direction, 1);
   EXPECT_EQ(fwd.sound, CardSound::Forward);
-  EXPECT_EQ(fwd.pill_spring, (SpringParams{0.28f, 1.0f}));
+  EXPECT_EQ(fwd.pill_spring, (PillSpring{0.28f, 1.0f}));
 
   std::swap(f.old_position, f.new_position);
   TransitionPlan back = plan_transition(f);

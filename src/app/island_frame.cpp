@@ -1,0 +1,424 @@
+#include "app/island_frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/island_hover.h"
+#include "app/island_modes.h"
+#include "app/panel_order.h"
+#include "app/quick_chat.h"
+#include "app/stand_in_calls.h"
+#include "app/status_dots.h"
+#include "comp/fades.h"
+#include "comp/layers.h"
+#include "comp/shape_slots.h"
+#include "dock/dock_geometry.h"
+#include "dock/frame_rules.h"
+#include "panels/panel_dispatch.h"
+#include "panels/view_size.h"
+
+namespace velka {
+
+namespace {
+
+using Kind = IslandView::Kind;
+
+constexpr uint32_t kFadeRetireMs = 450;
+constexpr uint32_t kExactRegionMs = 750;
+constexpr uint32_t kPickerSlot = 24, kMoodControlsSlot = 25;
+
+const char* view_kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::Sliver: return "Sliver";
+    case Kind::Home: return "Home";
+    case Kind::Alert: return "Alert";
+    case Kind::Ask: return "Ask";
+    case Kind::Urgent: return "Urgent";
+    case Kind::Digest: return "Digest";
+    case Kind::ChatReady: return "ChatReady";
+    case Kind::ReportReady: return "ReportReady";
+    case Kind::Report: return "Report";
+    case Kind::Materials: return "Materials";
+    case Kind::MaterialsReady: return "MaterialsReady";
+    case Kind::Mood: return "Mood";
+    case Kind::ClaudeExpanded: return "ClaudeExpanded";
+    case Kind::MediaExpanded: return "MediaExpanded";
+    case Kind::FocusExpanded: return "FocusExpanded";
+    case Kind::Shelf: return "Shelf";
+    case Kind::SettingsItem: return "SettingsItem";
+    case Kind::Chat: return "Chat";
+  }
+  return "Sliver";
+}
+
+const char* shelf_tab_name(ShelfTab tab) {
+  switch (tab) {
+    case ShelfTab::Claude: return "Claude";
+    case ShelfTab::Today: return "Today";
+    case ShelfTab::Clipboard: return "Clipboard";
+    case ShelfTab::Settings: return "Settings";
+  }
+  return "Claude";
+}
+
+const char* panel_kind_name(PanelKind kind) {
+  switch (kind) {
+    case PanelKind::Home: return "Home";
+    case PanelKind::Claude: return "Claude";
+    case PanelKind::Focus: return "Focus";
+    case PanelKind::Media: return "Media";
+    case PanelKind::Usage: return "Usage";
+    case PanelKind::Today: return "Today";
+    case PanelKind::Clipboard: return "Clipboard";
+    case PanelKind::Chat: return "Chat";
+    case PanelKind::Mood: return "Mood";
+    case PanelKind::Settings: return "Settings";
+    case PanelKind::Session: return "Session";
+    case PanelKind::None: return "None";
+  }
+  return "None";
+}
+
+float area(const RectF& r) { return r.w * r.h; }
+
+// The panel layer's paint: the view at the island's size, its click targets
+// kept in the App.
+struct PanelPaint {
+  App* app;
+  IslandView view;
+  float w, h;
+};
+void paint_panel(void* env, Canvas& c) {
+  auto* p = static_cast<PanelPaint*>(env);
+  paint_panel_layer(c, *p->app, p->view, p->w, p->h);
+}
+
+// A chip's glyph belongs to the centre painters; until they draw one the
+// chip is its disc alone.
+void paint_chip(void*, Canvas&) {}
+
+RectF moved(RectF r, float dx, float dy) { return {r.x + dx, r.y + dy, r.w, r.h}; }
+
+// The largest distance of a chip beyond the island's edges: chips further
+// out start later.
+float chip_reach(const RectF& chip, const RectF& island) {
+  float g = 0;
+  g = std::max(g, island.x - chip.x);
+  g = std::max(g, chip.right() - island.right());
+  g = std::max(g, island.y - chip.y);
+  g = std::max(g, chip.bottom() - island.bottom());
+  return g;
+}
+
+SpringParams spring(float period, float damping) { return SpringParams{true, period, damping}; }
+
+CompResult place_chips(App& app, IslandScene& scene, const std::vector<PanelChip>& chips, const RectF& island,
+                       bool dial_left) {
+  for (const PanelChip& chip : chips) {
+    const uint8_t slot = panel_shape_slot(chip.item);
+    const bool new_chip = std::find(app.chip_kinds.begin(), app.chip_kinds.end(), chip.item) == app.chip_kinds.end();
+    if (new_chip)
+      if (auto ok = comp_set_rounded_rect(scene, slot, dock_clamp_rect(island, chip.rect, 29), 15, {}, 0); !ok)
+        return ok;
+    const auto delay = static_cast<uint64_t>(30 * std::floor(chip_reach(chip.rect, island) / 43));
+    if (auto ok = comp_set_rounded_rect(scene, slot, chip.rect, 18.5f, spring(0.4f, 0.65f), delay); !ok) return ok;
+    const std::string key = panel_debug_text(chip.item);
+    if (auto ok = comp_update_layer(scene, slot, key, chip.rect, delay, {nullptr, paint_chip}); !ok) return ok;
+    app.hit_regions.push_back(
+        {chip.rect, PanelAction::bytes(PanelAction::Kind::OpenPanel, static_cast<uint8_t>(chip.item.kind),
+                                       chip.item.index)});
+  }
+
+  // Chips that leave shrink back into the island, nearest first.
+  std::vector<PanelItem> now;
+  for (const PanelChip& chip : chips) now.push_back(chip.item);
+  auto slot_rect = [&](uint8_t slot) -> std::optional<RectF> {
+    if (slot >= scene.slots.size()) return std::nullopt;
+    return scene.slots[slot].rect;
+  };
+  auto leaving = new_indicator_slots(app.chip_kinds, now, slot_rect);
+  const float cx = island.x + island.w / 2, cy = island.y + island.h / 2;
+  auto distance = [&](const RectF& r) { return std::hypot(r.x + r.w / 2 - cx, r.y + r.h / 2 - cy); };
+  std::stable_sort(leaving.begin(), leaving.end(),
+                   [&](const auto& a, const auto& b) { return distance(a.second) < distance(b.second); });
+  for (size_t i = 0; i < leaving.size(); ++i) {
+    const uint8_t slot = panel_shape_slot(leaving[i].first);
+    if (!dial_left)
+      if (auto ok = comp_set_rounded_rect(scene, slot, dock_clamp_rect(island, leaving[i].second, 0), 0,
+                                          spring(0.28f, 1.0f), 25 * i);
+          !ok)
+        return ok;
+    if (auto ok = comp_fade_out_slot(scene, slot); !ok) return ok;
+  }
+  if (!leaving.empty()) app.host->arm_timer(kFadeTimer, kFadeRetireMs);
+  app.chip_kinds = std::move(now);
+  return {};
+}
+
+bool same_hover(const std::vector<HotRect>& a, const std::vector<HotRect>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!(a[i].rect == b[i].rect) || a[i].radius != b[i].radius) return false;
+  return true;
+}
+
+bool same_flagged(const FlaggedRect& a, const FlaggedRect& b) { return a.shown == b.shown && a.rect == b.rect; }
+
+Rgba rim_colour(const App& app, const IslandView& view) {
+  if (view.kind == Kind::Urgent) return rgb8(255, 69, 58, 0.85f);
+  if (view.kind == Kind::ClaudeExpanded && app.claude.five_hour.known) {
+    const float used = app.claude.five_hour.percent_used;
+    if (used >= 95) return rgb8(255, 69, 58, 0.7f);
+    if (used >= 80) return rgb8(255, 159, 10, 0.6f);
+  }
+  return rgb8(255, 255, 255, 0.42f);
+}
+
+}  // namespace
+
+std::string view_debug_text(const IslandView& view) {
+  std::string out = view_kind_name(view.kind);
+  if (view.kind == Kind::Shelf) out += std::string("(") + shelf_tab_name(view.tab) + ")";
+  if (view.kind == Kind::SettingsItem) {
+    const SettingsTarget& t = view.target;
+    const char* kind = t.kind == SettingsTarget::Kind::Rule ? "Rule"
+                       : t.kind == SettingsTarget::Kind::Otherwise ? "Otherwise"
+                                                                   : "Tuning";
+    out += std::string("(") + kind;
+    if (t.kind == SettingsTarget::Kind::Rule) out += " " + std::to_string(t.rule_index);
+    out += ")";
+  }
+  return out;
+}
+
+std::string panel_debug_text(PanelItem item) {
+  std::string out = panel_kind_name(item.kind);
+  if (item.kind == PanelKind::Session) out += "(" + std::to_string(item.index) + ")";
+  return out;
+}
+
+int island_margin_mode(const App& app, const IslandView& view) {
+  if (view.kind == Kind::Sliver) return 0;
+  if (view.kind == Kind::Alert && app.shown_digest_index < app.digests.size() &&
+      app.digests[app.shown_digest_index].importance == "background")
+    return 1;
+  return 2;
+}
+
+void set_island_hit_region(App& app, bool exact) {
+  auto plan = plan_input_region(app.hot_rects, app.dial_hot_circle, app.region_bounds, app.scale, exact);
+  if (!plan) return;
+  app.input_offset_x = plan->x;
+  app.input_offset_y = plan->y;
+  app.host->place_input_window(app.window_origin_x, app.window_origin_y, *plan);
+}
+
+CompResult update_island_frame(App& app, IslandScene& scene) {
+  const PanelNow now = panel_now(app);
+  const float W = app.work_width, H = app.work_height;
+  const bool dragging = app.drag && app.drag->island_dragging;
+  // A hidden island changes without animations.
+  scene.instant = !app.host->animations_enabled() || app.fullscreen_hidden;
+
+  // View, dock and size.
+  const ViewChoice choice = choose_island_view(app);
+  const IslandView& view = choice.view;
+  const Dock dock =
+      dragging ? classify_dock_position(app.drag->drag_point.x, app.drag->drag_point.y, W, H) : app.dock;
+  const ViewSize size = island_view_size(*scene.text, app, view, now);
+
+  // Panel order and the corner dial.
+  const PanelOrder order = build_panel_order(app, choice.kind);
+  const bool had_dial = app.dial_geometry.top != 2;
+  const bool dial_wanted =
+      dock.kind == Dock::Kind::Corner && !(order.before.empty() && order.after.empty()) && !dragging;
+  const DialGeometry dial = layout_dial(app, order, dial_wanted ? std::optional<uint8_t>(dock.corner) : std::nullopt);
+  app.dial_geometry = dial;
+  const bool has_dial = dial.top != 2;
+
+  // The island's rectangle, and the chips beside it.
+  RectF rect;
+  if (dragging) {
+    const PointF p = app.drag->drag_point;
+    rect = clamp_dock_origin({p.x - size.width / 2, p.y - size.height / 2, size.width, size.height}, W, H, 1);
+  } else if (has_dial) {
+    rect = place_island_by_dial(app, dial, size.width, size.height);
+  } else {
+    rect = place_docked_window(dock, W, H, size.width, size.height, island_margin_mode(app, view));
+  }
+  std::vector<PanelChip> chips;
+  if (has_dial) {
+    for (size_t i = 0; i < order.items.size(); ++i)
+      chips.push_back({order.items[i], dial_chip_rect(dial, i, app.dial_rotation.value_or(0))});
+  } else {
+    ChipLayout laid = layout_chips(app, dock, rect, order.before, order.after);
+    if (laid.island_x) rect.x = *laid.island_x;
+    chips = std::move(laid.chips);
+  }
+
+  // The model picker and the Mood controls.
+  const bool lower_half = dock_in_lower_half(dock, rect.y + rect.h / 2, H);
+  const FlaggedRect old_picker = app.picker_rect, old_mood = app.mood_controls_rect;
+  app.picker_rect = {};
+  if (view.kind == Kind::Chat && parse_model_command(app))
+    app.picker_rect = {1, model_picker_rect(rect, build_model_picker_list(app).size(),
+                                            model_picker_visible_rows(app), lower_half)};
+  app.mood_controls_rect = {};
+  if (view.kind == Kind::Mood && app.playlist_record)
+    app.mood_controls_rect = {1, mood_controls_rect(rect, dock, H)};
+
+  // How the pill follows a drag or a settle.
+  if (dragging)
+    scene.move_spring = spring(0.1f, 1.0f);
+  else
+    scene.move_spring = SpringParams{app.snap_next_frame, 0.42f, 0.72f};
+  app.snap_next_frame = false;
+
+  // Transition kind and card sound.
+  const bool rect_changed = !app.last_frame || !(app.last_frame->rect == rect);
+  TransitionFacts facts;
+  if (app.last_frame) facts.previous = app.last_frame->shown;
+  facts.current = view;
+  facts.rect_changed = rect_changed;
+  facts.old_area = app.last_frame ? area(app.last_frame->rect) : 0;
+  facts.new_area = area(rect);
+  facts.old_position = indicator_position(order.items, app.shown_kind);
+  facts.new_position = indicator_position(order.items, choice.kind);
+  facts.recent_click = app.last_click_at && now.mono - *app.last_click_at < std::chrono::milliseconds(600);
+  facts.close_sound_due = app.close_sound_due;
+  facts.card_sounds = app.config.card_sounds;
+  const TransitionPlan plan = plan_transition(facts);
+  if (plan.view_changed) app.shown_kind = choice.kind;
+  app.close_sound_due = plan.close_sound_due;
+  scene.transition_kind = plan.kind;
+  scene.transition_amount = plan.direction;
+  if (plan.sound) play_card_sound(app, static_cast<uint8_t>(*plan.sound));
+
+  // The pill, and the generous region while it changes size.
+  if (plan.move_pill) {
+    SpringParams pill;
+    if (plan.pill_spring) pill = spring(plan.pill_spring->period, plan.pill_spring->damping);
+    if (auto ok = comp_set_rounded_rect(scene, std::nullopt, rect, size.radius, pill, 0); !ok) return ok;
+    std::vector<RectF> parts{rect};
+    if (app.last_frame) parts.push_back(app.last_frame->rect);
+    for (const PanelChip& chip : chips) parts.push_back(chip.rect);
+    for (PanelItem kind : app.chip_kinds) {
+      const uint8_t slot = panel_shape_slot(kind);
+      if (slot < scene.slots.size()) parts.push_back(scene.slots[slot].rect);
+    }
+    if (app.picker_rect.shown) parts.push_back(app.picker_rect.rect);
+    if (app.mood_controls_rect.shown) parts.push_back(app.mood_controls_rect.rect);
+    if (old_mood.shown) parts.push_back(old_mood.rect);
+    app.region_bounds = region_bounds_of(parts);
+    set_island_hit_region(app, false);
+    app.host->arm_timer(kRegionTimer, kExactRegionMs);
+  }
+
+  // The panel layer, and its click targets in window units.
+  PanelPaint paint{&app, view, size.width, size.height};
+  if (auto ok = comp_move_layer(scene, view_debug_text(view), rect, {&paint, paint_panel}); !ok) return ok;
+  if (!app.last_frame || !(app.last_frame->shown == view)) app.host->arm_timer(kFadeTimer, kFadeRetireMs);
+  for (HitRegion& r : app.hit_regions) r.rect = moved(r.rect, rect.x, rect.y);
+
+  // Chips or the dial's items. The dial's orbit, bubbles and the ring are
+  // drawn by the dial's own builders; here its items are chips on its circle.
+  if (auto ok = place_chips(app, scene, chips, rect, had_dial && !has_dial); !ok) return ok;
+
+  // The model picker's and the Mood controls' cards.
+  if (app.picker_rect.shown) {
+    const RectF& p = app.picker_rect.rect;
+    if (!old_picker.shown)
+      if (auto ok = comp_set_rounded_rect(scene, kPickerSlot, dock_clamp_rect(rect, p, 29), 12, {}, 0); !ok) return ok;
+    if (!old_picker.shown || !(old_picker.rect == p)) {
+      const bool taller = old_picker.shown && p.h > old_picker.rect.h;
+      if (auto ok = comp_set_rounded_rect(scene, kPickerSlot, p, 24,
+                                          taller || !old_picker.shown ? spring(0.34f, 0.82f) : spring(0.28f, 1.0f), 0);
+          !ok)
+        return ok;
+    }
+  } else if (old_picker.shown) {
+    if (auto ok = comp_set_rounded_rect(scene, kPickerSlot, dock_clamp_rect(old_picker.rect, old_picker.rect, 0), 0,
+                                        spring(0.28f, 1.0f), 0);
+        !ok)
+      return ok;
+    if (auto ok = comp_fade_out_slot(scene, kPickerSlot); !ok) return ok;
+    app.host->arm_timer(kFadeTimer, kFadeRetireMs);
+  }
+  if (app.mood_controls_rect.shown) {
+    const RectF& m = app.mood_controls_rect.rect;
+    if (!old_mood.shown) {
+      const bool below = m.y > rect.y;
+      const RectF start{rect.x + rect.w / 2 - 60, below ? rect.bottom() - 24 : rect.y, 120, 24};
+      if (auto ok = comp_set_rounded_rect(scene, kMoodControlsSlot, start, 12, {}, 0); !ok) return ok;
+      if (auto ok = comp_set_rounded_rect(scene, kMoodControlsSlot, m, 44, spring(0.4f, 0.65f), 60); !ok) return ok;
+    } else if (!(old_mood.rect == m)) {
+      const bool grew = area(m) > area(old_mood.rect) || rect_changed;
+      if (auto ok = comp_set_rounded_rect(scene, kMoodControlsSlot, m, 44,
+                                          grew ? spring(0.34f, 0.82f) : spring(0.28f, 1.0f), 0);
+          !ok)
+        return ok;
+    }
+  } else if (old_mood.shown) {
+    const RectF centre{rect.x + rect.w / 2, rect.y + rect.h / 2, 0, 0};
+    if (auto ok = comp_set_rounded_rect(scene, kMoodControlsSlot, centre, 0, spring(0.28f, 1.0f), 0); !ok) return ok;
+    if (auto ok = comp_fade_out_slot(scene, kMoodControlsSlot); !ok) return ok;
+    app.host->arm_timer(kFadeTimer, kFadeRetireMs);
+  }
+
+  // Hover shapes; a change of the rectangle already set the region above.
+  HoverFacts hover;
+  hover.sliver = view.kind == Kind::Sliver;
+  hover.dock = dock.kind;
+  hover.W = W, hover.H = H;
+  hover.island = rect;
+  hover.view_radius = size.radius;
+  for (const PanelChip& chip : chips)
+    if (!has_dial) hover.chips.push_back(chip.rect);
+  if (app.picker_rect.shown) hover.picker = app.picker_rect.rect;
+  if (app.mood_controls_rect.shown) hover.mood_controls = app.mood_controls_rect.rect;
+  if (has_dial) hover.dial = dial;
+  HoverShapes shapes = build_hover_shapes(hover);
+  const bool hover_changed =
+      !same_hover(shapes.rects, app.hot_rects) || !same_flagged(shapes.dial, app.dial_hot_circle);
+  app.hot_rects = std::move(shapes.rects);
+  app.dial_hot_circle = shapes.dial;
+  if (hover_changed && !plan.move_pill) set_island_hit_region(app, true);
+
+  // Rim colour. The beat bars and the lyric step come with the media parts.
+  if (auto ok = comp_apply_colour(scene, rim_colour(app, view)); !ok) return ok;
+
+  // Open state, the click-away hook and the caret.
+  app.island_open = view.kind != Kind::Sliver;
+  update_click_away_hook(app);
+  // The caret is painted relative to its field's card: inside the Mood
+  // controls' slot, else the island.
+  std::optional<RectF> caret;
+  const bool caret_in_mood = app.input_mode == InputMode::MoodText && app.mood_controls_rect.shown;
+  if (app.input_mode != InputMode::Off && app.caret.shown) {
+    caret = RectF{app.caret.x, app.caret.y, app.caret.w, app.caret.h};
+    if (!caret_in_mood) *caret = moved(*caret, rect.x, rect.y);
+  }
+  if (auto ok = comp_blink_caret(scene, caret, caret_in_mood); !ok) return ok;
+
+  // The clock.
+  const ClockTimer clock = clock_timer_for(view, view_is_animating(app, view));
+  if (clock.interval_ms == 0)
+    app.host->kill_timer(kClockTimer);
+  else if (clock.tolerance_ms == 0)
+    app.host->arm_timer(kClockTimer, clock.interval_ms);
+  else
+    app.host->arm_coalescable_timer(kClockTimer, clock.interval_ms, clock.tolerance_ms);
+
+  LastFrame last;
+  last.view = static_cast<uint8_t>(view.kind);
+  last.payload = static_cast<uint8_t>(view.tab);
+  last.shown = view;
+  last.rect = rect;
+  app.last_frame = last;
+
+  // The frame clock presents what changed.
+  app.host->arm_timer(kSceneFrameTimer, 0);
+  return {};
+}
+
+}  // namespace velka

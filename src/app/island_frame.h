@@ -1,0 +1,32 @@
+#pragma once
+// One frame of the island: the mode becomes a view, the view a size and a
+// place inside the work area, and the scene follows: the pill, the panel
+// layer, the chips, the window region, the hover shapes and the timers the
+// view needs. Geometry is in units of the island window (the work area).
+
+#include <string>
+
+#include "app/app.h"
+#include "comp/comp_error.h"
+
+namespace velka {
+
+// Runs one frame on the scene taken out of the App; the first composition
+// failure ends it (what was set before stays).
+CompResult update_island_frame(App& app, IslandScene& scene);
+
+// Moves, sizes and shapes the input window: over `region_bounds` while the
+// island changes size, over the hover shapes and the dial's hot circle when
+// `exact`. With nothing to shape the input window stays as it is.
+void set_island_hit_region(App& app, bool exact);
+
+// "Home", "Shelf(Claude)", "SettingsItem(Rule 2)": the key of a view's layer.
+std::string view_debug_text(const IslandView& view);
+// "Claude", "Session(2)": the key of a panel kind's chip layer.
+std::string panel_debug_text(PanelItem item);
+
+// Margin mode of the island's place: 0 the sliver, 1 an Alert of a
+// background digest entry, 2 every other view.
+int island_margin_mode(const App& app, const IslandView& view);
+
+}  // namespace velka

@@ -1,0 +1,38 @@
+#include "app/island_hover.h"
+
+#include <algorithm>
+
+#include "app/island_modes.h"
+#include "app/refresh.h"
+#include "app/stand_in_calls.h"
+#include "dock/pointer.h"
+
+namespace velka {
+
+void open_island_on_hover(App& app) {
+  if (app.mode != IslandMode::Sliver || app.drag || app.hover_blocked) return;
+  const ScreenPoint cursor = app.host->cursor_position().value_or(ScreenPoint{});
+  const PointF p = island_point(cursor.x, cursor.y, app.window_origin_x, app.window_origin_y, app.scale);
+  if (!press_reaches_island(true, app.hot_rects, p)) {
+    app.hover_tracking = false;  // the next move arms the hover again
+    return;
+  }
+  if (app.last_collapse_at) {
+    const auto since = app.host->now() - *app.last_collapse_at;
+    if (since < kReopenPause) {
+      const auto rest = std::chrono::duration_cast<std::chrono::milliseconds>(kReopenPause - since).count();
+      app.host->arm_timer(kHoverOpenTimer, static_cast<uint32_t>(std::max<int64_t>(rest, 1)));
+      return;
+    }
+  }
+  app.peek_choice = kPeekNone;
+  app.selected_session.reset();
+  app.sessions_expanded = false;
+  app.mode = IslandMode::Home;
+  open_today_note(app);
+  refresh_island(app);
+}
+
+void update_click_away_hook(App& app) { app.host->set_click_away_hook(app.island_open); }
+
+}  // namespace velka

@@ -1,0 +1,31 @@
+#pragma once
+// The island's monitor and dock as the App keeps them: taking a monitor's
+// work area and scale, and docking the island where a drag dropped it.
+
+#include <cstdint>
+#include <string>
+
+#include "app/app.h"
+
+namespace velka {
+
+// A monitor's work area in pixels (already one pixel short at the bottom)
+// and its scale (DPI / 96).
+struct WorkAreaPixels {
+  int32_t left = 0, top = 0, width = 0, height = 0;
+  float scale = 1;
+};
+
+// The island window now covers `area`: the App's origin and work size follow.
+// A change of scale of more than 0.001 rescales the scene (its painted
+// layers fade out and are made anew) and makes the next frame lay
+// everything out afresh.
+void take_work_area(App& app, const WorkAreaPixels& area);
+
+// Docks the island where a drag ended (island units): the dock goes into the
+// App, its settings copy and config.json with the monitor's name ("" for the
+// primary monitor); the next pill move settles by the snap spring and the
+// island does not open on hover until the pointer has left it.
+void dock_island_at_point(App& app, float x, float y, const std::string& monitor_name);
+
+}  // namespace velka
