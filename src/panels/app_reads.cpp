@@ -1,12 +1,11 @@
 #include "panels/app_reads.h"
 
-#include "dock/dock_geometry.h"
-
 #include <algorithm>
 #include <numeric>
 #include <string>
 
 #include "app/status_dots.h"
+#include "dock/dock_geometry.h"
 #include "ucd/ucd.h"
 
 namespace velka {
