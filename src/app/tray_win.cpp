@@ -6,6 +6,7 @@
 
 #include "app/app_cell.h"
 #include "app/install_plan.h"
+#include "app/island_place_win.h"
 #include "app/refresh.h"
 #include "app/today_app.h"
 #include "app/tray_model.h"
@@ -187,7 +188,7 @@ void run_tray_command(uint8_t command) {
       app->config.dock_monitor.clear();
       config_set_key("dock", dock_to_json_value(app->dock));
       config_set_key("dock_monitor", json::Value(std::string()));
-      // The island is not placed on its monitor yet; it stays where it is.
+      place_island_on_monitor(*app);
       refresh_island(*app);
       break;
     case kTrayQuit:

@@ -16,6 +16,13 @@
      probe hold FILE MS         opens FILE sharing nothing, for MS ms
      probe tray-choose N        opens the tray menu and chooses the item N
                                 places up from its end (1: "Quit Halvoran")
+     probe island-shown         prints 1 when the island window is visible, else 0
+     probe cover MS             shows a captionless blue window over the whole
+                                primary monitor in front, prints "covered",
+                                keeps it MS ms, closes it and prints "closed";
+                                each time it tells the island that the
+                                foreground changed, as the system's foreground
+                                event would (Wine sends none)
 */
 #include <windows.h>
 #include <stdio.h>
@@ -152,6 +159,44 @@ static int tray_choose(int steps) {
   return 0;
 }
 
+static LRESULT CALLBACK cover_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+
+static void pump(DWORD ms) {
+  DWORD start = GetTickCount();
+  while (GetTickCount() - start < ms) {
+    MSG msg;
+    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    Sleep(20);
+  }
+}
+
+static int cover(DWORD ms) {
+  HWND island = find_island();
+  if (!island) return 1;
+  WNDCLASSW wc = {0};
+  wc.lpfnWndProc = cover_proc;
+  wc.hInstance = GetModuleHandleW(NULL);
+  wc.hbrBackground = CreateSolidBrush(RGB(0, 0, 255));
+  wc.lpszClassName = L"VelkaProbeCover";
+  RegisterClassW(&wc);
+  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
+  HWND cover_window = CreateWindowExW(0, L"VelkaProbeCover", L"cover", WS_POPUP | WS_VISIBLE, 0, 0, w, h, NULL, NULL,
+                                      wc.hInstance, NULL);
+  if (!cover_window) return 2;
+  SetForegroundWindow(cover_window);
+  pump(300);
+  PostMessageW(island, WM_APP + 3, 0, 0);
+  printf("covered\n");
+  fflush(stdout);
+  pump(ms);
+  DestroyWindow(cover_window);
+  pump(300);
+  PostMessageW(island, WM_APP + 3, 0, 0);
+  printf("closed\n");
+  fflush(stdout);
+  return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
   if (wcscmp(argv[1], L"run") == 0) return run(argc, argv);
@@ -178,5 +223,11 @@ int wmain(int argc, wchar_t** argv) {
   if (wcscmp(argv[1], L"dialog") == 0 && argc > 3) return dialog((DWORD)_wtoi(argv[2]), _wtoi(argv[3]));
   if (wcscmp(argv[1], L"hold") == 0 && argc > 3) return hold(argv[2], (DWORD)_wtoi(argv[3]));
   if (wcscmp(argv[1], L"tray-choose") == 0 && argc > 2) return tray_choose(_wtoi(argv[2]));
+  if (wcscmp(argv[1], L"island-shown") == 0) {
+    HWND island = find_island();
+    printf("%d\n", island && IsWindowVisible(island) ? 1 : 0);
+    return 0;
+  }
+  if (wcscmp(argv[1], L"cover") == 0 && argc > 2) return cover((DWORD)_wtoi(argv[2]));
   return 2;
 }

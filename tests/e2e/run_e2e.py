@@ -483,13 +483,258 @@ def case_mood_history(s):
     check(first.poll() is None, "the program is still running")
 
 
+# ---- The island on the screen ----
+# These cases look at the screen the way a user does: a virtual screen of
+# their own (1920 x 1080, white root) with a compositing manager, the mouse
+# driven with xdotool, the root window read back with ImageMagick's import.
+
+WHITE = b"\xff\xff\xff"
+
+
+class OwnDisplay:
+    def __init__(self):
+        read, write = os.pipe()
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24", "-wr",
+                                      "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
+                                     stderr=subprocess.DEVNULL)
+        os.close(write)
+        number = b""
+        while not number.endswith(b"\n"):
+            chunk = os.read(read, 16)
+            if not chunk:
+                break
+            number += chunk
+        os.close(read)
+        self.name = ":" + number.decode().strip()
+        os.environ["DISPLAY"] = self.name
+        self.comp = subprocess.Popen(["xcompmgr", "-n"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        for p in (self.comp, self.xvfb):
+            p.terminate()
+            try:
+                p.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                p.kill()
+
+
+class Shot:
+    """The root window's pixels, RGB, one row after another."""
+    W, H = 1920, 1080
+
+    def __init__(self, save_as=None):
+        raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], capture_output=True,
+                             timeout=60).stdout
+        self.raw = raw if len(raw) == self.W * self.H * 3 else WHITE * (self.W * self.H)
+        if save_as:
+            subprocess.run(["import", "-window", "root", save_as], timeout=60)
+
+    def pixel(self, x, y):
+        i = (y * self.W + x) * 3
+        return tuple(self.raw[i:i + 3])
+
+    def drawn(self, x, y):
+        return self.pixel(x, y) != (255, 255, 255)
+
+    def box(self, x0=0, y0=0, x1=None, y1=None):
+        """The box (left, top, right, bottom; exclusive) of every pixel that is
+        not the white root inside the area, or None."""
+        x1, y1 = x1 or self.W, y1 or self.H
+        left = top = right = bottom = None
+        for y in range(y0, y1):
+            row = self.raw[(y * self.W + x0) * 3:(y * self.W + x1) * 3]
+            lead = len(row) - len(row.lstrip(b"\xff"))
+            if lead == len(row):
+                continue
+            trail = len(row) - len(row.rstrip(b"\xff"))
+            l, r = x0 + lead // 3, x1 - trail // 3
+            left = l if left is None else min(left, l)
+            right = r if right is None else max(right, r)
+            top = y if top is None else top
+            bottom = y + 1
+        return None if left is None else (left, top, right, bottom)
+
+
+def size_of(box):
+    return (box[2] - box[0], box[3] - box[1]) if box else (0, 0)
+
+
+def xdotool(*args):
+    subprocess.run(["xdotool"] + [str(a) for a in args], timeout=30, check=True)
+
+
+def poll(what, seconds, step=0.25):
+    """Polls what() until it gives something true, at most `seconds`; returns
+    (value, seconds taken)."""
+    start = time.monotonic()
+    while True:
+        value = what()
+        if value or time.monotonic() - start > seconds:
+            return value, time.monotonic() - start
+        time.sleep(step)
+
+
+FRAME_BOUND = 60  # seconds; a full frame under Wine's software renderer on a loaded machine is slow
+PICTURES = os.environ.get("VELKA_E2E_PICTURES")  # a folder to keep the screenshots in
+
+
+def picture(name):
+    return os.path.join(PICTURES, name + ".png") if PICTURES else None
+
+
+def sliver_box(shot):
+    box = shot.box()
+    return box if box and size_of(box)[1] < 60 and size_of(box)[0] < 400 else None
+
+
+def start_island(s):
+    proc = s.start_program()
+    check(s.wait_window(), "the program shows its island window")
+    box, took = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
+    check(box is not None, "the collapsed island is drawn (%.1f s after the window)" % took)
+    return proc, box
+
+
+def stop_island(s, proc):
+    code, _ = s.run_program(win_path(s.exe), "--uninstall", "--quiet")
+    check(code == 0 and wait_exit(proc) == 0, "the running copy was closed")
+
+
+def case_screen_sliver_and_home(s):
+    proc, _ = start_island(s)
+    shot = Shot(picture("sliver"))
+    box = shot.box()
+    w, h = size_of(box)
+    centre = (box[0] + box[2]) / 2
+    check(abs(centre - 960) <= 3 and box[1] <= 2, "the sliver sits at the middle of the top edge: box %s" % (box,))
+    check(shot.box(0, 60) is None, "everything below it is transparent")
+    check(shot.box(0, 0, 800) is None and shot.box(1120, 0) is None, "and everything beside it")
+
+    # Resting the pointer on it opens Home.
+    xdotool("mousemove", 960, 3)
+    opened, took = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
+    check(opened is not None, "resting on the sliver opens Home in %.2f s: box %s" % (took, opened,))
+    print("figure: hover to Home drawn in %.2f s" % took)
+    home = Shot(picture("home")).box()
+    check(size_of(home)[0] > 300, "Home is drawn at its size: %s" % (home,))
+    xdotool("mousemove", 960, 700)
+    time.sleep(1.5)
+    check(size_of(Shot().box())[1] > 100, "moving away leaves it open (a click elsewhere closes it)")
+    xdotool("click", 1)
+    closed, took = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
+    check(closed is not None, "a click elsewhere closes it again in %.2f s" % took)
+
+    # A Home row runs its action: the day's plan row opens the Today tab.
+    time.sleep(0.6)  # the island does not reopen within 500 ms of closing
+    xdotool("mousemove", 960, 3)
+    home, _ = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
+    check(home is not None, "Home opens again")
+    time.sleep(2)  # let the open transition settle
+    home = Shot().box()
+    # The first row sits 54 below the panel's top, which is 6 below the edge.
+    xdotool("mousemove", 960, 6 + 54 + 17, "click", 1)
+    changed, took = poll(lambda: (lambda b: b if b and abs(size_of(b)[1] - size_of(home)[1]) > 4 else None)(
+        Shot().box()), FRAME_BOUND)
+    check(changed is not None, "a click on the plan row opened the Today tab: %s after %s" % (changed, home))
+    check(proc.poll() is None, "the program is still running")
+    stop_island(s, proc)
+
+
+def drag(points):
+    xdotool("mousemove", points[0][0], points[0][1])
+    time.sleep(0.3)
+    xdotool("mousedown", 1)
+    for x, y in points[1:]:
+        xdotool("mousemove", x, y)
+        time.sleep(0.15)
+    time.sleep(0.5)
+    xdotool("mouseup", 1)
+
+
+def read_config(s):
+    import json
+    try:
+        with open(os.path.join(s.roaming, "Velka", "config.json"), encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def case_screen_dock_and_dial(s):
+    proc, box = start_island(s)
+    # Pressed on the sliver and dragged to the left edge.
+    path = [(960, 3)] + [(960 - i * 120, 3 + i * 67) for i in range(1, 8)] + [(15, 540)]
+    drag(path)
+    saved, took = poll(lambda: (lambda c: c if c and c.get("dock") == {"left": 0.5} else None)(read_config(s)), 30)
+    check(saved is not None, "the drop wrote dock {\"left\": 0.5} to config.json (%.1f s)" % took)
+    check(saved.get("dock_monitor") == "", "on the primary monitor, dock_monitor is empty")
+    left, took = poll(lambda: (lambda b: b if b and b[0] <= 2 and size_of(b)[1] > size_of(b)[0] else None)(
+        Shot().box()), FRAME_BOUND)
+    check(left is not None, "the island is drawn on the left edge: %s" % (left,))
+    stop_island(s, proc)
+
+    proc = s.start_program()
+    check(s.wait_window(), "the program starts again")
+    left, took = poll(lambda: (lambda b: b if b and b[0] <= 2 and size_of(b)[1] > size_of(b)[0] else None)(
+        Shot().box()), FRAME_BOUND)
+    check(left is not None, "after the restart the island is drawn on the left edge: %s" % (left,))
+    Shot(picture("left-edge"))
+    middle = (left[1] + left[3]) / 2
+    check(abs(middle - 540) < 6, "in the middle of it (centre y %.0f)" % middle)
+
+    # From the left edge into the top-left corner.
+    x, y = (left[0] + left[2]) // 2, int(middle)
+    drag([(x, y)] + [(x + 10, y - i * 60) for i in range(1, 8)] + [(40, 40)])
+    saved, took = poll(lambda: (lambda c: c if c and c.get("dock") == {"corner": "top-left"} else None)(
+        read_config(s)), 30)
+    check(saved is not None, "the corner drop wrote dock {\"corner\": \"top-left\"}")
+    disc, took = poll(lambda: (lambda b: b if b and b[0] < 20 and b[1] < 20 and size_of(b)[0] < 80 else None)(
+        Shot().box()), FRAME_BOUND)
+    check(disc is not None, "the collapsed island is a disc in the corner: %s" % (disc,))
+    Shot(picture("corner-disc"))
+    check(Shot().box(0, 70, 70, 170) is None, "no dial while it is collapsed")
+    time.sleep(0.6)
+    xdotool("mousemove", (disc[0] + disc[2]) // 2, (disc[1] + disc[3]) // 2)
+    dial, took = poll(lambda: Shot().box(0, 70, 70, 170), FRAME_BOUND)
+    check(dial is not None, "opening it shows the dial's items around the corner (%.1f s): %s" % (took, dial))
+    time.sleep(2)
+    Shot(picture("corner-dial"))
+    stop_island(s, proc)
+
+
+def case_screen_fullscreen(s):
+    proc, box = start_island(s)
+    cx, cy = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+    sliver_colour = Shot().pixel(cx, cy)
+    cover = subprocess.Popen(s.probe_cmd("cover", "20000"), stdout=subprocess.PIPE, text=True)
+    try:
+        check(cover.stdout.readline().strip() == "covered", "a captionless window covers the whole monitor")
+        hidden, took = poll(lambda: s.probe_run("island-shown").stdout.strip() == "0", 30)
+        check(hidden, "the island hides (%.1f s)" % took)
+        blue, _ = poll(lambda: Shot().pixel(cx, cy) == (0, 0, 255), FRAME_BOUND)
+        check(blue, "where the sliver was, the covering window shows")
+        check(cover.stdout.readline().strip() == "closed", "the covering window was closed")
+        shown, took = poll(lambda: s.probe_run("island-shown").stdout.strip() == "1", 30)
+        check(shown, "the island shows again (%.1f s)" % took)
+        back, _ = poll(lambda: Shot().pixel(cx, cy) == sliver_colour, FRAME_BOUND)
+        check(back, "and the sliver is drawn again")
+    finally:
+        cover.kill()
+        cover.wait()
+    stop_island(s, proc)
+
+
+SCREEN_CASES = {"screen_sliver_and_home": case_screen_sliver_and_home,
+                "screen_dock_and_dial": case_screen_dock_and_dial, "screen_fullscreen": case_screen_fullscreen}
+
+
 CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_uninstall,
          "tray_quit": case_tray_quit, "tray_start_with_windows": case_tray_start_with_windows,
          "tray_taskbar_created": case_tray_taskbar_created, "tray_move_to_top": case_tray_move_to_top,
          "tray_today": case_tray_today,
          "install_failure_reason": case_install_failure_reason, "partial_uninstall": case_partial_uninstall,
          "reinstall_from_installed": case_reinstall_from_installed, "bridge": case_bridge,
-         "usage": case_usage, "mood_history": case_mood_history}
+         "usage": case_usage, "mood_history": case_mood_history, **SCREEN_CASES}
 
 
 def main():
@@ -501,6 +746,7 @@ def main():
     if not os.environ.get("DISPLAY"):
         print("no display: run under tools/test.sh (or source tools/wine-session.sh)")
         return 1
+    display = OwnDisplay() if args.case in SCREEN_CASES else None
     s = Session(os.path.abspath(args.exe), os.path.abspath(args.probe))
     try:
         CASES[args.case](s)
@@ -514,6 +760,8 @@ def main():
         return 1
     finally:
         s.close()
+        if display:
+            display.close()
     return 0
 
 
