@@ -121,7 +121,10 @@ CompResult place_chips(App& app, IslandScene& scene, const std::vector<PanelChip
       if (auto ok = comp_set_rounded_rect(scene, slot, dock_clamp_rect(island, chip.rect, 29), 15, {}, 0); !ok)
         return ok;
     const auto delay = static_cast<uint64_t>(30 * std::floor(chip_reach(chip.rect, island) / 43));
-    if (auto ok = comp_set_rounded_rect(scene, slot, chip.rect, 18.5f, spring(0.4f, 0.65f), delay); !ok) return ok;
+    // A chip already in place is left alone, so an unchanged frame starts no spring.
+    const bool in_place = !new_chip && slot < scene.slots.size() && scene.slots[slot].rect == chip.rect;
+    if (!in_place)
+      if (auto ok = comp_set_rounded_rect(scene, slot, chip.rect, 18.5f, spring(0.4f, 0.65f), delay); !ok) return ok;
     const std::string key = panel_debug_text(chip.item);
     if (auto ok = comp_update_layer(scene, slot, key, chip.rect, delay, {nullptr, paint_chip}); !ok) return ok;
     app.hit_regions.push_back(

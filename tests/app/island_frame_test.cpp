@@ -151,7 +151,7 @@ TEST(IslandFrame, TheSameViewAgainAnimatesNothing) {
   s.host->armed.erase(kRegionTimer);
   const auto regions = s.app.hit_regions.size();
   refresh_island(s.app);
-  EXPECT_FALSE(s.pill_moving());
+  EXPECT_FALSE(s.app.scene->compositor->animating()) << "no spring, fade or transition starts";
   EXPECT_EQ(s.host->armed.count(kRegionTimer), 0u) << "the region is left alone";
   EXPECT_EQ(s.app.hit_regions.size(), regions) << "targets are replaced, not added to";
 }
