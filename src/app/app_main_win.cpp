@@ -92,10 +92,13 @@ void app_main() {
                                 nullptr);
   if (!island) return start_failed(last_error_text());
   set_island_window_handle(island);
-  HWND input = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_NOREDIRECTIONBITMAP | WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
-                               L"Velka.Island", L"Halvoran input", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, module,
-                               nullptr);
+  // The input window is reached by the pointer but never seen: layered at
+  // the least opacity that still takes the pointer (a window without a
+  // bitmap of its own is drawn black by Wine's compositing).
+  HWND input = CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST, L"Velka.Island",
+                               L"Halvoran input", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, module, nullptr);
   if (!input) return start_failed(last_error_text());
+  SetLayeredWindowAttributes(input, 0, 1, LWA_ALPHA);
   set_taskbar_created_message(RegisterWindowMessageW(L"TaskbarCreated"));
 
   open_ui_event_channel_for(island);

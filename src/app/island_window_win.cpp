@@ -21,6 +21,7 @@
 #include "app/tray_win.h"
 #include "app/ui_events_win.h"
 #include "comp/window_target_win.h"
+#include "config/log.h"
 #include "digest/poller.h"
 #include "dock/pointer.h"
 
@@ -47,7 +48,8 @@ void on_frame_timer(HWND window) {
     KillTimer(window, kFrameTimer);
     return;
   }
-  (void)comp_on_frame_timer(window, *app->scene);
+  if (auto shown = comp_on_frame_timer(window, *app->scene); !shown)
+    append_log_line("render failed: " + shown.error().message);
 }
 
 POINT cursor_now() {

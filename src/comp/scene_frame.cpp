@@ -28,4 +28,10 @@ std::optional<uint32_t> comp_next_frame_delay_ms(const IslandScene& scene) {
   return static_cast<uint32_t>(std::min(std::ceil(wait), 60'000.0));
 }
 
+std::optional<uint32_t> comp_after_frame_delay_ms(const IslandScene& scene, bool moving_before) {
+  if (auto next = comp_next_frame_delay_ms(scene)) return next;
+  if (moving_before) return 0u;
+  return std::nullopt;
+}
+
 }  // namespace velka

@@ -36,4 +36,10 @@ class SceneFrames {
 // something moves, the wait until a delay or step ends otherwise.
 std::optional<uint32_t> comp_next_frame_delay_ms(const IslandScene& scene);
 
+// The frame clock after a frame was drawn: `moving_before` tells whether
+// anything animated when the frame began. A frame during which the last
+// animation ended showed a moment before that end, so one more frame (at
+// once) draws the final values; otherwise as comp_next_frame_delay_ms.
+std::optional<uint32_t> comp_after_frame_delay_ms(const IslandScene& scene, bool moving_before);
+
 }  // namespace velka

@@ -178,8 +178,9 @@ CompResult comp_present(IslandScene& scene) {
 void comp_schedule_frame(HWND window) { SetTimer(window, kFrameTimer, 0, nullptr); }
 
 CompResult comp_on_frame_timer(HWND window, IslandScene& scene) {
+  const bool moving = scene.compositor->animating();
   CompResult shown = comp_present(scene);
-  if (auto delay = comp_next_frame_delay_ms(scene)) SetTimer(window, kFrameTimer, *delay, nullptr);
+  if (auto delay = comp_after_frame_delay_ms(scene, moving)) SetTimer(window, kFrameTimer, *delay, nullptr);
   else KillTimer(window, kFrameTimer);
   return shown;
 }

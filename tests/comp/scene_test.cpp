@@ -390,3 +390,32 @@ TEST_F(Scene, FramesDrawOnlyWhatChanged) {
 
 }  // namespace
 }  // namespace velka
+
+namespace velka {
+namespace {
+
+TEST_F(Scene, AFrameSlowerThanTheLastSpringIsFollowedByTheFinalOne) {
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {20, 20, 200, 60}, 30, {}, 0).has_value());
+  at(now + 1);
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {20, 20, 400, 200}, 30, {true, 0.34f, 0.82f}, 0).has_value());
+  SceneFrames frames;
+  RecordingCanvas c;
+  // A frame drawn 0.1 s into the spring that takes 5 s to draw: when it is
+  // done the spring is over, but the picture shows it mid-way.
+  at(now + 0.1);
+  const bool moving = scene.compositor->animating();
+  frames.draw(c, frames.prepare(scene, 640, 520));
+  const float drawn = scene.pill.geometry->size().x;
+  EXPECT_LT(drawn, 399);
+  now += 5;
+  EXPECT_EQ(comp_next_frame_delay_ms(scene), std::nullopt);
+  EXPECT_EQ(comp_after_frame_delay_ms(scene, moving), 0u) << "one more frame draws where the spring ended";
+  // That frame shows the end; then the clock stops.
+  const bool still = scene.compositor->animating();
+  frames.draw(c, frames.prepare(scene, 640, 520));
+  EXPECT_FLOAT_EQ(scene.pill.geometry->size().x, 400);
+  EXPECT_EQ(comp_after_frame_delay_ms(scene, still), std::nullopt);
+}
+
+}  // namespace
+}  // namespace velka

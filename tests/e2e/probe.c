@@ -17,6 +17,10 @@
      probe tray-choose N        opens the tray menu and chooses the item N
                                 places up from its end (1: "Quit Halvoran")
      probe island-shown         prints 1 when the island window is visible, else 0
+     probe window X Y W H MS    shows a captionless blue window of another
+                                program there for MS ms (prints "shown")
+     probe animations [on|off]  prints whether client-area animations are
+                                on (1) or off (0), after setting them
      probe cover MS             shows a captionless blue window over the whole
                                 primary monitor in front, prints "covered",
                                 keeps it MS ms, closes it and prints "closed";
@@ -170,18 +174,32 @@ static void pump(DWORD ms) {
   }
 }
 
-static int cover(DWORD ms) {
-  HWND island = find_island();
-  if (!island) return 1;
+static HWND blue_window(int x, int y, int w, int h) {
   WNDCLASSW wc = {0};
   wc.lpfnWndProc = cover_proc;
   wc.hInstance = GetModuleHandleW(NULL);
   wc.hbrBackground = CreateSolidBrush(RGB(0, 0, 255));
   wc.lpszClassName = L"VelkaProbeCover";
   RegisterClassW(&wc);
-  int w = GetSystemMetrics(SM_CXSCREEN), h = GetSystemMetrics(SM_CYSCREEN);
-  HWND cover_window = CreateWindowExW(0, L"VelkaProbeCover", L"cover", WS_POPUP | WS_VISIBLE, 0, 0, w, h, NULL, NULL,
-                                      wc.hInstance, NULL);
+  return CreateWindowExW(0, L"VelkaProbeCover", L"cover", WS_POPUP | WS_VISIBLE, x, y, w, h, NULL, NULL, wc.hInstance,
+                         NULL);
+}
+
+static int show_window(int x, int y, int w, int h, DWORD ms) {
+  HWND window = blue_window(x, y, w, h);
+  if (!window) return 2;
+  pump(300);
+  printf("shown\n");
+  fflush(stdout);
+  pump(ms);
+  DestroyWindow(window);
+  return 0;
+}
+
+static int cover(DWORD ms) {
+  HWND island = find_island();
+  if (!island) return 1;
+  HWND cover_window = blue_window(0, 0, GetSystemMetrics(SM_CXSCREEN), GetSystemMetrics(SM_CYSCREEN));
   if (!cover_window) return 2;
   SetForegroundWindow(cover_window);
   pump(300);
@@ -229,5 +247,17 @@ int wmain(int argc, wchar_t** argv) {
     return 0;
   }
   if (wcscmp(argv[1], L"cover") == 0 && argc > 2) return cover((DWORD)_wtoi(argv[2]));
+  if (wcscmp(argv[1], L"window") == 0 && argc > 6)
+    return show_window(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), (DWORD)_wtoi(argv[6]));
+  if (wcscmp(argv[1], L"animations") == 0) {
+    if (argc > 2) {
+      BOOL on = wcscmp(argv[2], L"on") == 0;
+      SystemParametersInfoW(SPI_SETCLIENTAREAANIMATION, 0, (PVOID)(INT_PTR)on, SPIF_UPDATEINIFILE | SPIF_SENDCHANGE);
+    }
+    BOOL now = FALSE;
+    SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &now, 0);
+    printf("%d\n", now ? 1 : 0);
+    return 0;
+  }
   return 2;
 }
