@@ -485,10 +485,10 @@ def case_mood_history(s):
 
 # ---- The island on the screen ----
 # These cases look at the screen the way a user does: a virtual screen of
-# their own (1920 x 1080, white root) with a compositing manager, the mouse
-# driven with xdotool, the root window read back with ImageMagick's import.
-
-WHITE = b"\xff\xff\xff"
+# their own (1920 x 1080) with a compositing manager, the mouse driven with
+# xdotool, the root window read back with ImageMagick's import. Whatever is
+# not the bare root counts as drawn (the compositing manager paints the root
+# its own grey).
 
 
 class OwnDisplay:
@@ -521,32 +521,58 @@ class OwnDisplay:
 class Shot:
     """The root window's pixels, RGB, one row after another."""
     W, H = 1920, 1080
+    root = (128, 128, 128)  # measured by learn_root before the program starts
+    near_root = b""
+
+    @classmethod
+    def learn_root(cls):
+        cls.root = Shot().pixel(cls.W // 2, cls.H // 2)
+        # Bytes within 3 of a channel of the root count as root (the input
+        # window over the island is all but transparent).
+        near = set()
+        for c in cls.root:
+            near.update(range(max(c - 3, 0), min(c + 4, 256)))
+        cls.near_root = bytes(sorted(near))
 
     def __init__(self, save_as=None):
         raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], capture_output=True,
                              timeout=60).stdout
-        self.raw = raw if len(raw) == self.W * self.H * 3 else WHITE * (self.W * self.H)
+        self.raw = raw if len(raw) == self.W * self.H * 3 else bytes(self.root) * (self.W * self.H)
+        self.hide_tray()
         if save_as:
             subprocess.run(["import", "-window", "root", save_as], timeout=60)
+
+    def hide_tray(self):
+        """Wine's stand-in tray window is no part of the island: it reads as root."""
+        import re
+        tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, timeout=30).stdout
+        raw = bytearray(self.raw)
+        for m in re.finditer(r'"Wine System Tray".*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', tree):
+            w, h, x, y = (int(v) for v in m.groups())
+            for row in range(max(y, 0), min(y + h, self.H)):
+                a, b = max(x, 0), min(x + w, self.W)
+                if a < b:
+                    raw[(row * self.W + a) * 3:(row * self.W + b) * 3] = bytes(self.root) * (b - a)
+        self.raw = bytes(raw)
 
     def pixel(self, x, y):
         i = (y * self.W + x) * 3
         return tuple(self.raw[i:i + 3])
 
     def drawn(self, x, y):
-        return self.pixel(x, y) != (255, 255, 255)
+        return any(abs(a - b) > 3 for a, b in zip(self.pixel(x, y), self.root))
 
     def box(self, x0=0, y0=0, x1=None, y1=None):
         """The box (left, top, right, bottom; exclusive) of every pixel that is
-        not the white root inside the area, or None."""
+        not the root inside the area, or None."""
         x1, y1 = x1 or self.W, y1 or self.H
         left = top = right = bottom = None
         for y in range(y0, y1):
             row = self.raw[(y * self.W + x0) * 3:(y * self.W + x1) * 3]
-            lead = len(row) - len(row.lstrip(b"\xff"))
+            lead = len(row) - len(row.lstrip(self.near_root))
             if lead == len(row):
                 continue
-            trail = len(row) - len(row.rstrip(b"\xff"))
+            trail = len(row) - len(row.rstrip(self.near_root))
             l, r = x0 + lead // 3, x1 - trail // 3
             left = l if left is None else min(left, l)
             right = r if right is None else max(right, r)
@@ -588,11 +614,26 @@ def sliver_box(shot):
 
 
 def start_island(s):
+    Shot.learn_root()
     proc = s.start_program()
     check(s.wait_window(), "the program shows its island window")
     box, took = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
     check(box is not None, "the collapsed island is drawn (%.1f s after the window)" % took)
     return proc, box
+
+
+def click_elsewhere(s):
+    """Clicks another program's window, below the island. (Under Wine the
+    press is seen only over a Wine window, not on the bare root.)"""
+    other = subprocess.Popen(s.probe_cmd("window", "700", "500", "400", "300", "8000"), stdout=subprocess.PIPE,
+                             text=True)
+    try:
+        check(other.stdout.readline().strip() == "shown", "another program's window is open")
+        xdotool("mousemove", 900, 650, "click", 1)
+        time.sleep(0.5)
+    finally:
+        other.kill()
+        other.wait()
 
 
 def stop_island(s, proc):
@@ -620,7 +661,7 @@ def case_screen_sliver_and_home(s):
     xdotool("mousemove", 960, 700)
     time.sleep(1.5)
     check(size_of(Shot().box())[1] > 100, "moving away leaves it open (a click elsewhere closes it)")
-    xdotool("click", 1)
+    click_elsewhere(s)
     closed, took = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
     check(closed is not None, "a click elsewhere closes it again in %.2f s" % took)
 
