@@ -115,7 +115,7 @@ TEST(EventReplayWin, ThousandMixedEventsInOrderWithOneRefreshPerDrain) {
 
   auto app = std::make_unique<App>();
   app->island_hwnd = window;
-  app->host = make_window_host(window);
+  app->host = make_window_host(window, nullptr);
   app->chat_history = {{"question", ""}};
   app->mode = IslandMode::Sliver;
   install_app_state(std::move(app));

@@ -93,10 +93,18 @@ TEST(IslandFrame, SliverPlacementForEachDock) {
     refresh_island(s.app);
     const RectF r = s.rect();
     const float W = s.app.work_width, H = s.app.work_height;
-    if (!std::isnan(c.left)) EXPECT_EQ(r.x, c.left) << c.what;
-    if (!std::isnan(c.top)) EXPECT_EQ(r.y, c.top) << c.what;
-    if (!std::isnan(c.right_gap)) EXPECT_NEAR(W - r.right(), c.right_gap, 0.5f) << c.what;
-    if (!std::isnan(c.bottom_gap)) EXPECT_NEAR(H - r.bottom(), c.bottom_gap, 0.5f) << c.what;
+    if (!std::isnan(c.left)) {
+      EXPECT_EQ(r.x, c.left) << c.what;
+    }
+    if (!std::isnan(c.top)) {
+      EXPECT_EQ(r.y, c.top) << c.what;
+    }
+    if (!std::isnan(c.right_gap)) {
+      EXPECT_NEAR(W - r.right(), c.right_gap, 0.5f) << c.what;
+    }
+    if (!std::isnan(c.bottom_gap)) {
+      EXPECT_NEAR(H - r.bottom(), c.bottom_gap, 0.5f) << c.what;
+    }
     EXPECT_EQ(s.app.dial_geometry.top, 2) << c.what << ": the collapsed island has no dial";
   }
 }

@@ -491,10 +491,13 @@ def case_mood_history(s):
 # its own grey).
 
 
+XCOMPMGR_ROOT = (128, 128, 128)
+
+
 class OwnDisplay:
     def __init__(self):
         read, write = os.pipe()
-        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24", "-wr",
+        self.xvfb = subprocess.Popen(["Xvfb", "-displayfd", str(write), "-screen", "0", "1920x1080x24",
                                       "-nolisten", "tcp"], pass_fds=(write,), stdout=subprocess.DEVNULL,
                                      stderr=subprocess.DEVNULL)
         os.close(write)
@@ -508,6 +511,8 @@ class OwnDisplay:
         self.name = ":" + number.decode().strip()
         os.environ["DISPLAY"] = self.name
         self.comp = subprocess.Popen(["xcompmgr", "-n"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        # The compositing manager is at work once it paints the root its grey.
+        poll(lambda: Shot().pixel(Shot.W // 2, Shot.H // 2) == XCOMPMGR_ROOT, 30)
 
     def close(self):
         for p in (self.comp, self.xvfb):
@@ -793,6 +798,8 @@ def main():
         CASES[args.case](s)
     except Failure as e:
         print("FAILED:", e)
+        if display and PICTURES:
+            Shot(picture("failed-" + args.case))
         try:
             with open(os.path.join(s.root, "probe.log")) as log:
                 print(log.read()[-4000:])
