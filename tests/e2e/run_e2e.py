@@ -491,9 +491,6 @@ def case_mood_history(s):
 # its own grey).
 
 
-XCOMPMGR_ROOT = (128, 128, 128)
-
-
 class OwnDisplay:
     def __init__(self):
         read, write = os.pipe()
@@ -511,8 +508,6 @@ class OwnDisplay:
         self.name = ":" + number.decode().strip()
         os.environ["DISPLAY"] = self.name
         self.comp = subprocess.Popen(["xcompmgr", "-n"], stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-        # The compositing manager is at work once it paints the root its grey.
-        poll(lambda: Shot().pixel(Shot.W // 2, Shot.H // 2) == XCOMPMGR_ROOT, 30)
 
     def close(self):
         for p in (self.comp, self.xvfb):
@@ -524,25 +519,23 @@ class OwnDisplay:
 
 
 class Shot:
-    """The root window's pixels, RGB, one row after another."""
+    """The root window's pixels, RGB, one row after another. The bottom-right
+    corner, where none of these cases puts the island, tells the colour of
+    the bare root (black at first, the compositing manager's grey once it
+    composites)."""
     W, H = 1920, 1080
-    root = (128, 128, 128)  # measured by learn_root before the program starts
-    near_root = b""
-
-    @classmethod
-    def learn_root(cls):
-        cls.root = Shot().pixel(cls.W // 2, cls.H // 2)
-        # Bytes within 3 of a channel of the root count as root (the input
-        # window over the island is all but transparent).
-        near = set()
-        for c in cls.root:
-            near.update(range(max(c - 3, 0), min(c + 4, 256)))
-        cls.near_root = bytes(sorted(near))
 
     def __init__(self, save_as=None):
         raw = subprocess.run(["import", "-window", "root", "-depth", "8", "rgb:-"], capture_output=True,
                              timeout=60).stdout
-        self.raw = raw if len(raw) == self.W * self.H * 3 else bytes(self.root) * (self.W * self.H)
+        self.raw = raw if len(raw) == self.W * self.H * 3 else bytes(self.W * self.H * 3)
+        self.root = self.pixel(self.W - 2, self.H - 2)
+        # Bytes within 3 of a channel of the root count as root (the input
+        # window over the island is all but transparent).
+        near = set()
+        for c in self.root:
+            near.update(range(max(c - 3, 0), min(c + 4, 256)))
+        self.near_root = bytes(sorted(near))
         self.hide_tray()
         if save_as:
             subprocess.run(["import", "-window", "root", save_as], timeout=60)
@@ -619,7 +612,6 @@ def sliver_box(shot):
 
 
 def start_island(s):
-    Shot.learn_root()
     proc = s.start_program()
     check(s.wait_window(), "the program shows its island window")
     box, took = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
