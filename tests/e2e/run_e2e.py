@@ -710,6 +710,7 @@ def case_screen_dock_and_dial(s):
         Shot().box()), FRAME_BOUND)
     check(left is not None, "the island is drawn on the left edge: %s" % (left,))
     stop_island(s, proc)
+    xdotool("mousemove", 900, 700)  # off the island, so that it stays collapsed
 
     proc = s.start_program()
     check(s.wait_window(), "the program starts again")
@@ -731,8 +732,11 @@ def case_screen_dock_and_dial(s):
     check(disc is not None, "the collapsed island is a disc in the corner: %s" % (disc,))
     Shot(picture("corner-disc"))
     check(Shot().box(0, 70, 70, 170) is None, "no dial while it is collapsed")
-    time.sleep(0.6)
-    xdotool("mousemove", (disc[0] + disc[2]) // 2, (disc[1] + disc[3]) // 2)
+    # A dropped island opens on hover only once the pointer has left it.
+    xdotool("mousemove", 600, 600)
+    time.sleep(1)
+    # Above Wine's stand-in tray window, which lies over the disc's lower half.
+    xdotool("mousemove", (disc[0] + disc[2]) // 2, 15)
     dial, took = poll(lambda: Shot().box(0, 70, 70, 170), FRAME_BOUND)
     check(dial is not None, "opening it shows the dial's items around the corner (%.1f s): %s" % (took, dial))
     time.sleep(2)
