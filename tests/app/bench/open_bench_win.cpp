@@ -1,9 +1,10 @@
 // The open transition of the real island under Wine: the App built as at
 // start-up over a layered window the size of the work area, the sliver
 // drawn, then Home opened and every frame of its springs presented through
-// Direct2D, read back and UpdateLayeredWindow, on a clock that moves 16 ms a
-// frame. Prints each frame's cost. Not a test; run it with wine from the
-// Windows tree on a display.
+// Direct2D, read back and UpdateLayeredWindow on the real clock, one frame
+// after the other as fast as they come, as the frame timer would. Prints
+// the frames' costs. Not a test; run it with wine from the Windows tree on
+// a display.
 
 #include <windows.h>
 
@@ -34,8 +35,6 @@ int main() {
   auto made = build_app(island, input, config_default());
   if (!made) return std::printf("no App: %s\n", made.error().c_str()), 1;
   App& app = **made;
-  double now = 0;
-  app.scene->compositor->set_clock([&now] { return now; });
 
   using clock = std::chrono::steady_clock;
   auto ms = [](clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
@@ -49,8 +48,8 @@ int main() {
   std::printf("the frame update that opens Home (layout, paint into the scene): %.1f ms\n", ms(clock::now() - t0));
   double total = 0, worst = 0;
   int frames = 0;
+  const auto open_start = clock::now();
   while (app.scene->compositor->animating() && frames < 400) {
-    now += 0.016;
     t0 = clock::now();
     (void)comp_present(*app.scene);
     const double took = ms(clock::now() - t0);
@@ -58,8 +57,8 @@ int main() {
     worst = std::max(worst, took);
     ++frames;
   }
-  std::printf("open transition: %d frames of 16 ms, %.1f ms each on average, %.1f ms the slowest\n", frames,
-              frames ? total / frames : 0.0, worst);
+  std::printf("open transition: %d frames in %.0f ms, %.1f ms each on average, %.1f ms the slowest\n", frames,
+              ms(clock::now() - open_start), frames ? total / frames : 0.0, worst);
   DestroyWindow(input);
   DestroyWindow(island);
   return 0;
