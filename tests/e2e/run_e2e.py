@@ -732,7 +732,11 @@ def case_screen_dock_and_dial(s):
     check(disc is not None, "the collapsed island is a disc in the corner: %s" % (disc,))
     Shot(picture("corner-disc"))
     check(Shot().box(0, 70, 70, 170) is None, "no dial while it is collapsed")
-    # A dropped island opens on hover only once the pointer has left it.
+    # A dropped island opens on hover only once the pointer has left it; a
+    # hand on the mouse moves a little over it first.
+    for step in range(1, 4):
+        xdotool("mousemove", 40 + step, 40 + step)
+        time.sleep(0.3)
     xdotool("mousemove", 600, 600)
     time.sleep(1)
     # Above Wine's stand-in tray window, which lies over the disc's lower half.
