@@ -4,6 +4,7 @@
 
 #include "cards/card_helpers.h"
 #include "cards/cassette.h"
+#include "cards/film.h"
 #include "cards/magazine.h"
 #include "cards/radio.h"
 #include "cards/vinyl.h"
@@ -41,6 +42,7 @@ void draw_placeholder_card(Canvas& canvas, const RectF& rect, const CardData& da
 void clear_card_caches() {
   vinyl_fit_cache().clear();
   coverline_cache().clear();
+  film_geometry_cache().clear();
 }
 
 void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardData& data) {
@@ -57,10 +59,12 @@ void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardDat
     case CardStyle::Magazine:
       draw_magazine_card(canvas, rect, data);
       return;
+    case CardStyle::Film:
+      draw_film_card(canvas, rect, data);
+      return;
     case CardStyle::Ticket:
     case CardStyle::Boarding:
     case CardStyle::Receipt:
-    case CardStyle::Film:
     case CardStyle::Postcard:  // its painter takes postcard_layout's sides
     case CardStyle::Setlist:
     case CardStyle::Console:

@@ -120,10 +120,11 @@ TEST_F(CardsRender, EveryStyleDrawsSomething) {
   for (int s = 0; s < kCardStyleCount; ++s) {
     Pixels px = render(440, 216, [&](Canvas& c) { draw_card(c, static_cast<CardStyle>(s), {16, 16, 408, 184}, d); });
     EXPECT_EQ(px.at(17, 17).a, 0) << s;
-    // The magazine is printed over the cover beneath it, and the cassette's
-    // smoked shell lets it show through: neither is opaque there.
+    // The magazine and the film poster are printed over the cover beneath
+    // them, and the cassette's smoked shell lets it show through: none is
+    // opaque there.
     const auto style = static_cast<CardStyle>(s);
-    if (style == CardStyle::Magazine || style == CardStyle::Cassette) {
+    if (style == CardStyle::Magazine || style == CardStyle::Cassette || style == CardStyle::Film) {
       EXPECT_GT(px.at(220, 190).a, 0) << s;
     } else {
       EXPECT_EQ(px.at(220, 190).a, 255) << s;
