@@ -18,7 +18,7 @@ packages=(
   # draws no colour bitmap glyphs)
   fonts-dejavu-core fonts-dejavu-extra fonts-noto-cjk fonts-symbola
   # test tools
-  python3 curl nodejs tzdata openssh-client openssh-server
+  python3 python3-numpy curl nodejs tzdata openssh-client openssh-server
 )
 
 missing=()

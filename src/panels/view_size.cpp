@@ -6,6 +6,7 @@
 #include "claude/state/claude_state.h"
 #include "panels/app_reads.h"
 #include "panels/chat_panel.h"
+#include "panels/claude_panel.h"
 #include "panels/home_rows.h"
 #include "panels/views.h"
 #include "panels/today_rows.h"
@@ -72,12 +73,13 @@ ViewSize report_size(const App& app, float cap) {
   return {plain ? 520.0f : 480.0f, std::min(e + 22, cap), 44};
 }
 
-float claude_height(const App& app, float cap) {
+float claude_height(Typesetter& text, const App& app, float width, float cap) {
   const ClaudeSelection sel = claude_selection(app);
   if (const SubAgent* agent = find_selected_subagent(app.claude, sel))
     return agent->recent.empty() ? 114.0f : 26.0f * static_cast<float>(agent->recent.size()) + 126;
-  (void)cap;
-  return std::max(84.0f, 64.0f + 22);
+  if (const ClaudeSession* s = find_selected_live_session(app.claude, sel))
+    return std::min(claude_panel_height(text, *s, width), cap);
+  return claude_overview_height(app);
 }
 
 float shelf_body_height(Typesetter& text, const App& app, ShelfTab tab, const PanelNow& now) {
@@ -144,7 +146,8 @@ ViewSize island_view_size(Typesetter& text, const App& app, const IslandView& vi
       return {540, std::min(282.0f, cap), 44};
     case Kind::ClaudeExpanded: {
       const bool live = !app.selected_subagent && find_selected_live_session(app.claude, claude_selection(app));
-      return {live ? 400.0f : 380.0f, claude_height(app, cap), 44};
+      const float width = live ? 400.0f : 380.0f;
+      return {width, claude_height(text, app, width, cap), 44};
     }
     case Kind::MediaExpanded:
       return {380, app.lyrics ? 196.0f : 146.0f, 44};
