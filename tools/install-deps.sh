@@ -18,7 +18,10 @@ packages=(
   # draws no colour bitmap glyphs)
   fonts-dejavu-core fonts-dejavu-extra fonts-noto-cjk fonts-symbola
   # test tools
-  python3 python3-numpy curl nodejs tzdata openssh-client openssh-server
+  python3 curl nodejs tzdata openssh-client openssh-server
+  # the sound and spectrum references, and a sound server whose null sink
+  # records what the program plays under Wine
+  python3-numpy python3-scipy sox pulseaudio pulseaudio-utils
 )
 
 missing=()

@@ -1,6 +1,7 @@
 #include "app/build_app_win.h"
 
 #include <algorithm>
+#include <cmath>
 #include <thread>
 
 #include "app/island_host_win.h"
@@ -15,10 +16,13 @@
 #include "chat/chat_worker.h"
 #include "comp/window_target_win.h"
 #include "claude/state/plan_limits.h"
+#include "config/config.h"
 #include "config/paths.h"
+#include "config/tuning.h"
 #include "dock/monitor_win.h"
 #include "gfx/gfx_win.h"
 #include "mood/history.h"
+#include "sound/player.h"
 #include "sound/sound_levels.h"
 
 namespace velka {
@@ -76,8 +80,14 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
   app->scene->motion_scale = std::clamp(config.motion_scale, 0.25f, 4.0f);
   sound_levels().dial_volume.store(std::clamp(config.dial_volume, 0.0f, 2.0f));
   sound_levels().card_volume.store(std::clamp(config.card_volume, 0.0f, 2.0f));
-  // Without a sound output reader the level is only known when configured;
-  // an unknown level is measured once the sound part can read it.
+  // The volumes were chosen at the master level of the first start; sounds
+  // keep their loudness when the system volume moves later.
+  if (!config.sound_reference_db) {
+    if (auto level = read_output_level_db()) {
+      config.sound_reference_db = *level;
+      config_set_key("sound_reference_db", std::isfinite(*level) ? f32_json_value(*level) : json::Value());
+    }
+  }
   if (config.sound_reference_db) sound_levels().reference_db.store(*config.sound_reference_db);
 
   app->chat_requests = start_chat_worker(config);

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/refresh.h"
+#include "app/sound_calls.h"
 #include "app/stand_in_calls.h"
 #include "app/status_dots.h"
 #include "app/ui_events.h"
@@ -14,6 +15,7 @@
 #include "digest/threads.h"
 #include "mood/history.h"
 #include "mood/routine.h"
+#include "sound/player.h"
 #include "sound/sound_levels.h"
 #include "ucd/ucd.h"
 

@@ -7,6 +7,7 @@
 #include "app/island_modes.h"
 #include "app/panel_order.h"
 #include "app/quick_chat.h"
+#include "app/sound_calls.h"
 #include "app/stand_in_calls.h"
 #include "app/status_dots.h"
 #include "comp/fades.h"

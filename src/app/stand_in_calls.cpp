@@ -21,8 +21,6 @@ void leave_input_mode(App& app) {
   refresh_island(app);
 }
 
-void play_card_sound(App&, uint8_t) {}
-
 void dial_tick_feedback(App& app) { app.host->kill_timer(kDialSpinTimer); }
 
 std::optional<uint64_t> sliver_disc_last_dot(const App& app) {
@@ -30,10 +28,6 @@ std::optional<uint64_t> sliver_disc_last_dot(const App& app) {
   size_t n = build_status_dots(app).size();
   return n == 0 ? 0 : n - 1;
 }
-
-std::optional<float> read_output_level_db() { return std::nullopt; }
-void preview_dial_clicks(App&) {}
-void preview_card_open(App&) {}
 
 void remember_and_copy_text(App& app, const std::string& text) {
   auto& items = app.clipboard.items;

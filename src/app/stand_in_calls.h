@@ -27,11 +27,6 @@ void leave_input_mode(App& app);
 void remember_and_copy_text(App& app, const std::string& text);
 
 
-// ---- Sounds ----
-// A card sound of a view change (0 back, 1 forward, 2 open, 3 close); the
-// sound output plays nothing yet.
-void play_card_sound(App& app, uint8_t sound);
-
 // ---- Panels ----
 // The dial moved a step: the spin's end (timer 12) is stopped.
 void dial_tick_feedback(App& app);
@@ -42,15 +37,6 @@ std::optional<uint64_t> sliver_disc_last_dot(const App& app);
 void supervise_mood_playlist(App& app);
 void play_mood_song(App& app, uint64_t index);
 
-
-// ---- Media, lyrics and sound ----
-// The output level in dB for the sound reference; none while the sound
-// module is not in the program.
-std::optional<float> read_output_level_db();
-// The previews of the two volume rows: three dial clicks, the card-open
-// sound.
-void preview_dial_clicks(App& app);
-void preview_card_open(App& app);
 
 // ---- School digest client ----
 // The alerts not expired at unix_millis (an expiry that does not parse

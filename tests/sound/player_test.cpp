@@ -1,0 +1,222 @@
+// The sound player against an output of our own that plays its samples on
+// the real clock, as a device would: when the output opens and closes, where
+// a click lands, what the schedule keeps, how loud things play.
+#include "sound/player.h"
+
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <cmath>
+#include <thread>
+
+namespace velka {
+namespace {
+
+using namespace std::chrono_literals;
+using Clock = std::chrono::steady_clock;
+
+// Consumes 48 frames a millisecond from the moment it opens; remembers when
+// each written sample is heard.
+class ClockedOutput final : public SoundOutput {
+ public:
+  explicit ClockedOutput(std::optional<float> master = std::nullopt) : master_(master) {}
+  uint32_t buffer_frames() const override { return 4800; }
+  std::expected<uint32_t, std::string> padding() override {
+    std::lock_guard lock(mutex_);
+    const auto played = frames_played(Clock::now());
+    return static_cast<uint32_t>(written_ > played ? written_ - played : 0);
+  }
+  std::expected<float*, std::string> get_buffer(uint32_t frames) override {
+    if (fail_get) return std::unexpected(std::string("no buffer"));
+    chunk_.assign(frames, 0);
+    return chunk_.data();
+  }
+  std::expected<void, std::string> release_buffer(uint32_t frames) override {
+    std::lock_guard lock(mutex_);
+    const auto now = Clock::now();
+    // A device that ran dry starts the next chunk now.
+    written_ = std::max(written_, frames_played(now));
+    for (uint32_t i = 0; i < frames; ++i) {
+      const Clock::time_point heard = opened_ + std::chrono::microseconds((written_ + i) * 1000 / 48);
+      if (chunk_[i] != 0 && !first_sound) first_sound = heard;
+      peak = std::max(peak, std::fabs(chunk_[i]));
+      if (chunk_[i] != 0) last_sound = heard;
+    }
+    written_ += frames;
+    return {};
+  }
+  std::optional<float> master_db() override { return master_; }
+  void stop() override { stopped_at = Clock::now(); }
+
+  std::optional<Clock::time_point> first_sound, last_sound, stopped_at;
+  float peak = 0;
+  std::atomic<bool> fail_get{false};
+  const Clock::time_point opened_ = Clock::now();
+
+ private:
+  uint64_t frames_played(Clock::time_point now) const {
+    return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now - opened_).count() * 48 / 1000);
+  }
+  std::mutex mutex_;
+  std::vector<float> chunk_;
+  uint64_t written_ = 0;
+  std::optional<float> master_;
+};
+
+double ms_between(Clock::time_point a, Clock::time_point b) {
+  return std::chrono::duration<double, std::milli>(b - a).count();
+}
+
+TEST(SoundPlayer, AClickAheadIsHeardAtItsInstant) {
+  for (auto ahead : {10ms, 500ms}) {
+    SoundWork work;
+    ClockedOutput out;
+    const Clock::time_point due = Clock::now() + ahead;
+    replace_future_clicks(work, Clock::now(), {{due, 0, true}});
+    SoundLevels levels;
+    ASSERT_TRUE(play_until_quiet(work, out, levels));
+    ASSERT_TRUE(out.first_sound) << ahead.count();
+    // The first sample of a hit is the silent start of its attack.
+    EXPECT_NEAR(ms_between(due, *out.first_sound), 0.02, 2.0) << ahead.count();
+    ASSERT_TRUE(out.stopped_at);
+    // Closed about half a second after the last hit ended.
+    EXPECT_NEAR(ms_between(*out.last_sound, *out.stopped_at), 500, 100) << ahead.count();
+    EXPECT_TRUE(work.clicks.empty());
+  }
+}
+
+TEST(SoundPlayer, KeepOpenAloneOpensAndClosesWithoutSound) {
+  SoundWork work;
+  mark_activity(work);
+  wait_for_sound_work(work);  // returns at once and clears the mark
+  EXPECT_FALSE(work.activity);
+  ClockedOutput out;
+  const auto start = Clock::now();
+  SoundLevels levels;
+  ASSERT_TRUE(play_until_quiet(work, out, levels));
+  EXPECT_FALSE(out.first_sound);
+  EXPECT_NEAR(ms_between(start, *out.stopped_at), 500, 100);
+}
+
+TEST(SoundPlayer, ToneIsPlayedAtTheCompensatedLevel) {
+  struct Case {
+    std::optional<float> master;
+    float reference;
+    float tone_gain;
+    float factor;  // expected peak relative to the plain one
+  };
+  const Case cases[] = {
+      {std::nullopt, -20, 1, 1},   // no endpoint volume: no compensation
+      {-20, NAN, 1, 1},            // no reference: none either
+      {-30, -20, 1, 3.1622777f},   // 10 dB lower master: 10 dB louder
+      {-20, -20, 0.5f, 0.5f},
+  };
+  float plain = 0;
+  for (const Case& c : cases) {
+    SoundWork work;
+    ClockedOutput out(c.master);
+    SoundLevels levels;
+    levels.reference_db = c.reference;
+    levels.card_volume = c.tone_gain;
+    queue_tone(work, 0);
+    ASSERT_TRUE(play_until_quiet(work, out, levels));
+    if (plain == 0) plain = out.peak;
+    EXPECT_NEAR(out.peak, std::min(plain * c.factor, 1.0f), plain * c.factor * 0.02f) << c.reference;
+  }
+  EXPECT_GT(plain, 0.08f);
+}
+
+TEST(SoundPlayer, CompensatedLevelsStopAtTheirLimits) {
+  struct Case {
+    float click_gain, tone_gain;
+    std::optional<float> reference, master;
+    float click, tone;
+  };
+  const Case cases[] = {
+      {1, 1, -20, -30, 3.1622777f, 3.1622777f},
+      {2, 2, -20, -30, 3.1666665f, 5.5882354f},
+      {1, 1, NAN, -30, 1, 1},
+      {1, 1, INFINITY, -30, 1, 1},
+      {1, 1, -20, std::nullopt, 1, 1},
+      {0.5f, 1.5f, -30, -20, 0.158113883f, 0.474341649f},
+  };
+  for (const Case& c : cases) {
+    PlayLevels got = compensated_levels(c.click_gain, c.tone_gain, c.reference, c.master);
+    EXPECT_NEAR(got.click, c.click, 1e-5) << c.click_gain << " " << c.tone_gain;
+    EXPECT_NEAR(got.tone, c.tone, 1e-5) << c.click_gain << " " << c.tone_gain;
+  }
+}
+
+TEST(SoundSchedule, ANewScheduleKeepsOnlyClicksAlreadyDue) {
+  SoundWork work;
+  const Clock::time_point now = Clock::now();
+  replace_future_clicks(work, now, {{now + 300ms, 1}, {now - 5ms, 2}, {now + 100ms, 3}});
+  ASSERT_EQ(work.clicks.size(), 3u);
+  EXPECT_EQ(work.clicks[0].variant, 2u);  // sorted by due
+  EXPECT_EQ(work.clicks[1].variant, 3u);
+  replace_future_clicks(work, now, {{now + 50ms, 4}, {now + 50ms, 5}});
+  ASSERT_EQ(work.clicks.size(), 3u);
+  EXPECT_EQ(work.clicks[0].variant, 2u);
+  EXPECT_EQ(work.clicks[1].variant, 4u);  // equal instants keep their order
+  EXPECT_EQ(work.clicks[2].variant, 5u);
+  replace_future_clicks(work, now, {});  // cancels what is pending
+  ASSERT_EQ(work.clicks.size(), 1u);
+  EXPECT_EQ(work.clicks[0].variant, 2u);
+}
+
+TEST(SoundSchedule, CancelledFutureClickIsNeverHeard) {
+  SoundWork work;
+  ClockedOutput out;
+  replace_future_clicks(work, Clock::now(), {{Clock::now() + 200ms, 0}});
+  std::thread canceller([&] {
+    std::this_thread::sleep_for(50ms);
+    replace_future_clicks(work, Clock::now(), {});
+  });
+  SoundLevels levels;
+  ASSERT_TRUE(play_until_quiet(work, out, levels));
+  canceller.join();
+  EXPECT_FALSE(out.first_sound);
+}
+
+TEST(SoundPlayer, AFailureIsLoggedOnceAndDropsTheWorkAskedMeanwhile) {
+  // The player never returns: what it holds lives on after the test.
+  struct Shared {
+    SoundWork work;
+    std::atomic<int> opens{0};
+    std::mutex mutex;
+    std::vector<std::string> lines;
+  };
+  static Shared* s = new Shared;
+  std::thread([] {
+    run_sound_player(
+        s->work,
+        []() -> std::expected<std::unique_ptr<SoundOutput>, std::string> {
+          ++s->opens;
+          return std::unexpected(std::string("activate: no device (0x88890004)"));
+        },
+        [](std::string line) {
+          std::lock_guard lock(s->mutex);
+          s->lines.push_back(line);
+        });
+  }).detach();
+  for (int i = 0; i < 5; ++i) queue_tone(s->work, 2);
+  std::this_thread::sleep_for(300ms);
+  {
+    std::lock_guard lock(s->mutex);
+    ASSERT_EQ(s->lines.size(), 1u);
+    EXPECT_EQ(s->lines[0], "activate: no device (0x88890004)");
+  }
+  {
+    std::lock_guard lock(s->work.mutex);
+    EXPECT_TRUE(s->work.tones.empty());
+  }
+  EXPECT_EQ(s->opens.load(), 1);
+  // Nothing new asked: no second attempt and no second line.
+  std::this_thread::sleep_for(1200ms);
+  std::lock_guard lock(s->mutex);
+  EXPECT_EQ(s->lines.size(), 1u);
+  EXPECT_EQ(s->opens.load(), 1);
+}
+
+}  // namespace
+}  // namespace velka
