@@ -4,6 +4,7 @@
 
 #include "cards/card_helpers.h"
 #include "cards/cassette.h"
+#include "cards/console.h"
 #include "cards/film.h"
 #include "cards/magazine.h"
 #include "cards/radio.h"
@@ -62,12 +63,14 @@ void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardDat
     case CardStyle::Film:
       draw_film_card(canvas, rect, data);
       return;
+    case CardStyle::Console:
+      draw_console_prelude(canvas, rect, data);
+      return;
     case CardStyle::Ticket:
     case CardStyle::Boarding:
     case CardStyle::Receipt:
     case CardStyle::Postcard:  // its painter takes postcard_layout's sides
     case CardStyle::Setlist:
-    case CardStyle::Console:
     case CardStyle::Polaroid:
       draw_placeholder_card(canvas, rect, data);
       return;
