@@ -2,12 +2,15 @@
 
 #include <cmath>
 
+#include "cards/boarding.h"
 #include "cards/card_helpers.h"
 #include "cards/cassette.h"
 #include "cards/console.h"
 #include "cards/film.h"
 #include "cards/magazine.h"
 #include "cards/radio.h"
+#include "cards/receipt.h"
+#include "cards/ticket.h"
 #include "cards/vinyl.h"
 #include "gfx/fills.h"
 #include "gfx/text.h"
@@ -44,6 +47,7 @@ void clear_card_caches() {
   vinyl_fit_cache().clear();
   coverline_cache().clear();
   film_geometry_cache().clear();
+  clear_receipt_header_cache();
 }
 
 void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardData& data) {
@@ -67,8 +71,14 @@ void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardDat
       draw_console_prelude(canvas, rect, data);
       return;
     case CardStyle::Ticket:
+      draw_ticket_card(canvas, rect, data);
+      return;
     case CardStyle::Boarding:
+      draw_boarding_prelude(canvas, rect, data);
+      return;
     case CardStyle::Receipt:
+      draw_receipt_prelude(canvas, rect, data);
+      return;
     case CardStyle::Postcard:  // its painter takes postcard_layout's sides
     case CardStyle::Setlist:
     case CardStyle::Polaroid:

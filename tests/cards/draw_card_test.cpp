@@ -30,7 +30,8 @@ TEST(DrawCard, EveryStyleDrawsInsideItsOwnClipAndShowsTheTitle) {
     EXPECT_EQ(c.open_depth(), 0) << s;
     EXPECT_EQ(c.unbalanced_pops(), 0) << s;
     ASSERT_FALSE(c.ops().empty()) << s;
-    EXPECT_NE(c.find_text("Rainy Sunday"), nullptr) << s;
+    // The ticket prints the title in capitals.
+    EXPECT_TRUE(c.find_text("Rainy Sunday") || c.find_text("RAINY SUNDAY")) << s;
     if (draws_its_own_outline(static_cast<CardStyle>(s))) continue;
     const auto layers = c.ops_of(DrawOp::Kind::PushLayer);
     ASSERT_FALSE(layers.empty()) << s;
