@@ -119,6 +119,20 @@ void toggle_run_value() {
   RegCloseKey(key);
 }
 
+namespace {
+
+// The menu ends as soon as its owner loses the foreground, and the island's
+// own windows never keep it: they are made not to take activation, and Wine
+// hands the foreground on again a moment after it is forced on one of them.
+// A hidden window of the interface thread that may be activated owns it.
+HWND tray_menu_owner() {
+  static HWND owner = CreateWindowExW(WS_EX_TOOLWINDOW, L"STATIC", L"", WS_POPUP, 0, 0, 0, 0, nullptr, nullptr,
+                                      GetModuleHandleW(nullptr), nullptr);
+  return owner;
+}
+
+}  // namespace
+
 void on_tray_callback(HWND island, LPARAM lparam) {
   if (!tray_message_opens_menu(LOWORD(lparam))) return;
   HMENU menu = CreatePopupMenu();
@@ -134,12 +148,14 @@ void on_tray_callback(HWND island, LPARAM lparam) {
   }
   POINT at{0, 0};
   GetCursorPos(&at);
-  SetForegroundWindow(island);
+  HWND owner = tray_menu_owner();
+  if (!owner) owner = island;
+  SetForegroundWindow(owner);
   // The App is not held while the menu's own loop runs, so worker events
   // keep being applied meanwhile.
   UINT chosen = static_cast<UINT>(
-      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, island, nullptr));
-  PostMessageW(island, WM_NULL, 0, 0);
+      TrackPopupMenu(menu, TPM_RETURNCMD | TPM_BOTTOMALIGN | TPM_RIGHTBUTTON, at.x, at.y, 0, owner, nullptr));
+  PostMessageW(owner, WM_NULL, 0, 0);
   DestroyMenu(menu);
   if (chosen >= 1 && chosen <= 12) run_tray_command(static_cast<uint8_t>(chosen));
 }

@@ -800,11 +800,13 @@ def main():
         print("FAILED:", e)
         if display and PICTURES:
             Shot(picture("failed-" + args.case))
-        try:
-            with open(os.path.join(s.root, "probe.log")) as log:
-                print(log.read()[-4000:])
-        except OSError:
-            pass
+        for name in (os.path.join(s.root, "probe.log"), os.path.join(s.local, "Velka", "velka.log")):
+            try:
+                with open(name, encoding="utf-8", errors="replace") as log:
+                    print("--", os.path.basename(name))
+                    print(log.read()[-4000:])
+            except OSError:
+                pass
         return 1
     finally:
         s.close()
