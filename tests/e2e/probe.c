@@ -23,7 +23,9 @@
                                 on (1) or off (0), after setting them
      probe cover MS             shows a captionless blue window over the whole
                                 primary monitor in front, prints "covered",
-                                keeps it MS ms, closes it and prints "closed";
+                                keeps it MS ms, shrinks it to 200x150 in the
+                                top-left corner, prints "uncovered" and keeps
+                                it MS ms more;
                                 each time it tells the island that the
                                 foreground changed, as the system's foreground
                                 event would (Wine sends none)
@@ -207,11 +209,15 @@ static int cover(DWORD ms) {
   printf("covered\n");
   fflush(stdout);
   pump(ms);
-  DestroyWindow(cover_window);
+  /* It leaves full screen by becoming a small window in the corner: under
+     Wine without a window manager, destroying a window that covered the
+     whole screen ends the process with an X error (BadWindow on unmap). */
+  SetWindowPos(cover_window, NULL, 0, 0, 200, 150, SWP_NOZORDER | SWP_NOACTIVATE);
   pump(300);
   PostMessageW(island, WM_APP + 3, 0, 0);
-  printf("closed\n");
+  printf("uncovered\n");
   fflush(stdout);
+  pump(ms);
   return 0;
 }
 

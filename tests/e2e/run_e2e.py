@@ -759,7 +759,7 @@ def case_screen_fullscreen(s):
         check(hidden, "the island hides (%.1f s)" % took)
         blue, _ = poll(lambda: Shot().pixel(cx, cy) == (0, 0, 255), FRAME_BOUND)
         check(blue, "where the sliver was, the covering window shows")
-        check(cover.stdout.readline().strip() == "closed", "the covering window was closed")
+        check(cover.stdout.readline().strip() == "uncovered", "the covering window left full screen")
         shown, took = poll(lambda: s.probe_run("island-shown").stdout.strip() == "1", 30)
         check(shown, "the island shows again (%.1f s)" % took)
         back, _ = poll(lambda: Shot().pixel(cx, cy) == sliver_colour, FRAME_BOUND)
