@@ -8,6 +8,7 @@
 #include "cards/console.h"
 #include "cards/film.h"
 #include "cards/magazine.h"
+#include "cards/postcard.h"
 #include "cards/radio.h"
 #include "cards/receipt.h"
 #include "cards/ticket.h"
@@ -24,9 +25,9 @@ PostcardLayout postcard_layout(const RectF& rect, const Rgba& p0) {
   out.margin = 7 * k;
   out.paper = mix(rgb8(243, 234, 214), p0, 0.05f);
   const float pw = std::round(0.55f * rect.w - 14 * k);
-  out.picture = {rect.x + 14 * k, rect.y + 14 * k, pw, rect.h - 28 * k};
+  out.message = {rect.x + 14 * k, rect.y + 14 * k, pw, rect.h - 28 * k};
   const float mx = rect.x + 14 * k + pw + 10 * k;
-  out.message = {mx, rect.y + 14 * k, rect.x + rect.w - 14 * k - mx, rect.h - 28 * k};
+  out.picture = {mx, rect.y + 14 * k, rect.x + rect.w - 14 * k - mx, rect.h - 28 * k};
   return out;
 }
 
@@ -79,7 +80,9 @@ void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardDat
     case CardStyle::Receipt:
       draw_receipt_prelude(canvas, rect, data);
       return;
-    case CardStyle::Postcard:  // its painter takes postcard_layout's sides
+    case CardStyle::Postcard:
+      draw_postcard_card(canvas, rect, postcard_layout(rect, data.palette[0]), data);
+      return;
     case CardStyle::Setlist:
     case CardStyle::Polaroid:
       draw_placeholder_card(canvas, rect, data);

@@ -14,14 +14,15 @@ void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardDat
 // app calls it when it rebuilds the drawing device.
 void clear_card_caches();
 
-// The postcard's two sides: the picture on the left, the message on the
-// right, both inset 14k, on paper tinted 5 % toward the first palette colour.
+// The postcard's two sides: the written message on the left (a whole number
+// of units wide), the picture on the right, both inset 14k, on paper tinted
+// 5 % toward the first palette colour.
 struct PostcardLayout {
   float k = 1;
   float margin = 7;  // the edge margin, 7k
   Rgba paper;
-  RectF picture;
   RectF message;
+  RectF picture;
 };
 PostcardLayout postcard_layout(const RectF& rect, const Rgba& first_palette_colour);
 

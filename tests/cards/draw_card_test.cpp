@@ -50,12 +50,12 @@ TEST(DrawCard, ClipRadiusStaysEighteenAtAnyScale) {
   EXPECT_EQ(c.ops_of(DrawOp::Kind::PushLayer).at(0)->layer.mask->rx, 18);
 }
 
-TEST(PostcardLayout, WholeUnitPictureSideAndWarmPaper) {
+TEST(PostcardLayout, WholeUnitMessageSideAndWarmPaper) {
   const PostcardLayout p = postcard_layout({16, 16, 408, 184}, {1, 0, 0, 1});
   EXPECT_EQ(p.k, 1);
   EXPECT_EQ(p.margin, 7);
-  EXPECT_EQ(p.picture, (RectF{30, 30, 210, 156}));
-  EXPECT_EQ(p.message, (RectF{250, 30, 160, 156}));
+  EXPECT_EQ(p.message, (RectF{30, 30, 210, 156}));
+  EXPECT_EQ(p.picture, (RectF{250, 30, 160, 156}));
   const Rgba base = rgb8(243, 234, 214);
   EXPECT_FLOAT_EQ(p.paper.r, base.r + 0.05f * (1 - base.r));
   EXPECT_FLOAT_EQ(p.paper.g, base.g * 0.95f);
@@ -63,10 +63,10 @@ TEST(PostcardLayout, WholeUnitPictureSideAndWarmPaper) {
 
   // 0.55 w - 14 = 211.5 for w = 410: rounded up to a whole unit.
   const PostcardLayout q = postcard_layout({0, 0, 410, 184}, {1, 1, 1, 1});
-  EXPECT_EQ(q.picture.w, 212);
+  EXPECT_EQ(q.message.w, 212);
   const PostcardLayout big = postcard_layout({0, 0, 816, 368}, {1, 1, 1, 1});
   EXPECT_EQ(big.k, 2);
-  EXPECT_EQ(big.picture, (RectF{28, 28, 421, 312}));
+  EXPECT_EQ(big.message, (RectF{28, 28, 421, 312}));
 }
 
 }  // namespace
