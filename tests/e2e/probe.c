@@ -23,12 +23,13 @@
                                 on (1) or off (0), after setting them
      probe cover MS             shows a captionless blue window over the whole
                                 primary monitor in front, prints "covered",
-                                keeps it MS ms, shrinks it to 200x150 in the
-                                top-left corner, prints "uncovered" and keeps
-                                it MS ms more;
-                                each time it tells the island that the
+                                keeps it until "probe close-cover" (or MS ms),
+                                prints "closing" and ends, which closes it;
+                                once it covers, it tells the island that the
                                 foreground changed, as the system's foreground
                                 event would (Wine sends none)
+     probe close-cover          asks the covering window's program to end
+     probe foreground-changed   tells the island that the foreground changed
 */
 #include <windows.h>
 #include <stdio.h>
@@ -198,6 +199,8 @@ static int show_window(int x, int y, int w, int h, DWORD ms) {
   return 0;
 }
 
+#define kCloseCover (WM_APP + 9)
+
 static int cover(DWORD ms) {
   HWND island = find_island();
   if (!island) return 1;
@@ -208,17 +211,24 @@ static int cover(DWORD ms) {
   PostMessageW(island, WM_APP + 3, 0, 0);
   printf("covered\n");
   fflush(stdout);
-  pump(ms);
-  /* It leaves full screen by becoming a small window in the corner: under
-     Wine without a window manager, destroying a window that covered the
-     whole screen ends the process with an X error (BadWindow on unmap). */
-  SetWindowPos(cover_window, NULL, 0, 0, 200, 150, SWP_NOZORDER | SWP_NOACTIVATE);
-  pump(300);
-  PostMessageW(island, WM_APP + 3, 0, 0);
-  printf("uncovered\n");
+  /* Until another probe asks it to close, or MS ms at most. */
+  DWORD start = GetTickCount();
+  BOOL asked = FALSE;
+  while (!asked && GetTickCount() - start < ms) {
+    MSG msg;
+    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+      if (msg.message == kCloseCover) asked = TRUE;
+      DispatchMessageW(&msg);
+    }
+    Sleep(20);
+  }
+  /* The window closes with its program, as when a full-screen program
+     quits: under Wine without a window manager, DestroyWindow on a window
+     that covered the whole screen ends the process with an X error
+     (BadWindow on unmap) before it could say so. */
+  printf("closing\n");
   fflush(stdout);
-  pump(ms);
-  return 0;
+  ExitProcess(0);
 }
 
 int wmain(int argc, wchar_t** argv) {
@@ -251,6 +261,16 @@ int wmain(int argc, wchar_t** argv) {
     HWND island = find_island();
     printf("%d\n", island && IsWindowVisible(island) ? 1 : 0);
     return 0;
+  }
+  if (wcscmp(argv[1], L"close-cover") == 0) {
+    HWND cover_window = FindWindowW(L"VelkaProbeCover", L"cover");
+    if (cover_window) PostMessageW(cover_window, kCloseCover, 0, 0);
+    return cover_window ? 0 : 1;
+  }
+  if (wcscmp(argv[1], L"foreground-changed") == 0) {
+    HWND island = find_island();
+    if (island) PostMessageW(island, WM_APP + 3, 0, 0);
+    return island ? 0 : 1;
   }
   if (wcscmp(argv[1], L"cover") == 0 && argc > 2) return cover((DWORD)_wtoi(argv[2]));
   if (wcscmp(argv[1], L"window") == 0 && argc > 6)

@@ -752,14 +752,17 @@ def case_screen_fullscreen(s):
     proc, box = start_island(s)
     cx, cy = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
     sliver_colour = Shot().pixel(cx, cy)
-    cover = subprocess.Popen(s.probe_cmd("cover", "20000"), stdout=subprocess.PIPE, text=True)
+    cover = subprocess.Popen(s.probe_cmd("cover", "120000"), stdout=subprocess.PIPE, text=True)
     try:
         check(cover.stdout.readline().strip() == "covered", "a captionless window covers the whole monitor")
         hidden, took = poll(lambda: s.probe_run("island-shown").stdout.strip() == "0", 30)
         check(hidden, "the island hides (%.1f s)" % took)
         blue, _ = poll(lambda: Shot().pixel(cx, cy) == (0, 0, 255), FRAME_BOUND)
         check(blue, "where the sliver was, the covering window shows")
-        check(cover.stdout.readline().strip() == "uncovered", "the covering window left full screen")
+        check(s.probe_run("close-cover").returncode == 0 and cover.stdout.readline().strip() == "closing",
+              "the covering window's program quits")
+        cover.wait(timeout=60)
+        check(s.probe_run("foreground-changed").returncode == 0, "the island is told the foreground changed")
         shown, took = poll(lambda: s.probe_run("island-shown").stdout.strip() == "1", 30)
         check(shown, "the island shows again (%.1f s)" % took)
         back, _ = poll(lambda: Shot().pixel(cx, cy) == sliver_colour, FRAME_BOUND)
