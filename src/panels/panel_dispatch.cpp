@@ -38,15 +38,15 @@ std::vector<HitRegion> paint_island_panel(Canvas& c, App& app, const IslandView&
       paint_sliver_dots(c, status_dot_colours(app), sliver_dock(app).kind, sliver_last_dot_dimmed(app), W, H);
       return {};
     case Kind::Home: return paint_home_view(c, app, W, now);
-    case Kind::Alert: return paint_alert_view(c, app, W, H);
-    case Kind::Ask: return paint_ask_view(c, app, W, H);
-    case Kind::Urgent: return paint_urgent_view(c, app, W, H);
-    case Kind::Digest: return paint_digest_view(c, app, W, H);
+    case Kind::Alert: return paint_alert_view(c, app, W, H, now);
+    case Kind::Ask: return paint_ask_view(c, app, W, H, now);
+    case Kind::Urgent: return paint_urgent_view(c, app, W, H, now);
+    case Kind::Digest: return paint_digest_view(c, app, W, H, now);
     case Kind::ChatReady:
     case Kind::ReportReady:
     case Kind::MaterialsReady: return paint_ready_notice(c, app, view.kind, W, H);
-    case Kind::Report: return paint_report_view(c, app, W, H);
-    case Kind::Materials: return paint_materials_view(c, app, W, H);
+    case Kind::Report: return paint_report_view(c, app, W, H, now);
+    case Kind::Materials: return paint_materials_view(c, app, W, H, now);
     case Kind::Mood: return paint_mood_view(c, app, W, H);
     case Kind::ClaudeExpanded: return paint_claude_expanded(c, app, W, H);
     case Kind::MediaExpanded: return paint_media_expanded(c, app, W, H);

@@ -6,8 +6,12 @@
 #include "claude/state/claude_state.h"
 #include "panels/app_reads.h"
 #include "panels/chat_panel.h"
+#include "app/notices.h"
 #include "panels/claude_panel.h"
 #include "panels/home_rows.h"
+#include "panels/school_items.h"
+#include "panels/school_rows.h"
+#include "panels/school_text.h"
 #include "panels/views.h"
 #include "panels/today_rows.h"
 
@@ -48,29 +52,27 @@ ViewSize alert_size(Typesetter& text, const App& app) {
   return {360, 56, 28};
 }
 
-float ask_height(Typesetter& text, const App& app) {
-  if (!app.shown_ask) return kNoticeFallback;
-  const auto it = std::find_if(app.asks.begin(), app.asks.end(), [&](const Ask& a) { return a.id == *app.shown_ask; });
-  if (it == app.asks.end()) return kNoticeFallback;
+float ask_height(Typesetter& text, const App& app, const PanelNow& now) {
+  const Ask* ask = find_shown_ask(app);
+  if (!ask) return kNoticeFallback;
   float base = 78;
-  if (auto layout = text.make_text_layout(it->line, text_style(13, FontFamily::SegoeUi, 1), TextAlign::Leading, 290, 60,
+  if (auto layout = text.make_text_layout(ask->line, text_style(13, FontFamily::SegoeUi, 1), TextAlign::Leading, 290, 60,
                                           true)) {
     base = 60;
     if (auto m = (*layout)->metrics()) base = m->height + 60;
   }
+  if (session_prompt_quoted(*ask)) base += 20;
+  if (wechat_logged_out_recently(app, ask->chat.id, now.unix_seconds)) base += 22;
   return base + 58;
 }
 
-ViewSize report_size(const App& app, float cap) {
+ViewSize report_size(Typesetter& text, const App& app, float cap, const PanelNow& now) {
   if (!app.report) return {480, 44, 44};
   const Report& r = *app.report;
-  const digest::Sections& s = r.sections;
-  const bool plain = !r.view && s.due_today.empty() && s.due_tomorrow.empty() && s.overdue.empty() &&
-                     s.new_assignments.empty() && s.announcements.empty() && s.chats.empty() &&
-                     s.test_prep.empty();
+  const float w = report_is_structured(r) ? 480.0f : 520.0f;
   float e = 104;
   if (r.view) e = (r.view->stats.empty() ? 0.0f : 50.0f) + (r.view->subhead ? 102.0f : 82.0f) + 22;
-  return {plain ? 520.0f : 480.0f, std::min(e + 22, cap), 44};
+  return {w, std::min(report_view_height(text, r, w, app.open_sections, now) + e + 22, cap), 44};
 }
 
 float claude_height(Typesetter& text, const App& app, float width, float cap) {
@@ -129,17 +131,21 @@ ViewSize island_view_size(Typesetter& text, const App& app, const IslandView& vi
     case Kind::Alert:
       return alert_size(text, app);
     case Kind::Ask:
-      return {380, ask_height(text, app), 44};
-    case Kind::Urgent:
-      return {440, std::min(kNoticeFallback, cap), 44};
-    case Kind::Digest:
-      return {440, std::min(kNoticeFallback, cap), 44};
+      return {380, ask_height(text, app, now), 44};
+    case Kind::Urgent: {
+      const Alert* alert = find_shown_urgent_item(app);
+      return {440, std::min(alert ? layout_urgent_item(text, *alert).height : kNoticeFallback, cap), 44};
+    }
+    case Kind::Digest: {
+      const auto layout = layout_digest_view(text, app, now);
+      return {440, std::min(layout ? layout->height : kNoticeFallback, cap), 44};
+    }
     case Kind::ChatReady:
     case Kind::ReportReady:
     case Kind::MaterialsReady:
       return {360, 56, 28};
     case Kind::Report:
-      return report_size(app, cap);
+      return report_size(text, app, cap, now);
     case Kind::Materials:
       return {480, std::min(materials_searching(app) ? 184.0f : 200.0f, cap), 44};
     case Kind::Mood:

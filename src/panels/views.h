@@ -11,14 +11,14 @@
 
 namespace velka {
 
-std::vector<HitRegion> paint_alert_view(Canvas& c, App& app, float W, float H);
-std::vector<HitRegion> paint_ask_view(Canvas& c, App& app, float W, float H);
-std::vector<HitRegion> paint_urgent_view(Canvas& c, App& app, float W, float H);
-std::vector<HitRegion> paint_digest_view(Canvas& c, App& app, float W, float H);
+std::vector<HitRegion> paint_alert_view(Canvas& c, App& app, float W, float H, const PanelNow& now);
+std::vector<HitRegion> paint_ask_view(Canvas& c, App& app, float W, float H, const PanelNow& now);
+std::vector<HitRegion> paint_urgent_view(Canvas& c, App& app, float W, float H, const PanelNow& now);
+std::vector<HitRegion> paint_digest_view(Canvas& c, App& app, float W, float H, const PanelNow& now);
 // ChatReady, ReportReady and MaterialsReady.
 std::vector<HitRegion> paint_ready_notice(Canvas& c, App& app, IslandView::Kind which, float W, float H);
-std::vector<HitRegion> paint_report_view(Canvas& c, App& app, float W, float H);
-std::vector<HitRegion> paint_materials_view(Canvas& c, App& app, float W, float H);
+std::vector<HitRegion> paint_report_view(Canvas& c, App& app, float W, float H, const PanelNow& now);
+std::vector<HitRegion> paint_materials_view(Canvas& c, App& app, float W, float H, const PanelNow& now);
 std::vector<HitRegion> paint_mood_view(Canvas& c, App& app, float W, float H);
 std::vector<HitRegion> paint_claude_expanded(Canvas& c, App& app, float W, float H);
 std::vector<HitRegion> paint_media_expanded(Canvas& c, App& app, float W, float H);
