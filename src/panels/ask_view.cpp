@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "gfx/text.h"
+#include "panels/claude_panel.h"
 #include "panels/school_items.h"
 #include "panels/school_text.h"
 #include "panels/views.h"

@@ -4,7 +4,6 @@
 
 #include "base/time.h"
 #include "daytext/daytext.h"
-#include "panels/panel_text.h"
 #include "ucd/ucd.h"
 #include "views/today_note.h"
 
@@ -76,13 +75,6 @@ Countdown ask_countdown(std::string_view expires_at, int64_t now_unix_millis) {
   std::string secs = std::to_string(s % 60);
   if (secs.size() < 2) secs.insert(0, "0");
   return {std::to_string(s / 60) + ":" + secs + " left", s < 300};
-}
-
-std::optional<std::string> session_prompt_quoted(const digest::Ask& ask) {
-  if (!ask.text) return std::nullopt;
-  const std::string text = collapse_white_space(*ask.text);
-  if (text.empty()) return std::nullopt;
-  return "\u201c" + text + "\u201d";
 }
 
 std::string alert_due_text(const std::optional<std::string>& due_at, int64_t now_unix_seconds) {

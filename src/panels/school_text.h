@@ -42,10 +42,6 @@ struct Countdown {
 };
 Countdown ask_countdown(std::string_view expires_at, int64_t now_unix_millis);
 
-// The ask's prompt, white space collapsed, in curly quotes; none when it
-// has no text or only white space.
-std::optional<std::string> session_prompt_quoted(const digest::Ask& ask);
-
 // An assignment alert's due text against the local time now: "was due
 // %a", "due today %H:%M" or "due %a %H:%M"; "" without a readable dueAt.
 std::string alert_due_text(const std::optional<std::string>& due_at, int64_t now_unix_seconds);
