@@ -7,6 +7,7 @@
 #include "cards/cassette.h"
 #include "cards/console.h"
 #include "cards/film.h"
+#include "cards/instant.h"
 #include "cards/magazine.h"
 #include "cards/postcard.h"
 #include "cards/radio.h"
@@ -83,8 +84,10 @@ void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardDat
     case CardStyle::Postcard:
       draw_postcard_card(canvas, rect, postcard_layout(rect, data.palette[0]), data);
       return;
-    case CardStyle::Setlist:
     case CardStyle::Polaroid:
+      draw_instant_prelude(canvas, rect, data);
+      return;
+    case CardStyle::Setlist:
       draw_placeholder_card(canvas, rect, data);
       return;
   }

@@ -36,7 +36,14 @@ TEST(DrawCard, EveryStyleDrawsInsideItsOwnClipAndShowsTheTitle) {
     const auto layers = c.ops_of(DrawOp::Kind::PushLayer);
     ASSERT_FALSE(layers.empty()) << s;
     ASSERT_TRUE(layers[0]->layer.mask.has_value());
-    const Geometry& mask = *layers[0]->layer.mask;
+    // The instant photo cuts its front photo's window out of the card.
+    const Geometry& first = *layers[0]->layer.mask;
+    const bool cut = first.kind == Geometry::Kind::Combined;
+    if (cut) {
+      ASSERT_EQ(first.children.size(), 2u) << s;
+      EXPECT_EQ(first.combine, CombineMode::Exclude) << s;
+    }
+    const Geometry& mask = cut ? first.children[0] : first;
     EXPECT_EQ(mask.kind, Geometry::Kind::RoundedRect) << s;
     EXPECT_EQ(mask.rect, rect);
     EXPECT_EQ(mask.rx, 18);
