@@ -8,6 +8,7 @@
 #include <optional>
 
 #include "app/apply_events.h"
+#include "app/centre_settings.h"
 #include "app/island_hover.h"
 #include "app/island_modes.h"
 #include "app/island_place_win.h"
@@ -98,10 +99,14 @@ void on_press(App& app) {
     return;
   }
   DragState drag;
-  if (const HitRegion* hit = hit_test(app.hit_regions, p);
-      hit && hit->action.kind == PanelAction::Kind::RuleRow && hit->action.byte0 == 1) {
+  const HitRegion* hit = hit_test(app.hit_regions, p);
+  if (hit && hit->action.kind == PanelAction::Kind::RuleRow && hit->action.byte0 == 1) {
     drag.row_press = true;
     drag.row = hit->action.index;
+  } else if (hit && hit->action.kind == PanelAction::Kind::DragSetting) {
+    // The slider jumps to the pointer at once; applying it may repaint and
+    // replace the region list, so nothing of `hit` is read after this.
+    begin_setting_drag(app, drag, *hit, p.x);
   }
   drag.start_y = p.y;
   drag.start_x_px = cursor.x;
@@ -115,7 +120,9 @@ void on_press_moved(App& app) {
   const float island_y = (static_cast<float>(cursor.y) - static_cast<float>(app.window_origin_y)) / app.scale;
   switch (on_press_move(drag, cursor.x, cursor.y, island_y, app.scale)) {
     case PressMove::Nothing:
+      return;
     case PressMove::Control:
+      drag_setting(app, drag.control, island_point_of(app, cursor).x, drag.track_x, drag.track_w);
       return;
     case PressMove::RowMoved:
       refresh_island(app);
@@ -163,9 +170,13 @@ void end_press(App& app, PressEnd end, const std::optional<DragState>& drag) {
     case PressEnd::RowSnapsBack:
       refresh_island(app);
       break;
+    case PressEnd::CommitControl:
+      release_setting(app, drag->control);
+      break;
+    case PressEnd::ReorderRow:
+      drop_rule_row(app, drag->row, drag->row_dy);
+      break;
     default:
-      // Committing a held control and reordering a rule row belong to the
-      // settings page's own controls.
       break;
   }
 }
