@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "base/fnv.h"
+#include "comp/beat_bars.h"
 #include "gfx/shapes.h"
 
 namespace velka {
@@ -124,37 +125,8 @@ void apply_artwork(App& app, std::optional<CoverImage> image) {
   app.artwork = std::move(image);
 }
 
-float beat_disc_scale(const BandLevels& levels) { return 1.0f + 0.2f * levels.bands[0]; }
-
-float beat_bar_level(const BandLevels& levels) { return 0.88f * levels.bands[0] + 0.12f; }
-
-float beat_row_bar_scale(const BandLevels& levels, size_t j, size_t n) {
-  // A row of one bar divides by zero: NaN, which reads as band 0.
-  float t = static_cast<float>(j) / static_cast<float>(n - 1) * 11.0f;
-  size_t lo = std::isnan(t) ? 0 : std::min<size_t>(static_cast<size_t>(std::max(t, 0.0f)), 11);
-  size_t hi = std::min<size_t>(lo + 1, 11);
-  float f = std::isnan(t) ? 0 : t - std::trunc(t);
-  float v = f * levels.bands[hi] + (1 - f) * levels.bands[lo];
-  return 0.96f * v + 0.04f;
-}
-
-namespace {
-float low_average(const BandLevels& levels) { return (levels.bands[0] + levels.bands[1] + levels.bands[2]) / 3.0f; }
-}  // namespace
-
-float beat_glow_opacity(const BandLevels& levels) { return 0.8f * low_average(levels) + 0.2f; }
-float beat_swell_scale(const BandLevels& levels) { return 1.0f + 0.07f * low_average(levels); }
-
-void push_beat_history(std::vector<BandLevels>& history, const BandLevels& levels, size_t rows) {
-  history.insert(history.begin(), levels);
-  if (history.size() > rows) history.resize(rows);
-}
-
 void apply_beat_levels(App& app, const BandLevels& levels) {
-  // The scene builds no beat visuals yet; the scale values above are what
-  // they will be given.
-  (void)app;
-  (void)levels;
+  if (app.scene) comp_apply_beat_levels(*app.scene, levels.bands);
 }
 
 }  // namespace velka

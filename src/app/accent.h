@@ -1,6 +1,6 @@
 #pragma once
 // The island's accent colours from the cover of the playing track, and the
-// beat visuals' scale values from the sound output's band levels.
+// beat visuals moved by the sound output's band levels.
 
 #include <array>
 #include <optional>
@@ -27,17 +27,6 @@ std::string media_track_key(const MediaInfo& media);
 // An Artwork event: the serial moves on, the accent follows the cover (or
 // the fallback), and the cover is kept.
 void apply_artwork(App& app, std::optional<CoverImage> image);
-
-// The beat visuals' scales for one set of band levels.
-float beat_disc_scale(const BandLevels& levels);  // x and y
-// The single level bar's length fraction.
-float beat_bar_level(const BandLevels& levels);
-// Bar j of a row of n bars, interpolated across the twelve bands.
-float beat_row_bar_scale(const BandLevels& levels, size_t j, size_t n);
-float beat_glow_opacity(const BandLevels& levels);
-float beat_swell_scale(const BandLevels& levels);
-// Newest first, at most `rows` frames.
-void push_beat_history(std::vector<BandLevels>& history, const BandLevels& levels, size_t rows);
 
 // A Beat event: moves the scene's beat visuals; nothing to do while the
 // scene has none.

@@ -5,16 +5,24 @@
 
 #include "app/island_hover.h"
 #include "app/island_modes.h"
+#include "app/centre_settings.h"
+#include "app/centre_snapshot.h"
+#include "app/ring_record.h"
 #include "app/panel_order.h"
 #include "app/quick_chat.h"
 #include "app/sound_calls.h"
 #include "app/stand_in_calls.h"
 #include "app/status_dots.h"
+#include "comp/beat_bars.h"
+#include "comp/dial.h"
 #include "comp/fades.h"
+#include "comp/ring.h"
+#include "config/log.h"
 #include "comp/layers.h"
 #include "comp/shape_slots.h"
 #include "dock/dock_geometry.h"
 #include "dock/frame_rules.h"
+#include "panels/centre_painters.h"
 #include "panels/panel_dispatch.h"
 #include "panels/view_size.h"
 
@@ -178,6 +186,107 @@ Rgba rim_colour(const App& app, const IslandView& view) {
   return rgb8(255, 255, 255, 0.42f);
 }
 
+// The steps whose failure is logged and passed over: the frame goes on.
+void log_step(std::string_view step, const CompResult& result) {
+  if (!result) log_step_failure(step, StepError{static_cast<int32_t>(0x80004005), result.error().message});
+}
+
+struct RingCentrePaint {
+  const App* app;
+  const Shown* shown;
+  float side;
+};
+void paint_ring_centre(void* env, Canvas& c) {
+  const auto* p = static_cast<const RingCentrePaint*>(env);
+  paint_centre_content(c, *p->app, *p->shown, p->side / 2, p->side / 2, 0.22f * p->side);
+}
+
+RingSpec ring_spec_of(const RingRecord& r) {
+  RingSpec spec;
+  spec.highlight_tag = r.pulse ? 1 : 0;
+  spec.highlight_index = r.pulse_dot;
+  spec.stops = r.colour_stops;
+  spec.centre_key = r.centre_key;
+  spec.rect = r.island_rect;
+  spec.animations_allowed = r.animations_on;
+  spec.entering = r.just_collapsed;
+  spec.centre_motion = r.centre_glyph == 1 ? CentreMotion::Spin
+                       : r.centre_glyph == 2 ? CentreMotion::Turn
+                                             : CentreMotion::Still;
+  return spec;
+}
+
+// The colour ring of a collapsed corner disc; timer 13 keeps a centre that
+// counts down or names a time fresh.
+void update_ring(App& app, IslandScene& scene, const IslandView& view, const Dock& dock, const RectF& rect) {
+  const Shown shown = evaluate_centre_rules(app.config.ring_centre, build_centre_snapshot(app));
+  const bool number = shown.what.kind == CentreContent::Kind::Number &&
+                      (!shown.source || *shown.source == CentreSource::Claude || *shown.source == CentreSource::Next);
+  if ((shown.source && *shown.source == CentreSource::Focus) || number)
+    app.host->arm_timer(kCentreRepaintTimer, 20'000);
+  else
+    app.host->kill_timer(kCentreRepaintTimer);
+  RingSpec spec;
+  spec.highlight_tag = 2;
+  if (dock.kind == Dock::Kind::Corner && view.kind == Kind::Sliver) {
+    const bool just_collapsed = app.last_frame && app.last_frame->shown.kind != Kind::Sliver;
+    spec = ring_spec_of(build_ring_record(rect, app, just_collapsed, shown));
+  }
+  RingCentrePaint centre{&app, &shown, rect.w};
+  log_step("ring", comp_build_ring(scene, spec, {&centre, paint_ring_centre}));
+}
+
+// The corner dial's ring, comets and chords round the items on its circle;
+// without a dial an open one collapses onto the island.
+void update_dial(App& app, IslandScene& scene, const Dock& dock, const DialGeometry& dial, const PanelOrder& order,
+                 const RectF& rect) {
+  if (dial.top == 2) {
+    const DialCircle island{rect.x + rect.w / 2, rect.y + rect.h / 2, std::min(rect.w, rect.h) / 2};
+    log_step("dial", comp_collapse_dial(scene, island));
+    return;
+  }
+  const RectF hub = place_docked_window(dock, app.work_width, app.work_height, 46, 46, 0);
+  std::vector<DialBubbleInfo> layout;
+  for (const auto& [angle, colour] : indicator_colour(order.items, 0, dial, app)) layout.push_back({angle, colour});
+  const std::vector<Rgba> stops = build_dial_colour_stops(app);
+  const float turn = static_cast<float>(app.dial_rotation.value_or(0)) * dial.step;
+  log_step("dial", comp_show_dial(scene, dial.cx, dial.cy, dial.radius, turn, dial.start, stops, layout,
+                                  {hub.x + 23, hub.y + 23, 23}));
+}
+
+// Whether the beat visuals may move now: music plays, the setting is on,
+// the island is seen and not dragged, and battery saver is off.
+bool beat_allowed(const App& app) {
+  return app.media.has_session && app.media.playing && app.config.beat && !app.fullscreen_hidden &&
+         !app.session_locked && !app.host->battery_saver() && !(app.drag && app.drag->island_dragging);
+}
+
+// The beat visuals of the view: the disc's pulse or the last status dot's
+// bar in the sliver, the field beside the cover in the media view.
+void update_beat(App& app, IslandScene& scene, const IslandView& view, const RectF& rect) {
+  BeatSpec spec;
+  if (beat_allowed(app)) {
+    if (view.kind == Kind::Sliver) {
+      if (sliver_disc_last_dot(app)) {
+        spec.tag = BeatSpec::Tag::Pulse;
+      } else if (auto dot = sliver_last_dot_rect(app, rect)) {
+        spec.tag = BeatSpec::Tag::Bar;
+        spec.rect = *dot;
+        spec.colour = app.accent;
+      }
+    } else if (view.kind == Kind::MediaExpanded) {
+      spec.tag = BeatSpec::Tag::Field;
+      spec.cover_key = app.artwork_serial;
+      spec.rect = rect;
+      spec.colour = app.accent;
+      spec.cover = {rect.x + 22, rect.y + 22, 72, 72};
+    }
+  }
+  std::optional<ImageRef> cover;
+  if (app.artwork) cover = ImageRef{app.artwork->pixels, app.artwork->width, app.artwork->height};
+  log_step("beat", comp_build_beat_bars(scene, spec, cover ? &*cover : nullptr));
+}
+
 }  // namespace
 
 std::string view_debug_text(const IslandView& view) {
@@ -327,6 +436,9 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
   // Chips or the dial's items. The dial's orbit, bubbles and the ring are
   // drawn by the dial's own builders; here its items are chips on its circle.
   if (auto ok = place_chips(app, scene, chips, rect, had_dial && !has_dial); !ok) return ok;
+  update_ring(app, scene, view, dock, rect);
+  update_dial(app, scene, dock, dial, order, rect);
+  update_beat(app, scene, view, rect);
 
   // The model picker's and the Mood controls' cards.
   if (app.picker_rect.shown) {
@@ -388,7 +500,7 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
   app.dial_hot_circle = shapes.dial;
   if (hover_changed && !plan.move_pill) set_island_hit_region(app, true);
 
-  // Rim colour. The beat bars and the lyric step come with the media parts.
+  // Rim colour. The lyric step comes with the media parts.
   if (auto ok = comp_apply_colour(scene, rim_colour(app, view)); !ok) return ok;
 
   // Open state, the click-away hook and the caret.

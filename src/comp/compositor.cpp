@@ -134,11 +134,13 @@ CompResult CompositionObject::start(const Lookup& at, std::shared_ptr<const Comp
                                     const Value& final_value, std::string_view name) {
   Property& p = props_[at.index];
   Value current = read_at(p.value, at.component);
+  if (at.degrees) current.v[0] *= kDegreesPerRadian;
   uint8_t want = current.width;
   if (animation->width() != 0 && animation->width() != want)
     return comp_fail(std::string("a ") + value_type_name(animation->width()) + " animation cannot drive \"" +
                      std::string(name) + "\" (a " + value_type_name(want) + ")");
-  RunningAnimation run{std::move(animation), current, final_value, compositor_->now(), at.component};
+  RunningAnimation run{std::move(animation), current, final_value, compositor_->now(), at.component, at.degrees};
+  if (at.degrees) run.final_value.v[0] *= kDegreesPerRadian;
   // An expression that cannot be evaluated now is refused at once rather
   // than failing silently on every frame.
   auto first = run.animation->sample(*this, run, current, 0);
@@ -153,7 +155,9 @@ CompResult CompositionObject::start(const Lookup& at, std::shared_ptr<const Comp
     if (auto bad = k->check_keys(*this, run, current); !bad) return bad;
   }
   p.running = std::move(run);
-  write_at(p.value, at.component, first.value);  // the first frame's value, at once
+  Value first_value = first.value;
+  if (at.degrees) first_value.v[0] /= kDegreesPerRadian;
+  write_at(p.value, at.component, first_value);  // the first frame's value, at once
   if (!first.running) {  // nothing to wait for: a zero duration
     p.running.reset();
     return {};
@@ -185,7 +189,10 @@ bool CompositionObject::evaluate(double t) {
       bool is_expression = p.running->animation->width() == 0;
       if (is_expression != (pass == 1)) continue;
       Value current = read_at(p.value, p.running->component);
+      const bool degrees = p.running->degrees;
+      if (degrees) current.v[0] *= kDegreesPerRadian;
       auto s = p.running->animation->sample(*this, *p.running, current, std::max(0.0, t - p.running->start));
+      if (degrees) s.value.v[0] /= kDegreesPerRadian;
       if (s.value.width == current.width && s.value.finite()) write_at(p.value, p.running->component, s.value);
       if (!s.running) p.running.reset();
       else running = true;
@@ -346,6 +353,33 @@ CompositionColorBrush::CompositionColorBrush(Compositor& c, const Rgba& colour) 
   add_property("Color", Value(colour));
 }
 
+CompositionLinearGradientBrush::CompositionLinearGradientBrush(Compositor& c) : CompositionBrush(c) {
+  add_property("StartPoint", Value(Vec2{}));
+  add_property("EndPoint", Value(Vec2{1, 0}));
+}
+
+CompositionRadialGradientBrush::CompositionRadialGradientBrush(Compositor& c) : CompositionBrush(c) {
+  add_property("EllipseCenter", Value(Vec2{0.5f, 0.5f}));
+  add_property("EllipseRadius", Value(Vec2{0.5f, 0.5f}));
+}
+
+namespace {
+
+// The trimmed share [from, to] of an outline, as fractions of its length;
+// none when nothing is left. The offset moves both ends.
+struct TrimSpan {
+  float from = 0, to = 1;
+};
+std::optional<TrimSpan> trim_span(const CompositionGeometry& g) {
+  float from = std::clamp(g.trim_start(), 0.0f, 1.0f), to = std::clamp(g.trim_end(), 0.0f, 1.0f);
+  if (!(to > from)) return std::nullopt;
+  return TrimSpan{from + g.trim_offset(), to + g.trim_offset()};
+}
+
+bool trimmed(const CompositionGeometry& g) { return g.trim_start() != 0 || g.trim_end() != 1; }
+
+}  // namespace
+
 CompositionGeometry::CompositionGeometry(Compositor& c) : CompositionObject(c) {
   add_property("TrimStart", Value(0.0f));
   add_property("TrimEnd", Value(1.0f));
@@ -372,13 +406,129 @@ CompositionEllipseGeometry::CompositionEllipseGeometry(Compositor& c) : Composit
 
 Geometry CompositionEllipseGeometry::geometry() const {
   Vec2 c = center(), r = radius();
-  return Geometry::ellipse({c.x, c.y}, std::max(r.x, 0.0f), std::max(r.y, 0.0f));
+  const float rx = std::max(r.x, 0.0f), ry = std::max(r.y, 0.0f);
+  if (!trimmed(*this)) return Geometry::ellipse({c.x, c.y}, rx, ry);
+  Path path;
+  auto span = trim_span(*this);
+  if (!span) return Geometry::from_path(std::move(path));
+  if (span->to - span->from >= 1) return Geometry::ellipse({c.x, c.y}, rx, ry);
+  constexpr float kTau = 2 * std::numbers::pi_v<float>;
+  auto at = [&](float f) { return Point{c.x + rx * std::cos(kTau * f), c.y + ry * std::sin(kTau * f)}; };
+  // Quarter turns at most, so every piece's sweep is unambiguous.
+  const int pieces = std::max(1, static_cast<int>(std::ceil((span->to - span->from) * 4)));
+  path.begin(at(span->from), false);
+  for (int i = 1; i <= pieces; ++i)
+    path.arc_to(at(span->from + (span->to - span->from) * static_cast<float>(i) / static_cast<float>(pieces)), rx, ry);
+  path.end(false);
+  return Geometry::from_path(std::move(path));
 }
 
-CompositionPathGeometry::CompositionPathGeometry(Compositor& c, std::shared_ptr<const CompositionPath> p)
-    : CompositionGeometry(c), path_(std::move(p)) {}
+CompositionLineGeometry::CompositionLineGeometry(Compositor& c) : CompositionGeometry(c) {
+  add_property("Start", Value(Vec2{}));
+  add_property("End", Value(Vec2{}));
+}
 
-Geometry CompositionPathGeometry::geometry() const { return Geometry::from_path(path_ ? path_->path : Path{}); }
+Geometry CompositionLineGeometry::geometry() const {
+  Path path;
+  auto span = trim_span(*this);
+  if (span) {
+    const Vec2 a = start(), b = end();
+    auto at = [&](float f) {
+      f = std::clamp(f, 0.0f, 1.0f);  // an offset line does not wrap
+      return Point{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
+    };
+    path.begin(at(span->from), false).line_to(at(span->to)).end(false);
+  }
+  return Geometry::from_path(std::move(path));
+}
+
+namespace {
+
+Point lerp_point(Point a, Point b, float t) { return {a.x + (b.x - a.x) * t, a.y + (b.y - a.y) * t}; }
+
+bool same_shape(const Path& a, const Path& b) {
+  if (a.figures.size() != b.figures.size()) return false;
+  for (size_t i = 0; i < a.figures.size(); ++i) {
+    const PathFigure &fa = a.figures[i], &fb = b.figures[i];
+    if (fa.segments.size() != fb.segments.size()) return false;
+    for (size_t k = 0; k < fa.segments.size(); ++k)
+      if (fa.segments[k].kind != fb.segments[k].kind) return false;
+  }
+  return true;
+}
+
+Path blend_paths(const Path& a, const Path& b, float t) {
+  if (!same_shape(a, b)) return a;
+  Path out = a;
+  for (size_t i = 0; i < out.figures.size(); ++i) {
+    PathFigure& f = out.figures[i];
+    const PathFigure& g = b.figures[i];
+    f.start = lerp_point(f.start, g.start, t);
+    for (size_t k = 0; k < f.segments.size(); ++k) {
+      PathSegment& s = f.segments[k];
+      const PathSegment& e = g.segments[k];
+      s.to = lerp_point(s.to, e.to, t);
+      s.c1 = lerp_point(s.c1, e.c1, t);
+      s.c2 = lerp_point(s.c2, e.c2, t);
+      s.rx += (e.rx - s.rx) * t;
+      s.ry += (e.ry - s.ry) * t;
+    }
+  }
+  return out;
+}
+
+}  // namespace
+
+CompResult PathKeyFrameAnimation::insert_key_frame(float progress, std::shared_ptr<const CompositionPath> path,
+                                                   Easing easing) {
+  if (!(progress >= 0 && progress <= 1)) return comp_fail("a key frame's progress must lie in 0..1");
+  if (!path) return comp_fail("a path key frame needs a path");
+  auto it = std::find_if(keys_.begin(), keys_.end(), [&](const Key& k) { return k.progress >= progress; });
+  Key key{progress, std::move(path), easing};
+  if (it != keys_.end() && it->progress == progress) *it = std::move(key);
+  else keys_.insert(it, std::move(key));
+  return {};
+}
+
+Path PathKeyFrameAnimation::path_at(float p) const {
+  if (keys_.empty()) return {};
+  if (!(p > keys_.front().progress)) return keys_.front().path->path;
+  if (p >= keys_.back().progress) return keys_.back().path->path;
+  for (size_t i = 1; i < keys_.size(); ++i) {
+    if (keys_[i].progress < p) continue;
+    const float span = keys_[i].progress - keys_[i - 1].progress;
+    const float local = span > 0 ? (p - keys_[i - 1].progress) / span : 1.0f;
+    return blend_paths(keys_[i - 1].path->path, keys_[i].path->path, keys_[i].easing.apply(local));
+  }
+  return keys_.back().path->path;
+}
+
+// "Path" holds the progress through the running path animation.
+CompositionPathGeometry::CompositionPathGeometry(Compositor& c, std::shared_ptr<const CompositionPath> p)
+    : CompositionGeometry(c), path_(std::move(p)) {
+  add_property("Path", Value(1.0f));
+}
+
+void CompositionPathGeometry::set_path(std::shared_ptr<const CompositionPath> p) {
+  stop_animation("Path");
+  path_animation_.reset();
+  path_ = std::move(p);
+}
+
+CompResult CompositionPathGeometry::start_path_animation(std::shared_ptr<const PathKeyFrameAnimation> a) {
+  if (!a || a->keys().empty()) return comp_fail("a path animation needs key frames");
+  auto progress = compositor().create_key_frame_animation(1);
+  if (auto ok = progress->insert_key_frame(0.0f, 0.0f); !ok) return ok;
+  if (auto ok = progress->insert_key_frame(1.0f, 1.0f); !ok) return ok;
+  progress->set_duration_ticks(a->duration_ticks());
+  path_animation_ = std::move(a);
+  return start_animation("Path", std::move(progress));
+}
+
+Geometry CompositionPathGeometry::geometry() const {
+  if (path_animation_) return Geometry::from_path(path_animation_->path_at(prop(3).scalar()));
+  return Geometry::from_path(path_ ? path_->path : Path{});
+}
 
 CompositionSpriteShape::CompositionSpriteShape(Compositor& c, std::shared_ptr<CompositionGeometry> g)
     : CompositionObject(c), geometry_(std::move(g)) {
@@ -407,7 +557,23 @@ Visual::Visual(Compositor& c, Kind kind) : CompositionObject(c), kind_(kind) {
   add_property("CenterPoint", Value(Vec3{}));
   add_property("RotationAngle", Value(0.0f));
   add_property("RelativeSizeAdjustment", Value(Vec2{}));
+  add_property("RotationAxis", Value(Vec3{0, 0, 1}));
 }
+
+namespace {
+
+// Scale and turn about the centre point.
+Matrix scale_and_turn(const Visual& v) {
+  Vec3 c = v.center_point(), s = v.scale(), axis = v.rotation_axis();
+  Matrix m = Matrix::scale(s.x, s.y, {c.x, c.y});
+  const float angle = v.rotation_angle();
+  if (angle == 0) return m;
+  if (axis.x == 0 && axis.z == 0 && axis.y != 0) return m * Matrix::scale(std::cos(angle), 1, {c.x, c.y});
+  if (axis.y == 0 && axis.z == 0 && axis.x != 0) return m * Matrix::scale(1, std::cos(angle), {c.x, c.y});
+  return m * Matrix::rotation_turns(angle / (2 * std::numbers::pi_v<float>), {c.x, c.y});
+}
+
+}  // namespace
 
 Vec2 Visual::resolved_size(Vec2 parent_size) const {
   Vec2 s = size(), r = relative_size();
@@ -415,13 +581,29 @@ Vec2 Visual::resolved_size(Vec2 parent_size) const {
 }
 
 Matrix Visual::local_transform() const {
-  Vec3 c = center_point(), s = scale(), o = offset();
-  Matrix m = Matrix::scale(s.x, s.y, {c.x, c.y});
-  float turns = rotation_angle() / (2 * std::numbers::pi_v<float>);
-  if (turns != 0) m = m * Matrix::rotation_turns(turns, {c.x, c.y});
+  Vec3 o = offset();
+  Matrix m = scale_and_turn(*this);
   const Matrix4x4& t = transform_matrix;
   if (t != kIdentity4x4) m = m * Matrix{t[0], t[1], t[4], t[5], t[12], t[13]};
   return m * Matrix::translation(o.x, o.y);
+}
+
+bool Visual::has_perspective() const {
+  const Matrix4x4& t = transform_matrix;
+  return t[11] != 0 || t[15] != 1;
+}
+
+Matrix Visual::local_transform_at_depth(float z) const {
+  if (!has_perspective()) return local_transform();
+  Vec3 o = offset();
+  Matrix m = scale_and_turn(*this);
+  // A plane parallel to the screen stays one: (x, y, z, 1) x M divides by
+  // the same w everywhere on it, so its projection is affine.
+  const Matrix4x4& t = transform_matrix;
+  float w = z * t[11] + t[15];
+  if (!(std::abs(w) > 1e-6f)) w = 1e-6f;
+  const Matrix projected{t[0] / w, t[1] / w, t[4] / w, t[5] / w, (z * t[8] + t[12]) / w, (z * t[9] + t[13]) / w};
+  return m * projected * Matrix::translation(o.x, o.y);
 }
 
 VisualCollection::~VisualCollection() {
@@ -524,6 +706,18 @@ std::shared_ptr<SpriteVisual> Compositor::create_sprite_visual() { return std::m
 std::shared_ptr<ShapeVisual> Compositor::create_shape_visual() { return std::make_shared<ShapeVisual>(*this); }
 std::shared_ptr<CompositionColorBrush> Compositor::create_color_brush(const Rgba& colour) {
   return std::make_shared<CompositionColorBrush>(*this, colour);
+}
+std::shared_ptr<CompositionLinearGradientBrush> Compositor::create_linear_gradient_brush() {
+  return std::make_shared<CompositionLinearGradientBrush>(*this);
+}
+std::shared_ptr<CompositionRadialGradientBrush> Compositor::create_radial_gradient_brush() {
+  return std::make_shared<CompositionRadialGradientBrush>(*this);
+}
+std::shared_ptr<CompositionLineGeometry> Compositor::create_line_geometry() {
+  return std::make_shared<CompositionLineGeometry>(*this);
+}
+std::shared_ptr<PathKeyFrameAnimation> Compositor::create_path_key_frame_animation() {
+  return std::make_shared<PathKeyFrameAnimation>();
 }
 std::shared_ptr<CompositionSurfaceBrush> Compositor::create_surface_brush(std::shared_ptr<DrawingSurface> surface) {
   return std::make_shared<CompositionSurfaceBrush>(*this, std::move(surface));

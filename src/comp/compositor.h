@@ -42,6 +42,7 @@ struct RunningAnimation {
   Value final_value;  // the value assigned (implicit animations); else `starting`
   double start = 0;   // compositor seconds
   int component = -1;  // the animated component ("Offset.X" is 0), -1 the whole value
+  bool degrees = false;  // started as "RotationAngleInDegrees": values in degrees, stored in radians
 };
 
 class ImplicitAnimationCollection;
@@ -260,6 +261,27 @@ class CompositionColorBrush final : public CompositionBrush {
   Rgba colour() const { return prop(0).rgba(); }
 };
 
+// Gradients hold their stops (offset order, straight alpha). A relative
+// mapping reads points as shares of the painted area's bounds; an absolute
+// one as the owner's units.
+class CompositionLinearGradientBrush final : public CompositionBrush {
+ public:
+  explicit CompositionLinearGradientBrush(Compositor& c);
+  Vec2 start_point() const { return prop(0).vec2(); }
+  Vec2 end_point() const { return prop(1).vec2(); }
+  std::vector<GradientStop> stops;
+  bool absolute = false;
+};
+
+class CompositionRadialGradientBrush final : public CompositionBrush {
+ public:
+  explicit CompositionRadialGradientBrush(Compositor& c);
+  Vec2 ellipse_center() const { return prop(0).vec2(); }  // default (0.5, 0.5)
+  Vec2 ellipse_radius() const { return prop(1).vec2(); }  // default (0.5, 0.5)
+  std::vector<GradientStop> stops;
+  bool absolute = false;
+};
+
 class CompositionSurfaceBrush final : public CompositionBrush {
  public:
   CompositionSurfaceBrush(Compositor& c, std::shared_ptr<DrawingSurface> s)
@@ -282,6 +304,14 @@ class CompositionGeometry : public CompositionObject {
   float trim_offset() const { return prop(2).scalar(); }
 };
 
+class CompositionLineGeometry final : public CompositionGeometry {
+ public:
+  explicit CompositionLineGeometry(Compositor& c);
+  Vec2 start() const { return prop(3).vec2(); }
+  Vec2 end() const { return prop(4).vec2(); }
+  Geometry geometry() const override;  // the trimmed part of the line, open
+};
+
 class CompositionRoundedRectangleGeometry final : public CompositionGeometry {
  public:
   explicit CompositionRoundedRectangleGeometry(Compositor& c);
@@ -296,6 +326,8 @@ class CompositionEllipseGeometry final : public CompositionGeometry {
   explicit CompositionEllipseGeometry(Compositor& c);
   Vec2 center() const { return prop(3).vec2(); }
   Vec2 radius() const { return prop(4).vec2(); }
+  // The whole ellipse, or when trimmed the open arc between the trims,
+  // running clockwise from the rightmost point.
   Geometry geometry() const override;
 };
 
@@ -304,15 +336,45 @@ struct CompositionPath {
   Path path;
 };
 
+// An outline that moves through key paths. Neighbouring keys are blended
+// point by point, which needs the same figures and segments in both; where
+// they differ the earlier key shows as it is.
+class PathKeyFrameAnimation {
+ public:
+  struct Key {
+    float progress = 0;
+    std::shared_ptr<const CompositionPath> path;
+    Easing easing;
+  };
+  // A later key at the same progress replaces an earlier one.
+  CompResult insert_key_frame(float progress, std::shared_ptr<const CompositionPath> path,
+                              Easing easing = Easing::linear());
+  void set_duration_ticks(int64_t ticks) { duration_ = ticks < 0 ? 0 : ticks; }
+  int64_t duration_ticks() const { return duration_; }
+  const std::vector<Key>& keys() const { return keys_; }
+  // The path at a progress from 0 to 1.
+  Path path_at(float progress) const;
+
+ private:
+  std::vector<Key> keys_;
+  int64_t duration_ = 0;
+};
+
 class CompositionPathGeometry final : public CompositionGeometry {
  public:
   CompositionPathGeometry(Compositor& c, std::shared_ptr<const CompositionPath> p);
   const std::shared_ptr<const CompositionPath>& path() const { return path_; }
-  void set_path(std::shared_ptr<const CompositionPath> p) { path_ = std::move(p); }
+  // Stops a running path animation.
+  void set_path(std::shared_ptr<const CompositionPath> p);
+  // Runs the key paths over their duration (the "Path" property); the last
+  // key's path stays afterwards. It replaces a running one.
+  CompResult start_path_animation(std::shared_ptr<const PathKeyFrameAnimation> a);
+  const std::shared_ptr<const PathKeyFrameAnimation>& path_animation() const { return path_animation_; }
   Geometry geometry() const override;
 
  private:
   std::shared_ptr<const CompositionPath> path_;
+  std::shared_ptr<const PathKeyFrameAnimation> path_animation_;
 };
 
 class CompositionSpriteShape final : public CompositionObject {
@@ -321,6 +383,8 @@ class CompositionSpriteShape final : public CompositionObject {
   const std::shared_ptr<CompositionGeometry>& geometry() const { return geometry_; }
   std::shared_ptr<CompositionBrush> fill_brush;
   std::shared_ptr<CompositionBrush> stroke_brush;
+  CapStyle stroke_start_cap = CapStyle::Flat;
+  CapStyle stroke_end_cap = CapStyle::Flat;
   float stroke_thickness() const { return prop(0).scalar(); }
   Vec2 offset() const { return prop(1).vec2(); }
   Vec2 scale() const { return prop(2).vec2(); }
@@ -363,6 +427,10 @@ class Visual : public CompositionObject {
   Vec3 center_point() const { return prop(4).vec3(); }
   float rotation_angle() const { return prop(5).scalar(); }  // radians, clockwise on the screen
   Vec2 relative_size() const { return prop(6).vec2(); }      // share of the parent's size added to Size
+  // The axis RotationAngle turns about: (0, 0, 1) in the screen's plane; a
+  // turn about (0, 1, 0) or (1, 0, 0) is drawn as the flat projection (the
+  // width or height times the cosine).
+  Vec3 rotation_axis() const { return prop(7).vec3(); }
 
   // Shorthands for the common assignments.
   void set_offset(Vec3 v) { (void)set("Offset", v); }
@@ -379,6 +447,13 @@ class Visual : public CompositionObject {
   Vec2 resolved_size(Vec2 parent_size) const;
   // Visual units to its parent's.
   Matrix local_transform() const;
+  // True when the transform matrix carries a perspective (M34, M44): its
+  // children then shrink and move with their depth (Offset.Z).
+  bool has_perspective() const;
+  // The transform of a plane at depth z of this visual (a child whose
+  // Offset.Z is z) to the parent's units; local_transform() at depth 0
+  // without a perspective. A tilt (M14, M24) is not drawn.
+  Matrix local_transform_at_depth(float z) const;
 
  private:
   friend class VisualCollection;
@@ -461,6 +536,10 @@ class Compositor {
   std::shared_ptr<SpriteVisual> create_sprite_visual();
   std::shared_ptr<ShapeVisual> create_shape_visual();
   std::shared_ptr<CompositionColorBrush> create_color_brush(const Rgba& colour);
+  std::shared_ptr<CompositionLinearGradientBrush> create_linear_gradient_brush();
+  std::shared_ptr<CompositionRadialGradientBrush> create_radial_gradient_brush();
+  std::shared_ptr<CompositionLineGeometry> create_line_geometry();
+  std::shared_ptr<PathKeyFrameAnimation> create_path_key_frame_animation();
   std::shared_ptr<CompositionSurfaceBrush> create_surface_brush(std::shared_ptr<DrawingSurface> surface);
   std::shared_ptr<CompositionRoundedRectangleGeometry> create_rounded_rectangle_geometry();
   std::shared_ptr<CompositionEllipseGeometry> create_ellipse_geometry();

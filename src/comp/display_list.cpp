@@ -26,6 +26,41 @@ float transform_reach(const Matrix& m) {
   return std::max(std::hypot(m.m11, m.m12), std::hypot(m.m21, m.m22));
 }
 
+// The drawing brush of a composition brush over an area (the shape's or
+// sprite's bounds, which relative gradients are mapped to), the opacity
+// folded in; none for a brush that draws nothing here.
+std::optional<Brush> drawing_brush(const CompositionBrush* b, const RectF& area, float opacity) {
+  auto at = [&](bool absolute, Vec2 p) {
+    return absolute ? Point{p.x, p.y} : Point{area.x + p.x * area.w, area.y + p.y * area.h};
+  };
+  auto any_visible = [](const std::vector<GradientStop>& stops) {
+    return std::any_of(stops.begin(), stops.end(), [](const GradientStop& s) { return s.colour.a > 0; });
+  };
+  if (const auto* c = dynamic_cast<const CompositionColorBrush*>(b)) {
+    Brush out(c->colour().times_alpha(opacity));
+    if (!(out.colour.a > 0)) return std::nullopt;
+    return out;
+  }
+  if (const auto* l = dynamic_cast<const CompositionLinearGradientBrush*>(b)) {
+    if (!any_visible(l->stops) || !(opacity > 0)) return std::nullopt;
+    Brush out = Brush::linear(at(l->absolute, l->start_point()), at(l->absolute, l->end_point()), l->stops);
+    out.opacity = opacity;
+    return out;
+  }
+  if (const auto* r = dynamic_cast<const CompositionRadialGradientBrush*>(b)) {
+    if (!any_visible(r->stops) || !(opacity > 0)) return std::nullopt;
+    const Vec2 radius = r->ellipse_radius();
+    const float rx = r->absolute ? radius.x : radius.x * area.w, ry = r->absolute ? radius.y : radius.y * area.h;
+    if (!(rx > 0) || !(ry > 0)) return std::nullopt;
+    Brush out = Brush::radial(at(r->absolute, r->ellipse_center()), rx, ry, r->stops);
+    out.opacity = opacity;
+    return out;
+  }
+  return std::nullopt;
+}
+
+bool is_solid(const CompositionBrush* b) { return !b || dynamic_cast<const CompositionColorBrush*>(b) != nullptr; }
+
 struct Builder {
   DisplayList& out;
   std::vector<RectF> clips;  // window-pixel bounds of the clips around
@@ -48,6 +83,7 @@ struct Builder {
     Hasher h = context;
     h.u(static_cast<uint64_t>(item.kind)).matrix(item.transform).geometry(item.geometry).brush(item.brush);
     h.f(item.stroke_width).rect(item.picture_clip);
+    if (item.stroke_style) h.stroke(*item.stroke_style);
     if (item.picture) h.u(item.picture->content_hash());
     item.hash = h.h;
     out.items.push_back(std::move(item));
@@ -62,24 +98,30 @@ struct Builder {
       Matrix m = s.local_transform() * world;
       Geometry g = s.geometry()->geometry();
       RectF local = geometry_bounds(g);
-      if (const auto* fill = dynamic_cast<const CompositionColorBrush*>(s.fill_brush.get())) {
+      if (auto fill = drawing_brush(s.fill_brush.get(), local, opacity)) {
         DisplayItem item;
         item.kind = DisplayItem::Kind::Fill;
         item.transform = m;
         item.geometry = g;
-        item.brush = Brush(fill->colour().times_alpha(opacity));
-        if (item.brush.colour.a > 0) leaf(std::move(item), h, local, 0);
+        item.brush = std::move(*fill);
+        leaf(std::move(item), h, local, 0);
       }
-      const auto* stroke = dynamic_cast<const CompositionColorBrush*>(s.stroke_brush.get());
       float width = s.stroke_thickness();
-      if (stroke && width > 0) {
+      auto stroke = width > 0 ? drawing_brush(s.stroke_brush.get(), local, opacity) : std::nullopt;
+      if (stroke) {
         DisplayItem item;
         item.kind = DisplayItem::Kind::Stroke;
         item.transform = m;
         item.geometry = std::move(g);
-        item.brush = Brush(stroke->colour().times_alpha(opacity));
+        item.brush = std::move(*stroke);
         item.stroke_width = width;
-        if (item.brush.colour.a > 0) leaf(std::move(item), h, local, width * transform_reach(m) / 2);
+        if (s.stroke_start_cap != CapStyle::Flat || s.stroke_end_cap != CapStyle::Flat) {
+          StrokeStyle style;
+          style.start_cap = s.stroke_start_cap;
+          style.end_cap = s.stroke_end_cap;
+          item.stroke_style = style;
+        }
+        leaf(std::move(item), h, local, width * transform_reach(m) / 2);
       }
     }
   }
@@ -88,14 +130,16 @@ struct Builder {
     if (!(size.x > 0) || !(size.y > 0) || !v.brush) return;
     Hasher h = context;
     h.u(0x5b);
-    if (const auto* c = dynamic_cast<const CompositionColorBrush*>(v.brush.get())) {
-      DisplayItem item;
-      item.kind = DisplayItem::Kind::Fill;
-      item.transform = world;
-      item.geometry = Geometry::rectangle({0, 0, size.x, size.y});
-      item.brush = Brush(c->colour().times_alpha(opacity));
-      const RectF local = item.geometry.rect;
-      if (item.brush.colour.a > 0) leaf(std::move(item), h, local, 0);
+    if (!dynamic_cast<const CompositionSurfaceBrush*>(v.brush.get())) {
+      const RectF local{0, 0, size.x, size.y};
+      if (auto brush = drawing_brush(v.brush.get(), local, opacity)) {
+        DisplayItem item;
+        item.kind = DisplayItem::Kind::Fill;
+        item.transform = world;
+        item.geometry = Geometry::rectangle(local);
+        item.brush = std::move(*brush);
+        leaf(std::move(item), h, local, 0);
+      }
       return;
     }
     const auto* sb = dynamic_cast<const CompositionSurfaceBrush*>(v.brush.get());
@@ -120,8 +164,7 @@ struct Builder {
   static bool needs_group(const Visual& v) {
     if (v.kind() == Visual::Kind::Sprite) {
       const auto& s = static_cast<const SpriteVisual&>(v);
-      bool solid = dynamic_cast<const CompositionColorBrush*>(s.brush.get()) != nullptr || !s.brush;
-      return !solid || s.children().size() > 0;
+      return !is_solid(s.brush.get()) || s.children().size() > 0;
     }
     if (v.kind() == Visual::Kind::Shape) {
       const auto& s = static_cast<const ShapeVisual&>(v);
@@ -171,10 +214,13 @@ struct Builder {
     else if (v.kind() == Visual::Kind::Shape)
       shapes(static_cast<const ShapeVisual&>(v), world, context, leaf_opacity);
     const auto& kids = static_cast<const ContainerVisual&>(v).children().items();
+    const bool perspective = v.has_perspective();
     for (size_t i = 0; i < kids.size(); ++i) {
       Hasher child = context;
       child.u(0x7c).u(i);
-      visit(*kids[i], world, size, child, leaf_opacity);
+      // Under a perspective every child lies in a plane of its own depth.
+      const Matrix kid_world = perspective ? v.local_transform_at_depth(kids[i]->offset().z) * parent_world : world;
+      visit(*kids[i], kid_world, size, child, leaf_opacity);
     }
 
     if (group) {
@@ -277,7 +323,8 @@ void draw_display_list(const DisplayList& list, Canvas& c, const RectF& area) {
         if (empty(intersect_rect(item.bounds, area))) continue;
         c.set_transform(item.transform);
         if (item.kind == DisplayItem::Kind::Fill) fill_shape(c, item.geometry, item.brush);
-        else stroke_shape(c, item.geometry, item.brush, item.stroke_width, nullptr);
+        else stroke_shape(c, item.geometry, item.brush, item.stroke_width,
+                          item.stroke_style ? &*item.stroke_style : nullptr);
         break;
       case DisplayItem::Kind::Picture:
         if (empty(intersect_rect(item.bounds, area))) continue;

@@ -9,6 +9,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "comp/compositor.h"
@@ -24,6 +25,7 @@ struct DisplayItem {
   bool clipped = false;
   Brush brush;  // the visual's opacity folded in
   float stroke_width = 0;
+  std::optional<StrokeStyle> stroke_style;  // Stroke: its caps when not flat
   float opacity = 1;  // BeginGroup
   std::shared_ptr<const Picture> picture;
   RectF picture_clip;    // Picture: the surface's area in the picture's units

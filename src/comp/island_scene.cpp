@@ -8,6 +8,13 @@ IslandScene::~IslandScene() {
   // The tree goes before the compositor that made it.
   slots.clear();
   layers.clear();
+  ring.reset();
+  drip.reset();
+  dial.reset();
+  beat_rows.clear();
+  beat_bar.reset();
+  beat_pulse.reset();
+  beat_cover.reset();
   root.reset();
 }
 

@@ -4,6 +4,7 @@
 // the frame update, which drives it through the comp_* operations of this
 // module. Sizes in the tree are pixels: panel units times `scale`.
 
+#include <array>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -67,6 +68,55 @@ struct DialState {
   bool shown = false;
 };
 
+enum class CentreMotion : uint8_t { Still = 0, Spin = 1, Turn = 2 };
+
+// The colour ring as the caller describes it for one frame.
+struct RingSpec {
+  uint64_t highlight_tag = 0;  // 0 no highlighted segment, 1 segment `highlight_index`, 2 no ring
+  uint64_t highlight_index = 0;
+  std::vector<Rgba> stops;  // segment colours round the ring; none: one orange segment
+  std::string centre_key;   // a change repaints the centre; empty: no centre picture
+  RectF rect;               // panel units; w is the side
+  bool animations_allowed = false;
+  bool entering = false;  // back in the collapsed view from another view
+  CentreMotion centre_motion = CentreMotion::Still;
+};
+
+// The ring's live layers: bottom to top glow, sparks, main, highlight, centre.
+struct RingState {
+  RingSpec spec;
+  std::vector<std::shared_ptr<SpriteVisual>> retired_centres;
+  std::shared_ptr<ContainerVisual> ring_root;
+  std::shared_ptr<SpriteVisual> main_sprite;
+  std::shared_ptr<DrawingSurface> main_surface;
+  std::shared_ptr<SpriteVisual> spark_sprite;
+  std::shared_ptr<DrawingSurface> spark_surface;
+  std::shared_ptr<SpriteVisual> highlight_sprite;
+  std::shared_ptr<DrawingSurface> highlight_surface;
+  std::shared_ptr<SpriteVisual> glow_sprite;
+  std::shared_ptr<SpriteVisual> centre_sprite;
+  float side = 0;  // pixels
+};
+
+// What the beat visuals are built from: a tagged union, the fields of the
+// other variants left at their defaults.
+struct BeatSpec {
+  enum class Tag : uint32_t { Bar = 0, Pulse = 1, Field = 2, None = 3 };
+  Tag tag = Tag::None;
+  uint64_t cover_key = 0;  // Field: changes with the cover image
+  RectF rect;              // Bar: the bar; Field: the field (panel units)
+  Rgba colour;             // Bar: its colour; Field: r, g, b drawn, the fourth only compared
+  RectF cover;             // Field: where the cover sits
+};
+
+// The drip's neck: a body and its outline over two animated paths.
+struct DripVisual {
+  std::shared_ptr<ShapeVisual> visual;
+  std::shared_ptr<CompositionPathGeometry> body;
+  std::shared_ptr<CompositionPathGeometry> outline;
+  std::shared_ptr<CompositionSpriteShape> outline_shape;
+};
+
 // A spring as callers hold it.
 struct SpringParams {
   bool enabled = false;
@@ -85,6 +135,15 @@ struct IslandScene {
   std::vector<std::shared_ptr<Visual>> root_retired;  // to leave layer_root at the next sweep
   std::vector<std::shared_ptr<Visual>> detached;      // to leave their parent at the next sweep
   std::optional<DialState> dial;
+  std::optional<RingState> ring;
+  std::optional<DripVisual> drip;
+  // The beat visuals: the spec last built and what it made.
+  BeatSpec beat_spec;
+  std::shared_ptr<CompositionSpriteShape> beat_bar;
+  std::shared_ptr<Visual> beat_pulse;
+  std::vector<std::vector<std::shared_ptr<CompositionSpriteShape>>> beat_rows;  // front row first
+  std::shared_ptr<SpriteVisual> beat_cover;
+  std::vector<std::array<float, 12>> beat_history;  // newest first
   int32_t transition_kind = 0;
   float transition_amount = 0;
 

@@ -8,14 +8,14 @@
 
 namespace velka {
 
-namespace {
-
-// The colour as the 8-bit channels the platform colour holds.
 Rgba platform_colour(const Rgba& c) {
   uint32_t argb = argb_from_rgba(c);
   auto ch = [&](int shift) { return static_cast<float>((argb >> shift) & 0xff) / 255.0f; };
   return {ch(8), ch(16), ch(24), ch(0)};
 }
+
+namespace {
+
 
 CompResult move_geometry(IslandScene& scene, CompositionRoundedRectangleGeometry& g, RectF r, float radius,
                          const SpringParams& spring, uint64_t delay_ms) {
@@ -125,6 +125,9 @@ CompResult comp_apply_colour(IslandScene& scene, const Rgba& colour) {
   if (auto ok = outline(*scene.pill.shape); !ok) return ok;
   for (NumberedSlot& s : scene.slots)
     if (auto ok = outline(*s.shape); !ok) return ok;
+  // The drip's neck joins the picker's outline, so it follows the rim too.
+  if (scene.drip)
+    if (auto ok = outline(*scene.drip->outline_shape); !ok) return ok;
   return {};
 }
 

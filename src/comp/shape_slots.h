@@ -33,6 +33,10 @@ CompResult comp_slot_visual(std::optional<uint32_t> slot, IslandScene& scene, st
 // The outline colour of the pill and every numbered slot.
 CompResult comp_apply_colour(IslandScene& scene, const Rgba& colour);
 
+// The colour as the 8-bit channels a platform colour holds (each channel
+// times 255, limited to 0..255, truncated).
+Rgba platform_colour(const Rgba& c);
+
 // The outline width in pixels at a scale: round(max(0.75 x scale, 1)).
 float comp_rim_thickness(float scale);
 

@@ -1,0 +1,30 @@
+#pragma once
+// A composition scene on a clock the test moves.
+
+#include <gtest/gtest.h>
+
+#include "comp/island_scene.h"
+#include "gfx/fixed_text.h"
+
+namespace velka {
+
+class ClockedScene : public testing::Test {
+ protected:
+  // The scene at `scale` pixels per unit, its clock at `start` seconds.
+  void make(float scale, double start) {
+    now = start;
+    auto made = comp_init(std::make_shared<FixedTypesetter>(), scale);
+    ASSERT_TRUE(made.has_value()) << made.error().message;
+    scene = std::move(*made);
+    scene.compositor->set_clock([this] { return now; });
+  }
+  void at(double t) {
+    now = t;
+    scene.compositor->tick();
+  }
+
+  double now = 0;
+  IslandScene scene;
+};
+
+}  // namespace velka
