@@ -179,7 +179,7 @@ struct App {
   std::vector<Alert> urgent_alerts;
   std::map<std::string, std::string> urgent_dismissed;  // alert id -> time text
   std::optional<Report> report;
-  MaterialsState materials;
+  MaterialsJob materials;
   std::optional<std::vector<PlanBlock>> plan;
   std::optional<std::string> block_notice;
   std::optional<Instant> plan_fetched_at;

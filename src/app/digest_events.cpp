@@ -77,9 +77,11 @@ bool apply_digest_feed(App& app, std::vector<Digest> entries, bool fresh) {
   return true;
 }
 
-bool apply_materials(App& app, MaterialsState state) {
+bool apply_materials(App& app, MaterialsJob state) {
+  // An answer to a search the user has since replaced changes nothing.
+  if (!digest::materials_answer_is_current(app.materials, state)) return false;
   app.materials = std::move(state);
-  if (app.materials.kind == MaterialsState::Kind::Searching) return true;  // progress is not announced
+  if (std::holds_alternative<MaterialsJob::Searching>(app.materials.state)) return true;  // progress is not announced
   if (app.mode == IslandMode::Materials) return true;
   if (island_is_idle(app)) {
     app.mode = IslandMode::MaterialsReady;

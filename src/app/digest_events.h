@@ -10,7 +10,7 @@
 namespace velka {
 
 bool apply_digest_feed(App& app, std::vector<Digest> entries, bool fresh);
-bool apply_materials(App& app, MaterialsState state);
+bool apply_materials(App& app, MaterialsJob state);
 bool apply_report(App& app, Report report, bool show);
 bool apply_asks(App& app, Feed feed);
 bool apply_urgent(App& app, UrgentFeed feed);

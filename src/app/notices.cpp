@@ -144,8 +144,8 @@ void open_materials_view(App& app) {
   app.materials_scroll = 0;
   std::erase(app.open_sections, "materials");
   app.mode = IslandMode::Materials;
-  using K = MaterialsState::Kind;
-  if (app.materials.kind == K::Idle || app.materials.kind == K::Failed)
+  if (std::holds_alternative<MaterialsJob::Idle>(app.materials.state) ||
+      std::holds_alternative<MaterialsJob::Notice>(app.materials.state))
     enter_input_mode(app, InputMode::TestRequest);
   else
     refresh_island(app);

@@ -15,6 +15,7 @@
 #include "centre/assistant.h"
 #include "centre/rules.h"
 #include "centre/sets.h"
+#include "digest/materials.h"
 #include "digest/records.h"
 #include "mood/history.h"
 #include "mood/playback.h"
@@ -72,11 +73,9 @@ using digest::Digest;
 using digest::Report;
 using digest::Feed;
 using digest::UrgentFeed;
-// The class-materials job, idle at start. A running search is not
-// announced; idle and failed take a new test request.
-struct MaterialsState {
-  enum class Kind : uint8_t { Idle, Searching, Results, Failed } kind = Kind::Idle;
-};
+// The class-materials job (idle at start) is the digest module's: a running
+// search is not announced; idle and a notice take a new test request.
+using digest::MaterialsJob;
 
 // ---- Mood playlists ----
 // The records, the history and the play state are the mood module's own

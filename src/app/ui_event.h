@@ -35,7 +35,7 @@ struct UiEvent {
     std::vector<Digest> entries;
     bool fresh = false;  // from a poll, not from the saved state
   };
-  struct Materials { MaterialsState state; };
+  struct Materials { MaterialsJob state; };
   struct Report {
     velka::Report report;
     bool show = false;

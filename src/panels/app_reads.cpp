@@ -19,21 +19,24 @@ Dock sliver_dock(const App& app) {
   return app.dock;
 }
 
-bool materials_searching(const App& app) { return app.materials.kind == MaterialsState::Kind::Searching; }
+bool materials_searching(const App& app) {
+  return std::holds_alternative<MaterialsJob::Searching>(app.materials.state);
+}
 
 std::string session_activity_text(const ClaudeSession& session) {
   return session.activity ? *session.activity : std::string("Working…");
 }
 
 std::string materials_search_subject(const App& app) {
-  (void)app;
+  if (const auto* s = std::get_if<MaterialsJob::Searching>(&app.materials.state)) return s->subject;
+  if (const auto* f = std::get_if<MaterialsJob::Found>(&app.materials.state)) return f->search.request.subject;
   return {};
 }
 
 uint64_t materials_search_seconds(const App& app, Instant now) {
-  (void)app;
-  (void)now;
-  return 0;
+  const auto* s = std::get_if<MaterialsJob::Searching>(&app.materials.state);
+  if (!s || now < s->started) return 0;
+  return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(now - s->started).count());
 }
 
 bool battery_saver_on(const App& app) { return app.host && app.host->battery_saver(); }

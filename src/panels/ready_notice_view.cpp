@@ -64,7 +64,17 @@ ReadyNoticeParts report_ready_notice(const App& app) {
 
 ReadyNoticeParts materials_ready_notice(const App& app) {
   ReadyNoticeParts n{palette::kTeamsIndigo, 0xE70B, "Review", palette::kTeamsIndigo, {}, {}, true};
-  if (app.materials.kind == MaterialsState::Kind::Failed) n.title_colour = palette::kAmber;
+  if (const auto* found = std::get_if<MaterialsJob::Found>(&app.materials.state)) {
+    const digest::Search& s = found->search;
+    n.title = "Review · " + s.request.subject;
+    const uint64_t shown = std::min<uint64_t>({3, s.shown.value_or(3), s.materials.size()});
+    n.detail = shown == 0   ? std::string("Nothing found to review")
+               : shown == 1 ? std::string("1 file to read")
+                            : std::to_string(shown) + " files to read first";
+  } else if (const auto* notice = std::get_if<MaterialsJob::Notice>(&app.materials.state)) {
+    n.title_colour = palette::kAmber;
+    n.detail = notice->text;
+  }
   return n;
 }
 

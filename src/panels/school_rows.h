@@ -116,6 +116,12 @@ std::optional<std::string> report_written_label(const std::optional<std::string>
 DigestSection build_review_rows(Typesetter& text, const digest::Search& search, float width, bool expanded,
                                 const PanelNow& now);
 
+// The Materials view's section while the job holds a finished search, told
+// whether the user unfolded it.
+struct App;
+std::optional<DigestSection> materials_review_section(Typesetter& text, const App& app, float width,
+                                                      const PanelNow& now);
+
 // ---- Painter ----
 
 // Paints the sections from y0 down, cards W wide from x 22; footer links

@@ -222,17 +222,13 @@ std::optional<std::string> test_day_label(std::string_view test_date, const Civi
 }
 
 ReviewRowTexts review_row_texts(const App& app, const PanelNow& now) {
-  switch (app.materials.kind) {
-    case MaterialsState::Kind::Searching:
-      return {"Review: " + materials_search_subject(app),
-              "reading… " + std::to_string(materials_search_seconds(app, now.mono)) + " s", kIndigo, false};
-    case MaterialsState::Kind::Results:
-      return {"Review: " + materials_search_subject(app), "", kSecondary, false};
-    case MaterialsState::Kind::Failed:
-      return {"Find review materials", "failed", kAmber, false};
-    case MaterialsState::Kind::Idle:
-      break;
-  }
+  const auto& job = app.materials.state;
+  if (std::holds_alternative<MaterialsJob::Searching>(job))
+    return {"Review: " + materials_search_subject(app),
+            "reading… " + std::to_string(materials_search_seconds(app, now.mono)) + " s", kIndigo, false};
+  if (std::holds_alternative<MaterialsJob::Found>(job))
+    return {"Review: " + materials_search_subject(app), "", kSecondary, false};
+  if (std::holds_alternative<MaterialsJob::Notice>(job)) return {"Find review materials", "failed", kAmber, false};
   return {"Find review materials", "", kSecondary, true};
 }
 

@@ -147,7 +147,10 @@ ViewSize island_view_size(Typesetter& text, const App& app, const IslandView& vi
     case Kind::Report:
       return report_size(text, app, cap, now);
     case Kind::Materials:
-      return {480, std::min(materials_searching(app) ? 184.0f : 200.0f, cap), 44};
+      if (std::holds_alternative<MaterialsJob::Idle>(app.materials.state)) return {480, std::min(200.0f, cap), 44};
+      if (auto section = materials_review_section(text, app, 480, now))
+        return {480, std::min(digest_section_height(*section) + 140, cap), 44};
+      return {480, std::min(184.0f, cap), 44};
     case Kind::Mood:
       return {540, std::min(282.0f, cap), 44};
     case Kind::ClaudeExpanded: {

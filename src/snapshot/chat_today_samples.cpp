@@ -120,7 +120,10 @@ void paint_notice_sample(Canvas& canvas, float, float, std::string_view state) {
   }
   if (state == "materials") {
     kind = IslandView::Kind::MaterialsReady;
-    app.materials.kind = MaterialsState::Kind::Results;
+    MaterialsJob::Found found;
+    found.search.request.subject = "Physics";
+    found.search.materials.resize(5);
+    app.materials.state = found;
   }
   paint_view(canvas, app, view_of(kind));
 }

@@ -245,13 +245,13 @@ TEST(DigestEvents, ReportAcrossLockAndMaterials) {
          apply_ui_event(i.app, UiEvent::Report{Report{}, false});
        }, "mode=Sliver pending.report=0"},
       {"a search running is not announced",
-       event([] { return UiEvent::Materials{MaterialsState{MaterialsState::Kind::Searching}}; }), "mode=Sliver"},
+       event([] { return UiEvent::Materials{MaterialsJob{MaterialsJob::Searching{}, 0}}; }), "mode=Sliver"},
       {"results on an idle island",
-       event([] { return UiEvent::Materials{MaterialsState{MaterialsState::Kind::Results}}; }),
+       event([] { return UiEvent::Materials{MaterialsJob{MaterialsJob::Found{}, 0}}; }),
        "mode=MaterialsReady t10=8000"},
       {"results while the materials view is open: nothing more", [](Island& i) {
          open_materials_view(i.app);
-         apply_ui_event(i.app, UiEvent::Materials{MaterialsState{MaterialsState::Kind::Results}});
+         apply_ui_event(i.app, UiEvent::Materials{MaterialsJob{MaterialsJob::Found{}, 0}});
        }, "mode=Materials pending.materials=0"},
   });
 }
