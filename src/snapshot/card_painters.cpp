@@ -93,6 +93,10 @@ CardFixture card_fixture(std::string_view state) {
   } else if (state == "forty") {
     for (int i = 0; d.songs.size() < 40; ++i) d.songs.push_back({"Encore " + std::to_string(i + 1), "Guest " + std::to_string(i % 9), ""});
     play(39, true);
+  } else if (state == "hundred") {
+    for (int i = 0; d.songs.size() < 120; ++i)
+      d.songs.push_back({"Track " + std::to_string(i + 13), "Guest " + std::to_string(i % 17), ""});
+    play(77, true);
   } else if (state == "empty") {
     d.songs.clear();
     d.status = "0 songs · ▶ one to play from there";

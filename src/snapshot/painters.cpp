@@ -20,7 +20,7 @@ const SnapshotPainter kPainters[] = {
     {"shapes", 980, 560, "\"\"", paint_shapes_sheet},
     {"markdown", 520, 900, "\"\"", paint_markdown_sample},
     {"covers", 880, 860, "any text (added to the titles: other seeds)", paint_cover_sheet},
-    {"card", 440, 216, "STYLE[:STATE], STATE idle starting playing paused last failed cjk one many forty empty energy",
+    {"card", 440, 216, "STYLE[:STATE], STATE idle starting playing paused last failed cjk one many forty hundred empty energy",
      paint_card_snapshot},
     {"scene-pill", 640, 280, "\"\" (opening), \"slide\"; --time SECONDS", paint_scene_pill},
     {"home", 400, 460, "\"\", \"busy\"", paint_home_sample},

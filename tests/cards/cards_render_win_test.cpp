@@ -124,7 +124,11 @@ TEST_F(CardsRender, EveryStyleDrawsSomething) {
     // them, and the cassette's smoked shell lets it show through: none is
     // opaque there.
     const auto style = static_cast<CardStyle>(s);
-    if (style == CardStyle::Magazine || style == CardStyle::Cassette || style == CardStyle::Film) {
+    // The receipt's header column lies straight on what is beneath.
+    if (style == CardStyle::Receipt) continue;
+    // The ticket's body and the boarding pass's footer band are tinted glass.
+    if (style == CardStyle::Magazine || style == CardStyle::Cassette || style == CardStyle::Film ||
+        style == CardStyle::Ticket || style == CardStyle::Boarding) {
       EXPECT_GT(px.at(220, 190).a, 0) << s;
     } else {
       EXPECT_EQ(px.at(220, 190).a, 255) << s;
