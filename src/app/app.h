@@ -16,6 +16,7 @@
 #include "app/island_types.h"
 #include "dock/pointer.h"
 #include "app/stand_ins.h"
+#include "app/watch_window.h"
 #include "base/channel.h"
 #include "chat/chat_types.h"
 #include "comp/island_scene.h"

@@ -1,4 +1,5 @@
 #include "app/apply_events.h"
+#include "app/watch_window.h"
 
 #include <algorithm>
 
@@ -219,7 +220,7 @@ const UiEventHandlers& island_ui_event_handlers() {
     h.dot_colours = pack_status_dot_colours;
     h.centre_key = [](const App& app) { return centre_snapshot_key(build_centre_snapshot(app)); };
     h.refresh = refresh_island;
-    h.layout_watch_windows = [](App&) {};
+    h.layout_watch_windows = [](App& app) { layout_watch_windows(app); };
     return h;
   }();
   return handlers;

@@ -33,6 +33,11 @@ void open_island_on_hover(App& app) {
   refresh_island(app);
 }
 
-void update_click_away_hook(App& app) { app.host->set_click_away_hook(app.island_open); }
+void update_click_away_hook(App& app) {
+  // An open watch card closes on a click elsewhere too.
+  const bool card_open = std::any_of(app.watch_bubbles.begin(), app.watch_bubbles.end(),
+                                     [](const WatchBubble& b) { return b.expanded; });
+  app.host->set_click_away_hook(app.island_open || card_open);
+}
 
 }  // namespace velka

@@ -2,6 +2,7 @@
 
 #include "app/island_frame.h"
 #include "app/island_hover.h"
+#include "app/watch_window.h"
 #include "app/island_modes.h"
 #include "app/model_timers.h"
 #include "app/notices.h"
@@ -70,9 +71,12 @@ void on_island_timer(App& app, unsigned id) {
       app.host->kill_timer(kMoodStepTimer);
       supervise_mood_playlist(app);
       break;
+    case kWatchStepTimer:
+      layout_watch_windows(app);  // an open card shows its session live
+      break;
     default:
-      // 8 (paste), 14 (plan grace) and 16 (watch windows) belong to parts
-      // that arm them themselves.
+      // 8 (paste) and 14 (plan grace) belong to parts that arm them
+      // themselves.
       break;
   }
 }

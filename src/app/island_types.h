@@ -157,11 +157,6 @@ struct FocusTimer {
   std::chrono::milliseconds length{0};
 };
 
-struct WatchBubble {
-  std::string session_id;
-  WindowHandle window = nullptr;
-};
-
 struct PlaylistProgress {
   uint64_t song = 0;
   double position = 0;

@@ -21,6 +21,7 @@
 #include "app/stand_in_calls.h"
 #include "app/tray_win.h"
 #include "app/ui_events_win.h"
+#include "app/watch_window.h"
 #include "comp/window_target_win.h"
 #include "config/log.h"
 #include "digest/poller.h"
@@ -197,6 +198,7 @@ void on_capture_changed(App& app) {
 }
 
 void on_click_away(App& app, HWND under) {
+  shrink_watch_cards_except(app, under);
   if (under == static_cast<HWND>(app.input_hwnd)) return;
   if (app.mode == IslandMode::Sliver || app.mode == IslandMode::Urgent) return;
   leave_input_mode(app);
@@ -369,11 +371,6 @@ LRESULT CALLBACK island_window_proc(HWND window, UINT message, WPARAM wparam, LP
     if (app)
       if (auto result = handle_with_app(*app, window, message, wparam, lparam)) return *result;
   }
-  return DefWindowProcW(window, message, wparam, lparam);
-}
-
-LRESULT CALLBACK watch_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
-  // Watch windows are not made yet; the class exists so that they can be.
   return DefWindowProcW(window, message, wparam, lparam);
 }
 

@@ -10,6 +10,7 @@
 #include "app/notices.h"
 #include "app/refresh.h"
 #include "app/status_dots.h"
+#include "app/watch_window.h"
 #include "app/stand_in_calls.h"
 #include "base/file_io.h"
 #include "config/tuning.h"
@@ -88,6 +89,9 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
     case K::CloseSessionView:
       app.session_view = a.kind == K::OpenSessionView;
       refresh_island(app);
+      return;
+    case K::PopOutSession:
+      open_watch_bubble(app, a.text);
       return;
     case K::ShrinkWatch:
     case K::CloseWatch:
@@ -280,7 +284,6 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
     // Their owners' routines come with the modules that own them: watch
     // windows, the school digest's alerts and materials, mood playlists,
     // media and clipboard pasting.
-    case K::PopOutSession:
     case K::DismissUrgent:
     case K::OpenUrgentLink:
     case K::RequestQuiz:
