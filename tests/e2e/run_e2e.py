@@ -374,8 +374,8 @@ def case_reinstall_from_installed(s):
     check(not os.path.exists(s.install_dir), "the folder was removed at once")
 
 
-def case_bridge(s):
-    import http.client
+def configure_bridge_port(s):
+    """A free loopback port, written to config.json as the bridge's."""
     import json
     import socket
     probe = socket.socket()
@@ -385,6 +385,13 @@ def case_bridge(s):
     os.makedirs(os.path.join(s.roaming, "Velka"), exist_ok=True)
     with open(os.path.join(s.roaming, "Velka", "config.json"), "w") as f:
         json.dump({"bridge_port": port}, f)
+    return port
+
+
+def case_bridge(s):
+    import http.client
+    import json
+    port = configure_bridge_port(s)
     first = s.start_program()
     check(s.wait_window(), "the program shows its island window")
 
@@ -773,8 +780,196 @@ def case_screen_fullscreen(s):
     stop_island(s, proc)
 
 
+def claude_projects(s, days=40):
+    """Claude Code's project logs under USERPROFILE\.claude: a few messages a
+    day for the last `days` days, more on some, none on others."""
+    import datetime
+    import json
+    log = os.path.join(s.profile, ".claude", "projects", "C--work-velka", "session-1.jsonl")
+    os.makedirs(os.path.dirname(log))
+    today = datetime.datetime.now(datetime.timezone.utc).replace(hour=12, minute=0, second=0, microsecond=0)
+    lines = []
+    for back in range(days):
+        if back % 5 == 3:
+            continue
+        for n in range(1 + (back * 7) % 4):
+            stamp = (today - datetime.timedelta(days=back, minutes=n)).strftime("%Y-%m-%dT%H:%M:%S.000Z")
+            lines.append(json.dumps({"type": "assistant", "requestId": "req_%d_%d" % (back, n), "timestamp": stamp,
+                                     "message": {"id": "msg_%d_%d" % (back, n), "model": "claude-sonnet-4-5",
+                                                 "usage": {"input_tokens": 2000 * (1 + back % 3), "output_tokens": 900,
+                                                           "cache_creation_input_tokens": 5000,
+                                                           "cache_read_input_tokens": 40000 * (1 + back % 6)}}},
+                                    separators=(",", ":")) + "\n")
+    with open(log, "w") as f:
+        f.writelines(lines)
+    os.environ.pop("CLAUDE_CONFIG_DIR", None)
+
+
+def post_with_curl(port, event):
+    import json
+    done = subprocess.run(["curl", "-s", "-X", "POST", "-H", "Content-Type: application/json", "--data-binary", "@-",
+                           "http://127.0.0.1:%d/v1/event" % port], input=json.dumps(event), capture_output=True,
+                          text=True, timeout=30)
+    return done.stdout == "{}"
+
+
+def watch_windows():
+    """The "Halvoran session" windows on the screen: (x, y, w, h) each."""
+    import re
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, timeout=30).stdout
+    return [tuple(int(v) for v in (m.group(3), m.group(4), m.group(1), m.group(2)))
+            for m in re.finditer(r'"Halvoran session".*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', tree)]
+
+
+def open_claude_session_view(s, label):
+    """Hover, the Claude row of Home, then the activity band: the session page."""
+    time.sleep(0.8)
+    xdotool("mousemove", 960, 3)
+    home, _ = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
+    check(home is not None, "Home opens (%s)" % label)
+    time.sleep(1.5)
+    xdotool("mousemove", 960, 6 + 54 + 17, "click", 1)
+    time.sleep(3)
+    overview = Shot(picture("claude-overview-" + label)).box(0, 0, 1700)
+    check(overview is not None and size_of(overview)[1] < 200, "the Claude row opens the Claude view: %s" % (overview,))
+    xdotool("mousemove", 960, 6 + 55, "click", 1)
+    # (left of x 1700, where the bubbles sit)
+    page, _ = poll(lambda: (lambda b: b if b and size_of(b)[1] > size_of(overview)[1] + 40 else None)(
+        Shot().box(0, 0, 1700)), FRAME_BOUND)
+    check(page is not None, "the activity band opens the session page: %s" % (page,))
+    time.sleep(1.5)
+    page = Shot(picture("claude-session-" + label)).box(0, 0, 1700)
+    return overview, page
+
+
+def case_screen_claude(s):
+    port = configure_bridge_port(s)
+    claude_projects(s)
+    proc, _ = start_island(s)
+    reset = str(int(time.time()) + 2 * 3600)
+    week = str(int(time.time()) + 4 * 86400)
+    first = [
+        {"type": "session.start", "session_id": "s1", "cwd": "C:\\work\\velka"},
+        {"type": "turn.start", "session_id": "s1", "text": "Draw the watch windows and <b>stack</b> the sections"},
+        {"type": "tool", "session_id": "s1", "tool": "Read", "summary": "src/app/app.h"},
+        {"type": "tool", "session_id": "s1", "tool": "Grep", "summary": "claude_panel_height"},
+        {"type": "agent.start", "session_id": "s1", "id": "t1", "kind": "Explore",
+         "description": "find the callers"},
+        {"type": "todos", "session_id": "s1", "todos": [
+            {"content": "Read the state", "status": "completed"},
+            {"content": "Draw the panel", "status": "in_progress", "active_form": "Drawing the panel"},
+            {"content": "Look at it", "status": "pending"}]},
+        {"type": "tool", "session_id": "s1", "tool": "Edit", "summary": "src/panels/claude_panel.cpp"},
+        {"type": "usage", "session_id": "s1", "context_percent": 38,
+         "rate_limits": [{"kind": "five_hour", "percent_used": 63, "resets_at": reset},
+                         {"kind": "seven_day", "percent_used": 22, "resets_at": week}]},
+    ]
+    for e in first:
+        check(post_with_curl(port, e), "curl posts a %s event" % e["type"])
+    time.sleep(1)
+
+    _, page = open_claude_session_view(s, "s1")
+    # "Pop out" sits at the page's bottom right: right edge 22 in, 22 above
+    # the bottom, 30 high (the box holds a shadow of up to 10 below).
+    left, bottom = page[0], page[3]
+    panel_left = 960 - 200
+    xdotool("mousemove", panel_left + 400 - 22 - 30, bottom - 10 - 22 - 15, "click", 1)
+    windows, took = poll(lambda: watch_windows() or None, 30)
+    check(windows is not None and len(windows) == 1, "\"Pop out\" makes a \"Halvoran session\" window (%.1f s): %s"
+          % (took, windows))
+    collapsed, _ = poll(lambda: (lambda b: b if b and size_of(b)[1] < 60 else None)(Shot().box(0, 0, 1700)),
+                        FRAME_BOUND)
+    check(collapsed is not None, "and the island collapses: %s" % (collapsed,))
+    x, y, w, h = windows[0]
+    check((w, h) == (70, 70), "the bubble's window is the 46-unit circle with a 12-unit margin")
+    time.sleep(1.5)
+    shot = Shot(picture("watch-bubble"))
+    cx, cy = x + 35, y + 35
+    check(shot.drawn(cx, cy), "the bubble is drawn at its centre")
+    # The window's corners lie outside the circle and its shadow (which
+    # reaches 10 units beyond it).
+    outside = [(x + 4, y + 4), (x + w - 5, y + 4), (x + 4, y + h - 5), (x + w - 5, y + h - 5)]
+    check(all(not shot.drawn(px, py) for px, py in outside),
+          "outside its circle the window shows the screen below: %s" % [shot.pixel(px, py) for px, py in outside])
+    check(shot.pixel(x + 14, y + 14)[0] < shot.root[0], "its soft shadow darkens the screen just outside the circle")
+    check(all(shot.drawn(px, py) for px, py in ((cx - 21, cy), (cx + 21, cy), (cx, cy - 21), (cx, cy + 21))),
+          "its ring reaches the circle's edge")
+    check(x + 12 == 1920 - 10 - 46, "the bubble sits 10 from the right edge: window at x %d" % x)
+
+    # The first session finishes its turn; a second one starts and is
+    # popped out next to the first.
+    check(post_with_curl(port, {"type": "turn.complete", "session_id": "s1", "duration_ms": 61000}),
+          "curl posts the end of the first turn")
+    second = [
+        {"type": "session.start", "session_id": "s2", "cwd": "C:\\work\\api"},
+        {"type": "turn.start", "session_id": "s2", "text": "Run the test suite"},
+        {"type": "tool", "session_id": "s2", "tool": "WebSearch", "summary": "mingw GetDpiForWindow"},
+    ]
+    for e in second:
+        check(post_with_curl(port, e), "curl posts a %s event for the second session" % e["type"])
+    time.sleep(1)
+    _, page = open_claude_session_view(s, "s2")
+    xdotool("mousemove", panel_left + 400 - 22 - 30, page[3] - 10 - 22 - 15, "click", 1)
+    windows, took = poll(lambda: (lambda w: w if len(w) == 2 else None)(watch_windows()), 30)
+    check(windows is not None, "a second bubble: %s" % (windows,))
+    first_bubble = min(windows, key=lambda r: r[1])
+    second_bubble = max(windows, key=lambda r: r[1])
+    check(second_bubble[0] == first_bubble[0] and second_bubble[1] - first_bubble[1] == 58,
+          "it is pushed one step (46 + 12) below the first: %s" % (windows,))
+    time.sleep(1.5)
+    Shot(picture("watch-two"))
+
+    # Dragged to the middle of the screen it stays there; dragged back near
+    # the first bubble it snaps: to the edge, into the first one's column
+    # and one step below it.
+    bx, by = second_bubble[0] + 35, second_bubble[1] + 35
+    drag([(bx, by)] + [(bx - 120 * i, by + 30 * i) for i in range(1, 8)])
+    time.sleep(1.5)
+    moved = [w for w in watch_windows() if w[1] != first_bubble[1]]
+    check(len(moved) == 1 and abs(moved[0][0] - (bx - 840 - 35)) <= 2,
+          "dragged away it stays where it was dropped: %s" % (moved,))
+    mx, my = moved[0][0] + 35, moved[0][1] + 35
+    target = (first_bubble[0] + 35 - 30, first_bubble[1] + 35 + 20)
+    drag([(mx, my)] + [(mx + (target[0] - mx) * i // 6, my + (target[1] - my) * i // 6) for i in range(1, 7)])
+    snapped, took = poll(lambda: (lambda w: w if w and w[0] == first_bubble[0] and w[1] - first_bubble[1] == 58
+                                  else None)(next((w for w in watch_windows() if w[1] != first_bubble[1]), None)), 10)
+    check(snapped is not None, "dropped near the first it snaps below it (%.1f s): %s" % (took, watch_windows()))
+    Shot(picture("watch-snapped"))
+
+    # A click opens the card; "Close" flies it back into the island.
+    xdotool("mousemove", snapped[0] + 35, snapped[1] + 35, "click", 1)
+    card, took = poll(lambda: (lambda w: w if w and w[2] > 300 else None)(
+        next((w for w in watch_windows() if w[1] != first_bubble[1] or w[2] > 300), None)), 30)
+    check(card is not None, "a click opens the bubble into its card (%.1f s): %s" % (took, card))
+    time.sleep(2)
+    Shot(picture("watch-card"))
+    cx0, cy0, cw, chh = card
+    xdotool("mousemove", cx0 + cw - 12 - 22 - 30, cy0 + chh - 12 - 22 - 15, "click", 1)
+    gone, took = poll(lambda: (lambda w: w if len(w) == 1 else None)(watch_windows()), 30)
+    check(gone is not None, "\"Close\" removes it (%.1f s); the first bubble stays: %s" % (took, gone))
+    time.sleep(1)
+    Shot(picture("watch-closed"))
+
+    # The usage tab: the overview's meter line opens it.
+    time.sleep(0.8)
+    xdotool("mousemove", 960, 3)
+    home, _ = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
+    check(home is not None, "Home opens once more")
+    time.sleep(1.5)
+    xdotool("mousemove", 960, 6 + 54 + 17, "click", 1)
+    time.sleep(2)
+    xdotool("mousemove", 960, 6 + 64 + 12 + 8, "click", 1)
+    shelf, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > 400 else None)(Shot().box()), FRAME_BOUND)
+    check(shelf is not None, "the meters open the usage tab (%.1f s): %s" % (took, shelf,))
+    time.sleep(2)
+    Shot(picture("usage-tab"))
+    check(proc.poll() is None, "the program is still running")
+    stop_island(s, proc)
+
+
 SCREEN_CASES = {"screen_sliver_and_home": case_screen_sliver_and_home,
-                "screen_dock_and_dial": case_screen_dock_and_dial, "screen_fullscreen": case_screen_fullscreen}
+                "screen_dock_and_dial": case_screen_dock_and_dial, "screen_fullscreen": case_screen_fullscreen,
+                "screen_claude": case_screen_claude}
 
 
 CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_uninstall,
