@@ -15,6 +15,7 @@
 #include "app/status_dots.h"
 #include "comp/beat_bars.h"
 #include "comp/dial.h"
+#include "comp/drip.h"
 #include "comp/fades.h"
 #include "comp/ring.h"
 #include "config/log.h"
@@ -441,22 +442,28 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
   update_beat(app, scene, view, rect);
 
   // The model picker's and the Mood controls' cards.
+  // The picker pours out of the island's hanging edge and back into it.
+  const RectF drip_pill{rect.x + rect.w / 2 - 60, lower_half ? rect.y : rect.bottom() - 24, 120, 24};
   if (app.picker_rect.shown) {
     const RectF& p = app.picker_rect.rect;
-    if (!old_picker.shown)
-      if (auto ok = comp_set_rounded_rect(scene, kPickerSlot, dock_clamp_rect(rect, p, 29), 12, {}, 0); !ok) return ok;
-    if (!old_picker.shown || !(old_picker.rect == p)) {
-      const bool taller = old_picker.shown && p.h > old_picker.rect.h;
-      if (auto ok = comp_set_rounded_rect(scene, kPickerSlot, p, 24,
-                                          taller || !old_picker.shown ? spring(0.34f, 0.82f) : spring(0.28f, 1.0f), 0);
+    if (!old_picker.shown) {
+      RectF target = p;
+      log_step("drip", comp_build_drip(scene, rect, drip_pill, target, true, lower_half));
+    } else if (!(old_picker.rect == p)) {
+      const bool taller = p.h > old_picker.rect.h;
+      if (auto ok = comp_set_rounded_rect(scene, kPickerSlot, p, 24, taller ? spring(0.34f, 0.82f) : spring(0.28f, 1.0f), 0);
           !ok)
         return ok;
     }
   } else if (old_picker.shown) {
-    if (auto ok = comp_set_rounded_rect(scene, kPickerSlot, dock_clamp_rect(old_picker.rect, old_picker.rect, 0), 0,
-                                        spring(0.28f, 1.0f), 0);
-        !ok)
+    if (view.kind == Kind::Chat) {
+      RectF target = drip_pill;
+      log_step("drip", comp_build_drip(scene, rect, old_picker.rect, target, false, lower_half));
+    } else if (auto ok = comp_set_rounded_rect(scene, kPickerSlot, dock_clamp_rect(old_picker.rect, old_picker.rect, 0),
+                                               0, spring(0.28f, 1.0f), 0);
+               !ok) {
       return ok;
+    }
     if (auto ok = comp_fade_out_slot(scene, kPickerSlot); !ok) return ok;
     app.host->arm_timer(kFadeTimer, kFadeRetireMs);
   }

@@ -5,6 +5,7 @@
 #include "snapshot/card_painters.h"
 #include "snapshot/chat_today_samples.h"
 #include "snapshot/claude_samples.h"
+#include "snapshot/anim_scenes.h"
 #include "snapshot/scenes.h"
 #include "snapshot/panel_samples.h"
 
@@ -23,6 +24,10 @@ const SnapshotPainter kPainters[] = {
     {"card", 440, 216, "STYLE[:STATE], STATE idle starting playing paused last failed cjk one many forty hundred empty energy",
      paint_card_snapshot},
     {"scene-pill", 640, 280, "\"\" (opening), \"slide\"; --time SECONDS", paint_scene_pill},
+    {"scene-ring", 320, 320, "\"\", \"highlight\", \"none\"; --time SECONDS", paint_scene_ring},
+    {"scene-dial", 560, 400, "the bubble count (\"6\"); --time SECONDS", paint_scene_dial},
+    {"scene-drip", 760, 600, "\"\" (opening), \"close\"; --time SECONDS", paint_scene_drip},
+    {"scene-beat", 640, 320, "\"\" (at rest), \"full\", \"music\"; --time SECONDS", paint_scene_beat},
     {"home", 400, 460, "\"\", \"busy\"", paint_home_sample},
     {"shelf", 560, 540, "\"claude\", \"today\", \"clipboard\", \"settings\"", paint_shelf_sample},
     {"clipboard", 560, 340, "\"\", \"empty\", \"nomatch\"", paint_clipboard_sample},
