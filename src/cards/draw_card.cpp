@@ -12,6 +12,7 @@
 #include "cards/postcard.h"
 #include "cards/radio.h"
 #include "cards/receipt.h"
+#include "cards/setlist.h"
 #include "cards/ticket.h"
 #include "cards/vinyl.h"
 #include "gfx/fills.h"
@@ -72,6 +73,11 @@ void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardDat
     case CardStyle::Console:
       draw_console_prelude(canvas, rect, data);
       return;
+    case CardStyle::Setlist: {
+      CardClip clip(canvas, rect);
+      draw_setlist_card({rect, canvas, data});
+      return;
+    }
     case CardStyle::Ticket:
       draw_ticket_card(canvas, rect, data);
       return;
@@ -86,9 +92,6 @@ void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardDat
       return;
     case CardStyle::Polaroid:
       draw_instant_prelude(canvas, rect, data);
-      return;
-    case CardStyle::Setlist:
-      draw_placeholder_card(canvas, rect, data);
       return;
   }
 }

@@ -6,6 +6,7 @@
 #include "cards/cassette.h"
 #include "cards/cover.h"
 #include "cards/draw_card.h"
+#include "cards/film.h"
 #include "gfx/d2d_canvas_win.h"
 
 namespace velka {
@@ -121,19 +122,43 @@ TEST_F(CardsRender, EveryStyleDrawsSomething) {
     Pixels px = render(440, 216, [&](Canvas& c) { draw_card(c, static_cast<CardStyle>(s), {16, 16, 408, 184}, d); });
     EXPECT_EQ(px.at(17, 17).a, 0) << s;
     // The magazine and the film poster are printed over the cover beneath
-    // them, and the cassette's smoked shell lets it show through: none is
-    // opaque there.
+    // them, the setlist's stage floor is a shade over it, and the
+    // cassette's smoked shell lets it show through: none is opaque there.
     const auto style = static_cast<CardStyle>(s);
     // The receipt's header column lies straight on what is beneath.
     if (style == CardStyle::Receipt) continue;
     // The ticket's body and the boarding pass's footer band are tinted glass.
     if (style == CardStyle::Magazine || style == CardStyle::Cassette || style == CardStyle::Film ||
-        style == CardStyle::Ticket || style == CardStyle::Boarding) {
+        style == CardStyle::Ticket || style == CardStyle::Boarding || style == CardStyle::Setlist) {
       EXPECT_GT(px.at(220, 190).a, 0) << s;
     } else {
       EXPECT_EQ(px.at(220, 190).a, 255) << s;
     }
   }
+}
+
+TEST_F(CardsRender, FilmCardRepaintsIdenticallyFromItsGeometryCache) {
+  film_geometry_cache().clear();
+  const CardData d = twelve_songs(4);
+  Pixels first = render(440, 216, [&](Canvas& c) { draw_card(c, CardStyle::Film, {16, 16, 408, 184}, d); });
+  const size_t built = film_geometry_cache().misses();
+  Pixels second = render(440, 216, [&](Canvas& c) { draw_card(c, CardStyle::Film, {16, 16, 408, 184}, d); });
+  EXPECT_EQ(film_geometry_cache().misses(), built);
+  EXPECT_GT(film_geometry_cache().hits(), 0u);
+  ASSERT_EQ(first.bgra.size(), second.bgra.size());
+  EXPECT_TRUE(first.bgra == second.bgra);
+  // The film base is nearly opaque along the strip's edge, while the
+  // poster above it lets the cover show through.
+  EXPECT_GT(first.at(200, 16 + 78).a, 200);
+  EXPECT_LT(first.at(200, 16 + 40).a, 200);
+}
+
+TEST_F(CardsRender, ConsolePanelIsAWindowInTheFaceplate) {
+  const CardData d = twelve_songs(2);
+  Pixels px = render(440, 216, [&](Canvas& c) { draw_card(c, CardStyle::Console, {16, 16, 408, 184}, d); });
+  EXPECT_EQ(px.at(17, 17).a, 0);
+  EXPECT_EQ(px.at(16 + 300, 16 + 65).a, 255);  // the plate between the meters and the master
+  EXPECT_LT(px.at(16 + 245, 16 + 20).a, 255);  // the display panel is glass over what lies beneath
 }
 
 }  // namespace
