@@ -292,7 +292,10 @@ struct Scene {
     const float cap_x = body.x + 20 * k, cap_y = body.y + 12 * k;
     float list_top = cap_y;
     const float sizes[] = {12 * k, 11 * k, 10 * k};
-    if (TextLayoutPtr cap = fit_handwriting(c, d.request_label, sizes, 110 * k, 34 * k, 2, TextAlign::Leading)) {
+    const std::string_view caption = ucd::trim_white_space(d.request_label);
+    TextLayoutPtr cap;
+    if (!caption.empty()) cap = fit_handwriting(c, caption, sizes, 110 * k, 34 * k, 2, TextAlign::Leading);
+    if (cap) {
       const auto m = cap->metrics();
       c.draw_text_layout({cap_x, cap_y}, *cap, pen);
       const float bottom = cap_y + (m ? m->top + m->height : 0);
@@ -465,7 +468,10 @@ struct Scene {
 
       const float sizes[] = {15 * k, 14 * k, 13 * k, 12 * k, 11 * k, 10.5f * k, 10 * k};
       const RectF vibe_box{n.x + 7 * k, n.y + 18 * k, n.w - 14 * k, 63 * k};
-      if (TextLayoutPtr vibe = fit_handwriting(c, d.vibe, sizes, vibe_box.w, vibe_box.h, 6, TextAlign::Centre)) {
+      const std::string_view vibe_text = ucd::trim_white_space(d.vibe);
+      TextLayoutPtr vibe;
+      if (!vibe_text.empty()) vibe = fit_handwriting(c, vibe_text, sizes, vibe_box.w, vibe_box.h, 6, TextAlign::Centre);
+      if (vibe) {
         const auto m = vibe->metrics();
         c.draw_text_layout({vibe_box.x, vibe_box.y}, *vibe, kPencilGrey);
         const float under = vibe_box.y + (m ? m->top + m->height : 0) + 1.5f * k;

@@ -222,7 +222,9 @@ struct Picture {
   }
 
   void caption() {
-    const std::string text = "“" + std::string(ucd::trim_white_space(d.request_label)) + "”";
+    const std::string_view caption = ucd::trim_white_space(d.request_label);
+    if (caption.empty()) return;  // no empty pair of quotes
+    const std::string text = "“" + std::string(caption) + "”";
     const RectF box{P.x + 10 * k, P.bottom() - 16 * k, P.w - 26 * k, 13 * k};
     TextStyle style = text_style(10.5f * k, FontFamily::Georgia, 0, true);
     if (c.measure_text(text, style) > box.w) style = style.with_size(9.5f * k);

@@ -6,9 +6,11 @@
 #include <cmath>
 
 #include "card_fixture.h"
+#include "cards/card_helpers.h"
 #include "cards/draw_card.h"
 #include "gfx/fixed_text.h"
 #include "gfx/recording_canvas.h"
+#include "ucd/ucd.h"
 
 namespace velka {
 namespace {
@@ -165,6 +167,21 @@ TEST(InstantCard, ChosenSongsAndEnergy) {
   EXPECT_EQ(dots, 5);
   d = test_playlist(30, 0, true);
   EXPECT_TRUE(shows(paint(d), " more ↓"));
+}
+
+TEST(InstantCard, EmptyCaptionAndVibeDrawNothingInTheirPlace) {
+  CardData d = test_playlist(3);
+  d.request_label = "  ";
+  d.vibe = "";
+  RecordingCanvas c = paint(d);
+  for (const DrawOp* op : c.ops_of(DrawOp::Kind::DrawText))
+    if (op->style.family() == FontFamily::InkFree) EXPECT_FALSE(ucd::trim_white_space(op->text).empty());
+  // Neither the caption's wavy underline nor the vibe's underline is drawn:
+  // the only pen-ink strokes left are the "start here" arrow's three.
+  const Rgba pen = lighten(d.palette[1], 0.25f);
+  int pen_strokes = 0;
+  for (const DrawOp* op : c.ops_of(DrawOp::Kind::DrawGeometry)) pen_strokes += op->brush.colour == pen;
+  EXPECT_EQ(pen_strokes, 3);
 }
 
 TEST(InstantCard, DateImprintInTheOffsetItWasMadeIn) {

@@ -168,6 +168,12 @@ TEST(PostcardCard, UpFirstWithTheFirstSongAndEmptySongBoxes) {
   EXPECT_EQ(empty, 2);
 }
 
+TEST(PostcardCard, EmptyCaptionShowsNoQuotes) {
+  CardData d = test_playlist(3);
+  d.request_label = " ";
+  EXPECT_FALSE(shows(paint(d), "“"));
+}
+
 TEST(PostcardCard, FailedIsReturnedToSenderAndBoxesShowTheIndex) {
   CardData d = test_playlist(12, 3, true);
   d.status_colour = Rgba{1, 0.2705882f, 0.227451f, 1};

@@ -169,6 +169,23 @@ TEST(TicketCard, EachStateTellsItselfOnFaceAndStub) {
   EXPECT_FALSE(shows(c, "VALIDATED"));
 }
 
+TEST(TicketCard, AFourLetterSectionSetsAllThreeStubValuesSmaller) {
+  auto stub_value_sizes = [](const CardData& d) {
+    RecordingCanvas c = paint(d);
+    std::vector<float> sizes;
+    const TicketSeat seat = ticket_row_and_seat(d);
+    for (const DrawOp* op : c.ops_of(DrawOp::Kind::DrawText))
+      if (op->text_box.x >= 298 && (op->text == seat.section || op->text == seat.row || op->text == seat.seat))
+        sizes.push_back(op->style.size());
+    return sizes;
+  };
+  CardData d = test_playlist(3, 1, true);
+  d.title = "Rainy Sunday Focus";  // RSF
+  EXPECT_EQ(stub_value_sizes(d), (std::vector<float>{13, 13, 13}));
+  d.title = "Slow Warm Rainy Evening";  // SWRE
+  EXPECT_EQ(stub_value_sizes(d), (std::vector<float>{12, 12, 12}));
+}
+
 TEST(TicketCard, AnIndexPastTheListFillsEverySeatAndNamesNoSong) {
   CardData d = test_playlist(5, 9, true);
   RecordingCanvas c = paint(d);
