@@ -613,6 +613,10 @@ def picture(name):
     return os.path.join(PICTURES, name + ".png") if PICTURES else None
 
 
+def near(colour, other, levels):
+    return all(abs(a - b) <= levels for a, b in zip(colour, other))
+
+
 def sliver_box(shot):
     box = shot.box()
     return box if box and size_of(box)[1] < 60 and size_of(box)[0] < 400 else None
@@ -772,8 +776,9 @@ def case_screen_fullscreen(s):
         check(s.probe_run("foreground-changed").returncode == 0, "the island is told the foreground changed")
         shown, took = poll(lambda: s.probe_run("island-shown").stdout.strip() == "1", 30)
         check(shown, "the island shows again (%.1f s)" % took)
-        back, _ = poll(lambda: Shot().pixel(cx, cy) == sliver_colour, FRAME_BOUND)
-        check(back, "and the sliver is drawn again")
+        # Drawn anew rather than kept, the pill may blend a level apart.
+        back, _ = poll(lambda: near(Shot().pixel(cx, cy), sliver_colour, 3), FRAME_BOUND)
+        check(back, "and the sliver is drawn again (%s, was %s)" % (Shot().pixel(cx, cy), sliver_colour))
     finally:
         cover.kill()
         cover.wait()
