@@ -358,6 +358,14 @@ std::optional<LRESULT> handle_watch_message(App& app, HWND window, UINT message,
         snap_back(app, index);
       return 0;
     }
+    case WM_CAPTURECHANGED:
+      // The capture taken away mid-press (another window took it): the
+      // press ends where the bubble is, as a drag would.
+      if (b.pressed) {
+        b.pressed = false;
+        snap_back(app, index);
+      }
+      return 0;
     case WM_TIMER:
       switch (wparam) {
         case kFrameTimer:
@@ -473,8 +481,8 @@ void layout_watch_windows(App& app) {
     if (b.closing || !b.scene) continue;
     const ClaudeSession& s = *session_of(app, b);
     (void)comp_sweep_retired(*b.scene);
-    CompResult done = b.expanded ? lay_out_card(app, b, s) : lay_out_bubble(b, s);
-    if (!done) append_log_line("watch: " + done.error().message);
+    // A bubble whose scene fails is left as it was; the next pass tries again.
+    (void)(b.expanded ? lay_out_card(app, b, s) : lay_out_bubble(b, s));
     frame(b);
   }
   update_click_away_hook(app);
@@ -492,7 +500,8 @@ void shrink_watch_cards_except(App& app, WindowHandle clicked) {
 
 LRESULT CALLBACK watch_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
   if (message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;
-  if (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP || message == WM_TIMER) {
+  if (message == WM_LBUTTONDOWN || message == WM_MOUSEMOVE || message == WM_LBUTTONUP || message == WM_TIMER ||
+      message == WM_CAPTURECHANGED) {
     auto app = app_cell().try_borrow();
     if (app)
       if (auto answer = handle_watch_message(*app, window, message, wparam, lparam)) return *answer;

@@ -948,8 +948,22 @@ def case_screen_claude(s):
     check(card is not None, "a click opens the bubble into its card (%.1f s): %s" % (took, card))
     time.sleep(2)
     Shot(picture("watch-card"))
+    # Its header shrinks it back into the bubble; another click opens it.
+    xdotool("mousemove", card[0] + card[2] // 2, card[1] + 12 + 30, "click", 1)
+    shrunk, took = poll(lambda: (lambda w: w if len(w) == 2 and all(r[2] == 70 for r in w) else None)(
+        watch_windows()), 30)
+    check(shrunk is not None, "a click on the card's header shrinks it back (%.1f s): %s" % (took, shrunk))
+    time.sleep(1)
+    xdotool("mousemove", snapped[0] + 35, snapped[1] + 35, "click", 1)
+    card, _ = poll(lambda: (lambda w: w if w and w[2] > 300 else None)(
+        next((w for w in watch_windows() if w[2] > 300), None)), 30)
+    check(card is not None, "and a click opens it again: %s" % (card,))
+    time.sleep(2)
     cx0, cy0, cw, chh = card
     xdotool("mousemove", cx0 + cw - 12 - 22 - 30, cy0 + chh - 12 - 22 - 15, "click", 1)
+    if PICTURES:
+        time.sleep(0.5)
+        Shot(picture("watch-closing"))
     gone, took = poll(lambda: (lambda w: w if len(w) == 1 else None)(watch_windows()), 30)
     check(gone is not None, "\"Close\" removes it (%.1f s); the first bubble stays: %s" % (took, gone))
     time.sleep(1)
