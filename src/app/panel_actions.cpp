@@ -16,6 +16,7 @@
 #include "config/tuning.h"
 #include "claude/state/terminal_focus.h"
 #include "config/paths.h"
+#include "digest/dismissals.h"
 #include "digest/service.h"
 #include "json/json.h"
 
@@ -145,6 +146,22 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
       return;
     case K::ShowUrgent:
       show_urgent_item(app, a.text);
+      return;
+    case K::OpenUrgentLink: {
+      const auto alert = std::find_if(app.urgent_alerts.begin(), app.urgent_alerts.end(),
+                                      [&](const Alert& u) { return u.id == a.text; });
+      // Only a Teams web link or an "msteams:" link reaches the shell.
+      if (alert != app.urgent_alerts.end() && shell.open) shell.open(digest::normalise_teams_link(alert->teams_url));
+      digest::dismiss_urgent_alert(app.urgent_alerts, app.urgent_dismissed, a.text);
+      on_transient_timeout(app);
+      return;
+    }
+    case K::DismissUrgent:
+      digest::dismiss_urgent_alert(app.urgent_alerts, app.urgent_dismissed, a.text);
+      on_transient_timeout(app);
+      return;
+    case K::FetchFile:
+      if (a.file && shell.fetch) shell.fetch(app.config.digest_url, *a.file);
       return;
     case K::HideWarning:
       hide_warning(app, a.text);
@@ -284,11 +301,8 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
     // Their owners' routines come with the modules that own them: watch
     // windows, the school digest's alerts and materials, mood playlists,
     // media and clipboard pasting.
-    case K::DismissUrgent:
-    case K::OpenUrgentLink:
     case K::RequestQuiz:
     case K::SurpriseMe:
-    case K::FetchFile:
     case K::NewSongs:
     case K::CopyPlaylist:
     case K::ForNow:

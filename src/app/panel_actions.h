@@ -16,6 +16,9 @@ namespace velka {
 // verb in the island, a recorder in tests.
 struct ActionShell {
   std::function<void(const std::string&)> open;
+  // Starts fetching a class file into Downloads (a fetch table entry and a
+  // "velka-fetch" thread in the island).
+  std::function<void(const std::string& digest_url, const digest::FileKey& key)> fetch;
 };
 ActionShell system_shell();
 

@@ -23,8 +23,11 @@ std::string count_text(uint32_t n, std::string_view one, std::string_view many) 
 std::string digest_counts_line(const Digest& e) {
   const std::string range = format_time_range(e);
   if (e.messages == 0 && e.conversations == 0) return range;
-  return range + " · " + count_text(e.messages, "message", "messages") + " in " +
-         count_text(e.conversations, "chat", "chats");
+  const std::string counts =
+      count_text(e.messages, "message", "messages") + " in " + count_text(e.conversations, "chat", "chats");
+  // An entry without a readable time range starts with its counts, not a
+  // separator.
+  return range.empty() ? counts : range + " · " + counts;
 }
 
 std::vector<HitRegion> paint_digest_view(Canvas& c, App& app, float W, float H, const PanelNow& now) {

@@ -7,6 +7,7 @@
 
 #include "app/digest_events.h"
 #include "app/panel_actions.h"
+#include "digest/dismissals.h"
 #include "island_fixture.h"
 #include "support/support.h"
 
@@ -167,6 +168,49 @@ TEST(PanelActions, StaleIndexesAndAbsentDataChangeNothing) {
   run_panel_action(app, PanelAction::of(K::CloseWatch));
   run_panel_action(app, PanelAction::bytes(K::DragSetting, 3));
   EXPECT_EQ(app.mode, mode);
+}
+
+}  // namespace
+}  // namespace velka
+
+namespace velka {
+namespace {
+
+TEST(PanelActions, UrgentButtonsAndFileRows) {
+  test::TempDir dir;
+  test::ScopedEnv roaming("APPDATA", dir.path().string());
+  test::Island island;
+  App& app = island.app;
+  Opened opened;
+  std::vector<std::pair<std::string, digest::FileKey>> fetched;
+  ActionShell shell = opened.shell();
+  shell.fetch = [&](const std::string& url, const digest::FileKey& key) { fetched.emplace_back(url, key); };
+  for (auto [id, link] : {std::pair<std::string, std::string>{"u1", "https://teams.microsoft.com/l/message/1"},
+                          {"u2", "file:///C:/Windows/calc.exe"}, {"u3", ""}}) {
+    Alert a;
+    a.id = id;
+    a.teams_url = link;
+    app.urgent_alerts.push_back(a);
+  }
+  app.mode = IslandMode::Urgent;
+  app.shown_urgent = "u1";
+  run_panel_action(app, PanelAction::with_text(K::OpenUrgentLink, "u1"), shell);
+  run_panel_action(app, PanelAction::with_text(K::OpenUrgentLink, "u2"), shell);  // not a Teams link
+  EXPECT_EQ(opened.targets, (std::vector<std::string>{"https://teams.microsoft.com/l/message/1", "msteams:"}));
+  run_panel_action(app, PanelAction::with_text(K::DismissUrgent, "u3"), shell);
+  EXPECT_EQ(app.urgent_dismissed.size(), 3u);
+  EXPECT_EQ(test::read_file(dir.path() / "Velka" / "urgent-dismissed.json"),
+            digest::urgent_dismissals_json(app.urgent_dismissed));
+  EXPECT_NE(app.mode, IslandMode::Urgent);  // nothing left to show
+
+  app.config.digest_url = "https://digest.example.net/api/feed";
+  const digest::FileKey key{"10B Physics", "Files", {"Unit 4"}, "Waves.pdf"};
+  run_panel_action(app, PanelAction::fetch(key), shell);
+  ASSERT_EQ(fetched.size(), 1u);
+  EXPECT_EQ(fetched[0].first, app.config.digest_url);
+  EXPECT_EQ(fetched[0].second, key);
+  run_panel_action(app, PanelAction::of(K::FetchFile), shell);  // no file: nothing
+  EXPECT_EQ(fetched.size(), 1u);
 }
 
 }  // namespace

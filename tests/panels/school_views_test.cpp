@@ -6,6 +6,7 @@
 #include <algorithm>
 
 #include "app/notices.h"
+#include "daytext/daytext.h"
 #include "gfx/recording_canvas.h"
 #include "panel_fixture.h"
 #include "panels/panel_dispatch.h"
@@ -305,7 +306,10 @@ TEST(DigestView, GroupsPrefixesQuietChatsAndEarlierEntries) {
                                             K::OpenDigestEntry}));
   EXPECT_EQ(hits[1].action.index, 4u);
   EXPECT_NE(c.find_text("Also chatter in 2 chats"), nullptr);
-  EXPECT_NE(c.find_text("1 message in 3 chats"), nullptr);
+  EXPECT_EQ(c.find_text("1 message in 3 chats")->text, "1 message in 3 chats");  // no range: no separator
+  e.from = at_ago(3600);
+  e.to = at_ago(60);
+  EXPECT_EQ(digest_counts_line(e), format_time_range(e) + " · 1 message in 3 chats");
   EXPECT_NE(c.find_text("Admin · a line"), nullptr);
   EXPECT_EQ(c.open_depth(), 0);
 }
