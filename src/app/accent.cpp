@@ -97,15 +97,6 @@ std::optional<AccentColours> cover_accent(const CoverImage& image) {
   return out;
 }
 
-std::string media_track_key(const MediaInfo& media) {
-  std::string key = media.source_app;
-  key += '|';
-  key += media.title;
-  key += '|';
-  key += media.artist;
-  return key;
-}
-
 Rgba track_fallback_accent(const MediaInfo& media) {
   float hue = media.has_session ? static_cast<float>(fnv1a32(media_track_key(media)) % 360) : 61.0f;
   return from_hsv(hue, 0.55f, 0.92f);

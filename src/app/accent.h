@@ -21,8 +21,6 @@ std::optional<AccentColours> cover_accent(const CoverImage& image);
 // The colour of a track without a usable cover: its key's FNV-1a hue (61
 // without a media session), saturation 0.55, value 0.92.
 Rgba track_fallback_accent(const MediaInfo& media);
-// source id|title|artist
-std::string media_track_key(const MediaInfo& media);
 
 // An Artwork event: the serial moves on, the accent follows the cover (or
 // the fallback), and the cover is kept.

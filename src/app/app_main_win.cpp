@@ -20,6 +20,8 @@
 #include "claude/usage/usage_scan.h"
 #include "config/paths.h"
 #include "digest/client.h"
+#include "media/media_thread.h"
+#include "sound/beat_capture.h"
 
 namespace velka {
 
@@ -104,6 +106,8 @@ void app_main() {
   open_ui_event_channel_for(island);
 
   Config config = load_config();
+  // Read once: changing them later takes a restart.
+  const bool art_lookup = config.art_lookup, lyrics = config.lyrics;
   // The bridge listener; the program runs on without it when its thread
   // cannot be made or its port is taken.
   spawn_bridge_listener_thread(config.bridge_port,
@@ -141,7 +145,11 @@ void app_main() {
   });
   usage::spawn_usage_scan_thread(
       [](usage::UsageSummary summary) { post_ui_event(UiEvent::Usage{std::move(summary)}); });
-  // The media and audio threads start here once those parts exist.
+  start_media_thread(art_lookup, lyrics,
+                     {[](MediaInfo info) { post_ui_event(UiEvent::Media{std::move(info)}); },
+                      [](std::optional<CoverImage> image) { post_ui_event(UiEvent::Artwork{std::move(image)}); },
+                      [](LyricsResult result) { post_ui_event(UiEvent::Lyrics{std::move(result)}); }});
+  start_audio_thread([](BandLevels levels) { post_ui_event(UiEvent::Beat{levels}); });
 
   MSG msg;
   while (GetMessageW(&msg, nullptr, 0, 0) != 0) {

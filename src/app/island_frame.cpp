@@ -23,9 +23,11 @@
 #include "comp/shape_slots.h"
 #include "dock/dock_geometry.h"
 #include "dock/frame_rules.h"
+#include "media/lyrics.h"
 #include "panels/centre_painters.h"
 #include "panels/panel_dispatch.h"
 #include "panels/view_size.h"
+#include "sound/beat_capture.h"
 
 namespace velka {
 
@@ -176,6 +178,19 @@ bool same_hover(const std::vector<HotRect>& a, const std::vector<HotRect>& b) {
 }
 
 bool same_flagged(const FlaggedRect& a, const FlaggedRect& b) { return a.shown == b.shown && a.rect == b.rect; }
+
+}  // namespace
+
+BeatCapture beat_capture_for(const App& app, const IslandView& view) {
+  if (!beat_bars_allowed(app)) return {0, 1};
+  const bool battery = app.host->on_battery();
+  if (view.kind == Kind::MediaExpanded) return {2, battery ? 10u : 20u};
+  if (view.kind == Kind::Sliver && (sliver_disc_last_dot(app) || sliver_last_dot_dimmed(app)))
+    return {1, battery ? 8u : 12u};
+  return {0, 1};
+}
+
+namespace {
 
 Rgba rim_colour(const App& app, const IslandView& view) {
   if (view.kind == Kind::Urgent) return rgb8(255, 69, 58, 0.85f);
@@ -507,8 +522,24 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
   app.dial_hot_circle = shapes.dial;
   if (hover_changed && !plan.move_pill) set_island_hit_region(app, true);
 
-  // Rim colour. The lyric step comes with the media parts.
+  // Rim colour.
   if (auto ok = comp_apply_colour(scene, rim_colour(app, view)); !ok) return ok;
+
+  // What the capture thread measures: the meter for the collapsed beat dot
+  // or disc, the spectrum for the media view, nothing otherwise.
+  const BeatCapture capture = beat_capture_for(app, view);
+  set_beat_mode(capture.mode, capture.rate);
+
+  // The lyric step: a repaint when the next line begins.
+  std::optional<uint32_t> lyric_step;
+  if (view.kind == Kind::MediaExpanded && app.lyrics && app.media.has_session && app.media.playing &&
+      app.media.timeline)
+    lyric_step = next_lyric_line_delay(*app.lyrics, *app.media.timeline, app.media.playing,
+                                       app.host->unix_millis() / 1000.0);
+  if (lyric_step)
+    app.host->arm_timer(kLyricTimer, *lyric_step);
+  else
+    app.host->kill_timer(kLyricTimer);
 
   // Open state, the click-away hook and the caret.
   app.island_open = view.kind != Kind::Sliver;

@@ -25,6 +25,14 @@ std::string view_debug_text(const IslandView& view);
 // "Claude", "Session(2)": the key of a panel kind's chip layer.
 std::string panel_debug_text(PanelItem item);
 
+// What the beat capture measures for this frame's view: mode 0 off (rate
+// 1), 1 the peak meter for the collapsed beat dot or disc (8 a second on
+// battery, else 12), 2 the spectrum for the media view (10, else 20).
+struct BeatCapture {
+  uint32_t mode = 0, rate = 1;
+};
+BeatCapture beat_capture_for(const App& app, const IslandView& view);
+
 // Margin mode of the island's place: 0 the sliver, 1 an Alert of a
 // background digest entry, 2 every other view.
 int island_margin_mode(const App& app, const IslandView& view);

@@ -79,6 +79,9 @@ class IslandHost {
   virtual bool animations_enabled() const = 0;
   // Battery saver on (false when the power status cannot be read).
   virtual bool battery_saver() const = 0;
+  // Running on battery: the power line reported offline (false when the
+  // status cannot be read).
+  virtual bool on_battery() const { return false; }
 
   int64_t unix_seconds() const { return unix_millis() / 1000; }
 };

@@ -75,6 +75,11 @@ class WindowHost final : public IslandHost {
     return status.Reserved1 == 1;
   }
 
+  bool on_battery() const override {
+    SYSTEM_POWER_STATUS status{};
+    return GetSystemPowerStatus(&status) && status.ACLineStatus == 0;
+  }
+
  private:
   HWND island_;
   HWND input_;

@@ -19,6 +19,7 @@
 #include "digest/dismissals.h"
 #include "digest/service.h"
 #include "json/json.h"
+#include "media/media_thread.h"
 
 namespace velka {
 
@@ -309,10 +310,12 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
     case K::ToggleSongLiked:
     case K::SetPlaylistVerdict:
     case K::PasteClip:
-    case K::PreviousSong:
-    case K::PlayPause:
-    case K::NextSong:
       return;
+    // A mood playlist's own step comes with its playback; until then the
+    // system session takes the keys.
+    case K::PreviousSong: return send_media_command(MediaCommand::Previous);
+    case K::PlayPause: return send_media_command(MediaCommand::PlayPause);
+    case K::NextSong: return send_media_command(MediaCommand::Next);
   }
 }
 

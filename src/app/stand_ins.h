@@ -21,6 +21,8 @@
 #include "mood/playback.h"
 #include "mood/records.h"
 #include "gfx/rgba.h"
+#include "media/media_info.h"
+#include "sound/band_levels.h"
 #include "views/plan_client.h"
 #include "views/today_note.h"
 
@@ -38,29 +40,8 @@ namespace velka {
 using usage::UsageSummary;
 
 // ---- Media, lyrics and sound ----
-struct MediaInfo {
-  bool has_session = false;  // no session: the start value
-  std::string title;
-  std::string artist;
-  std::string source_app;
-  bool playing = false;
-};
-struct CoverImage {
-  std::vector<uint8_t> pixels;  // premultiplied BGRA8, row after row
-  uint32_t width = 0;
-  uint32_t height = 0;
-};
-struct BandLevels {
-  std::array<float, 12> bands{};  // 0..1, low bands first
-};
-struct LyricLine {
-  double start_seconds = 0;
-  std::string text;
-};
-struct LyricsResult {
-  std::optional<std::string> track_key;
-  std::optional<std::vector<LyricLine>> lines;
-};
+// The now-playing records are the media module's (media/media_info.h),
+// the beat levels the sound module's (sound/band_levels.h).
 
 // ---- Panels I ----
 // The plan's blocks are the Today module's (views/plan_client.h).

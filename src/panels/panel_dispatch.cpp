@@ -14,10 +14,12 @@ namespace {
 using Kind = IslandView::Kind;
 }
 
-bool sliver_last_dot_dimmed(const App& app) {
+bool beat_bars_allowed(const App& app) {
   return app.media.has_session && app.media.playing && app.config.beat && !app.fullscreen_hidden &&
          !app.session_locked && !battery_saver_on(app) && !island_drag_under_way(app);
 }
+
+bool sliver_last_dot_dimmed(const App& app) { return beat_bars_allowed(app); }
 
 void paint_sliver_dots(Canvas& c, std::span<const Rgba> dots, Dock::Kind dock, bool dim_last, float W, float H) {
   if (dock == Dock::Kind::Corner) return;

@@ -28,5 +28,9 @@ void paint_panel_layer(Canvas& c, App& app, const IslandView& view, float W, flo
 // the corner dial shows the status there.
 void paint_sliver_dots(Canvas& c, std::span<const Rgba> dots, Dock::Kind dock, bool dim_last, float W, float H);
 bool sliver_last_dot_dimmed(const App& app);
+// Whether the beat bars may run now: a session that plays, the "beat"
+// setting on, the island neither hidden by a full-screen window nor on a
+// locked session, battery saver off and no drag under way.
+bool beat_bars_allowed(const App& app);
 
 }  // namespace velka

@@ -97,11 +97,12 @@ TEST(Dispatcher, EveryPaintClearsTheCaretAndEveryViewPaints) {
     (void)paint_island_panel(c, app, v, 380, 200, test::fixed_now());
     EXPECT_EQ(app.caret.shown, v.kind == Kind::Chat) << k;  // the chat input always has its caret
     EXPECT_EQ(c.open_depth(), 0) << k;
-    // The focus view has nothing to show without a session, and the school
-    // views nothing without their entry, ask, alert or report; every other
-    // view draws at least a title.
-    const bool nothing_to_show = v.kind == Kind::FocusExpanded || v.kind == Kind::Alert || v.kind == Kind::Ask ||
-                                 v.kind == Kind::Urgent || v.kind == Kind::Digest || v.kind == Kind::Report;
+    // The focus and media views have nothing to show without a session, and
+    // the school views nothing without their entry, ask, alert or report;
+    // every other view draws at least a title.
+    const bool nothing_to_show = v.kind == Kind::FocusExpanded || v.kind == Kind::MediaExpanded ||
+                                 v.kind == Kind::Alert || v.kind == Kind::Ask || v.kind == Kind::Urgent ||
+                                 v.kind == Kind::Digest || v.kind == Kind::Report;
     if (v.kind != Kind::Sliver) {
       EXPECT_EQ(c.texts().empty(), nothing_to_show) << k;
     }
