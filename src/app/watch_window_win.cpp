@@ -211,8 +211,6 @@ bool run_close_phase(App& app, WatchBubble& b) {
   IslandScene& scene = *b.scene;
   switch (b.closing->phase) {
     case 0: {
-      const RectF circle_before = circle_in_shape(b);
-      (void)circle_before;
       const PixelRect flight = watch_flight_rect(b.pos, size_of(b), target, b.scale);
       b.shape_rect = flight;
       const int32_t m = watch_margin_px(b.scale);
@@ -249,8 +247,6 @@ bool run_close_phase(App& app, WatchBubble& b) {
       if (!comp_set_rounded_rect(scene, std::nullopt, g.slit, std::min(g.slit.w, g.slit.h) / 2, spring(0.28f, 1.0f), 0))
         return false;
       if (app.scene) {
-        const Dock dock = app.dock;
-        (void)dock;
         const RectF island{static_cast<float>(target.left - app.window_origin_x) / app.scale,
                            static_cast<float>(target.top - app.window_origin_y) / app.scale,
                            static_cast<float>(target.right - target.left) / app.scale,
