@@ -16,11 +16,13 @@
 #include "comp/beat_bars.h"
 #include "comp/dial.h"
 #include "comp/drip.h"
+#include "comp/bindings.h"
 #include "comp/fades.h"
 #include "comp/ring.h"
 #include "config/log.h"
 #include "comp/layers.h"
 #include "comp/shape_slots.h"
+#include "comp/spring.h"
 #include "dock/dock_geometry.h"
 #include "dock/frame_rules.h"
 #include "media/lyrics.h"
@@ -124,10 +126,89 @@ float chip_reach(const RectF& chip, const RectF& island) {
 
 SpringParams spring(float period, float damping) { return SpringParams{true, period, damping}; }
 
+// The steps whose failure is logged and passed over: the frame goes on.
+void log_step(std::string_view step, const CompResult& result) {
+  if (!result) log_step_failure(step, StepError{static_cast<int32_t>(0x80004005), result.error().message});
+}
+
+// A dial bubble grows from nothing to `full` through 40 key frames of two
+// springs at once, the width quicker and bouncier than the height.
+std::shared_ptr<KeyFrameAnimation> bubble_growth(Compositor& c, float motion_scale, float full) {
+  const float pw = 0.46f * motion_scale, ph = 0.6f * motion_scale;
+  const float settle = std::max(spring_keyframes(pw, 0.52f, 1).settle_secs, spring_keyframes(ph, 0.58f, 1).settle_secs);
+  const float duration = settle + 0.004f;
+  constexpr float kTwoPi = 6.2831855f;
+  auto a = c.create_key_frame_animation(2);
+  (void)a->insert_key_frame(0.0f, Vec2{});
+  for (int k = 1; k <= 40; ++k) {
+    const float progress = static_cast<float>(k) / 40, t = duration * progress;
+    const Vec2 v = k == 40 ? Vec2{full, full}
+                           : Vec2{full * spring_response(kTwoPi / pw, 0.52f, t), full * spring_response(kTwoPi / ph, 0.58f, t)};
+    (void)a->insert_key_frame(progress, v);
+  }
+  a->set_duration_ticks(secs_to_ticks(duration));
+  return a;
+}
+
+// Dial item i's bubble and glyph follow the dial's "w" by expression: they
+// grow out of the disc with it, turn with it and collapse with it. A bubble
+// already bound at the same base angle is left as it is.
+CompResult bind_dial_bubble(App& app, IslandScene& scene, const DialGeometry& dial, size_t i, uint8_t slot,
+                            const std::string& key, uint64_t delay_ms) {
+  if (!scene.dial) return comp_fail("no dial to bind a bubble to");
+  const float base = static_cast<float>(i) * dial.step + dial.start, hh = 18.5f * scene.scale;
+  const ScalarParam params[] = {{"b", base}, {"hh", hh}};
+  if (auto ok = comp_update_layer(scene, slot, key, {0, 0, 37, 37}, delay_ms, {nullptr, paint_chip}); !ok) return ok;
+  auto follow = comp_bind_expression(
+      scene, "Vector3(w.Cx + w.R * Cos(b + w.Angle) - hh, w.Cy + w.R * Sin(b + w.Angle) - hh, 0)", params);
+  if (!follow) return std::unexpected(follow.error());
+  if (auto ok = scene.slots[slot].layer->sprite->start_animation("Offset", *follow); !ok) return ok;
+
+  auto& bound = scene.dial->bubble_slots;
+  if (std::ranges::any_of(bound, [&](const auto& e) { return e.first == slot && e.second == base; })) return {};
+  NumberedSlot& card = scene.slots[slot];
+  std::vector<std::pair<CompositionRoundedRectangleGeometry*, float>> shapes{{card.geometry.get(), 0.0f}};
+  for (const ShapeSlot::Shadow& sh : card.shadows) shapes.emplace_back(sh.geometry.get(), sh.spread);
+  for (auto [geometry, spread] : shapes) {
+    const float full = 2 * (hh + spread * scene.scale);
+    auto offset = comp_bind_expression(scene,
+                                       "Vector2(w.Cx + w.R * Cos(b + w.Angle) - this.Target.Size.X * 0.5, "
+                                       "w.Cy + w.R * Sin(b + w.Angle) - this.Target.Size.Y * 0.5)",
+                                       params);
+    if (!offset) return std::unexpected(offset.error());
+    auto round = comp_bind_expression(scene, "this.Target.Size * 0.5", {});
+    if (!round) return std::unexpected(round.error());
+    if (scene.instant) {
+      if (auto ok = geometry->set("Size", Vec2{full, full}); !ok) return ok;
+    } else {
+      if (auto ok = geometry->set("Size", Vec2{}); !ok) return ok;
+      auto grow = bubble_growth(*scene.compositor, scene.motion_scale, full);
+      grow->set_delay_ticks(static_cast<int64_t>(delay_ms) * kTicksPerMs);
+      if (auto ok = geometry->start_animation("Size", grow); !ok) return ok;
+    }
+    if (auto ok = geometry->start_animation("Offset", *offset); !ok) return ok;
+    if (auto ok = geometry->start_animation("CornerRadius", *round); !ok) return ok;
+  }
+  card.rect = dial_chip_rect(dial, i, app.dial_rotation.value_or(0));
+  bound.emplace_back(slot, base);
+  return {};
+}
+
 CompResult place_chips(App& app, IslandScene& scene, const std::vector<PanelChip>& chips, const RectF& island,
-                       bool dial_left) {
-  for (const PanelChip& chip : chips) {
+                       bool dial_left, const DialGeometry* dial, size_t selected, bool dial_appeared) {
+  const size_t n = chips.size();
+  for (size_t i = 0; i < n; ++i) {
+    const PanelChip& chip = chips[i];
     const uint8_t slot = panel_shape_slot(chip.item);
+    const std::string key = panel_debug_text(chip.item);
+    if (dial) {
+      const uint64_t delay = dial_appeared ? 28 * ((i + n - selected % n) % n) : 0;
+      log_step("dial bubble", bind_dial_bubble(app, scene, *dial, i, slot, key, delay));
+      app.hit_regions.push_back(
+          {chip.rect, PanelAction::bytes(PanelAction::Kind::OpenPanel, static_cast<uint8_t>(chip.item.kind),
+                                         chip.item.index)});
+      continue;
+    }
     const bool new_chip = std::find(app.chip_kinds.begin(), app.chip_kinds.end(), chip.item) == app.chip_kinds.end();
     if (new_chip)
       if (auto ok = comp_set_rounded_rect(scene, slot, dock_clamp_rect(island, chip.rect, 29), 15, {}, 0); !ok)
@@ -137,7 +218,6 @@ CompResult place_chips(App& app, IslandScene& scene, const std::vector<PanelChip
     const bool in_place = !new_chip && slot < scene.slots.size() && scene.slots[slot].rect == chip.rect;
     if (!in_place)
       if (auto ok = comp_set_rounded_rect(scene, slot, chip.rect, 18.5f, spring(0.4f, 0.65f), delay); !ok) return ok;
-    const std::string key = panel_debug_text(chip.item);
     if (auto ok = comp_update_layer(scene, slot, key, chip.rect, delay, {nullptr, paint_chip}); !ok) return ok;
     app.hit_regions.push_back(
         {chip.rect, PanelAction::bytes(PanelAction::Kind::OpenPanel, static_cast<uint8_t>(chip.item.kind),
@@ -200,11 +280,6 @@ Rgba rim_colour(const App& app, const IslandView& view) {
     if (used >= 80) return rgb8(255, 159, 10, 0.6f);
   }
   return rgb8(255, 255, 255, 0.42f);
-}
-
-// The steps whose failure is logged and passed over: the frame goes on.
-void log_step(std::string_view step, const CompResult& result) {
-  if (!result) log_step_failure(step, StepError{static_cast<int32_t>(0x80004005), result.error().message});
 }
 
 struct RingCentrePaint {
@@ -451,9 +526,16 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
 
   // Chips or the dial's items. The dial's orbit, bubbles and the ring are
   // drawn by the dial's own builders; here its items are chips on its circle.
-  if (auto ok = place_chips(app, scene, chips, rect, had_dial && !has_dial); !ok) return ok;
+  // The dial opens before its bubbles bind to it; a closing dial collapses
+  // after the chips have taken back the bubbles that stay.
+  if (has_dial) update_dial(app, scene, dock, dial, order, rect);
+  const size_t selected = indicator_position(order.items, choice.kind).value_or(0);
+  if (auto ok = place_chips(app, scene, chips, rect, had_dial && !has_dial, has_dial ? &dial : nullptr, selected,
+                            has_dial && !had_dial);
+      !ok)
+    return ok;
+  if (!has_dial) update_dial(app, scene, dock, dial, order, rect);
   update_ring(app, scene, view, dock, rect);
-  update_dial(app, scene, dock, dial, order, rect);
   update_beat(app, scene, view, rect);
 
   // The model picker's and the Mood controls' cards.

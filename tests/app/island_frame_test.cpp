@@ -5,11 +5,13 @@
 #include <memory>
 
 #include "app/island_hover.h"
+#include "app/accent.h"
 #include "app/island_modes.h"
 #include "app/island_timers.h"
 #include "app/panel_order.h"
 #include "app/placement.h"
 #include "app/refresh.h"
+#include "app/status_dots.h"
 #include "config/config.h"
 #include "dock/dock_geometry.h"
 #include "gfx/fixed_text.h"
@@ -240,6 +242,68 @@ TEST(IslandFrame, CornerDockOpensOnTheDial) {
   EXPECT_EQ(s.app.dial_geometry.top, 2);
   EXPECT_FALSE(s.app.dial_hot_circle.shown);
   EXPECT_FALSE(s.app.dial_rotation);
+}
+
+TEST(IslandFrame, CornerDiscWearsTheRingAndTheOpenIslandTheDial) {
+  Screen s(Dock::at_corner(0));
+  refresh_island(s.app);
+  IslandScene& scene = *s.app.scene;
+  ASSERT_TRUE(scene.ring) << "a collapsed corner disc has its colour ring";
+  EXPECT_EQ(scene.ring->spec.rect, s.rect());
+  EXPECT_FALSE(scene.dial);
+
+  expand_island(s.app);
+  ASSERT_TRUE(scene.dial);
+  EXPECT_TRUE(scene.dial->shown);
+  EXPECT_FALSE(scene.ring) << "the ring bursts away when the island opens";
+  const size_t n = s.app.dial_geometry.count;
+  ASSERT_EQ(scene.dial->bubble_slots.size(), n);
+  // Every bubble grows out of nothing and follows the dial by expression.
+  const uint8_t first = panel_shape_slot(s.app.dial_items[0]);
+  EXPECT_TRUE(scene.slots[first].geometry->is_animating("Size"));
+  EXPECT_TRUE(scene.slots[first].geometry->is_animating("Offset"));
+  s.settle();
+  const float hh = 18.5f;
+  const Vec2 size = scene.slots[first].geometry->size();
+  EXPECT_NEAR(size.x, 2 * hh, 1e-3);
+  const RectF chip = dial_chip_rect(s.app.dial_geometry, 0, s.app.dial_rotation.value_or(0));
+  EXPECT_NEAR(scene.slots[first].geometry->offset().x, chip.x, 0.01f);
+  EXPECT_NEAR(scene.slots[first].geometry->offset().y, chip.y, 0.01f);
+
+  // Another frame binds nothing twice.
+  refresh_island(s.app);
+  EXPECT_EQ(scene.dial->bubble_slots.size(), n);
+  EXPECT_FALSE(scene.slots[first].geometry->is_animating("Size"));
+
+  // Closing collapses the dial once, shrinking its bubbles, and the ring
+  // zooms back in round the disc.
+  collapse_island(s.app);
+  EXPECT_FALSE(scene.dial->shown);
+  EXPECT_TRUE(scene.dial->bubble_slots.empty());
+  ASSERT_TRUE(scene.ring);
+  EXPECT_TRUE(scene.ring->spec.entering);
+  EXPECT_FLOAT_EQ(scene.ring->ring_root->scale().x, 2.4f);
+}
+
+TEST(IslandFrame, BeatVisualsFollowTheView) {
+  Screen s;
+  s.app.media.has_session = s.app.media.playing = true;
+  s.app.config.beat = true;
+  refresh_island(s.app);
+  IslandScene& scene = *s.app.scene;
+  EXPECT_EQ(scene.beat_spec.tag, BeatSpec::Tag::Bar) << "the sliver's last dot carries the bar";
+  ASSERT_TRUE(scene.beat_bar);
+  BandLevels loud;
+  loud.bands.fill(1);
+  apply_beat_levels(s.app, loud);
+  s.settle();
+  EXPECT_EQ(scene.beat_bar->scale(), (Vec2{1, 1}));
+
+  // On battery saver, or without music, no beat visual.
+  s.host->saver = true;
+  refresh_island(s.app);
+  EXPECT_EQ(scene.beat_spec.tag, BeatSpec::Tag::None);
+  EXPECT_EQ(scene.media->children().size(), 0u);
 }
 
 TEST(IslandFrame, ScaleChangesLayOutAfreshOnlyBeyondAThousandth) {
