@@ -52,27 +52,8 @@ size_t match_centre_preset(const Rules& rules) {
 }
 
 std::string normalise_centre_set_name(std::string_view text) {
-  // Fold white-space runs while counting characters, so the cut is by
-  // characters, never inside one.
-  std::string out;
-  size_t chars = 0;
-  bool gap = false;
-  for (size_t pos = 0; pos < text.size() && chars < kCentreSetNameLimit;) {
-    const char32_t c = next_code_point(text, pos);
-    if (ucd::is_white_space(c)) {
-      gap = !out.empty();
-      continue;
-    }
-    if (gap) {
-      out += ' ';
-      gap = false;
-      if (++chars == kCentreSetNameLimit) break;
-    }
-    append_utf8(out, c);
-    ++chars;
-  }
-  std::string trimmed(ucd::trim_white_space(out));
-  return trimmed.empty() ? std::string("My set") : trimmed;
+  std::string name = ucd::collapse_white_space(text, kCentreSetNameLimit);
+  return name.empty() ? std::string("My set") : name;
 }
 
 bool same_centre_set_name(std::string_view a, std::string_view b) {

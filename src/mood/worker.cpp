@@ -212,25 +212,7 @@ std::string mood_playlist_user_text(const MoodJob& job, std::string_view brief) 
 }
 
 std::string tidy_mood_brief(std::string_view answer) {
-  std::string out;
-  size_t pos = 0, chars = 0;
-  bool gap = false;
-  while (pos < answer.size() && chars < kMoodBriefChars) {
-    const size_t start = pos;
-    const char32_t c = next_code_point(answer, pos);
-    if (ucd::is_white_space(c)) {
-      gap = !out.empty();
-      continue;
-    }
-    if (gap) {
-      out += ' ';
-      gap = false;
-      if (++chars == kMoodBriefChars) break;
-    }
-    out.append(answer.substr(start, pos - start));
-    ++chars;
-  }
-  return out;
+  return ucd::collapse_white_space(answer, kMoodBriefChars);
 }
 
 std::string strip_spare_mark(std::string_view reason) {

@@ -44,21 +44,4 @@ std::string format_step_value(float value, float step) {
   return buf;
 }
 
-std::string collapse_white_space(std::string_view text) {
-  std::string out;
-  size_t pos = 0;
-  bool gap = false;
-  while (pos < text.size()) {
-    const size_t start = pos;
-    if (ucd::is_white_space(next_code_point(text, pos))) {
-      gap = true;
-      continue;
-    }
-    if (gap && !out.empty()) out += ' ';
-    gap = false;
-    out.append(text.substr(start, pos - start));
-  }
-  return out;
-}
-
 }  // namespace velka

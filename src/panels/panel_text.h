@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "ucd/ucd.h"
+
 namespace velka {
 
 // A running or finished turn's length: "{}h {}m" from an hour on, else
@@ -21,8 +23,6 @@ std::string cut_code_points(std::string_view text, size_t max_points);
 // reached the step through float arithmetic reads as the step's value.
 std::string format_step_value(float value, float step);
 
-// The text's words (split at runs of Unicode white space) joined with
-// single spaces.
-std::string collapse_white_space(std::string_view text);
+using ucd::collapse_white_space;
 
 }  // namespace velka

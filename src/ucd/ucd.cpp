@@ -92,6 +92,29 @@ std::vector<std::string_view> split_white_space(std::string_view text) {
   return words;
 }
 
+std::string collapse_white_space(std::string_view text, size_t max_chars) {
+  std::string out;
+  size_t chars = 0;
+  bool gap = false;
+  for (size_t pos = 0; pos < text.size() && chars < max_chars;) {
+    const char32_t c = next_code_point(text, pos);
+    if (is_white_space(c)) {
+      gap = !out.empty();
+      continue;
+    }
+    if (gap) {
+      // The space and the character after it, or neither.
+      if (chars + 1 == max_chars) break;
+      out += ' ';
+      ++chars;
+      gap = false;
+    }
+    append_utf8(out, c);
+    ++chars;
+  }
+  return out;
+}
+
 std::string_view trim_white_space(std::string_view text) {
   size_t begin = 0;
   while (begin < text.size()) {

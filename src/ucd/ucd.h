@@ -23,6 +23,11 @@ std::string_view trim_white_space(std::string_view text);
 // none at either end (views into the same bytes).
 std::vector<std::string_view> split_white_space(std::string_view text);
 
+// The words of the text joined with single spaces, at most max_chars
+// characters (the joining spaces count); a cut never leaves a space at the
+// end. Ill-formed UTF-8 becomes U+FFFD, one character per bad byte.
+std::string collapse_white_space(std::string_view text, size_t max_chars = std::string_view::npos);
+
 // Full lower-casing (İ becomes i and a combining dot, a final capital sigma
 // becomes ς); ill-formed UTF-8 becomes U+FFFD.
 std::string to_lower(std::string_view text);

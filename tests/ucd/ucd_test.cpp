@@ -62,6 +62,28 @@ TEST(Ucd, WordsBetweenRunsOfWhiteSpace) {
   EXPECT_EQ(split_white_space("one"), Words{"one"});
 }
 
+TEST(Ucd, WhiteSpaceCollapsedWithinALimit) {
+  constexpr size_t kAll = std::string_view::npos;
+  struct Case {
+    const char* in;
+    size_t limit;
+    const char* out;
+  } cases[] = {
+      {"", kAll, ""},
+      {" \t\n\u3000", kAll, ""},
+      {"  a \n\n b\u3000c  ", kAll, "a b c"},
+      {"a\u00a0\u2003b", kAll, "a b"},
+      {"abcdef", 4, "abcd"},
+      {"ab cd", 3, "ab"},   // a cut that would end on the space drops it
+      {"ab cd", 4, "ab c"},
+      {"ab  ", 3, "ab"},
+      {"\xC3\xA9\xC3\xA9\xC3\xA9", 2, "\xC3\xA9\xC3\xA9"},  // characters, not bytes
+      {"a\xFF b", kAll, "a\xEF\xBF\xBD b"},
+      {"abc", 0, ""},
+  };
+  for (const auto& c : cases) EXPECT_EQ(collapse_white_space(c.in, c.limit), c.out) << c.in << " / " << c.limit;
+}
+
 TEST(Ucd, NumericCharacters) {
   // Digits of any script, letter numbers and other numbers; not letters,
   // signs or marks.
