@@ -24,6 +24,7 @@ import secrets
 import threading
 import time
 
+from fakes.scripted import ScriptedHandler
 from fakes.server import FakeHandler, route
 
 
@@ -46,7 +47,7 @@ def etag_of(value):
     return '"%s"' % hashlib.sha1(json.dumps(value, sort_keys=True).encode()).hexdigest()[:12]
 
 
-class Handler(FakeHandler):
+class Handler(ScriptedHandler, FakeHandler):
     server_header = "FakeBrimcott/1"
 
     # -- shared state
@@ -83,39 +84,11 @@ class Handler(FakeHandler):
             "authorized": self.authorized(),
             "if_none_match": self.headers.get("If-None-Match"),
         }
-        with self.server.lock:
-            self.state.setdefault("log", []).append(entry)
+        self.log_seen(entry)
 
     def authorized(self):
         token = self.options.get("token", "test-token")
         return self.headers.get("Authorization") == "Bearer " + token
-
-    def scripted(self, endpoint):
-        """Answers from the script when one is queued; True when it did."""
-        with self.server.lock:
-            queue = self.state.setdefault("scripts", {}).get(endpoint) or []
-            step = queue.pop(0) if queue else None
-        if step is None:
-            return False
-        if isinstance(step, int):
-            step = {"status": step}
-        if step.get("delay_ms"):
-            self.server.stopping.wait(step["delay_ms"] / 1000.0)
-        status = step.get("status", 200)
-        body = step.get("body", "")
-        if not isinstance(body, str):
-            body = json.dumps(body)
-        if step.get("cut"):
-            raw = body.encode()
-            self.start_reply(status, [("Content-Type", "application/json"),
-                                      ("Content-Length", str(len(raw) + 1000))])
-            self.end_headers()
-            self.wfile.write(raw)
-            self.wfile.flush()
-            self.close_connection = True
-            return True
-        self.reply(status, body, content_type="application/json")
-        return True
 
     def begin(self, endpoint):
         """Logs the request; answers a script or a bad token. True when the
@@ -136,13 +109,6 @@ class Handler(FakeHandler):
             self.reply_json(200, value, headers=[("ETag", tag)])
 
     # -- control
-    @route("POST", "/_script")
-    def set_script(self):
-        spec = json.loads(self.body)
-        with self.server.lock:
-            self.state.setdefault("scripts", {}).setdefault(spec["endpoint"], []).extend(spec["replies"])
-        self.reply_json(200, {"ok": True})
-
     @route("POST", "/_data")
     def set_data(self):
         spec = json.loads(self.body)
@@ -150,12 +116,6 @@ class Handler(FakeHandler):
         with self.server.lock:
             d.update(spec)
         self.reply_json(200, {"ok": True})
-
-    @route("GET", "/_log")
-    def get_log(self):
-        with self.server.lock:
-            log = list(self.state.get("log", []))
-        self.reply_json(200, log)
 
     # -- the service
     @route("GET", "/api/report/latest")

@@ -17,11 +17,10 @@ Options (--set): key=TEXT (default "test-key"; empty: no key set).
 """
 
 import datetime
-import json
-import socket
 import time
 import urllib.parse
 
+from fakes.scripted import ScriptedHandler
 from fakes.server import FakeHandler, route
 
 DONE_PREFIX = "/api/blocks/"
@@ -52,7 +51,7 @@ def plan_of(today):
     }
 
 
-class Handler(FakeHandler):
+class Handler(ScriptedHandler, FakeHandler):
     server_header = "FakeTesselwick/1"
 
     def blocks(self):
@@ -65,34 +64,9 @@ class Handler(FakeHandler):
         key = self.options.get("key", "test-key")
         return bool(key) and self.headers.get("Authorization") == "Bearer " + key
 
-    def log_seen(self, endpoint, key=None):
-        entry = {"endpoint": endpoint, "method": self.command, "path": self.path, "key": key,
-                 "authorized": self.key_right(), "t": time.monotonic()}
-        with self.server.lock:
-            self.state.setdefault("log", []).append(entry)
-
-    def scripted(self, endpoint):
-        with self.server.lock:
-            queue = self.state.setdefault("scripts", {}).get(endpoint) or []
-            step = queue.pop(0) if queue else None
-        if step is None:
-            return False
-        if isinstance(step, int):
-            step = {"status": step}
-        if step.get("delay_ms"):
-            self.server.stopping.wait(step["delay_ms"] / 1000.0)
-        if step.get("drop"):
-            self.close_connection = True
-            try:
-                self.connection.shutdown(socket.SHUT_RDWR)
-            except OSError:
-                pass
-            return True
-        body = step.get("body", "")
-        if not isinstance(body, str):
-            body = json.dumps(body)
-        self.reply(step.get("status", 200), body, content_type="application/json")
-        return True
+    def log_request(self, endpoint, key=None):
+        self.log_seen({"endpoint": endpoint, "method": self.command, "path": self.path, "key": key,
+                       "authorized": self.key_right(), "t": time.monotonic()})
 
     def _dispatch(self):
         path = urllib.parse.urlsplit(self.path).path
@@ -110,7 +84,7 @@ class Handler(FakeHandler):
     def mark_done(self, raw_key):
         # The key must arrive as one segment, so "/" inside it is "%2F".
         key = urllib.parse.unquote(raw_key) if "/" not in raw_key else None
-        self.log_seen("done", key)
+        self.log_request("done", key)
         if self.scripted("done"):
             return
         if not self.options.get("key", "test-key"):
@@ -133,20 +107,7 @@ class Handler(FakeHandler):
 
     @route("GET", "/api/plan")
     def plan(self):
-        self.log_seen("plan")
+        self.log_request("plan")
         if self.scripted("plan"):
             return
         self.reply_json(200, self.blocks())
-
-    @route("POST", "/_script")
-    def set_script(self):
-        spec = json.loads(self.body)
-        with self.server.lock:
-            self.state.setdefault("scripts", {}).setdefault(spec["endpoint"], []).extend(spec["replies"])
-        self.reply_json(200, {"ok": True})
-
-    @route("GET", "/_log")
-    def get_log(self):
-        with self.server.lock:
-            log = list(self.state.get("log", []))
-        self.reply_json(200, log)
