@@ -39,13 +39,14 @@ class Session:
         for d in (self.roaming, self.local):
             os.makedirs(d)
         self.running = []  # Popen of program copies whose end we wait for
+        self.extra_env = []  # further VAR=VALUE for the program
         self.install_dir = os.path.join(self.local, "Programs", "Velka")
         self.installed_exe = os.path.join(self.install_dir, "Velka.exe")
         self.shortcut = os.path.join(self.roaming, "Microsoft", "Windows", "Start Menu", "Programs", "Halvoran.lnk")
 
     def env_args(self):
         return ["APPDATA=" + win_path(self.roaming), "LOCALAPPDATA=" + win_path(self.local),
-                "USERPROFILE=" + win_path(self.profile)]
+                "USERPROFILE=" + win_path(self.profile)] + self.extra_env
 
     def probe_cmd(self, *args):
         return ["wine", self.probe] + list(args)
@@ -986,9 +987,101 @@ def case_screen_claude(s):
     stop_island(s, proc)
 
 
+def start_fake_brimcott(s):
+    """The fake Brimcott (tests/fakes) on 127.0.0.1; its port file's removal stops it."""
+    port_file = os.path.join(s.root, "brimcott.port")
+    fakes = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "fakes")
+    proc = subprocess.Popen([sys.executable, fakes, "brimcott", "--port-file", port_file, "--lifetime", "600"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    port, _ = poll(lambda: open(port_file).read().strip() if os.path.exists(port_file) else None, 15)
+    check(bool(port), "the fake Brimcott listens on 127.0.0.1:%s" % port)
+    return proc, port_file, "http://127.0.0.1:%s" % port
+
+
+def fake_request(base, method, path, body=None):
+    import json
+    import urllib.request
+    data = None if body is None else json.dumps(body).encode()
+    req = urllib.request.Request(base + path, data=data, method=method, headers={"Content-Type": "application/json"})
+    with urllib.request.urlopen(req, timeout=10) as reply:
+        return json.loads(reply.read() or b"null")
+
+
+def is_red(pixel):
+    r, g, b = pixel
+    return r > 200 and g < 110 and b < 100
+
+
+def red_pixels(shot, box):
+    """How many pixels of the box are the panels' red (255, 69, 58)."""
+    n = 0
+    for y in range(box[1], box[3]):
+        for x in range(box[0], box[2], 2):
+            n += is_red(shot.pixel(x, y))
+    return n
+
+
+def case_screen_urgent_alert(s):
+    import json
+    fake, port_file, base = start_fake_brimcott(s)
+    try:
+        stamp = lambda offset: time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() + offset))
+        fake_request(base, "POST", "/_data", {"alerts": [{
+            "id": "u-e2e", "at": stamp(-90), "kind": "school-now", "author": "Ms Okafor",
+            "conversationTitle": "Year 10 notices", "headline": "Lockdown drill at 10:30: stay in your classroom",
+            "why": "Every form tutor reads this out before first period.", "action": "Stay where you are",
+            "excerpt": "Please make sure every student knows where to go", "expiresAt": stamp(3600),
+            "teamsUrl": "https://teams.microsoft.com/l/message/1"}]})
+        folder = os.path.join(s.roaming, "Velka")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as f:
+            json.dump({"digest_url": base + "/api/digests"}, f)
+        s.extra_env = ["VELKA_DIGEST_TOKEN=test-token"]
+        proc = s.start_program()
+        check(s.wait_window(), "the program shows its island window")
+
+        def urgent_view():
+            shot = Shot()
+            box = shot.box()
+            return (shot, box) if box and size_of(box)[1] > 150 and red_pixels(shot, box) > 200 else None
+        found, took = poll(urgent_view, FRAME_BOUND + 30, 0.5)
+        check(found is not None, "the urgent alert opened the urgent view on screen in %.1f s" % took)
+        shot, box = found
+        Shot(picture("urgent"))
+        w, h = size_of(box)
+        check(420 <= w <= 470, "the urgent view is drawn at its width: box %s" % (box,))
+        log = fake_request(base, "GET", "/_log")
+        urgent = [e for e in log if e["endpoint"] == "urgent"]
+        check(urgent and all(e["authorized"] for e in urgent), "the alert came from the urgent endpoint, with the token")
+
+        # "Dismiss" sits 8 left of the red "Open Teams" at the bottom of the
+        # card (the island's rim is red too: only its inside is searched).
+        time.sleep(1.5)  # let the open transition settle
+        shot = Shot()
+        box = shot.box()
+        inside = range(box[0] + 20, box[2] - 20)
+        row = next(y for y in range(box[3] - 20, box[1], -1) if sum(is_red(shot.pixel(x, y)) for x in inside) > 40)
+        button_y = row - 14
+        x1 = next(x for x in inside if is_red(shot.pixel(x, button_y)))
+        xdotool("mousemove", x1 - 8 - 30, button_y, "click", 1)
+        closed, took = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
+        check(closed is not None, "\"Dismiss\" closes the urgent view in %.1f s" % took)
+        dismissed = os.path.join(s.roaming, "Velka", "urgent-dismissed.json")
+        stored, _ = poll(lambda: os.path.exists(dismissed) and "u-e2e" in open(dismissed, encoding="utf-8").read(), 10)
+        check(stored, "and urgent-dismissed.json keeps the dismissal")
+        check(proc.poll() is None, "the program is still running")
+        stop_island(s, proc)
+    finally:
+        try:
+            os.remove(port_file)
+        except OSError:
+            pass
+        wait_exit(fake, 15)
+
+
 SCREEN_CASES = {"screen_sliver_and_home": case_screen_sliver_and_home,
                 "screen_dock_and_dial": case_screen_dock_and_dial, "screen_fullscreen": case_screen_fullscreen,
-                "screen_claude": case_screen_claude}
+                "screen_claude": case_screen_claude, "screen_urgent_alert": case_screen_urgent_alert}
 
 
 CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_uninstall,
