@@ -627,3 +627,34 @@ TEST(ReportView, HeaderStatsAndEmptyLine) {
 
 }  // namespace
 }  // namespace velka
+
+namespace velka {
+namespace {
+
+TEST(ReportView, MarkdownLinksOnlyWhileWhollyInView) {
+  App app;
+  test::use_still_clock(app);
+  Report r;
+  r.date = "2026-06-01";
+  std::string md = "[first](https://example.com/1)\n\n";
+  for (int i = 0; i < 30; ++i) md += "Line " + std::to_string(i) + "\n\n";
+  md += "[last](https://example.com/2)\n";
+  r.markdown = md;
+  app.report = r;
+  RecordingCanvas c;
+  auto hits = paint_island_panel(c, app, test::view_of(IslandView::Kind::Report), 520, 300, test::fixed_now());
+  ASSERT_EQ(hits.size(), 1u);  // the last link lies below the panel
+  EXPECT_EQ(hits[0].action, PanelAction::with_text(PanelAction::Kind::OpenLink, "https://example.com/1"));
+  for (float scroll : {3.0f, 100000.0f}) {  // a little: the first link is cut at the top; all the way: the last shows
+    app.report_scroll = scroll;
+    c.reset();
+    hits = paint_island_panel(c, app, test::view_of(IslandView::Kind::Report), 520, 300, test::fixed_now());
+    std::vector<std::string> urls;
+    for (const HitRegion& h : hits) urls.push_back(h.action.text);
+    EXPECT_EQ(urls, scroll < 10 ? std::vector<std::string>{} : std::vector<std::string>{"https://example.com/2"})
+        << scroll;
+  }
+}
+
+}  // namespace
+}  // namespace velka
