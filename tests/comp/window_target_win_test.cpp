@@ -13,6 +13,8 @@
 #include <filesystem>
 #include <thread>
 
+#include "comp/beat_bars.h"
+#include "comp/dial.h"
 #include "comp/layers.h"
 #include "comp/shape_slots.h"
 #include "support/fake_service_win.h"
@@ -191,6 +193,63 @@ TEST_F(PresentedScene, SpringMovesThePillWhereTheSceneSays) {
     }
     EXPECT_NEAR(seen, edge, 2.0) << "at " << t << " s";
   }
+}
+
+TEST_F(PresentedScene, DialCometsAreArcsNotRings) {
+  scene.instant = true;
+  const float cx = 120, cy = 120, R = 80, kHalfPi = 1.5707964f;
+  ASSERT_TRUE(comp_show_dial(scene, cx, cy, R, 0, kHalfPi, {}, {}, {cx, cy, 10}).has_value());
+  Shot shot = present_and_grab();
+  // The reddest pixel within two of the point on the ring (strokes are antialiased).
+  auto on_ring = [&](float a) {
+    const int x0 = static_cast<int>(std::lround(cx + R * std::cos(a))), y0 = static_cast<int>(std::lround(cy + R * std::sin(a)));
+    Rgb best = shot.at(x0, y0);
+    for (int dy = -2; dy <= 2; ++dy)
+      for (int dx = -2; dx <= 2; ++dx) {
+        Rgb p = shot.at(x0 + dx, y0 + dy);
+        if (p.r - p.b > best.r - best.b) best = p;
+      }
+    return best;
+  };
+  // Both comets' heads (just short of three and nine o'clock): near-white orange.
+  for (float a : {-0.1f, 3.1415927f - 0.1f}) {
+    Rgb p = on_ring(a);
+    EXPECT_GT(p.r, 190) << "head at " << a;
+    EXPECT_GT(p.r, p.b + 40) << "head at " << a;
+  }
+  // A quarter turn away from both: only the faint white track, no orange.
+  Rgb top = on_ring(-kHalfPi), root = baseline.at(static_cast<int>(cx), static_cast<int>(cy - R));
+  EXPECT_LT(std::abs((top.r - top.b) - (root.r - root.b)), 12) << top.r << " " << top.g << " " << top.b;
+  // The marker dot at six o'clock, orange lightened by 0.3.
+  EXPECT_TRUE(close_to(shot.at(static_cast<int>(cx), static_cast<int>(cy + R)), {1.0f, 0.736f, 0.297f, 1}, 12));
+}
+
+TEST_F(PresentedScene, BeatFieldGlowsAndItsBarsRise) {
+  scene.instant = true;
+  const RectF panel{240, 20, 220, 200};
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, panel, 28, {}, 0).has_value());
+  BeatSpec field;
+  field.tag = BeatSpec::Tag::Field;
+  field.rect = panel;
+  field.colour = {1, 0, 0, 1};
+  field.cover = {panel.x + 22, panel.y + 22, 72, 72};
+  ASSERT_TRUE(comp_build_beat_bars(scene, field, nullptr).has_value());
+  now += 1;
+  Shot rest = present_and_grab();
+  // The red glow is strongest where the cover would be.
+  Rgb centre = rest.at(298, 78), corner = rest.at(450, 30);
+  EXPECT_GT(centre.r, centre.g + 20);
+  EXPECT_GT(centre.r, corner.r);
+  // Bar 11 of the front row, halfway up its full height: dark at rest, red at a full beat.
+  const int bx = 240 + static_cast<int>(20 + 11.5f * (180.0f / 22)), by = 20 + 192 - 40;
+  EXPECT_LT(rest.at(bx, by).r, 70);
+  BandLevelArray full;
+  full.fill(1);
+  comp_apply_beat_levels(scene, full);
+  now += 1;
+  Shot loud = present_and_grab();
+  EXPECT_GT(loud.at(bx, by).r, 110);
+  EXPECT_LT(loud.at(bx, by).g, 40);
 }
 
 }  // namespace
