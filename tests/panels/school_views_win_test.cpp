@@ -236,6 +236,36 @@ TEST_F(SchoolViewsWin, EveryViewFromTheFakesReplies) {
   EXPECT_EQ(count(hits, K::OpenAsksPanel), 1u);
 }
 
+// The report without a view: its plain lists, each a section of its own.
+std::string plain_report() {
+  auto work = [](std::string subject, std::string title, int64_t due_ago, std::string minutes) {
+    return R"({"sourceId":"w","subject":")" + subject + R"(","class":"10B )" + subject + R"(","title":")" + title +
+           R"(","dueAt":")" + ago(due_ago) + R"(","status":"assigned","estMinutes":)" + minutes + "}";
+  };
+  return R"({"report":{"id":"rep-plain","date":")" + today() + R"(","at":")" + ago(3600) +
+         R"(","headline":"Two due today, one overdue",
+    "sections":{"dueToday":[)" + work("Mathematics", "MS Forms - Quadratics check 25-26", -3 * 3600, "25") + "," +
+         work("English", "Poetry annotation", -8 * 3600, "null") + R"(],
+      "dueTomorrow":[)" + work("Chemistry", "Lab write-up: titration", -27 * 3600, "60") + R"(],
+      "overdue":[)" + work("History", "Source analysis", 2 * 86400, "null") + "," +
+         work("Art", "Sketchbook", 9 * 86400, "null") + R"(],
+      "newAssignments":[)" + work("Physics", "Waves worksheet", -5 * 86400, "40") + R"(],
+      "announcements":[{"team":"10B Maths","channel":"General","line":"Calculators are allowed in Friday's test","importance":"normal","author":"Mr Okafor"}],
+      "chats":[{"conversationTitle":"Lin Wei","line":"Can you send me the worksheet photos?","importance":"important"}]},
+    "sources":{"assignmentsAt":")" + ago(1800) + R"(","channelsAt":null},"markdown":"unused"}})";
+}
+
+TEST_F(SchoolViewsWin, PlainReport) {
+  auto posted = http_request("POST", fake_->url("/_data"), {}, plain_report(), 4000);
+  ASSERT_TRUE(posted && posted->status == 200);
+  fetch_everything();
+  ASSERT_TRUE(app_.report);
+  ASSERT_FALSE(app_.report->view);
+  app_.work_height = 2000;
+  const auto hits = draw(IslandView::Kind::Report, "report-plain");
+  EXPECT_TRUE(hits.empty());  // plain rows have no targets, the fold line is no link
+}
+
 TEST_F(SchoolViewsWin, MaterialsSearchAndAFetchedFile) {
   const std::string materials_url = digest::digest_api_url(digest_url(), "/api/materials");
   app_.materials = MaterialsJob{MaterialsJob::Searching{"Biology", "cells", std::chrono::steady_clock::now() -
