@@ -29,6 +29,10 @@ int32_t watch_px(float units, float scale) { return round_to_i32(static_cast<dou
 int32_t watch_size_px(float scale) { return watch_px(kWatchDiameter, scale); }
 int32_t watch_margin_px(float scale) { return watch_px(12, scale); }
 
+bool watch_press_drags(int32_t dx, int32_t dy, bool already_moved) {
+  return already_moved || std::abs(int64_t{dx}) >= kWatchDragThreshold || std::abs(int64_t{dy}) >= kWatchDragThreshold;
+}
+
 WatchPoint clamp_watch_point(WatchPoint p, int32_t size, const PixelRect& w) {
   p.x = std::clamp(p.x, w.left, std::max(w.left, w.right - size));
   p.y = std::clamp(p.y, w.top, std::max(w.top, w.bottom - size));

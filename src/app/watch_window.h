@@ -87,6 +87,10 @@ int32_t watch_px(float units, float scale);
 int32_t watch_size_px(float scale);
 int32_t watch_margin_px(float scale);
 
+// Whether a press has become a drag: once either axis has moved 5 pixels
+// it stays one until the button comes up.
+bool watch_press_drags(int32_t dx, int32_t dy, bool already_moved);
+
 // (x, y) clamped so a `size` square stays inside the work area (the left
 // and top edges win when it cannot fit).
 WatchPoint clamp_watch_point(WatchPoint p, int32_t size, const PixelRect& work);

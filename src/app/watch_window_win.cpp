@@ -332,7 +332,7 @@ std::optional<LRESULT> handle_watch_message(App& app, HWND window, UINT message,
       POINT cursor{};
       GetCursorPos(&cursor);
       const int32_t dx = cursor.x - b.press_cursor.x, dy = cursor.y - b.press_cursor.y;
-      if (!b.moved && std::abs(dx) < kWatchDragThreshold && std::abs(dy) < kWatchDragThreshold) return 0;
+      if (!watch_press_drags(dx, dy, b.moved)) return 0;
       b.moved = true;
       const int32_t size = size_of(b);
       const WatchPoint to{b.press_pos.x + dx, b.press_pos.y + dy};

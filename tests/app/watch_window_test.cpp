@@ -50,6 +50,15 @@ TEST(WatchSnap, ManyNeighboursEndInsideTheWorkArea) {
   EXPECT_LE(p.y, 1040 - 46);
 }
 
+TEST(WatchPress, FourPixelsClickFiveDrag) {
+  struct Case {
+    int32_t dx, dy;
+    bool moved, drags;
+  } cases[] = {{0, 0, false, false}, {4, 0, false, false}, {-4, 4, false, false}, {5, 0, false, true},
+               {0, -5, false, true}, {0, 0, true, true}, {INT32_MIN, 0, false, true}};
+  for (const Case& c : cases) EXPECT_EQ(watch_press_drags(c.dx, c.dy, c.moved), c.drags) << c.dx << "," << c.dy;
+}
+
 TEST(WatchMove, EndsExactlyOnTheTarget) {
   const double settle = watch_move_settle_secs();
   EXPECT_GT(settle, 0.5);
