@@ -27,6 +27,7 @@
 #include "dock/frame_rules.h"
 #include "media/lyrics.h"
 #include "panels/centre_painters.h"
+#include "panels/chat_panel.h"
 #include "panels/panel_dispatch.h"
 #include "panels/view_size.h"
 #include "sound/beat_capture.h"
@@ -105,6 +106,17 @@ struct PanelPaint {
 void paint_panel(void* env, Canvas& c) {
   auto* p = static_cast<PanelPaint*>(env);
   paint_panel_layer(c, *p->app, p->view, p->w, p->h);
+}
+
+// The "/model" picker's layer; its click targets are kept for the frame.
+struct PickerPaint {
+  const App* app;
+  float w;
+  std::vector<HitRegion> regions;
+};
+void paint_picker(void* env, Canvas& c) {
+  auto* p = static_cast<PickerPaint*>(env);
+  p->regions = paint_model_picker(c, *p->app, p->w);
 }
 
 // A chip's glyph belongs to the centre painters; until they draw one the
@@ -552,6 +564,11 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
           !ok)
         return ok;
     }
+    // Its rows show on the drop once most of the pour is done.
+    const auto delay = old_picker.shown ? 0 : static_cast<uint64_t>(0.24f * 0.8f * 1000 * scene.motion_scale);
+    PickerPaint picker{&app, p.w, {}};
+    if (auto ok = comp_update_layer(scene, kPickerSlot, "Picker", p, delay, {&picker, paint_picker}); !ok) return ok;
+    for (const HitRegion& r : picker.regions) app.hit_regions.push_back({moved(r.rect, p.x, p.y), r.action});
   } else if (old_picker.shown) {
     if (view.kind == Kind::Chat) {
       RectF target = drip_pill;

@@ -2,9 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 
 #include "app/island_hover.h"
+#include "app/quick_chat.h"
 #include "app/accent.h"
 #include "app/island_modes.h"
 #include "app/island_timers.h"
@@ -12,6 +14,7 @@
 #include "app/placement.h"
 #include "app/refresh.h"
 #include "app/status_dots.h"
+#include "comp/drip.h"
 #include "config/config.h"
 #include "dock/dock_geometry.h"
 #include "gfx/fixed_text.h"
@@ -304,6 +307,41 @@ TEST(IslandFrame, BeatVisualsFollowTheView) {
   refresh_island(s.app);
   EXPECT_EQ(scene.beat_spec.tag, BeatSpec::Tag::None);
   EXPECT_EQ(scene.media->children().size(), 0u);
+}
+
+TEST(IslandFrame, ThePickerDripsOutOfTheChatAndBack) {
+  Screen s;
+  auto [requests, worker] = make_channel<ChatRequest>();
+  s.app.chat_requests = std::move(requests);
+  s.app.mode = IslandMode::Chat;
+  s.app.input_mode = InputMode::QuickChat;
+  s.app.config.chat_model = "kimi-k2";
+  refresh_island(s.app);
+  IslandScene& scene = *s.app.scene;
+  EXPECT_FALSE(scene.drip);
+
+  s.app.input_text = {"/model", 0, false};
+  refresh_island(s.app);
+  ASSERT_TRUE(s.app.picker_rect.shown);
+  const RectF picker = s.app.picker_rect.rect;
+  ASSERT_TRUE(scene.drip);
+  const NumberedSlot& slot = scene.slots[kDripSlot];
+  EXPECT_TRUE(slot.geometry->is_animating("Size"));
+  EXPECT_TRUE(scene.drip->body->is_animating("Path"));
+  ASSERT_TRUE(slot.layer);
+  EXPECT_EQ(slot.layer->key, "Picker");
+  EXPECT_TRUE(std::ranges::any_of(s.app.hit_regions, [&](const HitRegion& r) {
+    return inside(r.rect, picker) && r.rect.y > picker.y;
+  })) << "the picker's rows are click targets in window units";
+  s.settle();
+  EXPECT_EQ(slot.geometry->size(), (Vec2{picker.w, picker.h}));
+
+  // The command cleared while the chat stays open: the drop drips back in.
+  s.app.input_text = {"", 0, false};
+  refresh_island(s.app);
+  EXPECT_TRUE(scene.drip->body->is_animating("Path"));
+  s.settle();
+  EXPECT_EQ(slot.geometry->size(), (Vec2{0, 0}));
 }
 
 TEST(IslandFrame, ScaleChangesLayOutAfreshOnlyBeyondAThousandth) {
