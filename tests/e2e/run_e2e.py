@@ -1038,7 +1038,11 @@ def case_screen_urgent_alert(s):
             json.dump({"digest_url": base + "/api/digests"}, f)
         s.extra_env = ["VELKA_DIGEST_TOKEN=test-token"]
         proc = s.start_program()
-        check(s.wait_window(), "the program shows its island window")
+        try:
+            shown = s.wait_window()
+        except subprocess.TimeoutExpired:
+            shown = False
+        check(shown, "the program shows its island window")
 
         def urgent_view():
             shot = Shot()
