@@ -26,18 +26,6 @@ constexpr Rgba kGold{0.8471f, 0.6980f, 0.3608f, 1};
 constexpr Rgba kCream{0.9804f, 0.9725f, 0.9529f, 1};
 constexpr Rgba kStatusGrey{0.3229f, 0.2996f, 0.2712f, 1};
 
-constexpr TextStyle bahn(float size, uint8_t step) { return text_style(size, FontFamily::Bahnschrift, step); }
-constexpr TextStyle segoe(float size, uint8_t step) { return text_style(size, FontFamily::SegoeUi, step); }
-constexpr TextStyle ink_free(float size) { return text_style(size, FontFamily::InkFree); }
-
-Rgba white(float a) { return kWhite.with_alpha(a); }
-Rgba black(float a) { return kBlack.with_alpha(a); }
-Rgba scaled(const Rgba& c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
-
-void line(Canvas& c, Point a, Point b, const Rgba& colour, float width) {
-  c.draw_line(a, b, colour, width, &round_stroke());
-}
-
 struct TextRun {
   TextStyle style;
   std::string text;
@@ -112,11 +100,11 @@ struct Painter {
         const float X = x + (S - x) * static_cast<float>(i) / 18;
         pts.push_back({X, wv.base + 2.5f * std::sin((X - x) / 14 + wv.phase)});
       }
-      for (size_t i = 1; i < pts.size(); ++i) line(c, pts[i - 1], pts[i], white(0.16f), 0.6f);
+      for (size_t i = 1; i < pts.size(); ++i) round_line(c, pts[i - 1], pts[i], white(0.16f), 0.6f);
     }
     const Rgba accent = lighten(p3, 0.25f);
-    line(c, {x, y + 27.25f}, {S, y + 27.25f}, accent, 1.5f);
-    line(c, {x, y + 160.75f}, {S, y + 160.75f}, accent.with_alpha(0.7f), 1);
+    round_line(c, {x, y + 27.25f}, {S, y + 27.25f}, accent, 1.5f);
+    round_line(c, {x, y + 160.75f}, {S, y + 160.75f}, accent.with_alpha(0.7f), 1);
   }
 
   void paper() {
@@ -130,7 +118,7 @@ struct Painter {
                           ? kGold
                           : Rgba{p3.r * 0.88f, p3.g * 0.88f, p3.b * 0.88f, p3.a + 0.12f * (1 - p3.a)};
     c.fill_rect({x, y + 28, 11, 132}, band);
-    line(c, {x + 11, y + 28}, {x + 11, y + 160}, black(0.18f), 0.7f);
+    round_line(c, {x + 11, y + 28}, {x + 11, y + 160}, black(0.18f), 0.7f);
     const Rgba on_band = luminance(band) > 0.5f ? kDark.with_alpha(0.86f) : kWhite;
     const std::string cls = boarding_class(d.energy);
     {
@@ -228,9 +216,9 @@ struct Painter {
     for (int k = 0; k < 32; ++k) {
       const float t0 = static_cast<float>(k) / 32, t1 = static_cast<float>(k + 1) / 32;
       if (chosen && t1 <= q + 0.001f)
-        line(c, route_point(ea, rw, t0), route_point(ea, rw, t1), pass.ink.with_alpha(0.75f), 1.4f);
+        round_line(c, route_point(ea, rw, t0), route_point(ea, rw, t1), pass.ink.with_alpha(0.75f), 1.4f);
       else if (k % 2 == 0)
-        line(c, route_point(ea, rw, t0), route_point(ea, rw, t1), kGrey.with_alpha(0.32f), 0.7f);
+        round_line(c, route_point(ea, rw, t0), route_point(ea, rw, t1), kGrey.with_alpha(0.32f), 0.7f);
     }
     for (uint64_t i = 0; i < n; ++i) {
       const float t = n == 1 ? 0.0f : static_cast<float>(i) / static_cast<float>(n - 1);
@@ -317,12 +305,12 @@ struct Painter {
                            {"ZONE", 34, d.energy ? std::to_string(*d.energy) : "Any"}};
     float cx = x + 22;
     for (size_t i = 0; i < std::size(cols); ++i) {
-      if (i > 0) line(c, {cx - 5, y + 130}, {cx - 5, y + 154}, kGrey.with_alpha(0.3f), 0.8f);
+      if (i > 0) round_line(c, {cx - 5, y + 130}, {cx - 5, y + 154}, kGrey.with_alpha(0.3f), 0.8f);
       draw_spaced_text(c, cols[i].label, cx, y + 129, bahn(9, 2), kGrey, 0.9f);
       draw_text_box(c, cols[i].value, {cx, y + 138, cols[i].w - 6, 18}, bahn(15, 3), i == 2 ? pass.ink : kDark);
       cx += cols[i].w;
     }
-    line(c, {cx - 5, y + 130}, {cx - 5, y + 154}, kGrey.with_alpha(0.3f), 0.8f);
+    round_line(c, {cx - 5, y + 130}, {cx - 5, y + 154}, kGrey.with_alpha(0.3f), 0.8f);
 
     // The code strip right of the columns.
     const float E = S - 14, x0 = E - std::min(E - (x + 220), 74.0f), r0 = E - 16.2f;

@@ -65,6 +65,24 @@ CivilTime card_local_time(const CardTime& made_at, int64_t later_seconds) {
   return t;
 }
 
+void round_line(Canvas& canvas, Point from, Point to, const Rgba& colour, float width) {
+  canvas.draw_line(from, to, colour, width, &round_stroke());
+}
+
+void stroke_polyline(Canvas& canvas, std::span<const Point> points, const Rgba& colour, float width,
+                     const StrokeStyle* style) {
+  if (points.size() < 2) return;
+  Path path;
+  path.begin(points[0], false);
+  for (size_t i = 1; i < points.size(); ++i) path.line_to(points[i]);
+  path.end(false);
+  canvas.draw_geometry(Geometry::from_path(std::move(path)), colour, width, style);
+}
+
+void fill_gradient(Canvas& canvas, const RectF& rect, Point from, Point to, std::initializer_list<GradientStop> stops) {
+  fill_rect_gradient(canvas, rect, from, to, std::span<const GradientStop>(stops.begin(), stops.size()));
+}
+
 void fill_rounded_rect_gradient(Canvas& canvas, const RectF& rect, float radius, Point from, Point to,
                                 std::span<const GradientStop> stops) {
   canvas.push_layer({rect, Geometry::rounded_rect(rect, radius, radius), 1});

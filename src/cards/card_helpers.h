@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <initializer_list>
 #include <ranges>
 #include <span>
 #include <string>
@@ -38,6 +39,32 @@ constexpr Rgba lighten(const Rgba& v, float t) {
 // Toward opaque black, k of the colour kept.
 constexpr Rgba darken(const Rgba& v, float k) { return {k * v.r, k * v.g, k * v.b, 1 - k * (1 - v.a)}; }
 constexpr float luminance(const Rgba& v) { return 0.2126f * v.r + 0.7152f * v.g + 0.0722f * v.b; }
+
+// White and black at an alpha.
+constexpr Rgba white(float a) { return {1, 1, 1, a}; }
+constexpr Rgba black(float a) { return {0, 0, 0, a}; }
+// Red, green and blue times f; the alpha kept.
+constexpr Rgba scaled(const Rgba& c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
+// The colour a fraction f of the way to opaque black.
+constexpr Rgba toward_black(const Rgba& c, float f) { return darken(c, 1 - f); }
+
+// The faces the card designs set their text in.
+constexpr TextStyle bahn(float size, uint8_t step = 0, bool italic = false) {
+  return text_style(size, FontFamily::Bahnschrift, step, italic);
+}
+constexpr TextStyle segoe(float size, uint8_t step = 0) { return text_style(size, FontFamily::SegoeUi, step); }
+constexpr TextStyle mono(float size, uint8_t step = 0) { return text_style(size, FontFamily::CascadiaMono, step); }
+constexpr TextStyle ink_free(float size) { return text_style(size, FontFamily::InkFree); }
+constexpr TextStyle georgia_italic(float size) { return text_style(size, FontFamily::Georgia, 0, true); }
+
+// A line with round caps.
+void round_line(Canvas& canvas, Point from, Point to, const Rgba& colour, float width);
+// An open polyline through the points (nothing for fewer than two), round
+// unless another stroke style is given.
+void stroke_polyline(Canvas& canvas, std::span<const Point> points, const Rgba& colour, float width,
+                     const StrokeStyle* style = &round_stroke());
+// The rectangle filled with a linear gradient from `from` to `to`.
+void fill_gradient(Canvas& canvas, const RectF& rect, Point from, Point to, std::initializer_list<GradientStop> stops);
 
 // The text upper-cased with the full case mapping (one character may
 // become several).

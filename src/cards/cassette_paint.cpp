@@ -25,16 +25,10 @@ constexpr Rgba kBrown{0.161f, 0.141f, 0.122f, 1};
 constexpr Rgba kGreyBrown{0.353f, 0.333f, 0.310f, 1};
 constexpr Rgba kRollerWhite{0.925f, 0.918f, 0.890f, 1};
 
-Rgba white(float a) { return kWhite.with_alpha(a); }
-Rgba black(float a) { return kBlack.with_alpha(a); }
 Rgba scaled_rgb(const Rgba& c, float f, float a) { return {c.r * f, c.g * f, c.b * f, a}; }
 Rgba toward_white_rgb(const Rgba& c, float t, float a) {
   return {c.r + (1 - c.r) * t, c.g + (1 - c.g) * t, c.b + (1 - c.b) * t, a};
 }
-
-constexpr TextStyle bahn(float size, uint8_t step) { return text_style(size, FontFamily::Bahnschrift, step); }
-constexpr TextStyle ink(float size) { return text_style(size, FontFamily::InkFree); }
-constexpr TextStyle mono(float size) { return text_style(size, FontFamily::CascadiaMono); }
 
 // B cut out of A.
 Geometry make_rounded_cutout(const RectF& a, float ra, const RectF& b, float rb) {
@@ -286,11 +280,11 @@ struct Cassette {
     const RectF title_box = box(38, 11, 186, 23);
     float size = 14;
     for (float s : {19.0f, 18.0f, 17.0f, 16.0f, 15.0f})
-      if (c.measure_text(d.title, ink(s * k)) <= title_box.w) {
+      if (c.measure_text(d.title, ink_free(s * k)) <= title_box.w) {
         size = s;
         break;
       }
-    const float wt = draw_text_box(c, d.title, title_box, ink(size * k), kInk);
+    const float wt = draw_text_box(c, d.title, title_box, ink_free(size * k), kInk);
     if (wt + 16 * k < title_box.w) {
       const Point centre{title_box.x + wt + 9 * k, at(0, 22.5f).y};
       std::vector<Point> star;
@@ -325,7 +319,7 @@ struct Cassette {
       line({m0.x + 1.5f * k, m0.y}, {m1.x - 1.5f * k, m1.y}, black(0.08f), 0.5f * k);
       const RectF drum = box(X, yc + 10, 11.5f, 14);
       draw_text_box(c, std::string_view(counter).substr(i, 1), {drum.x, drum.y + 0.5f * k, drum.w, drum.h},
-                    ink(12.5f * k), kInk, TextAlign::Centre);
+                    ink_free(12.5f * k), kInk, TextAlign::Centre);
     }
     if (d.energy) {
       spaced_centred("LEVEL", 239.5f, 90.5f, bahn(9 * k, 2), white(0.85f), 0.6f * k);
@@ -490,17 +484,17 @@ struct Cassette {
     const auto lines = cassette_label_lines(c, d.request_label, k);
     const Rgba label_ink = kInk.with_alpha(0.9f);
     if (lines.size() == 1) {
-      draw_text_box(c, lines[0], box(306, 151, 88, 13), ink(10.5f * k), label_ink);
+      draw_text_box(c, lines[0], box(306, 151, 88, 13), ink_free(10.5f * k), label_ink);
     } else {
-      draw_text_box(c, lines[0], box(306, 150.5f, 88, 12.5f), ink(10 * k), label_ink);
-      draw_text_box(c, lines[1], box(310, 162.5f, 84, 12.5f), ink(10 * k), label_ink);
+      draw_text_box(c, lines[0], box(306, 150.5f, 88, 12.5f), ink_free(10 * k), label_ink);
+      draw_text_box(c, lines[1], box(310, 162.5f, 84, 12.5f), ink_free(10 * k), label_ink);
     }
   }
 
   // The first size of the ladder whose width is within the limit.
   float ladder(std::string_view text, std::initializer_list<float> sizes, float last, float limit) const {
     for (float s : sizes)
-      if (c.measure_text(text, ink(s * k)) <= limit * k) return s;
+      if (c.measure_text(text, ink_free(s * k)) <= limit * k) return s;
     return last;
   }
 
@@ -509,7 +503,7 @@ struct Cassette {
     const std::string& name = d.songs[i].name;
     const float limit = played ? 62 : 69;
     const float size = ladder(name, {11, 10.5f, 10}, 9.5f, limit);
-    draw_text_box(c, name, box(325, y, limit, 13), ink(size * k), kInk.with_alpha(played ? 0.6f : 1));
+    draw_text_box(c, name, box(325, y, limit, 13), ink_free(size * k), kInk.with_alpha(played ? 0.6f : 1));
     if (played) {
       line(388.5f, y + 6.5f, 390.5f, y + 9, kGreyBrown, 0.9f * k);
       line(390.5f, y + 9, 394.5f, y + 3.5f, kGreyBrown, 0.9f * k);
@@ -528,14 +522,14 @@ struct Cassette {
             marker);
     const std::string& name = d.songs[i].name;
     const float size = ladder(name, {12, 11.5f, 11, 10.5f}, 10, 80);
-    draw_text_box(c, name, box(306, y, 80, 13), ink(size * k), kInk);
+    draw_text_box(c, name, box(306, y, 80, 13), ink_free(size * k), kInk);
     draw_glyph(c, d.is_playing ? U'\xF5B0' : U'\xF8AE', at(390.5f, y + 6.5f), 8 * k, kInk);
     const std::string reading = cassette_counter_reading(a.tape, i);
     const float w = c.measure_text(reading, mono(9 * k));
     const float x394 = at(394, 0).x, top = at(0, y + 12.5f).y;
     draw_text_box(c, reading, {x394 - 1 - w, top, w + 1, 12.5f * k}, mono(9 * k), kBrown, TextAlign::Trailing);
     const Point artist = at(308, y + 12.5f);
-    draw_text_box(c, "– " + d.songs[i].singer, {artist.x, artist.y, 84 * k - w, 12.5f * k}, ink(10 * k),
+    draw_text_box(c, "– " + d.songs[i].singer, {artist.x, artist.y, 84 * k - w, 12.5f * k}, ink_free(10 * k),
                   kInk.with_alpha(0.85f));
   }
 };

@@ -26,21 +26,10 @@ constexpr Rgba kRed{1, 0.231f, 0.188f, 1};
 constexpr Rgba kPhosphor{0.486f, 0.969f, 0.871f, 1};
 constexpr Rgba kDarkInk{0.165f, 0.141f, 0.094f, 1};
 constexpr Rgba kRedInk{0.753f, 0.141f, 0.106f, 1};
-Rgba white(float a) { return kWhite.with_alpha(a); }
-Rgba black(float a) { return kBlack.with_alpha(a); }
 Rgba phosphor(float a) { return kPhosphor.with_alpha(a); }
 // c + (1 - c) t on red, green and blue, opaque.
 Rgba lit_of(const Rgba& c) { return {c.r + (1 - c.r) * 0.2f, c.g + (1 - c.g) * 0.2f, c.b + (1 - c.b) * 0.2f, 1}; }
 Rgba dim_of(const Rgba& c) { return {0.32f * c.r, 0.32f * c.g, 0.32f * c.b, 1}; }
-
-constexpr TextStyle bahn(float size, uint8_t step) { return text_style(size, FontFamily::Bahnschrift, step); }
-constexpr TextStyle segoe(float size, uint8_t step) { return text_style(size, FontFamily::SegoeUi, step); }
-constexpr TextStyle mono(float size, uint8_t step) { return text_style(size, FontFamily::CascadiaMono, step); }
-constexpr TextStyle ink_free(float size) { return text_style(size, FontFamily::InkFree); }
-
-void line(Canvas& c, Point a, Point b, const Rgba& colour, float width) {
-  c.draw_line(a, b, colour, width, &round_stroke());
-}
 
 RectF shrunk(const RectF& r, float d) {
   return {r.x + d, r.y + d, std::max(r.w - 2 * d, 0.0f), std::max(r.h - 2 * d, 0.0f)};
@@ -98,10 +87,10 @@ struct Desk {
       const float al = 0.025f + 0.04f * card_hash_mix(d.seed ^ 0xb2u, i);
       const Rgba col = i % 2 == 0 ? white(al) : black(1.6f * al);
       if (L.panel.y - 1 < y && y < L.slot.bottom() + 1) {
-        line(c, {r.x, y}, {L.panel.x - 2, y}, col, 0.6f);
-        line(c, {L.panel.right() + 2, y}, {r.right(), y}, col, 0.6f);
+        round_line(c, {r.x, y}, {L.panel.x - 2, y}, col, 0.6f);
+        round_line(c, {L.panel.right() + 2, y}, {r.right(), y}, col, 0.6f);
       } else {
-        line(c, {r.x, y}, {r.right(), y}, col, 0.6f);
+        round_line(c, {r.x, y}, {r.right(), y}, col, 0.6f);
       }
     }
   }
@@ -113,11 +102,11 @@ struct Desk {
     const GradientStop h[] = {{0, white(0)}, {0.5f, white(0.12f)}, {1, white(0)}};
     fill_rect_gradient(c, S, {S.x, 0}, {S.right(), 0}, h);
     c.draw_rounded_rect(S.inflated(0.4f), 2, 2, black(0.6f), 0.8f);
-    line(c, {S.x + 2, S.y + 0.5f}, {S.right() - 2, S.y + 0.5f}, white(0.3f), 0.5f);
-    line(c, {S.x + 2, S.bottom() + 0.9f}, {S.right() - 2, S.bottom() + 0.9f}, white(0.1f), 0.5f);
+    round_line(c, {S.x + 2, S.y + 0.5f}, {S.right() - 2, S.y + 0.5f}, white(0.3f), 0.5f);
+    round_line(c, {S.x + 2, S.bottom() + 0.9f}, {S.right() - 2, S.bottom() + 0.9f}, white(0.1f), 0.5f);
     const RectF& B = L.body;
-    line(c, {B.x, B.y - 0.5f}, {B.right(), B.y - 0.5f}, black(0.7f), 1);
-    line(c, {B.x, B.y + 0.6f}, {B.right(), B.y + 0.6f}, white(0.16f), 0.8f);
+    round_line(c, {B.x, B.y - 0.5f}, {B.right(), B.y - 0.5f}, black(0.7f), 1);
+    round_line(c, {B.x, B.y + 0.6f}, {B.right(), B.y + 0.6f}, white(0.16f), 0.8f);
     for (int k = 1; k <= 5; ++k)
       draw_groove_lines(c, L.bay.x + static_cast<float>(k) * L.bay.w / 6, L.bay.y + 1, L.bay.bottom() - 1);
     draw_groove_lines(c, L.bay.right() + 4, L.bay.y + 14, L.bay.bottom() - 14);
@@ -209,12 +198,12 @@ struct Desk {
     static constexpr bool kMajor[] = {true, true, false, true, false, false, false, true, false, false, false, true};
     for (size_t t = 0; t < 12; ++t) {
       const float ang = 0.2f * kTicks[t] - 0.1f;
-      line(c, on_dial(C, R - 0.5f, ang), on_dial(C, R + (kMajor[t] ? 3.4f : 2.2f), ang),
-           kTicks[t] > 0.77f ? kRedInk : kDarkInk, kMajor[t] ? 0.9f : 0.6f);
+      round_line(c, on_dial(C, R - 0.5f, ang), on_dial(C, R + (kMajor[t] ? 3.4f : 2.2f), ang),
+                 kTicks[t] > 0.77f ? kRedInk : kDarkInk, kMajor[t] ? 0.9f : 0.6f);
     }
     draw_arc(c, C, R - 5, 0.5f, -0.1f, 0.1f, kDarkInk.with_alpha(0.5f));
     for (float ang : {-0.1f, 0.0f, 0.056f, 0.1f})
-      line(c, on_dial(C, R - 7, ang), on_dial(C, R - 5, ang), kDarkInk.with_alpha(0.5f), 0.5f);
+      round_line(c, on_dial(C, R - 7, ang), on_dial(C, R - 5, ang), kDarkInk.with_alpha(0.5f), 0.5f);
     struct Label {
       std::string_view text;
       float position;
@@ -230,10 +219,10 @@ struct Desk {
     draw_text_box(c, i == 0 ? "L" : "R", {F.x + 2, F.bottom() - 12, 10, 11}, bahn(9, 3), kDarkInk.with_alpha(0.8f),
                   TextAlign::Centre);
     const Point n0 = on_dial(C, 8, theta), n1 = on_dial(C, R + 2.5f, theta);
-    line(c, {n0.x + 1.2f, n0.y + 1}, {n1.x + 1.2f, n1.y + 1}, black(0.16f), 1);
-    line(c, n0, n1, Rgba{0.082f, 0.075f, 0.059f, 1}, 0.9f);
+    round_line(c, {n0.x + 1.2f, n0.y + 1}, {n1.x + 1.2f, n1.y + 1}, black(0.16f), 1);
+    round_line(c, n0, n1, Rgba{0.082f, 0.075f, 0.059f, 1}, 0.9f);
     c.fill_rounded_rect({C.x - 10, F.bottom() - 5, 20, 8}, 2, 2, Rgba{0.078f, 0.078f, 0.078f, 1});
-    line(c, {C.x - 8, F.bottom() - 4.4f}, {C.x + 8, F.bottom() - 4.4f}, white(0.14f), 0.5f);
+    round_line(c, {C.x - 8, F.bottom() - 4.4f}, {C.x + 8, F.bottom() - 4.4f}, white(0.14f), 0.5f);
     const GradientStop glass[] = {{0, black(0.3f)}, {1, black(0)}};
     fill_rect_gradient(c, F, {0, F.y}, {0, F.y + 6}, glass);
     const Point shine[] = {{F.x, F.y}, {C.x, F.y}, {F.x + 0.18f * F.w, F.bottom()}, {F.x, F.bottom()}};
@@ -264,14 +253,14 @@ struct Desk {
     c.fill_ellipse(ctr, rc, rc, radial_at(brush(2 + cap), ctr, rc));
     c.draw_ellipse(ctr, rc, rc, black(0.4f), 0.5f);
     const float ang = 0.75f * value - 0.375f;
-    line(c, on_dial(ctr, 0.2f * rr, ang), on_dial(ctr, 0.95f * rr, ang), kWhite, 1.1f);
+    round_line(c, on_dial(ctr, 0.2f * rr, ang), on_dial(ctr, 0.95f * rr, ang), kWhite, 1.1f);
   }
 
   void strip(size_t i) const {
     const ConsoleStrip& s = a.strips[i];
     const float cw = L.bay.w / 6, x = L.bay.x + static_cast<float>(i) * cw, y = L.bay.y, h = L.bay.h;
     c.fill_rounded_rect({x + 1.5f, y, std::max(cw - 3, 0.0f), std::max(h, 0.0f)}, 2, 2, white(0.025f));
-    line(c, {x + 1.75f, y + 2}, {x + 1.75f, y + h - 2}, black(0.5f), 0.5f);
+    round_line(c, {x + 1.75f, y + 2}, {x + 1.75f, y + h - 2}, black(0.5f), 0.5f);
     draw_console_scribble_strip(c, {x + 1, y, cw - 2, 15}, s.name, d.seed ^ static_cast<uint32_t>(i), 12,
                                 ScribbleMode::Name);
     const float kx[] = {x + 0.21f * cw, x + 0.5f * cw, x + 0.79f * cw};
@@ -299,22 +288,24 @@ struct Desk {
     const float yb = y + h - 4, T = h - 67;
     for (int j = 0; j <= 8; ++j) {
       const float ty = yb - static_cast<float>(j) * T / 8;
-      if (j == 6) line(c, {x + 4, ty}, {x + 10.5f, ty}, white(0.7f), 0.9f);
-      else line(c, {x + (j % 2 == 0 ? 6.5f : 8.5f), ty}, {x + 10.5f, ty}, white(0.32f), 0.6f);
+      if (j == 6)
+        round_line(c, {x + 4, ty}, {x + 10.5f, ty}, white(0.7f), 0.9f);
+      else
+        round_line(c, {x + (j % 2 == 0 ? 6.5f : 8.5f), ty}, {x + 10.5f, ty}, white(0.32f), 0.6f);
     }
     c.fill_rounded_rect({x + 14.3f, y + 59, 3.4f, h - 59}, 1.7f, 1.7f, Rgba{0.020f, 0.020f, 0.024f, 1});
-    line(c, {x + 18.2f, y + 60}, {x + 18.2f, y + h - 1}, white(0.09f), 0.6f);
+    round_line(c, {x + 18.2f, y + 60}, {x + 18.2f, y + h - 1}, white(0.09f), 0.6f);
     const float cap = yb - T * s.fader;
     c.fill_rounded_rect({x + 7.5f, cap - 2.5f, 17, 9}, 2, 2, black(0.5f));
     c.fill_rounded_rect({x + 8, cap - 4.5f, 16, 9}, 1.8f, 1.8f,
                         Brush::linear({x + 8, cap - 4.5f}, {x + 8, cap + 4.5f}, brush(s.filler ? 8 : 7)));
-    line(c, {x + 9, cap - 2.4f}, {x + 23, cap - 2.4f}, black(0.18f), 0.5f);
-    line(c, {x + 9, cap + 2.4f}, {x + 23, cap + 2.4f}, black(0.18f), 0.5f);
+    round_line(c, {x + 9, cap - 2.4f}, {x + 23, cap - 2.4f}, black(0.18f), 0.5f);
+    round_line(c, {x + 9, cap + 2.4f}, {x + 23, cap + 2.4f}, black(0.18f), 0.5f);
     if (s.on_air) {
       fill_radial_glow(c, {x + 16, cap}, 6, d.palette[0].with_alpha(0.7f));
-      line(c, {x + 9.5f, cap}, {x + 22.5f, cap}, d.palette[0], 1.4f);
+      round_line(c, {x + 9.5f, cap}, {x + 22.5f, cap}, d.palette[0], 1.4f);
     } else {
-      line(c, {x + 9.5f, cap}, {x + 22.5f, cap}, Rgba{0.102f, 0.106f, 0.118f, 1}, 1.3f);
+      round_line(c, {x + 9.5f, cap}, {x + 22.5f, cap}, Rgba{0.102f, 0.106f, 0.118f, 1}, 1.3f);
     }
 
     const float q = (h - 59) / 9;
@@ -330,7 +321,7 @@ struct Desk {
       } else {
         const Rgba fill = (!playing && j == rest) ? mix(dim_of(base), lit_of(base), 0.35f) : dim_of(base);
         c.fill_rounded_rect(seg, 1, 1, fill);
-        line(c, {x + 31.2f, top + 0.5f}, {x + 36.8f, top + 0.5f}, white(0.08f), 0.5f);
+        round_line(c, {x + 31.2f, top + 0.5f}, {x + 36.8f, top + 0.5f}, white(0.08f), 0.5f);
       }
     }
   }
@@ -345,10 +336,11 @@ struct Desk {
     c.fill_rounded_rect(Sc, 2, 2, Rgba{0.012f, 0.063f, 0.055f, 1});
     c.push_layer({Sc, Geometry::rounded_rect(Sc, 2, 2), 1});
     fill_radial_glow(c, {Sc.x + 0.4f * Sc.w, Sc.y + 0.45f * Sc.h}, 0.75f * Sc.w, phosphor(0.13f));
-    for (float y = Sc.y + 0.5f; y < Sc.bottom(); y += 1.5f) line(c, {Sc.x, y}, {Sc.right(), y}, black(0.5f), 0.55f);
+    for (float y = Sc.y + 0.5f; y < Sc.bottom(); y += 1.5f)
+      round_line(c, {Sc.x, y}, {Sc.right(), y}, black(0.5f), 0.55f);
     for (float f : {0.36f, 0.68f}) {
       const float yk = Sc.y + f * Sc.h;
-      line(c, {Sc.x, yk}, {Sc.right(), yk + 0.6f}, phosphor(0.07f), 0.4f);
+      round_line(c, {Sc.x, yk}, {Sc.right(), yk + 0.6f}, phosphor(0.07f), 0.4f);
     }
     const RectF K{Sc.x + 5, Sc.y + 1, Sc.w - 10, 14};
     const std::string counter = console_counter_text(d);
@@ -399,7 +391,7 @@ struct Desk {
       } else {
         c.fill_rounded_rect(box, 2.5f, 2.5f, Brush::linear({box.x, ky}, {box.x, ky + 14}, brush(6)));
       }
-      line(c, {box.x + 2, ky + 0.6f}, {box.right() - 2, ky + 0.6f}, white(0.22f), 0.5f);
+      round_line(c, {box.x + 2, ky + 0.6f}, {box.right() - 2, ky + 0.6f}, white(0.22f), 0.5f);
       const Rgba g = k == active ? mix(s, kBlack, 0.75f) : Rgba{0.847f, 0.855f, 0.875f, 1};
       switch (k) {
         case 0: {
@@ -470,11 +462,11 @@ struct Desk {
   void footer() const {
     const RectF& F = L.footer;
     const float cx = F.x + F.w / 2;
-    line(c, {F.x, F.y - 0.6f}, {F.right(), F.y - 0.6f}, black(0.8f), 1.2f);
+    round_line(c, {F.x, F.y - 0.6f}, {F.right(), F.y - 0.6f}, black(0.8f), 1.2f);
     const GradientStop wood[] = {
         {0, {0.290f, 0.251f, 0.220f, 1}}, {0.35f, {0.141f, 0.118f, 0.102f, 1}}, {1, {0.039f, 0.035f, 0.031f, 1}}};
     fill_rect_gradient(c, F, {0, F.y}, {0, F.bottom()}, wood);
-    line(c, {F.x, F.y + 0.5f}, {F.right(), F.y + 0.5f}, white(0.2f), 0.7f);
+    round_line(c, {F.x, F.y + 0.5f}, {F.right(), F.y + 0.5f}, white(0.2f), 0.7f);
     const Rgba stitch{0.878f, 0.816f, 0.690f, 0.42f};
     draw_dashed_line(c, {F.x + 20, F.y + 3.6f}, {cx - 38, F.y + 3.6f}, 2.2f, 1.6f, stitch, 0.6f);
     draw_dashed_line(c, {cx + 38, F.y + 3.6f}, {F.right() - 20, F.y + 3.6f}, 2.2f, 1.6f, stitch, 0.6f);
@@ -529,8 +521,8 @@ void draw_console_screw(Canvas& c, const std::vector<GradientStop>* brush, Point
   c.set_transform(Matrix::rotation_turns(turns * 0.25f, ctr) * saved.saved());
   const Rgba ink{0.094f, 0.098f, 0.110f, 1};
   const float w = std::min(0.32f * r, 0.8f);
-  line(c, {ctr.x - 0.62f * r, ctr.y}, {ctr.x + 0.62f * r, ctr.y}, ink, w);
-  line(c, {ctr.x, ctr.y - 0.62f * r}, {ctr.x, ctr.y + 0.62f * r}, ink, w);
+  round_line(c, {ctr.x - 0.62f * r, ctr.y}, {ctr.x + 0.62f * r, ctr.y}, ink, w);
+  round_line(c, {ctr.x, ctr.y - 0.62f * r}, {ctr.x, ctr.y + 0.62f * r}, ink, w);
 }
 
 void draw_console_push_button(Canvas& c, const std::vector<GradientStop>* brush, const RectF& box,
@@ -549,12 +541,13 @@ void draw_console_push_button(Canvas& c, const std::vector<GradientStop>* brush,
     }
   }
   draw_text_box(c, label, box, bahn(9, 3), ink, TextAlign::Centre);
-  line(c, {box.x + 1.5f, box.y + 0.6f}, {box.right() - 1.5f, box.y + 0.6f}, white(level > 0 ? 0.5f : 0.18f), 0.5f);
+  round_line(c, {box.x + 1.5f, box.y + 0.6f}, {box.right() - 1.5f, box.y + 0.6f}, white(level > 0 ? 0.5f : 0.18f),
+             0.5f);
 }
 
 void draw_groove_lines(Canvas& c, float x, float y0, float y1) {
-  line(c, {x - 0.4f, y0}, {x - 0.4f, y1}, black(0.55f), 0.8f);
-  line(c, {x + 0.6f, y0}, {x + 0.6f, y1}, white(0.07f), 0.6f);
+  round_line(c, {x - 0.4f, y0}, {x - 0.4f, y1}, black(0.55f), 0.8f);
+  round_line(c, {x + 0.6f, y0}, {x + 0.6f, y1}, white(0.07f), 0.6f);
 }
 
 void draw_console_scribble_strip(Canvas& c, const RectF& box, std::string_view text, uint32_t key, float a,
@@ -581,11 +574,11 @@ void draw_console_scribble_strip(Canvas& c, const RectF& box, std::string_view t
   }
   fill_polygon(c, shadow, black(0.38f));
   fill_polygon(c, pts, Rgba{0.933f, 0.890f, 0.776f, 0.94f});
-  line(c, {x0 + 1.5f, y0 + 0.5f}, {x0 + w - 1.5f, y0 + 0.5f}, white(0.5f), 0.6f);
-  line(c, {x0 + 1.5f, y0 + h - 0.5f}, {x0 + w - 1.5f, y0 + h - 0.5f}, Rgba{0.541f, 0.478f, 0.333f, 0.35f}, 0.6f);
+  round_line(c, {x0 + 1.5f, y0 + 0.5f}, {x0 + w - 1.5f, y0 + 0.5f}, white(0.5f), 0.6f);
+  round_line(c, {x0 + 1.5f, y0 + h - 0.5f}, {x0 + w - 1.5f, y0 + h - 0.5f}, Rgba{0.541f, 0.478f, 0.333f, 0.35f}, 0.6f);
   for (uint32_t k = 0; k < 3; ++k) {
     const float yk = y0 + 3 + card_hash_mix(key ^ 0xf1bu, k) * (h - 6);
-    line(c, {x0 + 2.5f, yk}, {x0 + w - 2.5f, yk}, Rgba{0.604f, 0.541f, 0.376f, 0.09f}, 0.5f);
+    round_line(c, {x0 + 2.5f, yk}, {x0 + w - 2.5f, yk}, Rgba{0.604f, 0.541f, 0.376f, 0.09f}, 0.5f);
   }
 
   const float t = w - (mode == ScribbleMode::Caption ? 10 : 7);

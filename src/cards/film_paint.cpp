@@ -25,21 +25,7 @@ constexpr Rgba kBase{0.0196f, 0.0157f, 0.0118f, 1};
 constexpr Rgba kEdgeInk{0.96f, 0.56f, 0.24f, 0.95f};
 constexpr Rgba kGrease{0.949f, 0.929f, 0.894f, 0.8f};
 constexpr Rgba kFrameText{1, 0.957f, 0.839f, 1};
-Rgba white(float a) { return kWhite.with_alpha(a); }
-Rgba black(float a) { return kBlack.with_alpha(a); }
 Rgba warm(float a) { return kWarm.with_alpha(a); }
-
-constexpr TextStyle bahn(float size, uint8_t step) { return text_style(size, FontFamily::Bahnschrift, step); }
-constexpr TextStyle segoe(float size, uint8_t step) { return text_style(size, FontFamily::SegoeUi, step); }
-
-void line(Canvas& c, Point a, Point b, const Rgba& colour, float width) {
-  c.draw_line(a, b, colour, width, &round_stroke());
-}
-
-void stroke_round_polyline(Canvas& c, std::span<const Point> pts, const Rgba& colour, float width) {
-  if (pts.size() < 2) return;
-  c.draw_geometry(Geometry::from_path(polyline_path({pts.begin(), pts.end()})), colour, width, &round_stroke());
-}
 
 // A letter-spaced text whose text line (its middle less half the size) is y.
 float spaced(Canvas& c, std::string_view text, float x, float y, TextStyle style, const Rgba& colour, float spacing) {
@@ -55,10 +41,6 @@ void shadowed_box(Canvas& c, std::string_view text, const RectF& box, TextStyle 
                   const Rgba& shadow, TextAlign align) {
   draw_text_box(c, text, {box.x + 0.6f, box.y + 0.9f, box.w, box.h}, style, shadow, align);
   draw_text_box(c, text, box, style, colour, align);
-}
-
-void gradient(Canvas& c, const RectF& r, Point from, Point to, std::initializer_list<GradientStop> stops) {
-  fill_rect_gradient(c, r, from, to, std::span<const GradientStop>(stops.begin(), stops.size()));
 }
 
 std::string_view song_name(const CardData& d, size_t i) {
@@ -101,8 +83,8 @@ struct Strip {
   }
 
   void drop_shadow() const {
-    gradient(c, {card.x, b.strip_bottom, card.w, 7 * k}, {0, b.strip_bottom}, {0, b.strip_bottom + 7 * k},
-             {{0, black(0.45f)}, {1, black(0)}});
+    fill_gradient(c, {card.x, b.strip_bottom, card.w, 7 * k}, {0, b.strip_bottom}, {0, b.strip_bottom + 7 * k},
+                  {{0, black(0.45f)}, {1, black(0)}});
   }
 
   void tints() const {
@@ -132,11 +114,11 @@ struct Strip {
         c.fill_rect(w, black(0.22f));
       }
       const float e = std::min(0.2f * w.w, 12.0f);
-      gradient(c, {w.x, w.y, e, w.h}, {w.x, 0}, {w.x + e, 0}, {{0, black(side)}, {1, black(0)}});
-      gradient(c, {w.x + w.w - e, w.y, e, w.h}, {w.x + w.w, 0}, {w.x + w.w - e, 0},
-               {{0, black(side)}, {1, black(0)}});
-      gradient(c, {w.x, w.y + 0.35f * w.h, w.w, 0.65f * w.h}, {0, w.y + 0.35f * w.h}, {0, w.y + w.h},
-               {{0, black(0)}, {1, black(bottom)}});
+      fill_gradient(c, {w.x, w.y, e, w.h}, {w.x, 0}, {w.x + e, 0}, {{0, black(side)}, {1, black(0)}});
+      fill_gradient(c, {w.x + w.w - e, w.y, e, w.h}, {w.x + w.w, 0}, {w.x + w.w - e, 0},
+                    {{0, black(side)}, {1, black(0)}});
+      fill_gradient(c, {w.x, w.y + 0.35f * w.h, w.w, 0.65f * w.h}, {0, w.y + 0.35f * w.h}, {0, w.y + w.h},
+                    {{0, black(0)}, {1, black(bottom)}});
       c.pop_clip();
     }
   }
@@ -195,7 +177,7 @@ struct Strip {
     if (row.current_visible && playing) {
       const float cx = row.highlight.x + row.highlight.w / 2;
       fill_radial_glow(c, {cx, centre}, 8, warm(0.4f));
-      line(c, {cx, s.y - 1}, {cx, s.bottom() + 1}, warm(0.8f), 2);
+      round_line(c, {cx, s.y - 1}, {cx, s.bottom() + 1}, warm(0.8f), 2);
     }
   }
 
@@ -206,7 +188,7 @@ struct Strip {
       const float y = fb.y + 4 + card_hash_mix(seed ^ 0x5Cu, i) * (fb.h - 8);
       const float xa = fb.x + card_hash_mix(seed ^ 0x3Au, i) * 0.6f * fb.w;
       const float xb = xa + (0.25f + 0.5f * card_hash_mix(seed ^ 0x7Eu, i)) * fb.w;
-      line(c, {xa, y}, {xb, y}, white(0.13f), 0.5f);
+      round_line(c, {xa, y}, {xb, y}, white(0.13f), 0.5f);
     }
     for (uint32_t i = 0; i < 7; ++i) {
       const Point at{fb.x + card_hash_mix(seed ^ 0x1Du, i) * fb.w, fb.y + card_hash_mix(seed ^ 0xD1u, i) * fb.h};
@@ -236,7 +218,7 @@ struct Strip {
         const float w0 = u * u * u, w1 = 3 * u * u * t, w2 = 3 * u * t * t, w3 = t * t * t;
         pts[j] = {w0 * p0.x + w1 * p1.x + w2 * p2.x + w3 * p3.x, w0 * p0.y + w1 * p1.y + w2 * p2.y + w3 * p3.y};
       }
-      stroke_round_polyline(c, pts, black(0.55f), 0.55f);
+      stroke_polyline(c, pts, black(0.55f), 0.55f);
       break;
     }
   }
@@ -257,21 +239,22 @@ struct Strip {
              0.8f);
       spaced(c, "START", w.x + 0.4f + (head - (c.measure_text("START", st) + 0.8f * 5)) / 2, cy + 0.5f, st, ink,
              0.8f);
-      line(c, {w.x + 4, w.y + 6}, {w.x + 4 * p - 7, w.y + 6}, ink.with_alpha(0.6f), 0.6f);
-      line(c, {w.x + 4, w.y + w.h - 6}, {w.x + 4 * p - 7, w.y + w.h - 6}, ink.with_alpha(0.6f), 0.6f);
+      round_line(c, {w.x + 4, w.y + 6}, {w.x + 4 * p - 7, w.y + 6}, ink.with_alpha(0.6f), 0.6f);
+      round_line(c, {w.x + 4, w.y + w.h - 6}, {w.x + 4 * p - 7, w.y + w.h - 6}, ink.with_alpha(0.6f), 0.6f);
       ax = w.x + head;
     }
     const RectF a{ax, w.y, w.x + w.w - ax, w.h};
     const Point ctr{a.x + a.w / 2, a.y + a.h / 2};
     c.fill_rect(a, Rgba{0.557f, 0.545f, 0.518f, 0.94f});
     draw_arc(c, ctr, 0.19f * a.h, 0.38f * a.h, 0, 0.3f, black(0.22f));
-    line(c, {a.x, ctr.y}, {a.x + a.w, ctr.y}, black(0.55f), 0.8f);
-    line(c, {ctr.x, a.y}, {ctr.x, a.y + a.h}, black(0.55f), 0.8f);
+    round_line(c, {a.x, ctr.y}, {a.x + a.w, ctr.y}, black(0.55f), 0.8f);
+    round_line(c, {ctr.x, a.y}, {ctr.x, a.y + a.h}, black(0.55f), 0.8f);
     c.draw_ellipse(ctr, 0.38f * a.h, 0.38f * a.h, black(0.7f), 1.2f);
     c.draw_ellipse(ctr, 0.4636f * a.h, 0.4636f * a.h, white(0.55f), 0.8f);
     draw_text_box(c, std::to_string(film_countdown_number(d.seed)), {ctr.x - 20, ctr.y - 15, 40, 30}, bahn(25, 3),
                   black(0.85f), TextAlign::Centre);
-    gradient(c, a, {a.x, 0}, {a.x + a.w, 0}, {{0, black(0.3f)}, {0.2f, black(0)}, {0.8f, black(0)}, {1, black(0.3f)}});
+    fill_gradient(c, a, {a.x, 0}, {a.x + a.w, 0},
+                  {{0, black(0.3f)}, {0.2f, black(0)}, {0.8f, black(0)}, {1, black(0.3f)}});
     c.pop_layer();
   }
 
@@ -308,14 +291,14 @@ struct Strip {
       const float in = 4 * k, arm = 6 * k;
       const Rgba mark = white(0.75f);
       const float l = w.x + in, r = w.x + w.w - in, t = w.y + in, bt = bottom - in;
-      line(c, {l, t}, {l + arm, t}, mark, 0.9f);
-      line(c, {l, t}, {l, t + arm}, mark, 0.9f);
-      line(c, {r, t}, {r - arm, t}, mark, 0.9f);
-      line(c, {r, t}, {r, t + arm}, mark, 0.9f);
-      line(c, {l, bt}, {l + arm, bt}, mark, 0.9f);
-      line(c, {l, bt}, {l, bt - arm}, mark, 0.9f);
-      line(c, {r, bt}, {r - arm, bt}, mark, 0.9f);
-      line(c, {r, bt}, {r, bt - arm}, mark, 0.9f);
+      round_line(c, {l, t}, {l + arm, t}, mark, 0.9f);
+      round_line(c, {l, t}, {l, t + arm}, mark, 0.9f);
+      round_line(c, {r, t}, {r - arm, t}, mark, 0.9f);
+      round_line(c, {r, t}, {r, t + arm}, mark, 0.9f);
+      round_line(c, {l, bt}, {l + arm, bt}, mark, 0.9f);
+      round_line(c, {l, bt}, {l, bt - arm}, mark, 0.9f);
+      round_line(c, {r, bt}, {r - arm, bt}, mark, 0.9f);
+      round_line(c, {r, bt}, {r, bt - arm}, mark, 0.9f);
       shadowed_box(c, film_scene_label(f.index), {w.x + 13, w.y + 3 * k, 0.6f * w.w, 12 * k}, bahn(9.5f, 2),
                    white(0.92f), black(0.69f), TextAlign::Leading);
       const char32_t glyph = failed ? 0xE7BA : playing ? 0xF5B0 : 0xF8AE;
@@ -378,16 +361,16 @@ struct Strip {
             c.fill_rounded_rect({left, cy - 0.25f * p, 0.56f * p, 0.5f * p}, 1.4f, 1.4f, black(0.7f));
         }
       }
-      line(c, {fx - 7, b.strip_top + 1}, {fx - 7, b.strip_bottom - 1}, white(0.32f), 0.6f);
-      line(c, {fx + 7, b.strip_top + 1}, {fx + 7, b.strip_bottom - 1}, white(0.32f), 0.6f);
-      line(c, {fx - 6.1f, b.strip_top + 2}, {fx - 6.1f, b.strip_bottom - 2}, white(0.4f), 0.5f);
-      line(c, {fx, b.frame_band.y}, {fx, b.frame_band.bottom()}, white(0.35f), 0.8f);
+      round_line(c, {fx - 7, b.strip_top + 1}, {fx - 7, b.strip_bottom - 1}, white(0.32f), 0.6f);
+      round_line(c, {fx + 7, b.strip_top + 1}, {fx + 7, b.strip_bottom - 1}, white(0.32f), 0.6f);
+      round_line(c, {fx - 6.1f, b.strip_top + 2}, {fx - 6.1f, b.strip_bottom - 2}, white(0.4f), 0.5f);
+      round_line(c, {fx, b.frame_band.y}, {fx, b.frame_band.bottom()}, white(0.35f), 0.8f);
       if (f.index == s2 && !is_current(f) && fx + 20 < cr) {
         const float cy = b.frame_band.y + 9 * k;
         const Point a[] = {{fx - 5.5f, cy - 3.85f}, {fx - 0.6f, cy + 0.9f}, {fx + 6.325f, cy + 4.675f}};
         const Point bb[] = {{fx + 4.4f, cy - 5.775f}, {fx + 0.8f, cy - 0.4f}, {fx - 5.225f, cy + 6.05f}};
-        stroke_round_polyline(c, a, kGrease, 1.5f);
-        stroke_round_polyline(c, bb, kGrease, 1.3f);
+        stroke_polyline(c, a, kGrease, 1.5f);
+        stroke_polyline(c, bb, kGrease, 1.3f);
       }
     }
   }
@@ -513,7 +496,7 @@ struct Strip {
             const float ri = 1 + 0.09f * (card_hash_mix(d.seed ^ 0x6Eu, i) - 0.5f) + 0.05f * t;
             pts[i] = {g.x + rx * ri * std::cos(a), g.y + ry * ri * std::sin(a) - 0.06f * rx * std::cos(a)};
           }
-          stroke_round_polyline(c, pts, kGrease, 1.2f);
+          stroke_polyline(c, pts, kGrease, 1.2f);
         }
       } else {
         const bool lead = f.kind == FilmFrameKind::Leader;
@@ -531,14 +514,14 @@ struct Strip {
   }
 
   void finish() const {
-    gradient(c, {card.x, b.strip_top, 28, H}, {card.x, 0}, {card.x + 28, 0},
-             {{0, kBase.with_alpha(0.85f)}, {1, kBase.with_alpha(0)}});
-    gradient(c, {cr - 28, b.strip_top, 28, H}, {cr, 0}, {cr - 28, 0},
-             {{0, kBase.with_alpha(0.85f)}, {1, kBase.with_alpha(0)}});
-    line(c, {card.x, b.strip_top + 0.4f}, {cr, b.strip_top + 0.4f}, white(0.22f), 0.7f);
-    line(c, {card.x, b.strip_bottom - 0.4f}, {cr, b.strip_bottom - 0.4f}, white(0.14f), 0.7f);
-    gradient(c, {card.x, b.strip_top, card.w, H}, {card.x + 0.45f * card.w, b.strip_top},
-             {card.x + 0.62f * card.w, b.strip_bottom}, {{0, white(0)}, {0.5f, white(0.06f)}, {1, white(0)}});
+    fill_gradient(c, {card.x, b.strip_top, 28, H}, {card.x, 0}, {card.x + 28, 0},
+                  {{0, kBase.with_alpha(0.85f)}, {1, kBase.with_alpha(0)}});
+    fill_gradient(c, {cr - 28, b.strip_top, 28, H}, {cr, 0}, {cr - 28, 0},
+                  {{0, kBase.with_alpha(0.85f)}, {1, kBase.with_alpha(0)}});
+    round_line(c, {card.x, b.strip_top + 0.4f}, {cr, b.strip_top + 0.4f}, white(0.22f), 0.7f);
+    round_line(c, {card.x, b.strip_bottom - 0.4f}, {cr, b.strip_bottom - 0.4f}, white(0.14f), 0.7f);
+    fill_gradient(c, {card.x, b.strip_top, card.w, H}, {card.x + 0.45f * card.w, b.strip_top},
+                  {card.x + 0.62f * card.w, b.strip_bottom}, {{0, white(0)}, {0.5f, white(0.06f)}, {1, white(0)}});
   }
 
   void draw() const {
@@ -608,8 +591,10 @@ void draw_film_card(Canvas& c, const RectF& rect, const CardData& d) {
                      white(0.45f * b));
     }
   }
-  gradient(c, {x, y, w, 66 * k}, {x, y}, {x, y + 66 * k}, {{0, black(0.45f)}, {0.55f, black(0.4f)}, {1, black(0.22f)}});
-  gradient(c, {x, y + 152 * k, w, h - 152 * k}, {x, y + 152 * k}, {x, y + h}, {{0, black(0.1f)}, {1, black(0.55f)}});
+  fill_gradient(c, {x, y, w, 66 * k}, {x, y}, {x, y + 66 * k},
+                {{0, black(0.45f)}, {0.55f, black(0.4f)}, {1, black(0.22f)}});
+  fill_gradient(c, {x, y + 152 * k, w, h - 152 * k}, {x, y + 152 * k}, {x, y + h},
+                {{0, black(0.1f)}, {1, black(0.55f)}});
   c.pop_layer();
 
   c.push_clip({x, y + 60 * k, w, 106 * k});

@@ -19,7 +19,6 @@ namespace velka {
 namespace {
 
 constexpr float kTau = 2 * std::numbers::pi_v<float>;
-constexpr Rgba kWhite{1, 1, 1, 1};
 constexpr Rgba kLightWood{0.416f, 0.271f, 0.161f, 1};
 constexpr Rgba kGrainAccent{0.541f, 0.369f, 0.235f, 1};
 constexpr Rgba kCream{0.953f, 0.937f, 0.894f, 1};
@@ -27,24 +26,8 @@ constexpr Rgba kDarkInk{0.118f, 0.141f, 0.2f, 1};
 constexpr Rgba kPencilGrey{0.165f, 0.149f, 0.125f, 1};
 constexpr Rgba kFailRed{0.898f, 0.282f, 0.302f, 1};
 
-Rgba white(float a) { return kWhite.with_alpha(a); }
-Rgba black(float a) { return Rgba{0, 0, 0, a}; }
-Rgba scaled(const Rgba& c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
-
-TextStyle ink_free(float size) { return text_style(std::max(size, 9.0f), FontFamily::InkFree); }
-
-void stroke_polyline(Canvas& c, std::span<const Point> pts, const Rgba& colour, float width, bool round = true) {
-  if (pts.size() < 2) return;
-  Path path;
-  path.begin(pts[0], false);
-  for (size_t i = 1; i < pts.size(); ++i) path.line_to(pts[i]);
-  path.end(false);
-  c.draw_geometry(Geometry::from_path(std::move(path)), colour, width, round ? &round_stroke() : nullptr);
-}
-
-void line(Canvas& c, Point a, Point b, const Rgba& colour, float width) {
-  c.draw_line(a, b, colour, width, &round_stroke());
-}
+// Ink Free, never below 9.
+TextStyle hand(float size) { return text_style(std::max(size, 9.0f), FontFamily::InkFree); }
 
 void soft_shadow(Canvas& c, const RectF& r, float radius, float spread, float alpha) {
   for (int i = 0; i < 5; ++i) {
@@ -89,11 +72,11 @@ void tape_strip(Canvas& c, Point centre, float length, float width, float turns,
   fill_polygon(c, pts, Rgba{0.914f, 0.867f, 0.741f, 0.82f});
   for (float f : {0.25f, 0.5f, 0.75f}) {
     const float yf = centre.y - width / 2 + f * width;
-    line(c, {centre.x - length / 2 + 2, yf}, {centre.x + length / 2 - 2, yf + 0.3f}, Rgba{0.612f, 0.541f, 0.384f, 0.18f},
-         0.5f);
+    round_line(c, {centre.x - length / 2 + 2, yf}, {centre.x + length / 2 - 2, yf + 0.3f},
+               Rgba{0.612f, 0.541f, 0.384f, 0.18f}, 0.5f);
   }
-  line(c, {centre.x - length / 2 + 1.5f, centre.y - width / 2 + 0.6f},
-       {centre.x + length / 2 - 1.5f, centre.y - width / 2 + 0.6f}, white(0.35f), 0.6f);
+  round_line(c, {centre.x - length / 2 + 1.5f, centre.y - width / 2 + 0.6f},
+             {centre.x + length / 2 - 1.5f, centre.y - width / 2 + 0.6f}, white(0.35f), 0.6f);
 }
 
 // Draws in a photo's turned frame while it lives; local points are about
@@ -179,7 +162,7 @@ struct Scene {
       }
       for (int i = 0; i < 14; ++i, ++pore) {
         const Point s{r.x + r.w * f(0xC1, pore), top + ph * f(0xC2, pore)};
-        line(c, s, {s.x + (2 + 3 * f(0xC3, pore)) * k, s.y}, black(0.3f), 0.6f * k);
+        round_line(c, s, {s.x + (2 + 3 * f(0xC3, pore)) * k, s.y}, black(0.3f), 0.6f * k);
       }
       if (p > 0) {
         c.draw_line({r.x, top}, {r.right(), top}, black(0.6f), 1.4f * k);
@@ -191,8 +174,8 @@ struct Scene {
   void light() {
     const Point blot = l.ink_blot;
     fill_rotated_ellipse(c, blot, 6 * k, 2.4f * k, 0, Rgba{0.071f, 0.043f, 0.024f, 0.7f});
-    line(c, {blot.x - 3 * k, blot.y - 0.5f * k}, {blot.x + 1 * k, blot.y - 0.8f * k}, kGrainAccent.with_alpha(0.35f),
-         0.6f * k);
+    round_line(c, {blot.x - 3 * k, blot.y - 0.5f * k}, {blot.x + 1 * k, blot.y - 0.8f * k},
+               kGrainAccent.with_alpha(0.35f), 0.6f * k);
     c.draw_ellipse(blot, 10.6f * k, 4.4f * k, black(0.17f), 0.6f * k);
     c.draw_ellipse(blot, 15.2f * k, 6.4f * k, black(0.14f), 0.6f * k);
     c.draw_ellipse(blot, 19.8f * k, 8.4f * k, black(0.11f), 0.6f * k);
@@ -235,11 +218,14 @@ struct Scene {
     fill_polygon(c, upper, Rgba{0.902f, 0.780f, 0.628f, 1});
     const Point lower[] = {{cx0, centre.y}, {cx0 + cone, centre.y}, {cx0 + cone, centre.y + 1.3f * k}, {cx0, top + T}};
     fill_polygon(c, lower, Rgba{0.788f, 0.647f, 0.486f, 1});
-    line(c, {cx0 + 3 * k, top + 2.5f * k}, {cx0 + 7 * k, centre.y - 1.2f * k}, Rgba{0.6f, 0.45f, 0.3f, 0.5f}, 0.4f * k);
-    line(c, {cx0 + 4 * k, top + T - 2.5f * k}, {cx0 + 8 * k, centre.y + 1.4f * k}, Rgba{0.6f, 0.45f, 0.3f, 0.5f}, 0.4f * k);
+    round_line(c, {cx0 + 3 * k, top + 2.5f * k}, {cx0 + 7 * k, centre.y - 1.2f * k}, Rgba{0.6f, 0.45f, 0.3f, 0.5f},
+               0.4f * k);
+    round_line(c, {cx0 + 4 * k, top + T - 2.5f * k}, {cx0 + 8 * k, centre.y + 1.4f * k}, Rgba{0.6f, 0.45f, 0.3f, 0.5f},
+               0.4f * k);
     const Point lead[] = {{cx0 + cone, centre.y - 1.3f * k}, {cx0 + cone + tip, centre.y}, {cx0 + cone, centre.y + 1.3f * k}};
     fill_polygon(c, lead, Rgba{0.180f, 0.180f, 0.2f, 1});
-    line(c, {cx0 + cone + 0.5f * k, centre.y - 0.6f * k}, {cx0 + cone + 2 * k, centre.y - 0.2f * k}, white(0.4f), 0.4f * k);
+    round_line(c, {cx0 + cone + 0.5f * k, centre.y - 0.6f * k}, {cx0 + cone + 2 * k, centre.y - 0.2f * k}, white(0.4f),
+               0.4f * k);
     const SpacedText hb = layout_spaced_text(c, "HB · 2", text_style(9 * k, FontFamily::Bahnschrift, 3), 0.4f * k);
     if (hb.layout) c.draw_text_layout({bx + 8 * k, centre.y - hb.baseline + 3.2f * k}, *hb.layout, Rgba{0.118f, 0.141f, 0.2f, 0.82f});
   }
@@ -272,7 +258,7 @@ struct Scene {
                           {{0, white(0)}, {0.3f, white(0.05f)}, {0.5f, white(0)}, {1, black(0.25f)}});
     const RectF strip{body.x + 4 * k, body.bottom() - 28 * k, body.w - 8 * k, 24 * k};
     c.fill_rounded_rect(strip, 1.5f * k, 1.5f * k, black(0.4f));
-    line(c, {strip.x + 1.5f * k, strip.y}, {strip.right() - 1.5f * k, strip.y}, white(0.1f), 0.6f * k);
+    round_line(c, {strip.x + 1.5f * k, strip.y}, {strip.right() - 1.5f * k, strip.y}, white(0.1f), 0.6f * k);
     char counter[16];
     std::snprintf(counter, sizeof counter, "%02u/08", d.seed % 8u + 1u);
     const TextStyle label = text_style(9 * k, FontFamily::Bahnschrift, 1);
@@ -313,7 +299,7 @@ struct Scene {
     const size_t n = d.songs.size();
     const float R = 14 * k;
     const float num_x = body.x + 14 * k, title_x = body.x + 30 * k, title_w = body.right() - 10 * k - title_x;
-    const TextStyle title_style = ink_free(11.5f * k);
+    const TextStyle title_style = hand(11.5f * k);
     const TextStyle num_style = text_style(std::max(10 * k, 9.0f), FontFamily::Bahnschrift, 1);
     size_t rows = static_cast<size_t>(std::max(0.0f, std::floor((bottom - top) / R)));
     rows = std::min(rows, n);
@@ -352,7 +338,7 @@ struct Scene {
     }
     const size_t after = n - first - rows;
     const std::string tail = after ? "+ " + std::to_string(after) + " more ↓" : "— the end —";
-    draw_text_box(c, tail, {title_x, y + 1 * k, title_w, 13 * k}, ink_free(11 * k), kCream.with_alpha(0.7f));
+    draw_text_box(c, tail, {title_x, y + 1 * k, title_w, 13 * k}, hand(11 * k), kCream.with_alpha(0.7f));
   }
 
   void mark_chosen(const RectF& row) {
@@ -367,9 +353,9 @@ struct Scene {
                                 {row.x + row.w / 2, centre.y - 0.4f * k},
                                 {row.right() - 6 * k, centre.y + 0.3f * k}};
         stroke_polyline(c, strike, kFailRed, 1.2f * k);
-        line(c, {mark.x - 3 * k, mark.y - 3 * k}, {mark.x + 3 * k, mark.y + 3 * k}, kFailRed, 1.6f * k);
-        line(c, {mark.x + 3 * k, mark.y - 3 * k}, {mark.x - 3 * k, mark.y + 3 * k}, kFailRed, 1.6f * k);
-        draw_text_box(c, "?!", {row.right() - 2 * k, row.y, 14 * k, row.h}, ink_free(11 * k), kFailRed);
+        round_line(c, {mark.x - 3 * k, mark.y - 3 * k}, {mark.x + 3 * k, mark.y + 3 * k}, kFailRed, 1.6f * k);
+        round_line(c, {mark.x + 3 * k, mark.y - 3 * k}, {mark.x - 3 * k, mark.y + 3 * k}, kFailRed, 1.6f * k);
+        draw_text_box(c, "?!", {row.right() - 2 * k, row.y, 14 * k, row.h}, hand(11 * k), kFailRed);
         break;
       }
       case InstantState::Playing: {
@@ -378,8 +364,8 @@ struct Scene {
         break;
       }
       case InstantState::Paused:
-        line(c, {mark.x - 1.6f * k, mark.y - 2.8f * k}, {mark.x - 1.6f * k, mark.y + 2.8f * k}, pen, 1.8f * k);
-        line(c, {mark.x + 1.6f * k, mark.y - 2.8f * k}, {mark.x + 1.6f * k, mark.y + 2.8f * k}, pen, 1.8f * k);
+        round_line(c, {mark.x - 1.6f * k, mark.y - 2.8f * k}, {mark.x - 1.6f * k, mark.y + 2.8f * k}, pen, 1.8f * k);
+        round_line(c, {mark.x + 1.6f * k, mark.y - 2.8f * k}, {mark.x + 1.6f * k, mark.y + 2.8f * k}, pen, 1.8f * k);
         break;
       case InstantState::NoSong:
         break;
@@ -388,7 +374,7 @@ struct Scene {
 
   void start_here(const RectF& body, float row_y, float title_x) {
     const float tx = body.right() - 56 * k, ty = row_y - 11 * k;
-    draw_text_box(c, "start here", {tx, ty, 50 * k, 11 * k}, ink_free(10 * k), pen);
+    draw_text_box(c, "start here", {tx, ty, 50 * k, 11 * k}, hand(10 * k), pen);
     // A curved arrow from the words down and left to the first title.
     std::vector<Point> curve;
     const Point a{tx - 1 * k, ty + 5.5f * k}, b{title_x + 2 * k, row_y + 2 * k};
@@ -414,9 +400,10 @@ struct Scene {
                             {{0, white(0)}, {0.7f, Rgba{0.902f, 0.863f, 0.776f, 0}}, {1, Rgba{0.847f, 0.792f, 0.667f, 0.35f}}});
       c.draw_rounded_rect(body, 1.6f * k, 1.6f * k, black(0.16f), 0.6f * k);
       const RectF win{p.centre.x + l.window_local.x, p.centre.y + l.window_local.y, l.window_local.w, l.window_local.h};
-      line(c, {body.x + 2 * k, body.y + 0.6f * k}, {body.right() - 2 * k, body.y + 0.6f * k}, white(0.9f), 0.8f * k);
-      line(c, {win.x, win.bottom() + 0.6f * k}, {win.right(), win.bottom() + 0.6f * k}, white(0.8f), 0.8f * k);
-      line(c, {win.right() + 0.5f * k, win.y}, {win.right() + 0.5f * k, win.bottom()}, white(0.6f), 0.6f * k);
+      round_line(c, {body.x + 2 * k, body.y + 0.6f * k}, {body.right() - 2 * k, body.y + 0.6f * k}, white(0.9f),
+                 0.8f * k);
+      round_line(c, {win.x, win.bottom() + 0.6f * k}, {win.right(), win.bottom() + 0.6f * k}, white(0.8f), 0.8f * k);
+      round_line(c, {win.right() + 0.5f * k, win.y}, {win.right() + 0.5f * k, win.bottom()}, white(0.6f), 0.6f * k);
       title_block({body.x + 9 * k, win.bottom() + 2 * k, 114 * k, body.bottom() - win.bottom() - 4 * k});
     }
     const Point front_corner = l.front.at({-66 * k + 3 * k, -82 * k + 26 * k});
@@ -429,12 +416,12 @@ struct Scene {
     const std::string_view title = d.title;
     if (ucd::trim_white_space(title).empty()) return;
     for (float size : {18.0f, 17.0f, 16.0f, 15.0f}) {
-      const TextStyle style = ink_free(size * k);
+      const TextStyle style = hand(size * k);
       if (c.measure_text(title, style) > margin.w) continue;
       const float line_h = 1.25f * size * k;
       draw_text_box(c, title, {margin.x, margin.y, margin.w, line_h}, style, kDarkInk, TextAlign::Centre);
       const auto artists = distinct_artists(d.songs);
-      const TextStyle small = ink_free(10.5f * k);
+      const TextStyle small = hand(10.5f * k);
       for (size_t n : {3u, 2u, 1u})
         if (auto joined = polaroid_joined_line(c, artists, n, small, margin.w)) {
           draw_text_box(c, *joined, {margin.x, margin.y + line_h, margin.w, 13 * k}, small, kDarkInk.with_alpha(0.8f),
@@ -481,8 +468,8 @@ struct Scene {
       const float row = n.bottom() - 10 * k;
       if (d.energy) {
         const int level = std::clamp<int>(*d.energy, 0, 5);
-        const float ew = draw_text_box(c, "energy", {n.x + 6 * k, row - 7 * k, 40 * k, 14 * k}, ink_free(11 * k),
-                                       kPencilGrey);
+        const float ew =
+            draw_text_box(c, "energy", {n.x + 6 * k, row - 7 * k, 40 * k, 14 * k}, hand(11 * k), kPencilGrey);
         for (int i = 0; i < 5; ++i) {
           const Point dot{n.x + 6 * k + ew + 8 * k + 9.5f * k * static_cast<float>(i), row};
           if (i < level)
@@ -493,7 +480,7 @@ struct Scene {
       } else {
         const std::string counts = std::to_string(d.songs.size()) + " songs · " +
                                    std::to_string(distinct_artists(d.songs).size()) + " artists";
-        draw_text_box(c, counts, {n.x, row - 7 * k, n.w, 14 * k}, ink_free(10.5f * k), kPencilGrey, TextAlign::Centre);
+        draw_text_box(c, counts, {n.x, row - 7 * k, n.w, 14 * k}, hand(10.5f * k), kPencilGrey, TextAlign::Centre);
       }
     }
     for (const InstantLabelLine& label : labels) label_tape(label);
@@ -568,8 +555,8 @@ void draw_instant_prelude(Canvas& c, const RectF& rect, const CardData& d) {
   fill_rotated_glow(c, {wx + 0.36f * s - 2 * k, wy + 0.30f * s - 2 * k}, 0.24f * s, 1.6f * k, 0.125f, white(0.2f));
   fill_rotated_glow(c, {wx + 0.78f * s, wy + 0.74f * s}, 0.12f * s, 3 * k, 0.125f, white(0.08f));
   c.pop_layer();
-  line(c, {wx + 0.5f, wy + 0.5f}, {wx + s - 0.5f, wy + 0.5f}, white(0.35f), 1);
-  line(c, {wx + 0.5f, wy + 0.5f}, {wx + 0.5f, wy + s - 0.5f}, white(0.28f), 1);
+  round_line(c, {wx + 0.5f, wy + 0.5f}, {wx + s - 0.5f, wy + 0.5f}, white(0.35f), 1);
+  round_line(c, {wx + 0.5f, wy + 0.5f}, {wx + 0.5f, wy + s - 0.5f}, white(0.28f), 1);
   c.draw_rect(W, black(0.45f), 0.8f);
 
   const float z = std::max(11 * k, 9.0f);

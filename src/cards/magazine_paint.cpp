@@ -22,11 +22,6 @@ namespace {
 constexpr float kPi = std::numbers::pi_v<float>;
 constexpr Rgba kWhite{1, 1, 1, 1};
 constexpr Rgba kBlack{0, 0, 0, 1};
-Rgba white(float a) { return kWhite.with_alpha(a); }
-Rgba black(float a) { return kBlack.with_alpha(a); }
-
-constexpr TextStyle bahn(float size, uint8_t step) { return text_style(size, FontFamily::Bahnschrift, step); }
-constexpr TextStyle georgia_italic(float size) { return text_style(size, FontFamily::Georgia, 0, true); }
 
 enum class Shadow : uint8_t { None, Both, SecondOnly };
 

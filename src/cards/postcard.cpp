@@ -26,8 +26,6 @@ uint32_t utf16_units(char32_t c) { return c > 0xFFFF ? 2 : 1; }
 
 float srgb_to_linear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v + 0.055f) / 1.055f, 2.4f); }
 
-Rgba toward_black(const Rgba& c, float f) { return darken(c, 1 - f); }
-
 }  // namespace
 
 bool postcard_failed(const Rgba& s) {

@@ -27,20 +27,6 @@ constexpr Rgba kStampPaper{0.9882353f, 0.9764706f, 0.945098f, 1};
 
 Rgba ink(float a) { return kInk.with_alpha(a); }
 Rgba blue(float a) { return kBlueInk.with_alpha(a); }
-Rgba toward_black(const Rgba& c, float f) { return darken(c, 1 - f); }
-
-void line(Canvas& c, Point a, Point b, const Rgba& colour, float width) {
-  c.draw_line(a, b, colour, width, &round_stroke());
-}
-
-void stroke_open(Canvas& c, std::span<const Point> pts, const Rgba& colour, float width) {
-  if (pts.size() < 2) return;
-  Path path;
-  path.begin(pts[0], false);
-  for (size_t i = 1; i < pts.size(); ++i) path.line_to(pts[i]);
-  path.end(false);
-  c.draw_geometry(Geometry::from_path(std::move(path)), colour, width, &round_stroke());
-}
 
 // Two-point strokes as one hollow geometry.
 void stroke_segments(Canvas& c, std::span<const std::pair<Point, Point>> segs, const Rgba& colour, float width) {
@@ -49,9 +35,6 @@ void stroke_segments(Canvas& c, std::span<const std::pair<Point, Point>> segs, c
   for (const auto& [a, b] : segs) path.begin(a, false).line_to(b).end(false);
   c.draw_geometry(Geometry::from_path(std::move(path)), colour, width);
 }
-
-TextStyle ink_free(float size) { return text_style(size, FontFamily::InkFree); }
-TextStyle bahn(float size, uint8_t step) { return text_style(size, FontFamily::Bahnschrift, step); }
 
 // A wrapped block with lines h apart; its layout and line count.
 struct Block {
@@ -183,25 +166,25 @@ struct Address {
     c.fill_rect({Q.x, hy, Q.w, Q.bottom() - hy}, toward_black(p2, 0.45f));
     const Rgba glint = lighten(p0, 0.6f).with_alpha(0.8f);
     for (auto [dy, half] : {std::pair{1.6f, 3.5f}, {3.2f, 2.4f}, {4.8f, 1.3f}})
-      line(c, {sun.x - half * k, hy + dy * k}, {sun.x + half * k, hy + dy * k}, glint, 0.6f * k);
+      round_line(c, {sun.x - half * k, hy + dy * k}, {sun.x + half * k, hy + dy * k}, glint, 0.6f * k);
     const float bx = Q.x + 0.68f * Q.w;
     const Rgba palm = toward_black(p2, 0.78f);
     fill_rotated_ellipse(c, {bx, hy + 0.4f * k}, 7 * k, 1.7f * k, 0, mix(p0, palm, 0.45f));
     const Point T{bx - 2 * k, hy - 11.5f * k};
     const Point trunk[] = {{bx + 0.8f * k, hy + 0.4f * k}, {bx + 0.4f * k, hy - 5.5f * k}, T};
-    stroke_open(c, trunk, palm, 1.2f * k);
+    stroke_polyline(c, trunk, palm, 1.2f * k);
     constexpr Point kFronds[][2] = {{{-3.96f, -0.94f}, {-7.2f, 2.04f}}, {{-2.64f, -3.64f}, {-4.8f, -2.16f}},
                                     {{0.33f, -4.288f}, {0.6f, -3.6f}},  {{2.97f, -2.56f}, {5.4f, -0.72f}},
                                     {{3.96f, 0.68f}, {7.2f, 3.6f}}};
     for (const auto& f : kFronds) {
       const Point frond[] = {T, {T.x + f[0].x * k, T.y + f[0].y * k}, {T.x + f[1].x * k, T.y + f[1].y * k}};
-      stroke_open(c, frond, palm, 1.1f * k);
+      stroke_polyline(c, frond, palm, 1.1f * k);
     }
     const Rgba bird = palm.with_alpha(0.85f);
     for (auto [fx, fy, span] : {std::tuple{0.16f, 0.2f, 2.0f}, {0.3f, 0.3f, 1.5f}}) {
       const Point cc{Q.x + fx * Q.w, Q.y + fy * Q.h};
       const Point wings[] = {{cc.x - span * k, cc.y - 0.8f * k}, cc, {cc.x + span * k, cc.y - 0.8f * k}};
-      stroke_open(c, wings, bird, 0.6f * k);
+      stroke_polyline(c, wings, bird, 0.6f * k);
     }
     c.pop_layer();
     c.draw_rect(Q, ink(0.7f), 0.6f * k);
@@ -311,7 +294,7 @@ struct Address {
                 {y0 + 51 * k, ax + aw, "by " + (song ? song->singer : std::string()), 11, 0.85f, aw - 2 * k}};
     for (uint32_t i = 0; i < 4; ++i) {
       const Row& r = rows[i];
-      line(c, {ax, r.y}, {r.rule_end, r.y}, ink(0.38f), 0.7f * k);
+      round_line(c, {ax, r.y}, {r.rule_end, r.y}, ink(0.38f), 0.7f * k);
       handwritten(r.text, ax + k, r.y, r.max_w, ink_free(r.size * k), blue(r.alpha), i);
     }
   }
@@ -351,8 +334,8 @@ void draw_postcard_message_side(Canvas& c, const RectF& M, const CardData& d, co
   const TextStyle heading = text_style(12.5f * k, FontFamily::Georgia, 3);
   const float hw = c.measure_text("POST CARD", heading);
   draw_spaced_text(c, "POST CARD", mx + 1 * k + (L - (hw + 8 * 2.2f * k)) / 2, my + 1 * k, heading, ink(1), 2.2f * k);
-  line(c, {mx + k, my + 17.5f * k}, {xmid - 7 * k, my + 17.5f * k}, ink(0.6f), 0.7f * k);
-  line(c, {mx + k, my + 19.3f * k}, {xmid - 7 * k, my + 19.3f * k}, ink(0.6f), 0.4f * k);
+  round_line(c, {mx + k, my + 17.5f * k}, {xmid - 7 * k, my + 17.5f * k}, ink(0.6f), 0.7f * k);
+  round_line(c, {mx + k, my + 19.3f * k}, {xmid - 7 * k, my + 19.3f * k}, ink(0.6f), 0.4f * k);
   const float wc = draw_spaced_text(c, "CORRESPONDENCE", mx + k, my + 21.5f * k, bahn(9 * k, 2), ink(0.7f), 0.8f * k);
   const float Y = L - wc - 4 * k;
   const CivilTime made = card_local_time(d.made_at);
@@ -447,8 +430,8 @@ void draw_postcard_message_side(Canvas& c, const RectF& M, const CardData& d, co
     const TextStyle style = bahn(9 * k, 1);
     constexpr std::string_view kLine = "A GENUINE VELKA LINEN-TONE CARD";
     const float a = std::min(c.measure_text(kLine, style), bottom - top - 20 * k);
-    line(c, {xmid, top + 8 * k}, {xmid, cc - a / 2 - 4 * k}, ink(0.5f), 0.8f * k);
-    line(c, {xmid, cc + a / 2 + 4 * k}, {xmid, bottom}, ink(0.5f), 0.8f * k);
+    round_line(c, {xmid, top + 8 * k}, {xmid, cc - a / 2 - 4 * k}, ink(0.5f), 0.8f * k);
+    round_line(c, {xmid, cc + a / 2 + 4 * k}, {xmid, bottom}, ink(0.5f), 0.8f * k);
     SavedTransform saved(c);
     c.set_transform(Matrix::rotation_turns(-0.25f, {xmid, cc}) * saved.saved());
     draw_text_box(c, kLine, {xmid - a / 2, cc - 6 * k, a, 12 * k}, style, ink(0.75f), TextAlign::Centre);
@@ -471,7 +454,7 @@ void draw_postcard_message_side(Canvas& c, const RectF& M, const CardData& d, co
   draw_spaced_text(c, "PAR AVION", x0 + (lw - wpar) / 2, yc - 8.7f * k, label, Rgba{1, 1, 1, 0.95f}, sp);
   draw_spaced_text(c, "BY AIR MAIL", x0 + (lw - wby) / 2, yc - 0.3f * k, label, Rgba{1, 1, 1, 0.95f}, sp);
   const float xs = x0 + lw + 5 * k;
-  line(c, {xs, t + 4 * k}, {xs, t + 16 * k}, Rgba{1, 1, 1, 0.35f}, 0.7f * k);
+  round_line(c, {xs, t + 4 * k}, {xs, t + 16 * k}, Rgba{1, 1, 1, 0.35f}, 0.7f * k);
   c.fill_ellipse({xs + 6 * k, yc}, 2.2f * k, 2.2f * k, d.status_colour);
   const float w = mx + mw - 8 * k - 3 * k - xs - 11 * k;
   TextStyle status = bahn(10.5f * k, 1);
@@ -485,7 +468,7 @@ void draw_postcard_message_side(Canvas& c, const RectF& M, const CardData& d, co
   fill_polygon(c, shadow, Rgba{0, 0, 0, 0.2f});
   const Point flap[] = {{l, t}, {l, t + 8 * k}, {r, t + 8 * k}};
   fill_polygon(c, flap, toward_black(paper, 0.08f));
-  line(c, {l + 0.4f * k, t + 0.4f * k}, {r - 0.4f * k, t + 7.6f * k}, Rgba{1, 1, 1, 0.7f}, k);
+  round_line(c, {l + 0.4f * k, t + 0.4f * k}, {r - 0.4f * k, t + 7.6f * k}, Rgba{1, 1, 1, 0.7f}, k);
 }
 
 }  // namespace velka

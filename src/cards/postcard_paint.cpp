@@ -18,11 +18,8 @@ namespace {
 
 constexpr Rgba kCream{1, 0.9568627f, 0.8627451f, 1};
 constexpr Rgba kFrameWhite{0.9843137f, 0.9686275f, 0.9254902f, 1};
-constexpr Rgba kWhite{1, 1, 1, 1};
 
 Rgba cream(float a) { return kCream.with_alpha(a); }
-Rgba black(float a) { return Rgba{0, 0, 0, a}; }
-Rgba toward_black(const Rgba& c, float f) { return darken(c, 1 - f); }
 
 void add_figure(Path& path, std::span<const Point> pts, bool filled) {
   if (pts.size() < 2) return;
@@ -55,10 +52,6 @@ void draw_plane_mark(Canvas& c, Point centre, float s, const std::optional<Rgba>
   if (!fill) pts.push_back(pts.front());
   const std::vector<Point> lists[] = {std::move(pts)};
   draw_polylines(c, lists, fill, std::pair{stroke, width});
-}
-
-void line(Canvas& c, Point a, Point b, const Rgba& colour, float width) {
-  c.draw_line(a, b, colour, width, &round_stroke());
 }
 
 // The colour of a stop list at a position, straight alpha, clamped.
@@ -122,7 +115,7 @@ struct Picture {
     const float tw = draw_text_box(c, "Greetings from", g, style, kCream);
     const float e = g.x + tw + 6 * k, r = P.right() - 10 * k, y = P.y + 17 * k;
     if (r - e > 14 * k) {
-      line(c, {e, y}, {r - 5 * k, y}, cream(0.75f), 0.8f * k);
+      round_line(c, {e, y}, {r - 5 * k, y}, cream(0.75f), 0.8f * k);
       const Point head[] = {{r - 5 * k, y}, {r - 2.5f * k, y - 2.2f * k}, {r, y}, {r - 2.5f * k, y + 2.2f * k}};
       fill_polygon(c, head, cream(0.9f));
     }
@@ -189,7 +182,7 @@ struct Picture {
     const float h = n >= 2 ? (xR - xL) / static_cast<float>(n - 1) : 0;
     const size_t p = d.playing_index ? static_cast<size_t>(std::min<uint64_t>(*d.playing_index, n ? n - 1 : 0)) : 0;
     const float xp = xL + static_cast<float>(p) * h;
-    if (d.playing_index) line(c, {xL, yR}, {xp, yR}, cream(0.9f), k);
+    if (d.playing_index) round_line(c, {xL, yR}, {xp, yR}, cream(0.9f), k);
     draw_dashed_line(c, {xp + 7 * k, yR}, {xR, yR}, 2.4f * k, 2.2f * k,
                      failed ? d.status_colour.with_alpha(0.95f) : cream(0.6f), 0.9f * k);
     const float r = std::min(1.7f, std::max(0.9f, 0.28f * h / k)) * k;
@@ -197,7 +190,7 @@ struct Picture {
     for (size_t i = 0; i < std::max<size_t>(n, 1); ++i) {
       const float xi = xL + static_cast<float>(i) * h;
       if (std::abs(xi - xp) < 8 * k) continue;
-      if ((i + 1) % 5 == 0) line(c, {xi, yR + r + 1.2f * k}, {xi, yR + r + 2.7f * k}, cream(0.75f), 0.7f * k);
+      if ((i + 1) % 5 == 0) round_line(c, {xi, yR + r + 1.2f * k}, {xi, yR + r + 2.7f * k}, cream(0.75f), 0.7f * k);
       if (d.playing_index && i < p) {
         if (roomy) c.fill_ellipse({xi, yR}, r, r, kCream);
       } else if (roomy) {

@@ -14,7 +14,6 @@ namespace velka {
 
 namespace {
 
-constexpr TextStyle bahn(float size, uint8_t step) { return text_style(size, FontFamily::Bahnschrift, step); }
 constexpr TextStyle kCaptionStyle = text_style(9.5f, FontFamily::InkFree);
 constexpr float kCaptionWidth = 66.5f;
 

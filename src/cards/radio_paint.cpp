@@ -26,11 +26,7 @@ constexpr Rgba kAmber = rgb8(255, 181, 71);
 constexpr Rgba kWarmWhite = rgb8(255, 244, 226);
 constexpr Rgba kEyeGreen = rgb8(92, 255, 138);
 constexpr Rgba kWhite{1, 1, 1, 1};
-constexpr Rgba kBlack{0, 0, 0, 1};
 
-constexpr TextStyle bahn(float size, uint8_t step) { return text_style(size, FontFamily::Bahnschrift, step); }
-Rgba white(float a) { return kWhite.with_alpha(a); }
-Rgba black(float a) { return kBlack.with_alpha(a); }
 Rgba cream(float a) { return kCream.with_alpha(a); }
 
 struct Finish {
@@ -44,23 +40,10 @@ const Finish kFinishes[] = {
     {false, {}, {}, {rgb8(232, 220, 194), rgb8(210, 196, 165), rgb8(185, 169, 138)}},
 };
 
-void line(Canvas& c, Point a, Point b, const Rgba& colour, float width) {
-  c.draw_line(a, b, colour, width, &round_stroke());
-}
-
-void stroke_polyline(Canvas& c, std::span<const Point> points, const Rgba& colour, float width) {
-  if (points.size() < 2) return;
-  Path path;
-  path.begin(points[0], false);
-  for (size_t i = 1; i < points.size(); ++i) path.line_to(points[i]);
-  path.end(false);
-  c.draw_geometry(Geometry::from_path(std::move(path)), colour, width);
-}
-
 void draw_window_bezel(Canvas& c, const RectF& r, float radius) {
   c.draw_rounded_rect(r.inflated(1.25f), radius + 1.25f, radius + 1.25f, rgb8(10, 10, 10), 2.5f);
   c.draw_rounded_rect(r.inflated(2.5f), radius + 2.5f, radius + 2.5f, white(0.1f), 0.8f);
-  line(c, {r.x + radius, r.bottom() + 2.3f}, {r.right() - radius, r.bottom() + 2.3f}, white(0.16f), 0.8f);
+  round_line(c, {r.x + radius, r.bottom() + 2.3f}, {r.right() - radius, r.bottom() + 2.3f}, white(0.16f), 0.8f);
 }
 
 void draw_window_glass(Canvas& c, const RectF& r, float radius) {
@@ -132,7 +115,7 @@ struct Radio {
               pts.push_back({W - depth + e, H * along});
           }
         }
-        stroke_polyline(c, pts, colour, width);
+        stroke_polyline(c, pts, colour, width, nullptr);
       }
     }
     // Cathedral marks: arched figure in the grain on the top and bottom rails.
@@ -157,10 +140,10 @@ struct Radio {
     const Point corners[][2] = {{{0, 0}, {1, 1}}, {{W, 0}, {-1, 1}}, {{0, H}, {1, -1}}, {{W, H}, {-1, -1}}};
     for (const auto& [p, dir] : corners) {
       const Point a{p.x + 5.22f * dir.x, p.y + 5.22f * dir.y}, b{p.x + 10.9f * dir.x, p.y + 10.9f * dir.y};
-      line(c, a, b, black(0.6f), 0.9f);
-      line(c, {a.x + 0.6f, a.y}, {b.x + 0.6f, b.y}, f.grain_b.with_alpha(0.4f), 0.5f);
+      round_line(c, a, b, black(0.6f), 0.9f);
+      round_line(c, {a.x + 0.6f, a.y}, {b.x + 0.6f, b.y}, f.grain_b.with_alpha(0.4f), 0.5f);
     }
-    line(c, {12, H - 1.8f}, {W - 12, H - 1.8f}, black(0.4f), 3);
+    round_line(c, {12, H - 1.8f}, {W - 12, H - 1.8f}, black(0.4f), 3);
   }
 
   void plastic() const {
@@ -181,12 +164,12 @@ struct Radio {
       const float y = 8 + 1.8f * static_cast<float>(i) + 0.8f * card_hash_mix(d.seed ^ 0xB0u, ui);
       const float a = 0.015f + 0.05f * card_hash_mix(d.seed ^ 0x77u, ui);
       const bool light = card_hash_mix(d.seed ^ 0x13u, ui) > 0.5f;
-      line(c, {8, y}, {W - 8, y}, light ? white(a) : black(2 * a), 0.5f);
+      round_line(c, {8, y}, {W - 8, y}, light ? white(a) : black(2 * a), 0.5f);
     }
     fill_radial_glow(c, {8 + 0.3f * (W - 16), 8 - 0.2f * (H - 16)}, 0.55f * (W - 16), white(0.07f));
     c.pop_layer();
-    line(c, {18, 8.6f}, {W - 18, 8.6f}, white(0.22f), 0.8f);
-    line(c, {18, H - 8.6f}, {W - 18, H - 8.6f}, black(0.6f), 0.8f);
+    round_line(c, {18, 8.6f}, {W - 18, 8.6f}, white(0.22f), 0.8f);
+    round_line(c, {18, H - 8.6f}, {W - 18, H - 8.6f}, black(0.6f), 0.8f);
   }
 
   void screws() const {
@@ -198,8 +181,8 @@ struct Radio {
       fill_rounded_rect_gradient(c, {p.x - 3, p.y - 3, 6, 6}, 3, {p.x - 3, p.y - 3}, {p.x + 3, p.y + 3}, head);
       const float a = kTau * card_hash_mix(d.seed ^ 0x5Cu, i);
       const float co = std::cos(a), si = std::sin(a);
-      line(c, {p.x - 2 * co, p.y - 2 * si}, {p.x + 2 * co, p.y + 2 * si}, black(0.7f), 0.9f);
-      line(c, {p.x + 2 * si, p.y - 2 * co}, {p.x - 2 * si, p.y + 2 * co}, black(0.7f), 0.9f);
+      round_line(c, {p.x - 2 * co, p.y - 2 * si}, {p.x + 2 * co, p.y + 2 * si}, black(0.7f), 0.9f);
+      round_line(c, {p.x + 2 * si, p.y - 2 * co}, {p.x - 2 * si, p.y + 2 * co}, black(0.7f), 0.9f);
     }
   }
 
@@ -246,7 +229,7 @@ struct Radio {
     eye();
 
     const float xL = 48, xR = W - 58;
-    line(c, {xL - 6, 51}, {xR + 6, 51}, cream(0.5f), 0.8f);
+    round_line(c, {xL - 6, 51}, {xR + 6, 51}, cream(0.5f), 0.8f);
     for (int tick = 0; tick <= 40; ++tick) {
       const float f = 88 + 0.5f * static_cast<float>(tick);
       const float x = radio_dial_x(W, f);
@@ -254,7 +237,7 @@ struct Radio {
       const float length = major ? 7 : even ? 4.5f : 2.5f;
       const float a = major ? 0.95f : even ? 0.7f : 0.5f;
       const float width = major ? 1.1f : even ? 0.8f : 0.7f;
-      line(c, {x, 51 - length}, {x, 51}, cream(a), width);
+      round_line(c, {x, 51 - length}, {x, 51}, cream(a), width);
       if (major)
         draw_text_box(c, std::to_string(88 + tick / 2), {x - 12, 31, 24, 12}, bahn(10.5f, 1), kCream,
                       TextAlign::Centre);
@@ -279,14 +262,14 @@ struct Radio {
                     label.playing ? kWarmWhite : cream(0.72f));
     }
 
-    line(c, {28, 33.2f}, {W - 28, 33.2f}, cream(0.2f), 0.5f);
+    round_line(c, {28, 33.2f}, {W - 28, 33.2f}, cream(0.2f), 0.5f);
     const float xn = radio_needle_x(W, t);
     c.push_layer({D, Geometry::rounded_rect(D, 6, 6), 1});
     fill_radial_glow(c, {xn, 16 + 0.55f * 58}, 22, kSignalRed.with_alpha(t.lit ? 0.4f : 0.22f));
     c.pop_layer();
-    line(c, {xn + 1.2f, 35.5f}, {xn + 1.2f, 72}, black(0.45f), 1.6f);
-    line(c, {xn, 33.5f}, {xn, 71}, kSignalRed, 1.6f);
-    line(c, {xn - 0.2f, 33.5f}, {xn - 0.2f, 71}, white(0.35f), 0.5f);
+    round_line(c, {xn + 1.2f, 35.5f}, {xn + 1.2f, 72}, black(0.45f), 1.6f);
+    round_line(c, {xn, 33.5f}, {xn, 71}, kSignalRed, 1.6f);
+    round_line(c, {xn - 0.2f, 33.5f}, {xn - 0.2f, 71}, white(0.35f), 0.5f);
     c.fill_rounded_rect({xn - 2.5f, 31.5f, 5, 3.5f}, 1, 1, rgb8(26, 26, 26));
     draw_window_glass(c, D, 6);
   }
@@ -310,7 +293,8 @@ struct Radio {
           wedge.push_back(point_on_circle(E, 6.2f, static_cast<float>(i) * f / 12 - f / 2));
         fill_polygon(c, wedge, rgb8(11, 26, 16));
         for (float edge : {f / 2, -f / 2})
-          line(c, point_on_circle(E, 2, edge), point_on_circle(E, 5.9f, edge), {0.6164706f, 1, 0.7247059f, 1}, 0.8f);
+          round_line(c, point_on_circle(E, 2, edge), point_on_circle(E, 5.9f, edge), {0.6164706f, 1, 0.7247059f, 1},
+                     0.8f);
       }
       c.fill_ellipse(E, 1.7f, 1.7f, rgb8(43, 44, 40));
       c.draw_ellipse(E, 1.7f, 1.7f, white(0.25f), 0.5f);
@@ -335,7 +319,7 @@ struct Radio {
     const GradientStop wash[] = {{0, mix(p0, kWhite, 0.4f).with_alpha(0.16f)}, {1, p0.with_alpha(0)}};
     fill_rect_gradient(c, V, {0, 80}, {0, 119.6f}, wash);
     fill_radial_glow(c, {16 + 0.75f * (W - 208), 99.8f}, 0.45f * (W - 208), mix(p0, kWhite, 0.3f).with_alpha(0.12f));
-    for (float y = 81; y < 146; y += 2) line(c, {16, y}, {W - 192, y}, black(0.12f), 0.5f);
+    for (float y = 81; y < 146; y += 2) round_line(c, {16, y}, {W - 192, y}, black(0.12f), 0.5f);
     c.pop_layer();
 
     const std::string date = card_upper(format_time("%a %d %b", card_local_time(d.made_at)));
@@ -400,11 +384,11 @@ struct Radio {
   // ---- controls ----
 
   void presets() const {
-    line(c, {W - 187, 79}, {W - 187, H - 14}, black(0.7f), 0.8f);
-    line(c, {W - 186.1f, 79}, {W - 186.1f, H - 14}, white(0.09f), 0.6f);
+    round_line(c, {W - 187, 79}, {W - 187, H - 14}, black(0.7f), 0.8f);
+    round_line(c, {W - 186.1f, 79}, {W - 186.1f, H - 14}, white(0.09f), 0.6f);
     const std::optional<int> selected = radio_preset(t, d.songs.size());
     c.fill_rounded_rect({W - 184, 78, 170, 24}, 4, 4, rgb8(11, 11, 11));
-    line(c, {W - 180, 101.8f}, {W - 18, 101.8f}, white(0.12f), 0.8f);
+    round_line(c, {W - 180, 101.8f}, {W - 18, 101.8f}, white(0.12f), 0.8f);
     constexpr float bw = 25.16667f;
     for (int i = 0; i < 6; ++i) {
       const float bx = W - 182 + 28.16667f * static_cast<float>(i);
@@ -415,14 +399,14 @@ struct Radio {
         c.fill_rounded_rect({bx, 81.5f, bw, 18.5f}, 2.5f, 2.5f, rgb8(142, 131, 111));
         const GradientStop face[] = {{0, rgb8(246, 239, 224)}, {1, rgb8(216, 205, 182)}};
         fill_rounded_rect_gradient(c, {bx, 80, bw, 18.5f}, 2.5f, {0, 80}, {0, 98.5f}, face);
-        line(c, {bx + 2, 80.6f}, {bx + bw - 2, 80.6f}, white(0.9f), 0.8f);
+        round_line(c, {bx + 2, 80.6f}, {bx + bw - 2, 80.6f}, white(0.9f), 0.8f);
         c.fill_ellipse({bx + 5.5f, 89.25f}, 1.6f, 1.6f, rgb8(110, 98, 82));
       } else {
         top = 82;
         height = 18;
         const GradientStop face[] = {{0, rgb8(207, 196, 174)}, {1, rgb8(179, 167, 143)}};
         fill_rounded_rect_gradient(c, {bx, 82, bw, 18}, 2.5f, {0, 82}, {0, 100}, face);
-        line(c, {bx + 2, 82.7f}, {bx + bw - 2, 82.7f}, black(0.35f), 1.2f);
+        round_line(c, {bx + 2, 82.7f}, {bx + bw - 2, 82.7f}, black(0.35f), 1.2f);
         fill_radial_glow(c, {bx + 5.5f, 91}, 7, kAmber.with_alpha(0.7f));
         c.fill_ellipse({bx + 5.5f, 91}, 1.8f, 1.8f, rgb8(255, 199, 102));
         digit = rgb8(163, 36, 26);
@@ -439,8 +423,8 @@ struct Radio {
     c.fill_rounded_rect(S, 4, 4, rgb8(42, 33, 25));
     // Bounded by the speaker's size, not by anything in the playlist.
     for (float tt = -shh; tt < 68; tt += 1.2f) {
-      line(c, {S.x + tt, sy}, {S.x + tt + shh, H - 16}, rgb8(74, 59, 44, 0.5f), 0.5f);
-      line(c, {S.x + tt, H - 16}, {S.x + tt + shh, sy}, rgb8(74, 59, 44, 0.5f), 0.5f);
+      round_line(c, {S.x + tt, sy}, {S.x + tt + shh, H - 16}, rgb8(74, 59, 44, 0.5f), 0.5f);
+      round_line(c, {S.x + tt, H - 16}, {S.x + tt + shh, sy}, rgb8(74, 59, 44, 0.5f), 0.5f);
     }
     const Point cone{W - 148, sy + 0.55f * shh};
     fill_radial_glow(c, cone, 30.6f, black(0.35f));
@@ -498,7 +482,8 @@ struct Radio {
     for (int i = 0; i <= 10; ++i) {
       const float a = 0.075f * static_cast<float>(i) - 0.375f;
       const bool major = i % 5 == 0;
-      line(c, point_on_circle(k, major ? 18.8f : 20, a), point_on_circle(k, 22.5f, a), cream(0.55f), major ? 1 : 0.8f);
+      round_line(c, point_on_circle(k, major ? 18.8f : 20, a), point_on_circle(k, 22.5f, a), cream(0.55f),
+                 major ? 1 : 0.8f);
     }
     if (label == "VOLUME") {
       draw_text_box(c, "0", {k.x - 27.09188f, k.y + 13.09188f, 16, 12}, bahn(9, 2), cream(0.6f), TextAlign::Centre);
@@ -520,7 +505,7 @@ struct Radio {
         const float tt = std::clamp(0.5f - 0.5f * std::cos(kTau * a - 5.4977875f), 0.0f, 1.0f);
         colour = white(0.08f + 0.2f * (1 - tt));
       }
-      line(c, point_on_circle(k, 14.4f, a), point_on_circle(k, 16.7f, a), colour, 0.9f);
+      round_line(c, point_on_circle(k, 14.4f, a), point_on_circle(k, 16.7f, a), colour, 0.9f);
     }
     const GradientStop cap[] = {{0, rgb8(230, 230, 227)}, {0.5f, rgb8(156, 155, 151)}, {1, rgb8(85, 84, 79)}};
     fill_rounded_rect_gradient(c, {k.x - 13.8f, k.y - 13.8f, 27.6f, 27.6f}, 13.8f, {k.x - 13.8f, k.y - 13.8f},
@@ -531,7 +516,7 @@ struct Radio {
     c.draw_ellipse(k, 12.696f, 12.696f, white(0.12f), 0.6f);
     fill_radial_glow(c, {k.x - 4.83f, k.y - 5.52f}, 9.66f, white(0.35f));
     c.draw_ellipse(k, 13.8f, 13.8f, black(0.45f), 0.8f);
-    line(c, point_on_circle(k, 3.45f, value), point_on_circle(k, 12.144f, value), rgb8(192, 40, 28), 2);
+    round_line(c, point_on_circle(k, 3.45f, value), point_on_circle(k, 12.144f, value), rgb8(192, 40, 28), 2);
     c.fill_ellipse(k, 1.4f, 1.4f, black(0.35f));
     const float w = c.measure_text(label, bahn(9, 2)) + 0.9f * static_cast<float>(char_count(label));
     draw_spaced_text(c, label, k.x - w / 2, k.y + 25, bahn(9, 2), cream(0.75f), 0.9f);

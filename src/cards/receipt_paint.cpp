@@ -16,19 +16,12 @@ namespace velka {
 namespace {
 
 constexpr Rgba kWhite{1, 1, 1, 1};
-constexpr Rgba kBlack{0, 0, 0, 1};
 constexpr Rgba kPaper{0.956863f, 0.941176f, 0.901961f, 1};
 constexpr Rgba kInk{0.164706f, 0.149020f, 0.133333f, 1};
 constexpr Rgba kTickPen{0.180392f, 0.309804f, 0.658824f, 0.85f};
 constexpr Rgba kStripe{0.85098f, 0.4f, 0.494118f, 0.55f};
 
-Rgba white(float a) { return kWhite.with_alpha(a); }
-Rgba black(float a) { return kBlack.with_alpha(a); }
 Rgba ink(float a) { return kInk.with_alpha(a); }
-
-void line(Canvas& c, Point a, Point b, const Rgba& colour, float width) {
-  c.draw_line(a, b, colour, width, &round_stroke());
-}
 
 char32_t state_icon(ReceiptState s) {
   switch (s) {
@@ -124,8 +117,8 @@ struct Printer {
         const float cy = yi + 5.2f * k;
         const float j = (card_hash_mix(d.seed ^ static_cast<uint32_t>(idx), 1) - 0.5f) * 0.8f;
         const Point mid{g.paper.x + 5.2f * k, cy + 1.8f * k};
-        line(c, {g.paper.x + 3.6f * k, cy - 0.2f * k + j * k}, mid, kTickPen, 1.1f * k);
-        line(c, mid, {g.paper.x + 8.6f * k, cy - 2.6f * k - j * k}, kTickPen, 1.1f * k);
+        round_line(c, {g.paper.x + 3.6f * k, cy - 0.2f * k + j * k}, mid, kTickPen, 1.1f * k);
+        round_line(c, mid, {g.paper.x + 8.6f * k, cy - 2.6f * k - j * k}, kTickPen, 1.1f * k);
       }
       draw_text_box(c, row, text_box, style, ink(alpha(static_cast<uint32_t>(3 + i))));
     }
@@ -150,8 +143,8 @@ struct Printer {
     } else {
       print(pad_two_columns("ENERGY TAX", "EXEMPT", cols), 120, 9.3f, ink(alpha(11)));
     }
-    line(c, {x_l, y + 130 * k}, {x_l + tw, y + 130 * k}, ink(0.55f), 0.7f * k);
-    line(c, {x_l, y + 132.2f * k}, {x_l + tw, y + 132.2f * k}, ink(0.55f), 0.7f * k);
+    round_line(c, {x_l, y + 130 * k}, {x_l + tw, y + 130 * k}, ink(0.55f), 0.7f * k);
+    round_line(c, {x_l, y + 132.2f * k}, {x_l + tw, y + 132.2f * k}, ink(0.55f), 0.7f * k);
     const std::string minutes = "≈" + std::to_string(static_cast<long long>(std::round(static_cast<double>(n) * 3.8))) + " MIN";
     draw_text_box(c, "TOTAL", box(133.4f, 13), mono(12, 3), kInk);
     const float wm = draw_text_box(c, minutes, {x_l, y + 133.4f * k, tw, 13 * k}, mono(12, 3), kInk, TextAlign::Trailing);
@@ -201,11 +194,11 @@ struct Printer {
     const float xc = x_l + tw * (0.3f + 0.4f * card_hash_mix(d.seed, 9));
     const float top = y + 4 * k, bottom = y + 164.6f * k;
     if (chosen_row) {
-      line(c, {xc, top}, {xc, chosen_row->y}, kPaper.with_alpha(0.28f), 0.5f * k);
-      line(c, {xc, chosen_row->y}, {xc, chosen_row->bottom()}, kPaper.with_alpha(0.15f), 0.5f * k);
-      line(c, {xc, chosen_row->bottom()}, {xc, bottom}, kPaper.with_alpha(0.28f), 0.5f * k);
+      round_line(c, {xc, top}, {xc, chosen_row->y}, kPaper.with_alpha(0.28f), 0.5f * k);
+      round_line(c, {xc, chosen_row->y}, {xc, chosen_row->bottom()}, kPaper.with_alpha(0.15f), 0.5f * k);
+      round_line(c, {xc, chosen_row->bottom()}, {xc, bottom}, kPaper.with_alpha(0.28f), 0.5f * k);
     } else {
-      line(c, {xc, top}, {xc, bottom}, kPaper.with_alpha(0.28f), 0.5f * k);
+      round_line(c, {xc, top}, {xc, bottom}, kPaper.with_alpha(0.28f), 0.5f * k);
     }
   }
 
@@ -220,8 +213,8 @@ struct Printer {
     c.set_transform(Matrix::rotation_turns(-(0.018f + 0.006f * card_hash_mix(d.seed, 7)), {left + sw / 2, cy}) *
                     saved.saved());
     c.draw_rounded_rect({left, top, sw, sh}, 2.5f * k, 2.5f * k, colour.with_alpha(0.7f), 1.3f * k);
-    line(c, {left, top + 2.5f * k}, {left, top + 13.5f * k}, colour.with_alpha(0.7f), 1.6f * k);
-    line(c, {left + 2.5f * k, top}, {left + sw / 2, top}, colour.with_alpha(0.4f), 0.6f * k);
+    round_line(c, {left, top + 2.5f * k}, {left, top + 13.5f * k}, colour.with_alpha(0.7f), 1.6f * k);
+    round_line(c, {left + 2.5f * k, top}, {left + sw / 2, top}, colour.with_alpha(0.4f), 0.6f * k);
     c.draw_rounded_rect({left + 2.3f * k, top + 2.3f * k, std::max(sw - 4.6f * k, 0.0f), std::max(sh - 4.6f * k, 0.0f)},
                         1.5f * k, 1.5f * k, colour.with_alpha(0.7f), 0.6f * k);
     draw_spaced_text(c, label, left + 7 * k, cy - 7 * k, style, colour.with_alpha(0.7f), 1.2f * k);
@@ -243,8 +236,8 @@ void draw_tape(Canvas& c, Point centre, float turns, float k, const Rgba& p0) {
                            {l, t + 4 * s}, {l + z, t + 3 * s}, {l, t + 2 * s}, {l + z, t + s}};
   const Rgba fill{p0.r + (1 - p0.r) * 0.45f, p0.g + (1 - p0.g) * 0.45f, p0.b + (1 - p0.b) * 0.45f, 0.55f};
   fill_polygon(c, outline, fill);
-  line(c, {l + k, t + 0.6f * k}, {r - k, t + 0.6f * k}, white(0.4f), 0.8f * k);
-  line(c, {l + k, b - 0.5f * k}, {r - k, b - 0.5f * k}, black(0.08f), 0.7f * k);
+  round_line(c, {l + k, t + 0.6f * k}, {r - k, t + 0.6f * k}, white(0.4f), 0.8f * k);
+  round_line(c, {l + k, b - 0.5f * k}, {r - k, b - 0.5f * k}, black(0.08f), 0.7f * k);
 }
 
 }  // namespace
@@ -305,7 +298,7 @@ void draw_receipt_prelude(Canvas& c, const RectF& rect, const CardData& d) {
   fill_rect_gradient(c, {P.x, P.y, P.w, 14 * k}, {P.x, y}, {P.x, y + 8 * k}, top_shade);
   const size_t n = d.songs.size();
   if (d.playing_index && n >= 10 && *d.playing_index * 5 >= n * 4)
-    line(c, {P.x + 4 * k, P.y}, {P.x + 4 * k, P.bottom()}, kStripe, 2.2f * k);
+    round_line(c, {P.x + 4 * k, P.y}, {P.x + 4 * k, P.bottom()}, kStripe, 2.2f * k);
   const float fy = g.fold_y;
   const GradientStop fold_shadow[] = {{0, black(0)}, {1, black(0.1f)}};
   fill_rect_gradient(c, {P.x, fy - 4 * k, P.w, 4 * k}, {P.x, fy - 4 * k}, {P.x, fy}, fold_shadow);

@@ -68,7 +68,6 @@ float draw_ink_text(Canvas& canvas, std::string_view text, const RectF& box, Tex
 // A wrapping layout in the box whose overflow ends in "…".
 TextLayoutPtr make_trimmed_layout(Typesetter& typesetter, std::string_view text, TextStyle style, float width,
                                   float height);
-void stroke_polyline(Canvas& canvas, std::span<const Point> points, const Rgba& colour, float width);
 
 // The guitar cable's path for a card width, kept per thread.
 const Geometry& setlist_cable(float card_width);

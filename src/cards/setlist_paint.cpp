@@ -18,7 +18,6 @@ namespace velka {
 namespace {
 
 constexpr float kTau = 2 * std::numbers::pi_v<float>;
-constexpr Rgba kWhite{1, 1, 1, 1};
 constexpr Rgba kBlack{0, 0, 0, 1};
 constexpr Rgba kPaper{0.949f, 0.929f, 0.882f, 1};
 constexpr Rgba kInk{0.094f, 0.090f, 0.110f, 1};
@@ -29,18 +28,6 @@ constexpr Rgba kMaskingTape{0.910f, 0.863f, 0.690f, 0.84f};
 constexpr Rgba kGaffer{0.110f, 0.110f, 0.125f, 1};
 constexpr Rgba kCoffee{0.478f, 0.290f, 0.133f, 1};
 constexpr Rgba kScuff{0.227f, 0.220f, 0.200f, 1};
-Rgba white(float a) { return kWhite.with_alpha(a); }
-Rgba black(float a) { return kBlack.with_alpha(a); }
-
-constexpr TextStyle ink_free(float size) { return text_style(size, FontFamily::InkFree); }
-
-void line(Canvas& c, Point a, Point b, const Rgba& colour, float width) {
-  c.draw_line(a, b, colour, width, &round_stroke());
-}
-
-void gradient(Canvas& c, const RectF& r, Point from, Point to, std::initializer_list<GradientStop> stops) {
-  fill_rect_gradient(c, r, from, to, std::span<const GradientStop>(stops.begin(), stops.size()));
-}
 
 // Draws under a rotation about a point, composed with what the canvas has.
 class Turned {
@@ -96,16 +83,16 @@ struct Sheet {
     }
     draw_paper_grain(c, S, 1.5f, kPaper, d.seed);
     c.draw_rounded_rect(S, 1.5f, 1.5f, black(0.16f), 0.7f);
-    gradient(c, S, {sx + sw, sy}, {sx, sy + sh}, {{0, white(0.22f)}, {0.5f, white(0)}, {1, black(0.10f)}});
+    fill_gradient(c, S, {sx + sw, sy}, {sx, sy + sh}, {{0, white(0.22f)}, {0.5f, white(0)}, {1, black(0.10f)}});
     const float fx = sx + sw / 2;
-    gradient(c, {fx, sy, 30, sh}, {fx, sy}, {fx + 30, sy}, {{0, black(0.05f)}, {1, black(0)}});
-    gradient(c, {fx - 30, sy, 30, sh}, {fx, sy}, {fx - 30, sy}, {{0, white(0.10f)}, {1, white(0)}});
-    line(c, {fx, sy + 1}, {fx, sy + sh - 1}, black(0.08f), 0.9f);
-    line(c, {fx + 0.9f, sy + 1}, {fx + 0.9f, sy + sh - 1}, white(0.45f), 0.7f);
+    fill_gradient(c, {fx, sy, 30, sh}, {fx, sy}, {fx + 30, sy}, {{0, black(0.05f)}, {1, black(0)}});
+    fill_gradient(c, {fx - 30, sy, 30, sh}, {fx, sy}, {fx - 30, sy}, {{0, white(0.10f)}, {1, white(0)}});
+    round_line(c, {fx, sy + 1}, {fx, sy + sh - 1}, black(0.08f), 0.9f);
+    round_line(c, {fx + 0.9f, sy + 1}, {fx + 0.9f, sy + sh - 1}, white(0.45f), 0.7f);
     const float hy = sy + 0.56f * sh;
-    gradient(c, {sx, hy, sw, 12}, {sx, hy}, {sx, hy + 12}, {{0, black(0.035f)}, {1, black(0)}});
-    line(c, {sx + 1, hy}, {sx + sw - 1, hy}, black(0.05f), 0.9f);
-    line(c, {sx + 1, hy + 0.9f}, {sx + sw - 1, hy + 0.9f}, white(0.35f), 0.7f);
+    fill_gradient(c, {sx, hy, sw, 12}, {sx, hy}, {sx, hy + 12}, {{0, black(0.035f)}, {1, black(0)}});
+    round_line(c, {sx + 1, hy}, {sx + sw - 1, hy}, black(0.05f), 0.9f);
+    round_line(c, {sx + 1, hy + 0.9f}, {sx + sw - 1, hy + 0.9f}, white(0.35f), 0.7f);
 
     c.push_layer({S, Geometry::rounded_rect(S, 1.5f, 1.5f), 1});
     fill_radial_glow(c, {sx + sw - 20, sy + 10}, 0.7f * sw, d.palette[0].with_alpha(0.12f));
@@ -113,8 +100,8 @@ struct Sheet {
     draw_arc(c, F, 26.5f, 9, 0.87f, 1.13f, kScuff.with_alpha(0.035f));
     for (uint32_t i = 0; i < 5; ++i) {
       const float a = kTau * (0.62f + 0.065f * static_cast<float>(i) + 0.012f * mix_k(0xB7, i));
-      line(c, {F.x + 22 * std::cos(a), F.y + 22 * std::sin(a)}, {F.x + 31 * std::cos(a), F.y + 31 * std::sin(a)},
-           kScuff.with_alpha(0.1f), 3.4f);
+      round_line(c, {F.x + 22 * std::cos(a), F.y + 22 * std::sin(a)}, {F.x + 31 * std::cos(a), F.y + 31 * std::sin(a)},
+                 kScuff.with_alpha(0.1f), 3.4f);
     }
     draw_arc(c, F, 34, 1.1f, 0.86f, 1.14f, kScuff.with_alpha(0.05f));
     c.pop_layer();
@@ -244,7 +231,7 @@ struct Sheet {
           const float te = xt + draw_ink_text(c, d.songs[i].name, {xt, yk, right - xt - v, ph}, font, kInk);
           if (c_index && i < *c_index) {
             const float sj = 1.2f * (card_hash_mix(0x51, d.seed ^ static_cast<uint32_t>(i)) - 0.5f);
-            line(c, {xt + 0.5f, yc + 0.5f + sj}, {te + 1.5f, yc + 0.1f - sj}, kInk.with_alpha(0.9f), 1.4f);
+            round_line(c, {xt + 0.5f, yc + 0.5f + sj}, {te + 1.5f, yc + 0.1f - sj}, kInk.with_alpha(0.9f), 1.4f);
           }
           if (current) {
             const float L = nx + 19 - wn, R = te + 4;
@@ -314,9 +301,9 @@ struct Sheet {
           const float we = text_width(c, "ENCORE", ink_free(13));
           Turned turned(c, -0.012f, {xt + we / 2, yc});
           draw_ink_text(c, "ENCORE", {xt - 2, yk - 1, we + 4, ph + 2}, ink_free(13), kRedPen);
-          line(c, {nx + 8, yc + 0.5f}, {xt - 5, yc + 0.2f}, kRedPen, 1.3f);
-          line(c, {xt + we + 5, yc + 0.2f}, {xt + we + 18, yc - 0.3f}, kRedPen, 1.3f);
-          line(c, {xt - 1, yc + 6.8f}, {xt + 0.55f * we, yc + 6}, kRedPen.with_alpha(0.8f), 1);
+          round_line(c, {nx + 8, yc + 0.5f}, {xt - 5, yc + 0.2f}, kRedPen, 1.3f);
+          round_line(c, {xt + we + 5, yc + 0.2f}, {xt + we + 18, yc - 0.3f}, kRedPen, 1.3f);
+          round_line(c, {xt - 1, yc + 6.8f}, {xt + 0.55f * we, yc + 6}, kRedPen.with_alpha(0.8f), 1);
           break;
         }
       }
@@ -345,11 +332,6 @@ struct Sheet {
 
 }  // namespace
 
-void stroke_polyline(Canvas& c, std::span<const Point> pts, const Rgba& colour, float width) {
-  if (pts.size() < 2) return;
-  c.draw_geometry(Geometry::from_path(polyline_path({pts.begin(), pts.end()})), colour, width, &round_stroke());
-}
-
 void draw_tape_strip(Canvas& c, Point ctr, float w, float h, float turns, const Rgba& colour, uint32_t seed) {
   Turned turned(c, turns, ctr);
   std::vector<Point> pts;
@@ -367,10 +349,10 @@ void draw_tape_strip(Canvas& c, Point ctr, float w, float h, float turns, const 
     const float yi = ctr.y - h / 2 +
                      h * (static_cast<float>(i) + 0.5f + 0.3f * (card_hash_mix(seed ^ 0x61u, static_cast<uint32_t>(i)) - 0.5f)) /
                          static_cast<float>(count);
-    line(c, {ctr.x - w / 2 + 2, yi}, {ctr.x + w / 2 - 2, yi}, fibre, 0.5f);
+    round_line(c, {ctr.x - w / 2 + 2, yi}, {ctr.x + w / 2 - 2, yi}, fibre, 0.5f);
   }
-  line(c, {ctr.x - w / 2 + 1.5f, ctr.y - h / 2 + 0.5f}, {ctr.x + w / 2 - 1.5f, ctr.y - h / 2 + 0.5f},
-       white(light ? 0.35f : 0.12f), 0.6f);
+  round_line(c, {ctr.x - w / 2 + 1.5f, ctr.y - h / 2 + 0.5f}, {ctr.x + w / 2 - 1.5f, ctr.y - h / 2 + 0.5f},
+             white(light ? 0.35f : 0.12f), 0.6f);
 }
 
 void draw_spike_mark(Canvas& c, Point ctr, float turns, const Rgba& colour, uint32_t seed) {
@@ -462,25 +444,25 @@ void draw_setlist_card(const SetlistCardArgs& args) {
   const Rgba& P0 = d.palette[0];
   const Rgba Lc{P0.r + (1 - P0.r) * 0.45f, P0.g + (1 - P0.g) * 0.45f, P0.b + (1 - P0.b) * 0.45f, 1};
 
-  gradient(c, args.rect, {x, y}, {x, y + h}, {{0, black(0.16f)}, {1, black(0.38f)}});
+  fill_gradient(c, args.rect, {x, y}, {x, y + h}, {{0, black(0.16f)}, {1, black(0.38f)}});
   const float y0 = y - 14 + 8 * mix_k(0, 1);
   for (uint32_t i = 0; y0 + 23 * static_cast<float>(i) < y + h && i < 64; ++i) {
     const float yi = y0 + 23 * static_cast<float>(i);
     c.fill_rect({x, yi, w, 23}, black(0.04f + 0.08f * mix_k(0xA1, i)));
     for (uint32_t s = 3 * i; s < 3 * i + 3; ++s) {
       const Point a{x + 0.5f * w * mix_k(0x2F, s), yi + 4 + 15 * mix_k(0x6B, s)};
-      line(c, a, {a.x + (0.35f + 0.5f * mix_k(0x3A, s)) * w, a.y + 1.6f * (mix_k(0x4C, s) - 0.5f)}, black(0.06f),
-           0.6f);
+      round_line(c, a, {a.x + (0.35f + 0.5f * mix_k(0x3A, s)) * w, a.y + 1.6f * (mix_k(0x4C, s) - 0.5f)}, black(0.06f),
+                 0.6f);
     }
-    line(c, {x, yi}, {x + w, yi}, black(0.28f), 1.2f);
-    line(c, {x, yi + 1.2f}, {x + w, yi + 1.2f}, white(0.05f), 0.6f);
+    round_line(c, {x, yi}, {x + w, yi}, black(0.28f), 1.2f);
+    round_line(c, {x, yi + 1.2f}, {x + w, yi + 1.2f}, white(0.05f), 0.6f);
     const float bx = x + (0.55f + 0.4f * mix_k(0xB0, i)) * w;
-    line(c, {bx, yi}, {bx, yi + 23}, black(0.24f), 1);
+    round_line(c, {bx, yi}, {bx, yi + 23}, black(0.24f), 1);
   }
   for (uint32_t i = 0; i < 9; ++i) {
     const Point a{x + (0.6f + 0.4f * mix_k(0x5C, i)) * w, y + h * mix_k(0xC5, i)};
     const float l = 6 + 14 * mix_k(0x7E, i);
-    line(c, a, {a.x + l, a.y + 0.18f * l}, white(0.06f), 1);
+    round_line(c, a, {a.x + l, a.y + 0.18f * l}, white(0.06f), 1);
   }
   const GradientStop spot[] = {{0, Lc.with_alpha(0.07f)},
                                {0.86f, Lc.with_alpha(0.035f)},
@@ -525,19 +507,19 @@ void draw_setlist_card(const SetlistCardArgs& args) {
     const Point boot[] = {at(-1, -1.9f), at(7, -2.7f), at(7, 2.7f), at(-1, 1.9f)};
     fill_polygon(c, boot, Rgba{0.090f, 0.090f, 0.106f, 1});
     const float ribs[][2] = {{1.5f, 2}, {3.5f, 2.25f}, {5.5f, 2.5f}};
-    for (const auto& rb : ribs) line(c, at(rb[0], -rb[1]), at(rb[0], rb[1]), white(0.12f), 0.6f);
+    for (const auto& rb : ribs) round_line(c, at(rb[0], -rb[1]), at(rb[0], rb[1]), white(0.12f), 0.6f);
     const GradientStop chrome[] = {{0, {0.941f, 0.941f, 0.957f, 1}},
                                    {0.3f, {0.643f, 0.643f, 0.682f, 1}},
                                    {0.62f, {0.290f, 0.290f, 0.322f, 1}},
                                    {1, {0.706f, 0.706f, 0.745f, 1}}};
     fill_rect_gradient(c, {P.x + 7, P.y - 3.1f, 10, 6.2f}, at(7, -3.1f), at(7, 3.1f), chrome);
-    line(c, at(8.6f, -3), at(8.6f, 3), black(0.28f), 0.6f);
-    line(c, at(15.4f, -3), at(15.4f, 3), black(0.28f), 0.6f);
-    line(c, at(7.6f, -1.9f), at(16.4f, -1.9f), white(0.75f), 0.7f);
+    round_line(c, at(8.6f, -3), at(8.6f, 3), black(0.28f), 0.6f);
+    round_line(c, at(15.4f, -3), at(15.4f, 3), black(0.28f), 0.6f);
+    round_line(c, at(7.6f, -1.9f), at(16.4f, -1.9f), white(0.75f), 0.7f);
     fill_rect_gradient(c, {P.x + 17, P.y - 1.8f, 9, 3.6f}, at(17, -1.8f), at(17, 1.8f), chrome);
     c.fill_ellipse(at(26, 0), 1.8f, 1.8f, Rgba{0.722f, 0.722f, 0.761f, 1});
     c.fill_rounded_rect({P.x + 22.6f, P.y - 1.9f, 1.3f, 3.8f}, 0.3f, 0.3f, Rgba{0.078f, 0.078f, 0.094f, 1});
-    line(c, at(17.4f, -1), at(26.4f, -1), white(0.7f), 0.5f);
+    round_line(c, at(17.4f, -1), at(26.4f, -1), white(0.7f), 0.5f);
   }
 
   const std::string initials(first_chars(name_initials(d.title), 2));
@@ -568,7 +550,7 @@ void draw_setlist_card(const SetlistCardArgs& args) {
     fill_polygon(c, outline, kPaper);
     draw_paper_grain(c, {nl, nt + 2.4f, nw, H - 2.4f}, 0, kPaper, d.seed ^ 0x4Eu);
     stroke_polyline(c, edge, white(0.7f), 0.8f);
-    gradient(c, {nl, nt, nw, H}, {nl + nw, nt}, {nl, nt + H}, {{0, white(0.15f)}, {1, black(0.08f)}});
+    fill_gradient(c, {nl, nt, nw, H}, {nl + nw, nt}, {nl, nt + H}, {{0, white(0.15f)}, {1, black(0.08f)}});
     draw_tape_strip(c, {nl + nw / 2, nt + 1}, 0.64f * nw, 14, -0.012f, kMaskingTape, d.seed ^ 0x66u);
     const TextStyle req = text_style(9, FontFamily::Bahnschrift, 2);
     const float rw = c.measure_text("REQUEST", req);
@@ -590,8 +572,8 @@ void draw_setlist_card(const SetlistCardArgs& args) {
     return e1.y == e0.y ? e0.x : e0.x + (yy - e0.y) / (e1.y - e0.y) * (e1.x - e0.x);
   };
   const float ya = y + h - 42.5f, yb = y + h - 13.5f, xa = edge_x(ya), xb = edge_x(yb);
-  line(c, {xa, ya}, {xb, yb}, black(0.6f), 1.3f);
-  line(c, {xa + 1.2f, ya}, {xb + 1.2f, yb}, white(0.12f), 0.7f);
+  round_line(c, {xa, ya}, {xb, yb}, black(0.6f), 1.3f);
+  round_line(c, {xa + 1.2f, ya}, {xb + 1.2f, yb}, white(0.12f), 0.7f);
 
   Turned turned(c, -0.007f, tc);
   const float left = std::max(xa, xb) + 7, A = (x + w - 12) - left;

@@ -19,15 +19,6 @@ constexpr Rgba kWhite{1, 1, 1, 1};
 constexpr Rgba kBlack{0, 0, 0, 1};
 constexpr Rgba kPaper{0.9529412f, 0.9254902f, 0.8627451f, 1};
 
-constexpr TextStyle bahn(float size, uint8_t step, bool italic = false) {
-  return text_style(size, FontFamily::Bahnschrift, step, italic);
-}
-constexpr TextStyle georgia_italic(float size) { return text_style(size, FontFamily::Georgia, 0, true); }
-constexpr TextStyle mono(float size) { return text_style(size, FontFamily::CascadiaMono); }
-
-Rgba white(float a) { return kWhite.with_alpha(a); }
-Rgba black(float a) { return kBlack.with_alpha(a); }
-Rgba scaled(const Rgba& c, float f) { return {c.r * f, c.g * f, c.b * f, c.a}; }
 Rgba complement(const Rgba& c, float a) { return {1 - c.r, 1 - c.g, 1 - c.b, a}; }
 
 Rgba lift(const Rgba& v) {
@@ -48,10 +39,6 @@ Colours colours_of(const CardData& d) {
           {p0.r * 0.18f, p0.g * 0.18f, p0.b * 0.18f, 1 - 0.18f * (1 - p0.a)},
           {p0.r * 0.45f, p0.g * 0.45f, p0.b * 0.45f, 0.45f * p0.a + 0.55f},
           lighten(p0, 0.08f)};
-}
-
-void line(Canvas& c, Point a, Point b, const Rgba& colour, float width) {
-  c.draw_line(a, b, colour, width, &round_stroke());
 }
 
 void fibres(Canvas& c, uint32_t n, float x0, float y0, float w, float h, uint32_t seed,
@@ -87,7 +74,7 @@ void draw_foil(Canvas& c, float x, float y, float h, const CardData& d) {
                                   {0.67f, complement(p2, 0.25f)}, {0.83f, complement(p0, 0)},
                                   {1, complement(p1, 0.25f)}};
   fill_rect_gradient(c, f, {x + 11, y + 12}, {x + 11, y + h - 12}, shimmer);
-  for (float v = y - 2; v < y + h - 12; v += 4.5f) line(c, {x + 11, v + 14}, {x + 25, v}, white(0.28f), 0.6f);
+  for (float v = y - 2; v < y + h - 12; v += 4.5f) round_line(c, {x + 11, v + 14}, {x + 25, v}, white(0.28f), 0.6f);
   std::vector<Point> stars;
   int r = 0;
   for (float v = y + 15; v < y + h - 12; v += 6, ++r)
@@ -104,8 +91,8 @@ void draw_foil(Canvas& c, float x, float y, float h, const CardData& d) {
   constexpr std::string_view kFoil = "VELKA ✦ LIVE ✦ VELKA ✦ LIVE";
   turned_box(c, kFoil, centre, -0.25f, h - 24, 14, bahn(9, 3), white(0.55f), 0.6f);
   turned_box(c, kFoil, centre, -0.25f, h - 24, 14, bahn(9, 3), scaled(p0, 0.35f).with_alpha(0.8f));
-  line(c, {x + 11.5f, y + 12}, {x + 11.5f, y + h - 12}, white(0.4f), 0.6f);
-  line(c, {x + 24.5f, y + 12}, {x + 24.5f, y + h - 12}, black(0.25f), 0.6f);
+  round_line(c, {x + 11.5f, y + 12}, {x + 11.5f, y + h - 12}, white(0.4f), 0.6f);
+  round_line(c, {x + 24.5f, y + 12}, {x + 24.5f, y + h - 12}, black(0.25f), 0.6f);
   c.pop_layer();
   c.draw_rounded_rect(f, 3, 3, white(0.5f), 0.6f);
 }
@@ -149,7 +136,7 @@ void draw_stub(Canvas& c, const RectF& rect, float S, const CardData& d, const C
   std::string date = card_upper(format_time("%a %d %b · %H:%M", t));
   if (c.measure_text(date, bahn(9.5f, 2)) > W) date = card_upper(format_time("%d %b · %H:%M", t));
   draw_text_box(c, date, {tx, y + 46, W, 12}, bahn(9.5f, 2), ink.with_alpha(0.75f));
-  line(c, {tx, y + 59.5f}, {tx + W, y + 59.5f}, ink.with_alpha(0.3f), 0.6f);
+  round_line(c, {tx, y + 59.5f}, {tx + W, y + 59.5f}, ink.with_alpha(0.3f), 0.6f);
 
   // Seat cells.
   const TicketSeat seat = ticket_row_and_seat(d);
@@ -160,7 +147,7 @@ void draw_stub(Canvas& c, const RectF& rect, float S, const CardData& d, const C
   float cx = tx;
   for (int i = 0; i < 3; ++i) {
     const float cw = widths[i], p = i == 0 ? 0.0f : 4.0f;
-    if (i > 0) line(c, {cx + 0.5f, y + 62}, {cx + 0.5f, y + 84}, ink.with_alpha(0.2f), 0.5f);
+    if (i > 0) round_line(c, {cx + 0.5f, y + 62}, {cx + 0.5f, y + 84}, ink.with_alpha(0.2f), 0.5f);
     draw_spaced_text(c, labels[i], cx + p, y + 61.5f, bahn(9, 2), col.deep, 0.6f);
     if (i == 2 && d.playing_index) {
       const float t2 = std::min(cw - p - 5, c.measure_text(*values[i], value_style));
@@ -297,8 +284,8 @@ void draw_ticket_face(Canvas& c, float x, float y, float S, const CardData& d, T
     draw_spaced_text(c, f.label, f.x, y + 85, bahn(9, 2), accent, 1);
     draw_text_box(c, f.value, {f.x, y + 94, f.w, 15}, bahn(12.5f, 2), kWhite);
   }
-  line(c, {S - 135.5f, y + 86}, {S - 135.5f, y + 107}, white(0.25f), 0.6f);
-  line(c, {S - 60.5f, y + 86}, {S - 60.5f, y + 107}, white(0.25f), 0.6f);
+  round_line(c, {S - 135.5f, y + 86}, {S - 135.5f, y + 107}, white(0.25f), 0.6f);
+  round_line(c, {S - 60.5f, y + 86}, {S - 60.5f, y + 107}, white(0.25f), 0.6f);
 
   // Cells.
   const TicketSeat seat = ticket_row_and_seat(d);
@@ -370,8 +357,8 @@ void draw_ticket_face(Canvas& c, float x, float y, float S, const CardData& d, T
   for (int i = 0; i < 3; ++i) c.fill_rect({sx[i], y + 168, 4, 4}, d.palette[static_cast<size_t>(i)]);
   const Point reg{xr - nw - 11, y + 170};
   c.draw_ellipse(reg, 1.6f, 1.6f, white(0.6f), 0.5f);
-  line(c, {reg.x - 2.5f, reg.y}, {reg.x + 2.5f, reg.y}, white(0.6f), 0.5f);
-  line(c, {reg.x, reg.y - 2.5f}, {reg.x, reg.y + 2.5f}, white(0.6f), 0.5f);
+  round_line(c, {reg.x - 2.5f, reg.y}, {reg.x + 2.5f, reg.y}, white(0.6f), 0.5f);
+  round_line(c, {reg.x, reg.y - 2.5f}, {reg.x, reg.y + 2.5f}, white(0.6f), 0.5f);
   draw_text_box(c, "NO RE-ENTRY · NO REFUNDS", {xl, y + 163, xr - nw - 38 - xl, 14}, bahn(9, 0), white(0.66f));
 }
 
@@ -391,7 +378,7 @@ void draw_ticket_card(Canvas& c, const RectF& rect, const CardData& d) {
     fill_radial_glow(c, {S - 40, y + 30}, 90, p1.with_alpha(0.12f));
     fibres(c, specks_for_area(h, bodyW, 500), x, y, bodyW - 8, h, d.seed, {0x3E1, 0x1E3, 0x7A, 0xA7},
            white(0.035f));
-    line(c, {x, y + 0.6f}, {S, y + 0.6f}, white(0.12f), 0.6f);
+    round_line(c, {x, y + 0.6f}, {S, y + 0.6f}, white(0.12f), 0.6f);
 
     std::vector<Point> waves;
     waves.reserve(14 * 64);
@@ -423,7 +410,7 @@ void draw_ticket_card(Canvas& c, const RectF& rect, const CardData& d) {
     c.fill_rect({S, y, stubW, h}, mix(kPaper, p0, 0.07f).with_alpha(0.88f));
     fibres(c, specks_for_area(h, stubW, 260), S, y, stubW, h, d.seed, {0x51, 0x15, 0x77, 0x33}, black(0.05f));
     c.fill_rect({S, y, stubW, 21}, col.band);
-    line(c, {S, y + 21}, {x + w, y + 21}, col.ink.with_alpha(0.35f), 0.6f);
+    round_line(c, {S, y + 21}, {x + w, y + 21}, col.ink.with_alpha(0.35f), 0.6f);
     const GradientStop shadow[] = {{0, black(0.16f)}, {1, black(0)}};
     fill_rect_gradient(c, {S, y, 10, h}, {S, y}, {S + 10, y}, shadow);
   }
@@ -433,8 +420,8 @@ void draw_ticket_card(Canvas& c, const RectF& rect, const CardData& d) {
   draw_stub(c, rect, S, d, col, state);
   c.fill_ellipse({S, y}, 8, 8, kBlack);
   c.fill_ellipse({S, y + h}, 8, 8, kBlack);
-  line(c, {S + 1.2f, y + 11}, {S + 1.2f, y + h - 11}, white(0.18f), 0.5f);
-  line(c, {S - 1.2f, y + 11}, {S - 1.2f, y + h - 11}, black(0.2f), 0.5f);
+  round_line(c, {S + 1.2f, y + 11}, {S + 1.2f, y + h - 11}, white(0.18f), 0.5f);
+  round_line(c, {S - 1.2f, y + 11}, {S - 1.2f, y + h - 11}, black(0.2f), 0.5f);
   for (float v = y + 12; v <= y + h - 12; v += 5.4f) c.fill_ellipse({S, v}, 1, 1, kBlack);
 }
 

@@ -29,11 +29,6 @@ constexpr Rgba kWhite{1, 1, 1, 1};
 constexpr Rgba kBlack{0, 0, 0, 1};
 constexpr Rgba kClear{0, 0, 0, 0};
 
-constexpr TextStyle bahn(float size, uint8_t step) { return text_style(size, FontFamily::Bahnschrift, step); }
-
-Rgba white(float a) { return kWhite.with_alpha(a); }
-Rgba black(float a) { return kBlack.with_alpha(a); }
-
 // Lightened p0 raised to a luminance of at least 0.45: the card's accent.
 Rgba accent_colour(const Rgba& p0) {
   Rgba v = lighten(p0, 0.25f);

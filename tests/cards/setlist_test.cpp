@@ -6,6 +6,7 @@
 #include <vector>
 
 #include "card_fixture.h"
+#include "cards/card_helpers.h"
 #include "cards/draw_card.h"
 #include "gfx/recording_canvas.h"
 
@@ -15,13 +16,7 @@ namespace {
 using Kind = DrawOp::Kind;
 using Row = SetlistRow;
 using RK = SetlistRow::Kind;
-const RectF kCard{16, 16, 408, 184};
-
-RecordingCanvas paint(const CardData& d) {
-  RecordingCanvas c;
-  draw_card(c, CardStyle::Setlist, kCard, d);
-  return c;
-}
+RecordingCanvas paint(const CardData& d) { return paint_card(CardStyle::Setlist, d); }
 
 std::vector<Row> songs(size_t from, size_t to) {
   std::vector<Row> out;
