@@ -13,8 +13,6 @@
 namespace velka {
 namespace {
 
-const RectF kCard{16, 16, 408, 184};
-
 std::string seed_letters(uint32_t seed, uint32_t from, uint32_t count) {
   std::string out;
   for (uint32_t j = from; j < from + count; ++j)
@@ -144,13 +142,7 @@ TEST(BoardingStamp, BetweenTheTimeGroupsElseRightOfTheTitleElseNowhere) {
   EXPECT_FALSE(boarding_stamp_centre(16, 16, 312, 130, 140, 260, 200, 50));
 }
 
-RecordingCanvas paint(const CardData& d) {
-  RecordingCanvas c;
-  draw_card(c, CardStyle::Boarding, kCard, d);
-  return c;
-}
-
-bool shows(const RecordingCanvas& c, std::string_view text) { return c.find_text(text) != nullptr; }
+RecordingCanvas paint(const CardData& d) { return paint_card(CardStyle::Boarding, d); }
 
 TEST(BoardingCard, AtTheGateInFlightAndHolding) {
   CardData gate = test_playlist(12);

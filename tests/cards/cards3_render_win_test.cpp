@@ -7,29 +7,19 @@
 #include "cards/draw_card.h"
 #include "cards/instant.h"
 #include "gfx/d2d_canvas_win.h"
+#include "support/gfx_suite_win.h"
 
 namespace velka {
 namespace {
 
-class Cards3Render : public ::testing::Test {
+class Cards3Render : public GfxSuite {
  protected:
-  static void SetUpTestSuite() {
-    auto g = create_gfx();
-    ASSERT_TRUE(g.has_value()) << g.error().text();
-    gfx_ = new Gfx(std::move(*g));
-  }
-  static void TearDownTestSuite() {
-    delete gfx_;
-    gfx_ = nullptr;
-  }
   Pixels render(CardStyle style, const CardData& d) {
     auto px = render_pixels(*gfx_, 440, 216, [&](Canvas& c) { draw_card(c, style, {16, 16, 408, 184}, d); });
     EXPECT_TRUE(px.has_value()) << px.error().text();
     return px ? std::move(*px) : Pixels{};
   }
-  static Gfx* gfx_;
 };
-Gfx* Cards3Render::gfx_ = nullptr;
 
 TEST_F(Cards3Render, InstantPhotoWindowIsFullyTransparentAtItsCentre) {
   for (std::optional<uint64_t> playing : {std::optional<uint64_t>{}, std::optional<uint64_t>{4}}) {

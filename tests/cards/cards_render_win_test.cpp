@@ -8,29 +8,14 @@
 #include "cards/draw_card.h"
 #include "cards/film.h"
 #include "gfx/d2d_canvas_win.h"
+#include "support/gfx_suite_win.h"
 
 namespace velka {
 namespace {
 
-class CardsRender : public ::testing::Test {
+class CardsRender : public GfxSuite {
  protected:
-  static void SetUpTestSuite() {
-    auto g = create_gfx();
-    ASSERT_TRUE(g.has_value()) << g.error().text();
-    gfx_ = new Gfx(std::move(*g));
-  }
-  static void TearDownTestSuite() {
-    delete gfx_;
-    gfx_ = nullptr;
-  }
-  Pixels render(uint32_t w, uint32_t h, const std::function<void(Canvas&)>& paint) {
-    auto px = render_pixels(*gfx_, w, h, paint);
-    EXPECT_TRUE(px.has_value()) << px.error().text();
-    return px ? std::move(*px) : Pixels{};
-  }
-  static Gfx* gfx_;
 };
-Gfx* CardsRender::gfx_ = nullptr;
 
 TEST_F(CardsRender, CoverFillsItsRoundedShapeOnly) {
   const Rgba palette[] = {rgb8(255, 94, 87), rgb8(255, 189, 46), rgb8(90, 200, 250)};

@@ -21,12 +21,7 @@ using Rows = std::vector<CassetteRow>;
 constexpr auto kBreak = std::nullopt;
 constexpr Rgba kTapePack{0.231f, 0.165f, 0.122f, 1};
 
-
-RecordingCanvas paint(const CardData& d) {
-  RecordingCanvas c;
-  draw_card(c, CardStyle::Cassette, {16, 16, 408, 184}, d);
-  return c;
-}
+RecordingCanvas paint(const CardData& d) { return paint_card(CardStyle::Cassette, d); }
 
 std::vector<float> pack_radii(const RecordingCanvas& c) {
   std::vector<float> out;

@@ -13,13 +13,7 @@ namespace velka {
 namespace {
 
 using Kind = DrawOp::Kind;
-const RectF kCard{16, 16, 408, 184};
-
-RecordingCanvas paint(const CardData& d) {
-  RecordingCanvas c;
-  draw_card(c, CardStyle::Console, kCard, d);
-  return c;
-}
+RecordingCanvas paint(const CardData& d) { return paint_card(CardStyle::Console, d); }
 
 CardData with_singers(std::vector<std::string> singers, std::optional<uint64_t> playing = std::nullopt,
                       bool is_playing = false) {

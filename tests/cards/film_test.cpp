@@ -14,13 +14,7 @@ namespace velka {
 namespace {
 
 using Kind = DrawOp::Kind;
-const RectF kCard{16, 16, 408, 184};
-
-RecordingCanvas paint(const CardData& d) {
-  RecordingCanvas c;
-  draw_card(c, CardStyle::Film, kCard, d);
-  return c;
-}
+RecordingCanvas paint(const CardData& d) { return paint_card(CardStyle::Film, d); }
 
 FilmRow row_of(const CardData& d, const RectF& card = kCard) {
   return layout_film_rows(card.x, card.w, film_bands(card), d);

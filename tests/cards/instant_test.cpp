@@ -15,8 +15,6 @@
 namespace velka {
 namespace {
 
-const RectF kCard{16, 16, 408, 184};
-
 TEST(InstantLayout, PhotosAtTheDesignWidthAndOnWiderOrNarrowerCards) {
   const InstantLayout l = instant_layout(kCard, 1234);
   EXPECT_FLOAT_EQ(l.pack.centre.x, 16 + 190);
@@ -131,13 +129,7 @@ TEST(InstantHelpers, SpacedTextAndItsFitting) {
   EXPECT_FALSE(polaroid_joined_line(ts, {}, 3, style, 500));
 }
 
-RecordingCanvas paint(const CardData& d) {
-  RecordingCanvas c;
-  draw_card(c, CardStyle::Polaroid, kCard, d);
-  return c;
-}
-
-bool shows(const RecordingCanvas& c, std::string_view text) { return c.find_text(text) != nullptr; }
+RecordingCanvas paint(const CardData& d) { return paint_card(CardStyle::Polaroid, d); }
 
 TEST(InstantCard, TheWindowIsCutOutAndTheListStartsAtTheTop) {
   CardData d = test_playlist(3);

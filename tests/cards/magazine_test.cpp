@@ -19,13 +19,7 @@ namespace velka {
 namespace {
 
 using Kind = DrawOp::Kind;
-const RectF kCard{16, 16, 408, 184};
-
-RecordingCanvas paint(const CardData& d) {
-  RecordingCanvas c;
-  draw_card(c, CardStyle::Magazine, kCard, d);
-  return c;
-}
+RecordingCanvas paint(const CardData& d) { return paint_card(CardStyle::Magazine, d); }
 
 TEST(MagazineValues, DerivedFromTheSeed) {
   struct Case {

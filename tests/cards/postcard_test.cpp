@@ -12,8 +12,6 @@
 namespace velka {
 namespace {
 
-const RectF kCard{16, 16, 408, 184};
-
 TEST(PostcardState, OrangeOrRedFailsElseTheIndexAndFlagDecide) {
   struct Case {
     Rgba colour;
@@ -136,18 +134,7 @@ TEST(PostcardNote, CutDropsTrailingSpaceAndPunctuation) {
   EXPECT_EQ(postcard_cut_text("雨の日", 2), "雨の…");
 }
 
-RecordingCanvas paint(const CardData& d) {
-  RecordingCanvas c;
-  draw_card(c, CardStyle::Postcard, kCard, d);
-  return c;
-}
-
-bool shows(const RecordingCanvas& c, std::string_view text) { return c.find_text(text) != nullptr; }
-bool shows_exactly(const RecordingCanvas& c, std::string_view text) {
-  for (const DrawOp* op : c.ops_of(DrawOp::Kind::DrawText))
-    if (op->text == text) return true;
-  return false;
-}
+RecordingCanvas paint(const CardData& d) { return paint_card(CardStyle::Postcard, d); }
 
 TEST(PostcardCard, UpFirstWithTheFirstSongAndEmptySongBoxes) {
   CardData d = test_playlist(12);

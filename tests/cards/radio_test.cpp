@@ -17,14 +17,11 @@ namespace velka {
 namespace {
 
 using Kind = DrawOp::Kind;
-const RectF kCard{0, 0, 408, 184};
+const RectF kCardAtOrigin{0, 0, 408, 184};
 constexpr Rgba kCream = rgb8(239, 228, 203);
 
-
-RecordingCanvas paint(const CardData& d, const RectF& rect = kCard) {
-  RecordingCanvas c;
-  draw_card(c, CardStyle::Radio, rect, d);
-  return c;
+RecordingCanvas paint(const CardData& d, const RectF& rect = kCardAtOrigin) {
+  return paint_card(CardStyle::Radio, d, rect);
 }
 
 // The needle: the red line 1.6 wide from y 33.5 down.

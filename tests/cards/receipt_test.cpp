@@ -12,8 +12,6 @@
 namespace velka {
 namespace {
 
-const RectF kCard{16, 16, 408, 184};
-
 TEST(ReceiptColumns, WideCharactersTakeTwo) {
   struct Case {
     const char* text;
@@ -222,13 +220,7 @@ TEST(ReceiptHeaderFit, CountsStayTogetherAndLongTitlesFallBack) {
   clear_receipt_header_cache();
 }
 
-RecordingCanvas paint(const CardData& d) {
-  RecordingCanvas c;
-  draw_card(c, CardStyle::Receipt, kCard, d);
-  return c;
-}
-
-bool shows(const RecordingCanvas& c, std::string_view fragment) { return c.find_text(fragment) != nullptr; }
+RecordingCanvas paint(const CardData& d) { return paint_card(CardStyle::Receipt, d); }
 
 int ticks(const RecordingCanvas& c) {
   int n = 0;

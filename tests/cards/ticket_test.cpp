@@ -12,20 +12,7 @@
 namespace velka {
 namespace {
 
-const RectF kCard{16, 16, 408, 184};
-
-RecordingCanvas paint(const CardData& d) {
-  RecordingCanvas c;
-  draw_card(c, CardStyle::Ticket, kCard, d);
-  return c;
-}
-
-bool shows(const RecordingCanvas& c, std::string_view text) { return c.find_text(text) != nullptr; }
-bool shows_exactly(const RecordingCanvas& c, std::string_view text) {
-  for (const DrawOp* op : c.ops_of(DrawOp::Kind::DrawText))
-    if (op->text == text) return true;
-  return false;
-}
+RecordingCanvas paint(const CardData& d) { return paint_card(CardStyle::Ticket, d); }
 
 TEST(TicketSplit, RoundedInAbsoluteUnits) {
   EXPECT_EQ(ticket_split(kCard), 298);  // body 282, stub 126, stub text width 80

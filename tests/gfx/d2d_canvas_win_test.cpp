@@ -1,6 +1,7 @@
 // The Direct2D backend against the real Direct2D and DirectWrite: pixel
 // probes of what painters rely on.
 #include "gfx/d2d_canvas_win.h"
+#include "support/gfx_suite_win.h"
 
 #include <gtest/gtest.h>
 
@@ -17,23 +18,8 @@
 namespace velka {
 namespace {
 
-class D2d : public ::testing::Test {
+class D2d : public GfxSuite {
  protected:
-  static void SetUpTestSuite() {
-    auto g = create_gfx();
-    ASSERT_TRUE(g.has_value()) << g.error().text();
-    gfx_ = new Gfx(std::move(*g));
-  }
-  static void TearDownTestSuite() {
-    delete gfx_;
-    gfx_ = nullptr;
-  }
-
-  Pixels render(uint32_t w, uint32_t h, const std::function<void(Canvas&)>& paint) {
-    auto px = render_pixels(*gfx_, w, h, paint);
-    EXPECT_TRUE(px.has_value()) << px.error().text();
-    return px ? std::move(*px) : Pixels{};
-  }
 
   // Pixels with any alpha in the rectangle [x0, x1) x [y0, y1).
   static int lit(const Pixels& px, int x0, int y0, int x1, int y1) {
@@ -42,10 +28,7 @@ class D2d : public ::testing::Test {
       for (int x = x0; x < x1; ++x) n += px.at(x, y).a > 0;
     return n;
   }
-
-  static Gfx* gfx_;
 };
-Gfx* D2d::gfx_ = nullptr;
 
 TEST_F(D2d, ArcFromAQuarterToThreeQuartersLightsTheBottom) {
   Pixels px = render(100, 100, [](Canvas& c) { draw_arc(c, {50, 50}, 30, 4, 0.25f, 0.75f, {1, 1, 1, 1}); });
