@@ -119,9 +119,15 @@ void paint_picker(void* env, Canvas& c) {
   p->regions = paint_model_picker(c, *p->app, p->w);
 }
 
-// A chip's glyph belongs to the centre painters; until they draw one the
-// chip is its disc alone.
-void paint_chip(void*, Canvas&) {}
+// A chip or dial item shows its panel's glyph on the disc the slot draws.
+struct ChipPaint {
+  const App* app;
+  PanelItem item;
+};
+void paint_chip(void* env, Canvas& c) {
+  const auto* p = static_cast<const ChipPaint*>(env);
+  paint_dial_bubble_glyph(c, *p->app, static_cast<uint8_t>(p->item.kind), p->item.index);
+}
 
 RectF moved(RectF r, float dx, float dy) { return {r.x + dx, r.y + dy, r.w, r.h}; }
 
@@ -165,12 +171,13 @@ std::shared_ptr<KeyFrameAnimation> bubble_growth(Compositor& c, float motion_sca
 // Dial item i's bubble and glyph follow the dial's "w" by expression: they
 // grow out of the disc with it, turn with it and collapse with it. A bubble
 // already bound at the same base angle is left as it is.
-CompResult bind_dial_bubble(App& app, IslandScene& scene, const DialGeometry& dial, size_t i, uint8_t slot,
-                            const std::string& key, uint64_t delay_ms) {
+CompResult bind_dial_bubble(App& app, IslandScene& scene, const DialGeometry& dial, size_t i, PanelItem item,
+                            uint8_t slot, const std::string& key, uint64_t delay_ms) {
   if (!scene.dial) return comp_fail("no dial to bind a bubble to");
   const float base = static_cast<float>(i) * dial.step + dial.start, hh = 18.5f * scene.scale;
   const ScalarParam params[] = {{"b", base}, {"hh", hh}};
-  if (auto ok = comp_update_layer(scene, slot, key, {0, 0, 37, 37}, delay_ms, {nullptr, paint_chip}); !ok) return ok;
+  ChipPaint glyph{&app, item};
+  if (auto ok = comp_update_layer(scene, slot, key, {0, 0, 37, 37}, delay_ms, {&glyph, paint_chip}); !ok) return ok;
   auto follow = comp_bind_expression(
       scene, "Vector3(w.Cx + w.R * Cos(b + w.Angle) - hh, w.Cy + w.R * Sin(b + w.Angle) - hh, 0)", params);
   if (!follow) return std::unexpected(follow.error());
@@ -215,7 +222,7 @@ CompResult place_chips(App& app, IslandScene& scene, const std::vector<PanelChip
     const std::string key = panel_debug_text(chip.item);
     if (dial) {
       const uint64_t delay = dial_appeared ? 28 * ((i + n - selected % n) % n) : 0;
-      log_step("dial bubble", bind_dial_bubble(app, scene, *dial, i, slot, key, delay));
+      log_step("dial bubble", bind_dial_bubble(app, scene, *dial, i, chip.item, slot, key, delay));
       app.hit_regions.push_back(
           {chip.rect, PanelAction::bytes(PanelAction::Kind::OpenPanel, static_cast<uint8_t>(chip.item.kind),
                                          chip.item.index)});
@@ -230,7 +237,8 @@ CompResult place_chips(App& app, IslandScene& scene, const std::vector<PanelChip
     const bool in_place = !new_chip && slot < scene.slots.size() && scene.slots[slot].rect == chip.rect;
     if (!in_place)
       if (auto ok = comp_set_rounded_rect(scene, slot, chip.rect, 18.5f, spring(0.4f, 0.65f), delay); !ok) return ok;
-    if (auto ok = comp_update_layer(scene, slot, key, chip.rect, delay, {nullptr, paint_chip}); !ok) return ok;
+    ChipPaint glyph{&app, chip.item};
+    if (auto ok = comp_update_layer(scene, slot, key, chip.rect, delay, {&glyph, paint_chip}); !ok) return ok;
     app.hit_regions.push_back(
         {chip.rect, PanelAction::bytes(PanelAction::Kind::OpenPanel, static_cast<uint8_t>(chip.item.kind),
                                        chip.item.index)});

@@ -12,6 +12,7 @@
 #include "app/island_timers.h"
 #include "app/panel_order.h"
 #include "app/placement.h"
+#include "comp/picture.h"
 #include "app/refresh.h"
 #include "app/status_dots.h"
 #include "comp/drip.h"
@@ -145,6 +146,13 @@ TEST(IslandFrame, OpeningHomeGrowsThePillWithChipsAndTargetsInWindowUnits) {
   EXPECT_GT(panel_targets, 0u);
   EXPECT_EQ(chip_targets, s.app.chip_kinds.size());
   EXPECT_EQ(s.app.chip_kinds.size(), build_panel_order(s.app, {PanelKind::Home, 0}).items.size() - 1);
+  // Each chip wears its panel's glyph, not a bare disc.
+  for (const PanelItem& item : s.app.chip_kinds) {
+    const auto& layer = s.app.scene->slots[panel_shape_slot(item)].layer;
+    ASSERT_TRUE(layer) << panel_debug_text(item);
+    ASSERT_TRUE(layer->surface->picture()) << panel_debug_text(item);
+    EXPECT_GT(layer->surface->picture()->size(), 0u) << panel_debug_text(item);
+  }
 
   // While it changes size, the region is everything in play; the hover
   // shapes are the island grown by 2 and each chip.
