@@ -8,6 +8,7 @@
 #include "snapshot/anim_scenes.h"
 #include "snapshot/scenes.h"
 #include "snapshot/panel_samples.h"
+#include "snapshot/school_samples.h"
 
 namespace velka {
 
@@ -43,6 +44,10 @@ const SnapshotPainter kPainters[] = {
     {"today", 560, 620, "\"\", \"empty\", \"notice\", \"adding\"", paint_today_sample},
     {"claude", 420, 640, "\"\", \"session\", \"subagent\", \"card\", \"empty\"", paint_claude_sample},
     {"usage", 560, 500, "\"\", \"none\", \"day\"", paint_usage_sample},
+    {"school", 560, 1000,
+     "\"alert\", \"assignment\", \"ask\", \"urgent\", \"digest\", \"report\", \"report-plain\", \"materials\", "
+     "\"searching\"",
+     paint_school_sample},
 };
 
 }  // namespace

@@ -19,16 +19,7 @@ const Instant kSampleMono = Instant{} + std::chrono::hours(1000);
 
 std::string ago(int64_t seconds) { return format_rfc3339_utc(kSampleNow - seconds); }
 
-// Draws the view on the island's pill with a margin of 10 around it.
-void paint_view(Canvas& c, App& app, const IslandView& view) {
-  const PanelNow now = panel_now(app);
-  const ViewSize size = island_view_size(c, app, view, now);
-  c.clear({0.16f, 0.20f, 0.26f, 1});
-  SavedTransform saved(c);
-  c.set_transform(Matrix::translation(10, 10));
-  c.fill_rounded_rect({0, 0, size.width, size.height}, size.radius, size.radius, Rgba{0.04f, 0.04f, 0.05f, 0.97f});
-  paint_island_panel(c, app, view, size.width, size.height, now);
-}
+void paint_view(Canvas& c, App& app, const IslandView& view) { paint_sample_view(c, app, view); }
 
 void fill_busy(App& app) {
   const Instant mono = kSampleMono;
@@ -97,6 +88,16 @@ IslandView shelf_view(ShelfTab tab) {
 }
 
 }  // namespace
+
+void paint_sample_view(Canvas& c, App& app, const IslandView& view) {
+  const PanelNow now = panel_now(app);
+  const ViewSize size = island_view_size(c, app, view, now);
+  c.clear({0.16f, 0.20f, 0.26f, 1});
+  SavedTransform saved(c);
+  c.set_transform(Matrix::translation(10, 10));
+  c.fill_rounded_rect({0, 0, size.width, size.height}, size.radius, size.radius, Rgba{0.04f, 0.04f, 0.05f, 0.97f});
+  paint_island_panel(c, app, view, size.width, size.height, now);
+}
 
 void paint_home_sample(Canvas& canvas, float, float, std::string_view state) {
   App app;

@@ -5,9 +5,14 @@
 
 #include <string_view>
 
+#include "app/app.h"
 #include "gfx/canvas.h"
 
 namespace velka {
+
+// Draws the view on the island's pill at its own size, with a margin of 10
+// around it.
+void paint_sample_view(Canvas& c, App& app, const IslandView& view);
 
 // state: "" (nothing going on) or "busy" (asks, a warning, sessions, media,
 // focus, the report, a plan block and a digest entry).
