@@ -9,6 +9,7 @@
 #include "app/app_main.h"
 #include "app/build_app_win.h"
 #include "app/command_line.h"
+#include "app/hotkeys_win.h"
 #include "app/install.h"
 #include "app/island_window_win.h"
 #include "app/tray_win.h"
@@ -112,9 +113,10 @@ void app_main() {
   // cannot be made or its port is taken.
   spawn_bridge_listener_thread(config.bridge_port,
                                [](BridgeEvent e) { post_ui_event(UiEvent::Bridge{std::move(e)}); });
-  // Not started yet, because their parts do not exist: the hotkeys and the
-  // Win+Space keyboard hook ("velka-keys"). Events posted before the App
-  // exists wait in the channel.
+  // Hotkeys still taken by another program are retried on timer 990. The
+  // Win+Space hook follows the setting as it was at start.
+  register_hotkeys(island, config);
+  if (config.chat_win_space) start_keyboard_hook_thread(island);
   digest::DigestClientSinks digest_sinks;
   digest_sinks.digest.feed = [](std::vector<Digest> e, bool fresh) {
     post_ui_event(UiEvent::DigestFeed{std::move(e), fresh});

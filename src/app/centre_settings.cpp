@@ -7,6 +7,7 @@
 #include "app/sound_calls.h"
 #include "app/stand_in_calls.h"
 #include "app/status_dots.h"
+#include "app/text_input.h"
 #include "app/ui_events.h"
 #include "centre/assistant.h"
 #include "centre/dial_colours.h"

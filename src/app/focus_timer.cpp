@@ -4,6 +4,7 @@
 
 #include "app/refresh.h"
 #include "app/stand_in_calls.h"
+#include "app/text_input.h"
 
 namespace velka {
 

@@ -69,6 +69,33 @@ class IslandHost {
   // While on, a press anywhere on the screen is reported to the island
   // window (WM_APP+4) so that a click elsewhere closes the open island.
   virtual void set_click_away_hook(bool on) { (void)on; }
+
+  // Text input: the island takes the keyboard without ever activating the
+  // island window itself.
+  // The window that has the foreground now (none when unknown).
+  virtual WindowHandle foreground_window() const { return nullptr; }
+  // The input window becomes activatable, comes to the foreground (through
+  // thread-input attachment when refused) and takes the keyboard focus.
+  virtual void take_keyboard() {}
+  // The input window stops taking activation; when it still has the
+  // foreground and `back_to` is known, that window gets it back.
+  virtual void give_keyboard_back(WindowHandle back_to) { (void)back_to; }
+  // Power throttling off while the user types, on again afterwards.
+  virtual void set_typing(bool typing) { (void)typing; }
+
+  // The clipboard. `written`: the clipboard took the entry; `sequence`: the
+  // clipboard's sequence number right after closing it, also after a failed
+  // write (none when the clipboard could not be opened).
+  struct ClipboardWrite {
+    bool written = false;
+    std::optional<uint32_t> sequence;
+  };
+  virtual ClipboardWrite put_on_clipboard(const ClipItem& item) {
+    (void)item;
+    return {};
+  }
+  // Ctrl+V to the window that has the keyboard focus.
+  virtual void send_paste_keys() {}
   // A system sound alias, played without waiting and never the default
   // sound in its place; false when it could not be played.
   virtual bool play_sound(std::string_view alias) = 0;

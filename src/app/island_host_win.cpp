@@ -5,6 +5,7 @@
 #include <atomic>
 #include <string>
 
+#include "app/clipboard_win.h"
 #include "base/utf.h"
 #include "dock/monitor_win.h"
 
@@ -51,6 +52,43 @@ class WindowHost final : public IslandHost {
       mouse_hook_ = nullptr;
     }
   }
+
+  WindowHandle foreground_window() const override { return GetForegroundWindow(); }
+
+  void take_keyboard() override {
+    if (!input_) return;
+    SetWindowLongPtrW(input_, GWL_EXSTYLE, GetWindowLongPtrW(input_, GWL_EXSTYLE) & ~WS_EX_NOACTIVATE);
+    if (!SetForegroundWindow(input_) || GetForegroundWindow() != input_) {
+      // Windows refuses foreground changes to a program the user is not
+      // using; sharing the foreground thread's input state gets past it.
+      HWND foreground = GetForegroundWindow();
+      const DWORD other = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
+      const DWORD self = GetCurrentThreadId();
+      if (other != 0 && other != self && AttachThreadInput(self, other, TRUE)) {
+        BringWindowToTop(input_);
+        SetForegroundWindow(input_);
+        AttachThreadInput(self, other, FALSE);
+      }
+    }
+    SetFocus(input_);
+  }
+
+  void give_keyboard_back(WindowHandle back_to) override {
+    if (!input_) return;
+    SetWindowLongPtrW(input_, GWL_EXSTYLE, GetWindowLongPtrW(input_, GWL_EXSTYLE) | WS_EX_NOACTIVATE);
+    if (back_to && GetForegroundWindow() == input_) SetForegroundWindow(static_cast<HWND>(back_to));
+  }
+
+  void set_typing(bool typing) override {
+    PROCESS_POWER_THROTTLING_STATE state{};
+    state.Version = PROCESS_POWER_THROTTLING_CURRENT_VERSION;
+    state.ControlMask = PROCESS_POWER_THROTTLING_EXECUTION_SPEED | 0x4 /* IGNORE_TIMER_RESOLUTION */;
+    state.StateMask = typing ? 0 : state.ControlMask;
+    SetProcessInformation(GetCurrentProcess(), ProcessPowerThrottling, &state, sizeof state);
+  }
+
+  ClipboardWrite put_on_clipboard(const ClipItem& item) override { return write_clip_to_clipboard(island_, item); }
+  void send_paste_keys() override { send_paste_keys_now(); }
 
   bool play_sound(std::string_view alias) override {
     std::wstring name = utf8_to_wide(alias);

@@ -5,6 +5,7 @@
 #include "app/notices.h"
 #include "app/refresh.h"
 #include "app/stand_in_calls.h"
+#include "app/text_input.h"
 
 namespace velka {
 

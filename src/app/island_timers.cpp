@@ -1,5 +1,6 @@
 #include "app/island_timers.h"
 
+#include "app/clipboard_history.h"
 #include "app/island_frame.h"
 #include "app/island_hover.h"
 #include "app/watch_window.h"
@@ -67,6 +68,9 @@ void on_island_timer(App& app, unsigned id) {
       app.host->kill_timer(kHoverOpenTimer);
       if (app.hovering) open_island_on_hover(app);
       break;
+    case kPasteTimer:
+      send_paste_keystrokes(app);
+      break;
     case kMoodStepTimer:
       app.host->kill_timer(kMoodStepTimer);
       supervise_mood_playlist(app);
@@ -75,8 +79,7 @@ void on_island_timer(App& app, unsigned id) {
       layout_watch_windows(app);  // an open card shows its session live
       break;
     default:
-      // 8 (paste) and 14 (plan grace) belong to parts that arm them
-      // themselves.
+      // 14 (plan grace) belongs to a part that arms it itself.
       break;
   }
 }

@@ -137,11 +137,17 @@ struct PendingSurrogate {
   char16_t unit = 0;
 };
 
+// How a clipboard entry is shown; texts are classified when captured.
+enum class ClipKind : uint8_t { Text = 0, Link = 1, Code = 2, Image = 3 };
+
 struct ClipItem {
-  std::string kind;  // "Text", "Link", "Code" or "Image"
-  std::string text;
-  uint64_t at = 0;  // Unix seconds
+  ClipKind kind = ClipKind::Text;
+  std::string text;  // an image's label: "Image {w} × {h}"
+  uint64_t at = 0;   // Unix seconds of the capture or the last paste
   bool pinned = false;
+  // An image's device-independent bitmap as the clipboard gave it; kept in
+  // memory for this session only.
+  std::vector<uint8_t> image;
 };
 
 struct ClipboardHistory {

@@ -7,6 +7,7 @@
 #include "app/quick_chat.h"
 #include "app/refresh.h"
 #include "app/stand_in_calls.h"
+#include "app/text_input.h"
 #include "dock/dial_spring.h"
 
 namespace velka {

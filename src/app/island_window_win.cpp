@@ -9,6 +9,9 @@
 
 #include "app/apply_events.h"
 #include "app/centre_settings.h"
+#include "app/clipboard_win.h"
+#include "app/hotkeys.h"
+#include "app/hotkeys_win.h"
 #include "app/island_hover.h"
 #include "app/island_modes.h"
 #include "app/island_place_win.h"
@@ -19,6 +22,7 @@
 #include "app/quick_chat.h"
 #include "app/refresh.h"
 #include "app/stand_in_calls.h"
+#include "app/text_input.h"
 #include "app/tray_win.h"
 #include "app/ui_events_win.h"
 #include "app/watch_window.h"
@@ -237,17 +241,20 @@ bool on_picker_key(App& app, WPARAM key) {
   return true;
 }
 
-// Keys and characters of the text input. The line editor itself comes with
-// the text input; until then keys pass on and characters are dropped.
+// Keys and characters of the text input; keys the editor does not take go
+// on to the default procedure.
 std::optional<LRESULT> on_key(App& app, WPARAM key) {
   if (app.input_mode == InputMode::Off) return std::nullopt;
+  const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
   if (on_picker_key(app, key)) return 0;
+  if (on_text_input_key(app, app.input_mode, static_cast<uint32_t>(key), ctrl, shift)) return 0;
   return std::nullopt;
 }
 
 LRESULT on_char(App& app, WPARAM unit) {
   if (app.input_mode == InputMode::Off) return 0;  // swallowed outside text input
-  (void)take_char_unit(app.pending_surrogate, static_cast<char16_t>(unit));
+  on_text_input_char(app, static_cast<char16_t>(unit));
   return 0;
 }
 
@@ -279,6 +286,10 @@ std::optional<LRESULT> handle_with_app(App& app, HWND window, UINT message, WPAR
         return TRUE;
       }
       return std::nullopt;
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) != WA_INACTIVE) return std::nullopt;
+      drop_input_on_deactivate(app);
+      return 0;
     case WM_KEYDOWN:
     case WM_SYSKEYDOWN: return on_key(app, wparam);
     case WM_CHAR: return on_char(app, wparam);
@@ -308,6 +319,11 @@ std::optional<LRESULT> handle_with_app(App& app, HWND window, UINT message, WPAR
       update_fullscreen_visibility(app);
       return 0;
     case kWinSpace: on_win_space(app); return 0;
+    case WM_HOTKEY: on_hotkey(app, wparam); return 0;
+    case WM_CLIPBOARDUPDATE:
+      if (window != static_cast<HWND>(app.island_hwnd)) return std::nullopt;
+      capture_clipboard_update(app);
+      return 0;
     default: return std::nullopt;
   }
 }
@@ -339,6 +355,10 @@ LRESULT CALLBACK island_window_proc(HWND window, UINT message, WPARAM wparam, LP
     case WM_TIMER:
       if (wparam == kFrameTimer) {
         on_frame_timer(window);
+        return 0;
+      }
+      if (wparam == kHotkeyRetryTimer) {
+        register_hotkeys(window, load_config());  // the settings as they are now
         return 0;
       }
       if (on_island_timer(app_cell(), static_cast<unsigned>(wparam))) return 0;

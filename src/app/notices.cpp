@@ -5,6 +5,7 @@
 #include "app/island_modes.h"
 #include "app/refresh.h"
 #include "app/stand_in_calls.h"
+#include "app/text_input.h"
 
 namespace velka {
 

@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "app/centre_settings.h"
+#include "app/clipboard_history.h"
 #include "app/digest_events.h"
 #include "app/focus_timer.h"
 #include "app/island_host.h"
@@ -12,6 +13,7 @@
 #include "app/status_dots.h"
 #include "app/watch_window.h"
 #include "app/stand_in_calls.h"
+#include "app/text_input.h"
 #include "base/file_io.h"
 #include "config/tuning.h"
 #include "claude/state/terminal_focus.h"
@@ -208,8 +210,10 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
       open_digest_view(app, a.index);
       return;
     case K::TogglePin:
-      if (a.index < app.clipboard.items.size()) app.clipboard.items[a.index].pinned = !app.clipboard.items[a.index].pinned;
-      refresh_island(app);
+      toggle_clip_pin(app, a.index);
+      return;
+    case K::PasteClip:
+      paste_clipboard_item(app, a.index);
       return;
     case K::StopFocus:
       stop_focus_timer(app);
@@ -299,9 +303,8 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
     case K::DragSetting:
       return;  // a slider acts on press, drag and release, never on a click
 
-    // Their owners' routines come with the modules that own them: watch
-    // windows, the school digest's alerts and materials, mood playlists,
-    // media and clipboard pasting.
+    // Their owners' routines come with the modules that own them: the
+    // school digest's materials and mood playlists.
     case K::RequestQuiz:
     case K::SurpriseMe:
     case K::NewSongs:
@@ -309,7 +312,6 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
     case K::ForNow:
     case K::ToggleSongLiked:
     case K::SetPlaylistVerdict:
-    case K::PasteClip:
       return;
     // A mood playlist's own step comes with its playback; until then the
     // system session takes the keys.

@@ -2,8 +2,8 @@
 
 #include <cmath>
 
+#include "app/clipboard_history.h"
 #include "app/refresh.h"
-#include "app/stand_in_calls.h"
 #include "chat/chat_cancel.h"
 #include "chat/chat_conversation.h"
 #include "chat/model_names.h"

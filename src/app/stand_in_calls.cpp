@@ -10,16 +10,6 @@
 
 namespace velka {
 
-void enter_input_mode(App& app, InputMode mode) {
-  app.input_mode = mode;
-  refresh_island(app);
-}
-
-void leave_input_mode(App& app) {
-  if (app.input_mode == InputMode::Off) return;
-  app.input_mode = InputMode::Off;
-  refresh_island(app);
-}
 
 void dial_tick_feedback(App& app) { app.host->kill_timer(kDialSpinTimer); }
 
@@ -29,14 +19,11 @@ std::optional<uint64_t> sliver_disc_last_dot(const App& app) {
   return n == 0 ? 0 : n - 1;
 }
 
-void remember_and_copy_text(App& app, const std::string& text) {
-  auto& items = app.clipboard.items;
-  std::erase_if(items, [&](const ClipItem& item) { return item.kind != "Image" && item.text == text; });
-  items.insert(items.begin(), ClipItem{"Text", text, static_cast<uint64_t>(app.host->unix_millis() / 1000), false});
-}
 
 void supervise_mood_playlist(App&) {}
 void play_mood_song(App&, uint64_t) {}
+void submit_mood_request(App&) {}
+void submit_typed_material_request(App&) {}
 
 
 std::vector<const Alert*> visible_urgent_alerts(const std::vector<Alert>& alerts,

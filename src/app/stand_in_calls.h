@@ -15,17 +15,6 @@
 
 namespace velka {
 
-// ---- Text input ----
-// Enters or leaves the one-line input; both end in refresh_island.
-void enter_input_mode(App& app, InputMode mode);
-void leave_input_mode(App& app);
-
-// ---- Clipboard ----
-// A text the program produces goes to the front of the clipboard history
-// (an equal text entry moves there); putting it on the system clipboard
-// and saving the history come with the clipboard module.
-void remember_and_copy_text(App& app, const std::string& text);
-
 
 // ---- Panels ----
 // The dial moved a step: the spin's end (timer 12) is stopped.
@@ -36,6 +25,9 @@ std::optional<uint64_t> sliver_disc_last_dot(const App& app);
 // ---- Mood playlists ----
 void supervise_mood_playlist(App& app);
 void play_mood_song(App& app, uint64_t index);
+// Enter in the mood-request input.
+void submit_mood_request(App& app);
+
 
 
 // ---- School digest client ----
@@ -44,6 +36,8 @@ void play_mood_song(App& app, uint64_t index);
 std::vector<const Alert*> visible_urgent_alerts(const std::vector<Alert>& alerts,
                                                 const std::map<std::string, std::string>& dismissed,
                                                 int64_t unix_millis);
+// Enter in the material-test input.
+void submit_typed_material_request(App& app);
 // Whether an alert's expiry has come at unix_millis.
 bool urgent_alert_expired(const Alert& alert, int64_t unix_millis);
 

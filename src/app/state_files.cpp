@@ -1,5 +1,7 @@
 #include "app/state_files.h"
 
+#include "app/clipboard_history.h"
+
 #include "base/time.h"
 #include "base/utf.h"
 #include "json/json.h"
@@ -62,12 +64,15 @@ std::vector<ClipItem> read_clipboard_items(std::optional<std::string_view> bytes
     const json::Value* pinned = element.find("pinned");
     if (!kind || !kind->is_string() || !text || !text->is_string() || !at || !at->is_number()) return {};
     const std::string& k = kind->as_string();
-    if (k != "Text" && k != "Link" && k != "Code" && k != "Image") return {};
+    std::optional<ClipKind> clip_kind;
+    for (ClipKind c : {ClipKind::Text, ClipKind::Link, ClipKind::Code, ClipKind::Image})
+      if (k == clip_kind_name(c)) clip_kind = c;
+    if (!clip_kind) return {};
     const auto& n = at->as_number();
     if (n.type == json::NumberValue::Type::Float || (n.type == json::NumberValue::Type::Int && n.i < 0)) return {};
     if (pinned && !pinned->is_bool()) return {};
     ClipItem item;
-    item.kind = k;
+    item.kind = *clip_kind;
     item.text = text->as_string();
     item.at = n.type == json::NumberValue::Type::Uint ? n.u : static_cast<uint64_t>(n.i);
     item.pinned = pinned && pinned->as_bool();

@@ -1,7 +1,6 @@
 #include "panels/app_reads.h"
 
 #include <algorithm>
-#include <numeric>
 #include <string>
 
 #include "app/status_dots.h"
@@ -45,20 +44,6 @@ bool island_drag_under_way(const App& app) { return app.drag && app.drag->island
 
 std::string_view clipboard_search_text(const App& app) {
   return app.input_mode == InputMode::ClipboardSearch ? std::string_view(app.input_text.text) : std::string_view();
-}
-
-std::vector<uint64_t> clipboard_matches(const App& app) {
-  const std::vector<ClipItem>& items = app.clipboard.items;
-  std::vector<uint64_t> order(items.size());
-  std::iota(order.begin(), order.end(), uint64_t{0});
-  std::stable_sort(order.begin(), order.end(), [&](uint64_t a, uint64_t b) {
-    if (items[a].pinned != items[b].pinned) return items[a].pinned;
-    return items[a].at > items[b].at;
-  });
-  const std::string query = ucd::to_lower(clipboard_search_text(app));
-  if (query.empty()) return order;
-  std::erase_if(order, [&](uint64_t i) { return ucd::to_lower(items[i].text).find(query) == std::string::npos; });
-  return order;
 }
 
 }  // namespace velka

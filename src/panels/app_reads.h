@@ -41,9 +41,4 @@ bool island_drag_under_way(const App& app);
 // input is on, else empty.
 std::string_view clipboard_search_text(const App& app);
 
-// Indices of the history items to list: pinned first, then newest first
-// (stable), keeping those whose lower-cased text holds the lower-cased
-// search text.
-std::vector<uint64_t> clipboard_matches(const App& app);
-
 }  // namespace velka

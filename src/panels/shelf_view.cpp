@@ -7,6 +7,7 @@
 
 #include "daytext/daytext.h"
 #include "gfx/text.h"
+#include "app/clipboard_history.h"
 #include "panels/app_reads.h"
 #include "panels/panel_text.h"
 #include "panels/views.h"
@@ -56,7 +57,7 @@ std::string today_subtitle(const App& app, const PanelNow& now) {
   return date + " · " + amount + " of homework";
 }
 
-struct ClipKind {
+struct ClipLook {
   Rgba tile;
   char32_t glyph;
   Rgba glyph_colour;
@@ -64,11 +65,14 @@ struct ClipKind {
   bool code;
 };
 
-ClipKind clip_kind(std::string_view kind) {
+ClipLook clip_look(ClipKind kind) {
   const Rgba tile = rgb8(44, 44, 46);
-  if (kind == "Link") return {tile, 0xE71B, kGrey, "Link", false};
-  if (kind == "Code") return {tile, 0xE943, kGrey, "Code", true};
-  if (kind == "Image") return {rgb8(94, 92, 230), 0xEB9F, kWhite, "Image · this session", false};
+  switch (kind) {
+    case ClipKind::Link: return {tile, 0xE71B, kGrey, "Link", false};
+    case ClipKind::Code: return {tile, 0xE943, kGrey, "Code", true};
+    case ClipKind::Image: return {rgb8(94, 92, 230), 0xEB9F, kWhite, "Image · this session", false};
+    case ClipKind::Text: break;
+  }
   return {tile, 0xE8D2, kGrey, "Text", false};
 }
 
@@ -103,7 +107,7 @@ std::string shelf_subtitle(const App& app, ShelfTab tab, const PanelNow& now) {
 
 std::vector<HitRegion> paint_clipboard_tab(Canvas& c, const App& app, float W, float H, const PanelNow& now) {
   std::vector<HitRegion> out;
-  const std::vector<uint64_t> matches = clipboard_matches(app);
+  const std::vector<uint64_t> matches = filter_clipboard_history(app);
   if (matches.empty()) {
     const bool searching = !clipboard_search_text(app).empty();
     draw_text_box(c, searching ? "No matches." : "Copy something and it shows up here.", {26, 58, W - 44, 30},
@@ -116,7 +120,7 @@ std::vector<HitRegion> paint_clipboard_tab(Canvas& c, const App& app, float W, f
   for (size_t r = 0; r < n; ++r) {
     const uint64_t i = matches[r];
     const ClipItem& item = app.clipboard.items[i];
-    const ClipKind kind = clip_kind(item.kind);
+    const ClipLook kind = clip_look(item.kind);
     const float y = 58 + 40 * static_cast<float>(r);
     c.fill_rounded_rect({22, y + 4, 32, 32}, 9, 9, kind.tile);
     draw_glyph(c, kind.glyph, {38, y + 20}, 13, kind.glyph_colour);

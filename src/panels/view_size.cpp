@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "claude/state/claude_state.h"
+#include "app/clipboard_history.h"
 #include "panels/app_reads.h"
 #include "panels/chat_panel.h"
 #include "app/notices.h"
@@ -91,7 +92,7 @@ float shelf_body_height(Typesetter& text, const App& app, ShelfTab tab, const Pa
     case ShelfTab::Today:
       return build_today_rows(app, now).height + kTodayBarRoom;
     case ShelfTab::Clipboard: {
-      const size_t m = clipboard_matches(app).size();
+      const size_t m = filter_clipboard_history(app).size();
       return m == 0 ? 36.0f : 40.0f * static_cast<float>(std::min<size_t>(m, 6)) - 4;
     }
     case ShelfTab::Settings:

@@ -37,6 +37,24 @@ class RecordingHost final : public IslandHost {
   void place_input_window(int32_t, int32_t, const InputRegionPlan& plan) override { input_window = plan; }
   std::optional<ScreenPoint> cursor_position() const override { return cursor; }
   void set_click_away_hook(bool on) override { click_away = on; }
+  WindowHandle foreground_window() const override { return foreground; }
+  void take_keyboard() override {
+    foreground = input_window_handle;
+    keyboard_taken = true;
+  }
+  void give_keyboard_back(WindowHandle back_to) override {
+    keyboard_taken = false;
+    if (back_to && foreground == input_window_handle) foreground = back_to;
+  }
+  void set_typing(bool on) override { typing = on; }
+  ClipboardWrite put_on_clipboard(const ClipItem& item) override {
+    if (!clipboard_opens) return {};
+    ++clipboard_sequence;
+    if (!clipboard_takes) return {false, clipboard_sequence};
+    clipboard.push_back(item);
+    return {true, clipboard_sequence};
+  }
+  void send_paste_keys() override { ++paste_keys; }
 
   void advance(std::chrono::milliseconds ms) {
     mono += ms;
@@ -55,6 +73,17 @@ class RecordingHost final : public IslandHost {
   std::optional<ScreenPoint> cursor;
   bool click_away = false;
   std::vector<std::string> sounds;
+  // Text input: the window with the foreground, and the input window's.
+  WindowHandle foreground = nullptr;
+  WindowHandle input_window_handle = reinterpret_cast<WindowHandle>(0x10);
+  bool keyboard_taken = false;
+  bool typing = false;
+  // The clipboard: what was written, in order, and its sequence number.
+  std::vector<ClipItem> clipboard;
+  uint32_t clipboard_sequence = 7;
+  bool clipboard_opens = true;
+  bool clipboard_takes = true;
+  int paste_keys = 0;
 };
 
 // A plan block with the fields the island's rules read.

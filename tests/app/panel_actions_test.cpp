@@ -129,7 +129,7 @@ TEST(PanelActions, SmallStateChanges) {
 TEST(PanelActions, StaleIndexesAndAbsentDataChangeNothing) {
   test::Island island;
   App& app = island.app;
-  app.clipboard.items = {{"Text", "a", 1, false}};
+  app.clipboard.items = {{ClipKind::Text, "a", 1, false, {}}};
   run_panel_action(app, PanelAction::at(K::TogglePin, 5));
   EXPECT_FALSE(app.clipboard.items[0].pinned);
   run_panel_action(app, PanelAction::at(K::TogglePin, 0));

@@ -75,7 +75,7 @@ TEST(ClipboardFile, ReadsTextsAndRejectsTheWholeFileOnOneBadEntry) {
   auto items = read_clipboard_items(
       R"([{"kind":"Link","text":"https://x","at":5,"pinned":true},{"text":"b","kind":"Text","at":7,"extra":[1]}] )");
   ASSERT_EQ(items.size(), 2u);
-  EXPECT_EQ(items[0].kind, "Link");
+  EXPECT_EQ(items[0].kind, ClipKind::Link);
   EXPECT_TRUE(items[0].pinned);
   EXPECT_EQ(items[1].at, 7u);
   EXPECT_FALSE(items[1].pinned);

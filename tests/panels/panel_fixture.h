@@ -58,8 +58,8 @@ inline Digest make_entry(std::string id, int64_t ago, std::string summary, std::
   return d;
 }
 
-inline ClipItem clip(std::string kind, std::string text, uint64_t at, bool pinned = false) {
-  return ClipItem{std::move(kind), std::move(text), at, pinned};
+inline ClipItem clip(ClipKind kind, std::string text, uint64_t at, bool pinned = false) {
+  return ClipItem{kind, std::move(text), at, pinned, {}};
 }
 
 }  // namespace velka::test

@@ -29,7 +29,7 @@ App rich_app() {
   app.focus = FocusTimer{"Essay", test::fixed_now().mono, std::chrono::minutes(25)};
   app.report.emplace().date = format_time("%Y-%m-%d", test::fixed_now().local);
   for (int i = 0; i < 8; ++i)
-    app.clipboard.items.push_back(test::clip(i % 2 ? "Link" : "Text", "clip " + std::to_string(i), test::kNow - i));
+    app.clipboard.items.push_back(test::clip(i % 2 ? ClipKind::Link : ClipKind::Text, "clip " + std::to_string(i), test::kNow - i));
   return app;
 }
 

@@ -39,7 +39,7 @@ TEST(ShelfSubtitle, ByTab) {
   EXPECT_EQ(shelf_subtitle(app, ShelfTab::Today, now), date);
 
   EXPECT_EQ(shelf_subtitle(app, ShelfTab::Clipboard, now), "0 items");
-  app.clipboard.items = {clip("Text", "a", 1)};
+  app.clipboard.items = {clip(ClipKind::Text, "a", 1)};
   EXPECT_EQ(shelf_subtitle(app, ShelfTab::Clipboard, now), "1 item");
   app.input_mode = InputMode::ClipboardSearch;
   app.input_text.text = "kéy";
@@ -67,7 +67,7 @@ TEST(ClipboardTab, EmptyAndNoMatches) {
   RecordingCanvas canvas;
   EXPECT_TRUE(paint_clipboard_tab(canvas, app, 540, 116, fixed_now()).empty());
   EXPECT_NE(canvas.find_text("Copy something and it shows up here."), nullptr);
-  app.clipboard.items = {clip("Text", "hello", kNow)};
+  app.clipboard.items = {clip(ClipKind::Text, "hello", kNow)};
   app.input_mode = InputMode::ClipboardSearch;
   app.input_text.text = "zebra";
   canvas.reset();
@@ -79,7 +79,7 @@ TEST(ClipboardTab, EmptyAndNoMatches) {
 TEST(ClipboardTab, SixRowsPinnedFirstPinBeforePaste) {
   App app;
   test::use_still_clock(app);
-  for (int i = 0; i < 10; ++i) app.clipboard.items.push_back(clip("Text", "item " + std::to_string(i), kNow - 100 + i));
+  for (int i = 0; i < 10; ++i) app.clipboard.items.push_back(clip(ClipKind::Text, "item " + std::to_string(i), kNow - 100 + i));
   app.clipboard.items[8].pinned = true;  // old pinned items still come first
   app.clipboard.items[0].at = kNow - 1000;
   app.clipboard.items[0].pinned = true;
@@ -103,11 +103,11 @@ TEST(ClipboardTab, KindsFirstLinesAndAges) {
   App app;
   test::use_still_clock(app);
   app.clipboard.items = {
-      clip("Text", "\n  \r\n   first real line  \nsecond", kNow - 30),
-      clip("Code", "int main() {\n  return 0;\n}", kNow - 90 * 60),
-      clip("Image", "Image 640 × 480", kNow - 7200),
-      clip("Link", "https://example.org/a", kNow - 3 * 86400),
-      clip("Text", " \t\n ", kNow - 4 * 86400),
+      clip(ClipKind::Text, "\n  \r\n   first real line  \nsecond", kNow - 30),
+      clip(ClipKind::Code, "int main() {\n  return 0;\n}", kNow - 90 * 60),
+      clip(ClipKind::Image, "Image 640 × 480", kNow - 7200),
+      clip(ClipKind::Link, "https://example.org/a", kNow - 3 * 86400),
+      clip(ClipKind::Text, " \t\n ", kNow - 4 * 86400),
   };
   RecordingCanvas canvas;
   const auto regions = paint_clipboard_tab(canvas, app, 540, 5 * 40 - 4 + 80, fixed_now());
@@ -131,7 +131,7 @@ TEST(ClipboardTab, KindsFirstLinesAndAges) {
 TEST(ClipboardTab, PanelTooShortDrawsNoRow) {
   App app;
   test::use_still_clock(app);
-  app.clipboard.items = {clip("Text", "hello", kNow)};
+  app.clipboard.items = {clip(ClipKind::Text, "hello", kNow)};
   RecordingCanvas canvas;
   EXPECT_TRUE(paint_clipboard_tab(canvas, app, 540, 80 + 35, fixed_now()).empty());
   EXPECT_EQ(paint_clipboard_tab(canvas, app, 540, 80 + 36, fixed_now()).size(), 2u);

@@ -137,7 +137,7 @@ TEST(ViewSizeTable, FixedViewsAndCaps) {
 
   // Shelf tabs: the body plus 80.
   EXPECT_EQ(size(view(Kind::Shelf, ShelfTab::Clipboard)), (ViewSize{540, 116, 44}));
-  for (int i = 0; i < 10; ++i) app.clipboard.items.push_back({"Text", "item " + std::to_string(i), 100u + i, false});
+  for (int i = 0; i < 10; ++i) app.clipboard.items.push_back({ClipKind::Text, "item " + std::to_string(i), 100u + i, false, {}});
   EXPECT_EQ(size(view(Kind::Shelf, ShelfTab::Clipboard)).height, 40 * 6 - 4 + 80);
   app.clipboard.items.resize(2);
   EXPECT_EQ(size(view(Kind::Shelf, ShelfTab::Clipboard)).height, 40 * 2 - 4 + 80);
