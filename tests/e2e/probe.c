@@ -30,9 +30,25 @@
                                 event would (Wine sends none)
      probe close-cover          asks the covering window's program to end
      probe foreground-changed   tells the island that the foreground changed
+     probe hotkey MODS VK MS    registers the hotkey (RegisterHotKey's
+                                modifiers and virtual key) for MS ms; prints
+                                "held" or "refused"
+     probe set-clip TEXT [FORMAT HEX]
+                                puts TEXT on the clipboard as another program
+                                does, with FORMAT (a registered format's
+                                name) holding the bytes HEX beside it
+     probe get-clip             prints the clipboard's text
+     probe text-window X Y W H MS
+                                shows a window with an edit field that has
+                                the focus, prints "shown", then "fg 1" or
+                                "fg 0" whenever it gains or loses the
+                                foreground (with the milliseconds since it
+                                was shown), and at the end "text: " and what
+                                the field holds
 */
 #include <windows.h>
 #include <stdio.h>
+#include <string.h>
 #include <wchar.h>
 
 static HWND find_island(void) { return FindWindowW(L"Velka.Island", L"Halvoran"); }
@@ -231,6 +247,93 @@ static int cover(DWORD ms) {
   ExitProcess(0);
 }
 
+static void print_utf8(const wchar_t* text) {
+  char out[8192];
+  int n = WideCharToMultiByte(CP_UTF8, 0, text, -1, out, sizeof out, NULL, NULL);
+  if (n > 0) fwrite(out, 1, (size_t)(n - 1), stdout);
+}
+
+static int hold_hotkey(UINT mods, UINT vk, DWORD ms) {
+  if (!RegisterHotKey(NULL, 1, mods, vk)) {
+    printf("refused\n");
+    return 1;
+  }
+  printf("held\n");
+  fflush(stdout);
+  pump(ms);
+  UnregisterHotKey(NULL, 1);
+  return 0;
+}
+
+static HGLOBAL global_copy(const void* data, size_t size) {
+  HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size ? size : 1);
+  if (!block) return NULL;
+  memcpy(GlobalLock(block), data, size);
+  GlobalUnlock(block);
+  return block;
+}
+
+static int set_clip(const wchar_t* text, const wchar_t* format, const wchar_t* hex) {
+  if (!OpenClipboard(NULL)) return 1;
+  EmptyClipboard();
+  SetClipboardData(CF_UNICODETEXT, global_copy(text, (wcslen(text) + 1) * sizeof(wchar_t)));
+  if (format) {
+    unsigned char bytes[64];
+    size_t n = 0;
+    for (; hex[2 * n] && hex[2 * n + 1] && n < sizeof bytes; ++n) {
+      wchar_t pair[3] = {hex[2 * n], hex[2 * n + 1], 0};
+      bytes[n] = (unsigned char)wcstoul(pair, NULL, 16);
+    }
+    SetClipboardData(RegisterClipboardFormatW(format), global_copy(bytes, n));
+  }
+  CloseClipboard();
+  return 0;
+}
+
+static int get_clip(void) {
+  if (!OpenClipboard(NULL)) return 1;
+  HANDLE data = GetClipboardData(CF_UNICODETEXT);
+  const wchar_t* text = data ? GlobalLock(data) : NULL;
+  if (text) {
+    print_utf8(text);
+    GlobalUnlock(data);
+  }
+  CloseClipboard();
+  printf("\n");
+  return text ? 0 : 1;
+}
+
+static int text_window(int x, int y, int w, int h, DWORD ms) {
+  HWND window = CreateWindowExW(0, L"STATIC", L"probe text", WS_POPUP | WS_VISIBLE | WS_BORDER, x, y, w, h, NULL,
+                                NULL, GetModuleHandleW(NULL), NULL);
+  HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 4, 4, w - 8, h - 8, window, NULL,
+                              GetModuleHandleW(NULL), NULL);
+  if (!window || !edit) return 2;
+  SetForegroundWindow(window);
+  SetFocus(edit);
+  pump(300);
+  printf("shown\n");
+  fflush(stdout);
+  const DWORD start = GetTickCount();
+  int had = -1;
+  while (GetTickCount() - start < ms) {
+    pump(20);
+    const int has = GetForegroundWindow() == window;
+    if (has != had) {
+      printf("fg %d %lu\n", has, GetTickCount() - start);
+      fflush(stdout);
+      had = has;
+    }
+  }
+  wchar_t text[4096];
+  GetWindowTextW(edit, text, 4096);
+  printf("text: ");
+  print_utf8(text);
+  printf("\n");
+  DestroyWindow(window);
+  return 0;
+}
+
 int wmain(int argc, wchar_t** argv) {
   if (argc < 2) return 2;
   if (wcscmp(argv[1], L"run") == 0) return run(argc, argv);
@@ -275,6 +378,12 @@ int wmain(int argc, wchar_t** argv) {
   if (wcscmp(argv[1], L"cover") == 0 && argc > 2) return cover((DWORD)_wtoi(argv[2]));
   if (wcscmp(argv[1], L"window") == 0 && argc > 6)
     return show_window(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), (DWORD)_wtoi(argv[6]));
+  if (wcscmp(argv[1], L"hotkey") == 0 && argc > 4)
+    return hold_hotkey((UINT)wcstoul(argv[2], NULL, 0), (UINT)wcstoul(argv[3], NULL, 0), (DWORD)_wtoi(argv[4]));
+  if (wcscmp(argv[1], L"set-clip") == 0 && argc > 2) return set_clip(argv[2], argc > 4 ? argv[3] : NULL, argc > 4 ? argv[4] : NULL);
+  if (wcscmp(argv[1], L"get-clip") == 0) return get_clip();
+  if (wcscmp(argv[1], L"text-window") == 0 && argc > 6)
+    return text_window(_wtoi(argv[2]), _wtoi(argv[3]), _wtoi(argv[4]), _wtoi(argv[5]), (DWORD)_wtoi(argv[6]));
   if (wcscmp(argv[1], L"animations") == 0) {
     if (argc > 2) {
       BOOL on = wcscmp(argv[2], L"on") == 0;

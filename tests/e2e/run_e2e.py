@@ -1083,9 +1083,173 @@ def case_screen_urgent_alert(s):
         wait_exit(fake, 15)
 
 
+# ---- Keys, typing and the clipboard ----
+
+
+class TextWindow:
+    """Another program's window whose edit field has the focus; the probe
+    reports its foreground changes and, at the end, the field's text."""
+
+    def __init__(self, s, ms, x=700, y=500, w=420, h=200):
+        import threading
+        self.proc = subprocess.Popen(s.probe_cmd("text-window", str(x), str(y), str(w), str(h), str(ms)),
+                                     stdout=subprocess.PIPE, text=True, encoding="utf-8", errors="replace")
+        self.lines = []
+        self.reader = threading.Thread(target=self._read, daemon=True)
+        self.reader.start()
+        self.centre = (x + w // 2, y + h // 2)
+        shown, _ = poll(lambda: "shown" in self.lines, 30)
+        check(shown, "another program's window with a text field has the focus")
+        # Without a window manager the X keyboard goes where the pointer is.
+        xdotool("mousemove", *self.centre)
+        time.sleep(0.3)
+
+    def _read(self):
+        for line in self.proc.stdout:
+            self.lines.append(line.rstrip("\n"))
+
+    def foreground_changes(self):
+        """(has the foreground, ms since shown) in order."""
+        return [(w[1] == "1", int(w[2])) for w in (l.split() for l in self.lines) if len(w) == 3 and w[0] == "fg"]
+
+    def has_foreground(self):
+        changes = self.foreground_changes()
+        return bool(changes) and changes[-1][0]
+
+    def text(self, seconds=60):
+        self.proc.wait(timeout=seconds)
+        self.reader.join(timeout=10)
+        return next((l[len("text: "):] for l in self.lines if l.startswith("text: ")), None)
+
+    def close(self):
+        if self.proc.poll() is None:
+            self.proc.kill()
+            self.proc.wait()
+
+
+def read_clipboard_file(s):
+    import json
+    try:
+        with open(os.path.join(s.roaming, "Velka", "clipboard.json"), encoding="utf-8") as f:
+            return json.load(f)
+    except (OSError, ValueError):
+        return None
+
+
+def clipboard_texts(s):
+    return [item["text"] for item in read_clipboard_file(s) or []]
+
+
+def open_box(min_height=100):
+    return lambda: (lambda b: b if size_of(b)[1] > min_height else None)(Shot().box(0, 0, Shot.W, 480))
+
+
+def case_screen_clipboard(s):
+    proc, sliver = start_island(s)
+    # A text another Windows program copies.
+    check(s.probe_run("set-clip", "alpha from another program").returncode == 0, "a program copies a text")
+    found, took = poll(lambda: "alpha from another program" in clipboard_texts(s), 15)
+    check(found, "it is in clipboard.json %.1f s later" % took)
+    # A text an X program owns, which Wine brings over.
+    xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], stdin=subprocess.PIPE,
+                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    xclip.stdin.write(b"beta through the X clipboard \xe2\x9c\x93")
+    xclip.stdin.close()
+    found, took = poll(lambda: "beta through the X clipboard \u2713" in clipboard_texts(s), 20)
+    check(found, "a text put on the X clipboard with xclip is in clipboard.json (%.1f s)" % took)
+    # Marked by its source: left alone.
+    marks = [("ExcludeClipboardContentFromMonitorProcessing", "00"), ("CanIncludeInClipboardHistory", "00000000"),
+             ("CanIncludeInClipboardHistory", "0100")]
+    for i, (fmt, hex_bytes) in enumerate(marks):
+        s.probe_run("set-clip", "secret %d" % i, fmt, hex_bytes)
+        time.sleep(1)
+    s.probe_run("set-clip", "gamma after the marked ones")
+    found, _ = poll(lambda: "gamma after the marked ones" in clipboard_texts(s), 15)
+    check(found, "the next ordinary copy is captured")
+    check(not any(t.startswith("secret") for t in clipboard_texts(s)),
+          "texts marked with the exclusion format or a history flag of 0 (or too short) are not: %s"
+          % clipboard_texts(s))
+    xclip.kill()
+    xclip.wait()
+
+    # Alt+V opens the Clipboard tab over another program's window.
+    target = TextWindow(s, 25000)
+    try:
+        xdotool("key", "alt+v")
+        tab, took = poll(open_box(), FRAME_BOUND, 0.1)
+        check(tab is not None, "Alt+V opens the Clipboard tab in %.2f s: %s" % (took, tab))
+        time.sleep(1.5)
+        Shot(picture("clipboard-tab"))
+        check(size_of(tab)[1] >= 80 + 3 * 40 - 4, "with a row for each of the three texts: %s" % (tab,))
+    finally:
+        target.close()
+    stop_island(s, proc)
+
+
+def case_screen_clipboard_paste(s):
+    proc, sliver = start_island(s)
+    s.probe_run("set-clip", "alpha from another program")
+    found, _ = poll(lambda: "alpha from another program" in clipboard_texts(s), 15)
+    check(found, "a copied text is in the history")
+    s.probe_run("set-clip", "beta, copied later")
+    # Alt+V over another program's window; typing filters the tab, Enter
+    # pastes the first match into that window.
+    target = TextWindow(s, 25000)
+    try:
+        xdotool("key", "alt+v")
+        tab, took = poll(open_box(), FRAME_BOUND, 0.1)
+        check(tab is not None, "Alt+V opens the Clipboard tab in %.2f s: %s" % (took, tab))
+        time.sleep(1.5)
+        xdotool("type", "--delay", "80", "alpha")
+        time.sleep(1.5)
+        Shot(picture("clipboard-search"))
+        xdotool("key", "Return")
+        closed, took = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
+        check(closed is not None, "Enter collapses the island (%.1f s)" % took)
+        back, _ = poll(target.has_foreground, 10)
+        check(back, "the window the user was in has the foreground again: %s" % target.foreground_changes())
+        check(target.text() == "alpha from another program",
+              "the first match was pasted into it: %r" % target.text())
+    finally:
+        target.close()
+    check(clipboard_texts(s).count("alpha from another program") == 1,
+          "the paste put no second copy into the history: %s" % clipboard_texts(s))
+    stop_island(s, proc)
+
+
+def case_hotkey_taken(s):
+    holder = subprocess.Popen(s.probe_cmd("hotkey", "0x1", "0x56", "90000"), stdout=subprocess.PIPE, text=True)
+    try:
+        check(holder.stdout.readline().strip() == "held", "another program holds Alt+V")
+        proc = s.start_program()
+        start = time.monotonic()
+        check(s.wait_window(), "the program shows its island window")
+        log = os.path.join(s.local, "Velka", "velka.log")
+
+        def logged():
+            try:
+                with open(log, encoding="utf-8") as f:
+                    return "hotkeys taken by another app, not bound: Alt+V" in f.read()
+            except OSError:
+                return False
+        time.sleep(20)
+        check(not logged(), "nothing is logged while the attempts go on")
+        found, _ = poll(logged, 70, 1)
+        took = time.monotonic() - start
+        check(found, "after the retries the log says the hotkey is taken (%.0f s after start)" % took)
+        check(took > 50, "only once 20 attempts 3 s apart are over")
+        with open(log, encoding="utf-8") as f:
+            check(f.read().count("hotkeys taken") == 1, "the line is written once")
+        check(proc.poll() is None, "the program is still running")
+    finally:
+        holder.kill()
+        holder.wait()
+
+
 SCREEN_CASES = {"screen_sliver_and_home": case_screen_sliver_and_home,
                 "screen_dock_and_dial": case_screen_dock_and_dial, "screen_fullscreen": case_screen_fullscreen,
-                "screen_claude": case_screen_claude, "screen_urgent_alert": case_screen_urgent_alert}
+                "screen_claude": case_screen_claude, "screen_urgent_alert": case_screen_urgent_alert,
+                "screen_clipboard": case_screen_clipboard, "screen_clipboard_paste": case_screen_clipboard_paste}
 
 
 CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_uninstall,
@@ -1094,7 +1258,8 @@ CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_unin
          "tray_today": case_tray_today,
          "install_failure_reason": case_install_failure_reason, "partial_uninstall": case_partial_uninstall,
          "reinstall_from_installed": case_reinstall_from_installed, "bridge": case_bridge,
-         "usage": case_usage, "mood_history": case_mood_history, **SCREEN_CASES}
+         "usage": case_usage, "mood_history": case_mood_history, "hotkey_taken": case_hotkey_taken,
+         **SCREEN_CASES}
 
 
 def main():
