@@ -28,8 +28,6 @@ void play_mood_song(App& app, uint64_t index);
 // Enter in the mood-request input.
 void submit_mood_request(App& app);
 
-
-
 // ---- School digest client ----
 // The alerts not expired at unix_millis (an expiry that does not parse
 // never comes) and not dismissed, in list order.
