@@ -67,11 +67,6 @@ void diamond(Canvas& c, Point centre, float hw, float hh, const Rgba& colour) {
   fill_polygon(c, pts, colour);
 }
 
-std::string_view song_title(const CardData& d, size_t i) {
-  if (i < d.songs.size()) return d.songs[i].name;
-  return {};
-}
-
 struct Painter {
   Canvas& c;
   const RectF& rect;
@@ -175,12 +170,12 @@ struct Painter {
     // The line under the codes.
     std::string under;
     if (state == BoardingState::AtTheGate) {
-      under = "Now boarding · " + std::string(song_title(d, 0));
+      under = "Now boarding · " + std::string(card_song_name(d, 0));
     } else {
       const size_t i = static_cast<size_t>(*d.playing_index);
       const std::string word = state == BoardingState::InFlight ? "In flight" : "Holding";
-      const std::string title(song_title(d, i));
-      const std::string artist = i < d.songs.size() ? d.songs[i].singer : "";
+      const std::string title(card_song_name(d, i));
+      const std::string artist(card_song_singer(d, i));
       under = word + " · " + title + " — " + artist;
       if (c.measure_text(under, segoe(9, 1)) > rw + 8) under = word + " · " + title;
     }
@@ -245,18 +240,13 @@ struct Painter {
       c.set_transform(Matrix::rotation_turns(angle / (2 * std::numbers::pi_v<float>), p) * saved.saved());
       constexpr float kTau = 2 * std::numbers::pi_v<float>;
       for (int j = 0; j < 20; ++j) {
-        Path path;
-        const int steps = 4;
-        for (int s = 0; s <= steps; ++s) {
-          const float f = (2 * static_cast<float>(j) + static_cast<float>(s) / steps) / 40;
-          const Point q2{p.x + 11 * std::cos(kTau * f), p.y + 4.5f * std::sin(kTau * f)};
-          if (s == 0)
-            path.begin(q2, false);
-          else
-            path.line_to(q2);
+        constexpr int kSteps = 4;
+        Point arc[kSteps + 1];
+        for (int s = 0; s <= kSteps; ++s) {
+          const float f = (2 * static_cast<float>(j) + static_cast<float>(s) / kSteps) / 40;
+          arc[s] = {p.x + 11 * std::cos(kTau * f), p.y + 4.5f * std::sin(kTau * f)};
         }
-        path.end(false);
-        c.draw_geometry(Geometry::from_path(std::move(path)), kGrey.with_alpha(0.6f), 0.8f, &round_stroke());
+        stroke_polyline(c, arc, kGrey.with_alpha(0.6f), 0.8f);
       }
       c.set_transform(saved.saved());
       fill_plane_silhouette(c, p, 7, angle, kGrey);

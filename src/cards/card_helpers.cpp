@@ -252,6 +252,14 @@ std::string name_initials(std::string_view text) {
   return out.empty() ? std::string("MX") : out;
 }
 
+std::string_view card_song_name(const CardData& d, size_t i) {
+  return i < d.songs.size() ? std::string_view(d.songs[i].name) : std::string_view();
+}
+
+std::string_view card_song_singer(const CardData& d, size_t i) {
+  return i < d.songs.size() ? std::string_view(d.songs[i].singer) : std::string_view();
+}
+
 std::vector<std::string_view> distinct_artists(std::span<const CardSong> songs) {
   std::vector<std::string_view> out;
   for (const CardSong& s : songs)

@@ -123,6 +123,10 @@ void draw_barcode(Canvas& canvas, const RectF& rect, uint32_t seed, const Rgba& 
 // characters; "MX" when the text has none.
 std::string name_initials(std::string_view text);
 
+// The name and the singer of song i; empty past the end of the list.
+std::string_view card_song_name(const CardData& d, size_t i);
+std::string_view card_song_singer(const CardData& d, size_t i);
+
 // The songs' singers without repeats (compared byte for byte), in the
 // order first seen; views into the songs.
 std::vector<std::string_view> distinct_artists(std::span<const CardSong> songs);

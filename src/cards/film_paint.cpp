@@ -43,13 +43,6 @@ void shadowed_box(Canvas& c, std::string_view text, const RectF& box, TextStyle 
   draw_text_box(c, text, box, style, colour, align);
 }
 
-std::string_view song_name(const CardData& d, size_t i) {
-  return i < d.songs.size() ? std::string_view(d.songs[i].name) : std::string_view();
-}
-std::string_view song_singer(const CardData& d, size_t i) {
-  return i < d.songs.size() ? std::string_view(d.songs[i].singer) : std::string_view();
-}
-
 std::vector<Point> film_circle_points(float radius, uint32_t seed, uint32_t salt, Point c) {
   std::vector<Point> pts;
   pts.reserve(30);
@@ -284,7 +277,7 @@ struct Strip {
     const float bottom = w.y + w.h;
     const float l0 = card.x + 6, r0 = card.x + 6 + std::max(0.0f, card.w - 12);
     const float vl = std::max(l0, w.x), vr = std::min(r0, w.x + w.w), vw = vr - vl;
-    const std::string_view title = song_name(d, f.index), artist = song_singer(d, f.index);
+    const std::string_view title = card_song_name(d, f.index), artist = card_song_singer(d, f.index);
     const bool current = is_current(f);
     if (current) {
       if (failed) burn(w);

@@ -209,11 +209,7 @@ struct Address {
       for (float x = x0; x <= sx + 45 * k + 0.001f; x += 1.5f * k)
         pts.push_back({x, sy + (30 + (static_cast<float>(i) - 1.5f) * 3.6f) * k +
                               1.5f * k * std::sin(kTau * (x - x0) / (9 * k) + phase)});
-      Path path;
-      path.begin(pts[0], false);
-      for (size_t j = 1; j < pts.size(); ++j) path.line_to(pts[j]);
-      path.end(false);
-      c.draw_geometry(Geometry::from_path(std::move(path)), colour, 0.8f * k);
+      stroke_polyline(c, pts, colour, 0.8f * k, nullptr);
     }
   }
 
