@@ -15,9 +15,7 @@ namespace {
 class Cards3Render : public GfxSuite {
  protected:
   Pixels render(CardStyle style, const CardData& d) {
-    auto px = render_pixels(*gfx_, 440, 216, [&](Canvas& c) { draw_card(c, style, {16, 16, 408, 184}, d); });
-    EXPECT_TRUE(px.has_value()) << px.error().text();
-    return px ? std::move(*px) : Pixels{};
+    return GfxSuite::render(440, 216, [&](Canvas& c) { draw_card(c, style, kCard, d); });
   }
 };
 

@@ -13,9 +13,21 @@
 namespace velka {
 namespace {
 
-class CardsRender : public GfxSuite {
- protected:
-};
+class CardsRender : public GfxSuite {};
+
+// Twelve songs by one singer, playing the one given (if any).
+CardData twelve_songs(std::optional<uint64_t> playing) {
+  CardData d;
+  d.title = "Rainy Sunday Focus";
+  d.seed = fnv1a32(d.title);
+  d.request_label = "rainy sunday";
+  for (int i = 0; i < 12; ++i) d.songs.push_back({"Song " + std::to_string(i + 1), "Singer", ""});
+  d.playing_index = playing;
+  d.is_playing = playing.has_value();
+  d.status = "Playing in QQ Music";
+  d.status_colour = kCardPlayingColour;
+  return d;
+}
 
 TEST_F(CardsRender, CoverFillsItsRoundedShapeOnly) {
   const Rgba palette[] = {rgb8(255, 94, 87), rgb8(255, 189, 46), rgb8(90, 200, 250)};
@@ -31,15 +43,8 @@ TEST_F(CardsRender, CoverFillsItsRoundedShapeOnly) {
 }
 
 TEST_F(CardsRender, VinylCardLeavesTheSleeveFaceSeeThrough) {
-  CardData d;
-  d.title = "Rainy Sunday Focus";
-  d.seed = fnv1a32(d.title);
-  d.request_label = "rainy sunday";
-  for (int i = 0; i < 12; ++i) d.songs.push_back({"Song " + std::to_string(i + 1), "Singer", ""});
-  d.playing_index = 0;
-  d.is_playing = true;
+  CardData d = twelve_songs(0);
   d.status = "Playing in QQ Music · 1 of 12";
-  d.status_colour = kCardPlayingColour;
   Pixels px = render(440, 216, [&](Canvas& c) { draw_card(c, CardStyle::Vinyl, {16, 16, 408, 184}, d); });
   EXPECT_EQ(px.at(17, 17).a, 0);    // cut by the card's rounded corner
   EXPECT_EQ(px.at(20, 120).a, 255);  // the plinth
@@ -51,19 +56,6 @@ TEST_F(CardsRender, VinylCardLeavesTheSleeveFaceSeeThrough) {
   for (int y = 45; y < 70; ++y)
     for (int x = 50; x < 110; ++x) lit += px.at(x, y).r > 200;
   EXPECT_GT(lit, 20);
-}
-
-CardData twelve_songs(std::optional<uint64_t> playing) {
-  CardData d;
-  d.title = "Rainy Sunday Focus";
-  d.seed = fnv1a32(d.title);
-  d.request_label = "rainy sunday";
-  for (int i = 0; i < 12; ++i) d.songs.push_back({"Song " + std::to_string(i + 1), "Singer", ""});
-  d.playing_index = playing;
-  d.is_playing = playing.has_value();
-  d.status = "Playing in QQ Music";
-  d.status_colour = kCardPlayingColour;
-  return d;
 }
 
 // The opaque run along the reels' middle row, from a reel's centre outward:

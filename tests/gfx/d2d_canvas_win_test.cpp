@@ -20,7 +20,6 @@ namespace {
 
 class D2d : public GfxSuite {
  protected:
-
   // Pixels with any alpha in the rectangle [x0, x1) x [y0, y1).
   static int lit(const Pixels& px, int x0, int y0, int x1, int y1) {
     int n = 0;
