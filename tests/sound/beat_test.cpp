@@ -148,6 +148,9 @@ std::vector<double> numbers(const std::string& line) {
 }
 
 TEST(BeatSpectrum, MatchesNumpyAndASineLandsInItsBand) {
+#ifdef _WIN32
+  GTEST_SKIP() << "numpy answers in the native suite; a Windows test process cannot start the Linux python";
+#endif
   struct Case {
     const char* what;
     uint32_t rate;
