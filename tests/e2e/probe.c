@@ -188,7 +188,10 @@ static void pump(DWORD ms) {
   DWORD start = GetTickCount();
   while (GetTickCount() - start < ms) {
     MSG msg;
-    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) DispatchMessageW(&msg);
+    while (PeekMessageW(&msg, NULL, 0, 0, PM_REMOVE)) {
+      TranslateMessage(&msg);  /* typed keys become characters, as in any program */
+      DispatchMessageW(&msg);
+    }
     Sleep(20);
   }
 }
@@ -303,15 +306,36 @@ static int get_clip(void) {
   return text ? 0 : 1;
 }
 
+/* As an editor does, the window hands the focus on to its field whenever it
+   gets it back. */
+static LRESULT CALLBACK text_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  if (message == WM_SETFOCUS) {
+    HWND edit = GetWindow(window, GW_CHILD);
+    if (edit) SetFocus(edit);
+    return 0;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
 static int text_window(int x, int y, int w, int h, DWORD ms) {
-  HWND window = CreateWindowExW(0, L"STATIC", L"probe text", WS_POPUP | WS_VISIBLE | WS_BORDER, x, y, w, h, NULL,
-                                NULL, GetModuleHandleW(NULL), NULL);
-  HWND edit = CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 4, 4, w - 8, h - 8, window, NULL,
-                              GetModuleHandleW(NULL), NULL);
+  WNDCLASSW wc = {0};
+  wc.lpfnWndProc = text_window_proc;
+  wc.hInstance = GetModuleHandleW(NULL);
+  wc.hbrBackground = (HBRUSH)(COLOR_WINDOW + 1);
+  wc.lpszClassName = L"VelkaProbeText";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowExW(0, L"VelkaProbeText", L"probe text", WS_POPUP | WS_VISIBLE | WS_BORDER, x, y, w, h,
+                                NULL, NULL, wc.hInstance, NULL);
+  HWND edit = window ? CreateWindowExW(0, L"EDIT", L"", WS_CHILD | WS_VISIBLE | ES_MULTILINE, 4, 4, w - 8, h - 8,
+                                       window, NULL, wc.hInstance, NULL)
+                     : NULL;
   if (!window || !edit) return 2;
+  /* Once more when it is on the screen: the display's focus follows only a
+     window that is mapped. */
+  pump(300);
   SetForegroundWindow(window);
   SetFocus(edit);
-  pump(300);
+  pump(100);
   printf("shown\n");
   fflush(stdout);
   const DWORD start = GetTickCount();

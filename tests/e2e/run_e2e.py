@@ -987,14 +987,30 @@ def case_screen_claude(s):
     stop_island(s, proc)
 
 
+FAKES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes")
+
+
+def start_fake(s, service):
+    """A fake service on 127.0.0.1; returns (process, port). Removing its
+    port file stops it."""
+    port_file = os.path.join(s.root, service + ".port")
+    server = subprocess.Popen([sys.executable, FAKES, service, "--port-file", port_file, "--lifetime", "600"],
+                              stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def port():
+        try:
+            with open(port_file) as f:
+                return int(f.read().strip() or 0)
+        except (OSError, ValueError):
+            return 0
+    value, _ = poll(port, 20, 0.1)
+    check(value, "the fake %s listens on 127.0.0.1:%s" % (service, value))
+    return server, value, port_file
+
+
 def start_fake_brimcott(s):
     """The fake Brimcott (tests/fakes) on 127.0.0.1; its port file's removal stops it."""
-    port_file = os.path.join(s.root, "brimcott.port")
-    fakes = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "fakes")
-    proc = subprocess.Popen([sys.executable, fakes, "brimcott", "--port-file", port_file, "--lifetime", "600"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    port, _ = poll(lambda: open(port_file).read().strip() if os.path.exists(port_file) else None, 15)
-    check(bool(port), "the fake Brimcott listens on 127.0.0.1:%s" % port)
+    proc, port, port_file = start_fake(s, "brimcott")
     return proc, port_file, "http://127.0.0.1:%s" % port
 
 
@@ -1140,6 +1156,17 @@ def clipboard_texts(s):
     return [item["text"] for item in read_clipboard_file(s) or []]
 
 
+def top_box():
+    """What is drawn in the top part of the screen, where the island is (the
+    other program's window sits below it)."""
+    return Shot().box(0, 0, Shot.W, 480)
+
+
+def sliver_on_top():
+    box = top_box()
+    return box if box and size_of(box)[1] < 60 and size_of(box)[0] < 400 else None
+
+
 def open_box(min_height=100):
     return lambda: (lambda b: b if size_of(b)[1] > min_height else None)(Shot().box(0, 0, Shot.W, 480))
 
@@ -1194,26 +1221,33 @@ def case_screen_clipboard_paste(s):
     s.probe_run("set-clip", "beta, copied later")
     # Alt+V over another program's window; typing filters the tab, Enter
     # pastes the first match into that window.
-    target = TextWindow(s, 25000)
+    target = TextWindow(s, 20000)
     try:
         xdotool("key", "alt+v")
         tab, took = poll(open_box(), FRAME_BOUND, 0.1)
         check(tab is not None, "Alt+V opens the Clipboard tab in %.2f s: %s" % (took, tab))
         time.sleep(1.5)
-        xdotool("type", "--delay", "80", "alpha")
+        tab = Shot(picture("clipboard-two")).box(0, 0, Shot.W, 480)  # settled
+        # Without a window manager the X keyboard follows the pointer.
+        xdotool("mousemove", (tab[0] + tab[2]) // 2, tab[1] + 30)
+        time.sleep(0.3)
+        xdotool("type", "--delay", "80", "ALPHA")
         time.sleep(1.5)
-        Shot(picture("clipboard-search"))
+        searched = Shot(picture("clipboard-search")).box(0, 0, Shot.W, 480)
+        check(searched and size_of(searched)[1] < size_of(tab)[1] - 20,
+              "typing filters the list to the one match: %s (was %s)" % (searched, tab))
+        check(not target.has_foreground(), "while typing, the island has the keyboard")
         xdotool("key", "Return")
-        closed, took = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
+        closed, took = poll(sliver_on_top, FRAME_BOUND)
         check(closed is not None, "Enter collapses the island (%.1f s)" % took)
         back, _ = poll(target.has_foreground, 10)
         check(back, "the window the user was in has the foreground again: %s" % target.foreground_changes())
-        check(target.text() == "alpha from another program",
-              "the first match was pasted into it: %r" % target.text())
+        text = target.text()
+        check(text == "alpha from another program", "the first match was pasted into it: %r" % text)
     finally:
         target.close()
     check(clipboard_texts(s).count("alpha from another program") == 1,
-          "the paste put no second copy into the history: %s" % clipboard_texts(s))
+          "pasting put no second copy into the history: %s" % clipboard_texts(s))
     stop_island(s, proc)
 
 
@@ -1246,10 +1280,119 @@ def case_hotkey_taken(s):
         holder.wait()
 
 
+def write_config(s, values):
+    import json
+    folder = os.path.join(s.roaming, "Velka")
+    os.makedirs(folder, exist_ok=True)
+    with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as f:
+        json.dump(values, f)
+
+
+def case_screen_quick_chat(s):
+    import json
+    import urllib.request
+    server, port, port_file = start_fake(s, "chat_completions")
+    try:
+        write_config(s, {"chat_endpoint": "http://127.0.0.1:%d/v1/chat/completions" % port})
+        s.extra_env = ["VELKA_OPENCODE_GO_KEY=test-key"]
+        proc, sliver = start_island(s)
+        target = TextWindow(s, 60000)
+        try:
+            xdotool("key", "alt+c")
+            # The empty chat is one wide line: the input with its model.
+            panel, took = poll(lambda: (lambda b: b if size_of(b)[0] > 450 else None)(top_box()), FRAME_BOUND, 0.1)
+            check(panel is not None, "Alt+C opens quick chat in %.2f s: %s" % (took, panel))
+            time.sleep(1.5)
+            empty = Shot(picture("chat-empty")).box(0, 0, Shot.W, 480)
+            panel = empty
+            # Without a window manager the X keyboard follows the pointer.
+            xdotool("mousemove", (panel[0] + panel[2]) // 2, panel[3] - 20)
+            time.sleep(0.3)
+            question = "plain question: what colour is the sky?"
+            xdotool("type", "--delay", "60", question)
+            time.sleep(1.5)
+            typed = Shot(picture("chat-typed"))
+            xdotool("key", "Return")
+
+            def asked():
+                try:
+                    with urllib.request.urlopen("http://127.0.0.1:%d/last-request" % port, timeout=5) as r:
+                        last = json.loads(r.read().decode("utf-8"))
+                    if not last:
+                        return None
+                    body = json.loads(last.get("body") or "{}")
+                    return [m.get("content") for m in body.get("messages", []) if m.get("role") == "user"]
+                except (OSError, ValueError):
+                    return None
+            users, took = poll(asked, 30, 0.2)
+            check(users and users[-1] == question, "Enter sent the typed question to the chat server: %s" % users)
+            time.sleep(3)
+            answered = Shot(picture("chat-answer")).box(0, 0, Shot.W, 480)
+            check(answered and size_of(answered)[1] > size_of(empty)[1],
+                  "the answer is drawn below the question: %s (empty panel %s)" % (answered, empty))
+            check(not target.has_foreground(), "while typing, the island has the keyboard")
+            # "Copy" under the answer puts it on the clipboard and at the
+            # front of the history.
+            xdotool("mousemove", answered[0] + 262, answered[3] - 50, "click", 1)
+            copied, _ = poll(lambda: s.probe_run("get-clip").stdout.strip() == "Hello, w\u00f6rld!", 10)
+            check(copied, "\"Copy\" puts the answer on the clipboard: %r" % s.probe_run("get-clip").stdout)
+            front, _ = poll(lambda: clipboard_texts(s)[:1] == ["Hello, w\u00f6rld!"], 10)
+            check(front, "and at the front of clipboard.json: %s" % clipboard_texts(s))
+            xdotool("mousemove", (panel[0] + panel[2]) // 2, panel[3] - 20)
+            time.sleep(0.3)
+            xdotool("key", "Escape")
+            closed, took = poll(sliver_on_top, FRAME_BOUND)
+            check(closed is not None, "Escape closes quick chat (%.1f s)" % took)
+            back, _ = poll(target.has_foreground, 10)
+            check(back, "the other program has the foreground again: %s" % target.foreground_changes())
+        finally:
+            target.close()
+        stop_island(s, proc)
+    finally:
+        try:
+            os.remove(port_file)
+        except OSError:
+            pass
+        server.wait(timeout=10)
+
+
+def case_screen_win_space(s):
+    proc, sliver = start_island(s)
+    target = TextWindow(s, 30000)
+    try:
+        # A Space alone still types in other programs.
+        xdotool("type", "--delay", "60", "a b")
+        # Held down, Space repeats (a second press without a release).
+        xdotool("keydown", "super", "keydown", "space", "keydown", "space", "keydown", "space", "keyup", "space",
+                "keyup", "super")
+        panel, took = poll(lambda: (lambda b: b if size_of(b)[0] > 450 else None)(top_box()), FRAME_BOUND, 0.1)
+        check(panel is not None, "Win+Space opens quick chat in %.2f s: %s" % (took, panel))
+        time.sleep(2)
+        panel = top_box()
+        check(size_of(panel)[0] > 450, "and it stays open: the repeats did not close it again: %s" % (panel,))
+        check(not target.has_foreground(), "and takes the keyboard for its input")
+        xdotool("mousemove", (panel[0] + panel[2]) // 2, panel[3] - 20)
+        time.sleep(0.3)
+        xdotool("keydown", "super", "key", "space", "keyup", "super")
+        closed, took = poll(sliver_on_top, FRAME_BOUND)
+        check(closed is not None, "Win+Space again closes it (%.1f s)" % took)
+        back, _ = poll(target.has_foreground, 10)
+        check(back, "the other program has the keyboard again: %s" % target.foreground_changes())
+        xdotool("mousemove", *target.centre)
+        time.sleep(0.3)
+        xdotool("type", "c")
+        text = target.text()
+        check(text == "a bc", "no Space of the Win+Space presses reached it: %r" % text)
+    finally:
+        target.close()
+    stop_island(s, proc)
+
+
 SCREEN_CASES = {"screen_sliver_and_home": case_screen_sliver_and_home,
                 "screen_dock_and_dial": case_screen_dock_and_dial, "screen_fullscreen": case_screen_fullscreen,
                 "screen_claude": case_screen_claude, "screen_urgent_alert": case_screen_urgent_alert,
-                "screen_clipboard": case_screen_clipboard, "screen_clipboard_paste": case_screen_clipboard_paste}
+                "screen_clipboard": case_screen_clipboard, "screen_clipboard_paste": case_screen_clipboard_paste,
+                "screen_quick_chat": case_screen_quick_chat, "screen_win_space": case_screen_win_space}
 
 
 CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_uninstall,
@@ -1272,6 +1415,12 @@ def main():
         print("no display: run under tools/test.sh (or source tools/wine-session.sh)")
         return 1
     display = OwnDisplay() if args.case in SCREEN_CASES else None
+    if display:
+        # The test screen has no window manager, so Wine must not hand
+        # windows to one: a window that becomes active would be unmapped and
+        # mapped again as a managed window, and lose the keyboard at once.
+        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f"],
+                       capture_output=True, timeout=60)
     s = Session(os.path.abspath(args.exe), os.path.abspath(args.probe))
     try:
         CASES[args.case](s)
