@@ -12,7 +12,7 @@ packages=(
   # the 32-bit qqcmd helper and its test library
   gcc-mingw-w64-i686-posix binutils-mingw-w64-i686
   # running and testing the Windows build
-  wine wine64 xvfb xauth xcompmgr imagemagick x11-utils xdotool xclip
+  wine wine64 xvfb xauth xcompmgr imagemagick x11-utils xdotool
   # fonts Wine finds for what Windows' own fonts draw: the math font and
   # script digits, Chinese, Japanese and Korean, emoji (in outline: Wine
   # draws no colour bitmap glyphs)

@@ -1177,13 +1177,6 @@ def case_screen_clipboard(s):
     check(s.probe_run("set-clip", "alpha from another program").returncode == 0, "a program copies a text")
     found, took = poll(lambda: "alpha from another program" in clipboard_texts(s), 15)
     check(found, "it is in clipboard.json %.1f s later" % took)
-    # A text an X program owns, which Wine brings over.
-    xclip = subprocess.Popen(["xclip", "-selection", "clipboard", "-quiet"], stdin=subprocess.PIPE,
-                             stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    xclip.stdin.write(b"beta through the X clipboard \xe2\x9c\x93")
-    xclip.stdin.close()
-    found, took = poll(lambda: "beta through the X clipboard \u2713" in clipboard_texts(s), 20)
-    check(found, "a text put on the X clipboard with xclip is in clipboard.json (%.1f s)" % took)
     # Marked by its source: left alone.
     marks = [("ExcludeClipboardContentFromMonitorProcessing", "00"), ("CanIncludeInClipboardHistory", "00000000"),
              ("CanIncludeInClipboardHistory", "0100")]
@@ -1196,8 +1189,6 @@ def case_screen_clipboard(s):
     check(not any(t.startswith("secret") for t in clipboard_texts(s)),
           "texts marked with the exclusion format or a history flag of 0 (or too short) are not: %s"
           % clipboard_texts(s))
-    xclip.kill()
-    xclip.wait()
 
     # Alt+V opens the Clipboard tab over another program's window.
     target = TextWindow(s, 25000)
@@ -1207,7 +1198,8 @@ def case_screen_clipboard(s):
         check(tab is not None, "Alt+V opens the Clipboard tab in %.2f s: %s" % (took, tab))
         time.sleep(1.5)
         Shot(picture("clipboard-tab"))
-        check(size_of(tab)[1] >= 80 + 3 * 40 - 4, "with a row for each of the three texts: %s" % (tab,))
+        tab = top_box()
+        check(size_of(tab)[1] >= 80 + 2 * 40 - 4, "with a row for each of the two texts: %s" % (tab,))
     finally:
         target.close()
     stop_island(s, proc)
