@@ -135,6 +135,29 @@ void paint_focus_sample(Canvas& canvas, float, float, std::string_view state) {
   paint_view(canvas, app, view_of(IslandView::Kind::FocusExpanded));
 }
 
+void paint_media_sample(Canvas& canvas, float, float, std::string_view state) {
+  App app = sample_app();
+  app.config.beat = false;  // the cover stays in its square (no beat field here)
+  MediaTimeline timeline{83, 234, static_cast<double>(kSampleNow) - 4, 1};
+  app.media = {true, "Clair de lune", "Claude Debussy", "Spotify.exe", state != "paused", timeline};
+  if (state != "bare") {
+    CoverImage cover{std::vector<uint8_t>(128 * 128 * 4), 128, 128};
+    for (uint32_t y = 0; y < 128; ++y)
+      for (uint32_t x = 0; x < 128; ++x) {
+        uint8_t* p = &cover.pixels[(y * 128 + x) * 4];
+        p[0] = static_cast<uint8_t>(120 + y);      // blue
+        p[1] = static_cast<uint8_t>(40 + x / 2);   // green
+        p[2] = static_cast<uint8_t>(200 - y / 2);  // red
+        p[3] = 255;
+      }
+    app.artwork = std::move(cover);
+    app.lyrics = std::vector<LyricLine>{{80, "The moon is still"},
+                                         {86.9, "and the night is long"},
+                                         {94, "under silver light"}};
+  }
+  paint_view(canvas, app, view_of(IslandView::Kind::MediaExpanded));
+}
+
 void paint_today_sample(Canvas& canvas, float, float, std::string_view state) {
   App app = sample_app();
   app.today = TodayNote{"C:\\Users\\me\\Documents\\Velka\\Today\\2026-06-09.md", {}, {}};

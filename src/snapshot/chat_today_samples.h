@@ -20,6 +20,9 @@ void paint_picker_sample(Canvas& canvas, float width, float height, std::string_
 void paint_notice_sample(Canvas& canvas, float width, float height, std::string_view state);
 // state: "" (a session under way), "over" (past its end).
 void paint_focus_sample(Canvas& canvas, float width, float height, std::string_view state);
+// The expanded now-playing view. state: "" (cover, progress and lyrics,
+// playing), "paused" or "bare" (no cover, no lyrics).
+void paint_media_sample(Canvas& canvas, float width, float height, std::string_view state);
 // state: "" (report, a warning, blocks with one pending, tasks, tests),
 // "empty" (nothing planned), "notice" (a refused mark), "adding" (the
 // add-a-task field).

@@ -41,6 +41,7 @@ const SnapshotPainter kPainters[] = {
     {"picker", 320, 300, "\"\", \"filter\", \"none\", \"loading\"", paint_picker_sample},
     {"notice", 380, 76, "\"chat\", \"chat-error\", \"report\", \"materials\"", paint_notice_sample},
     {"focus", 380, 156, "\"\", \"over\"", paint_focus_sample},
+    {"media", 400, 216, "\"\", \"paused\", \"bare\"", paint_media_sample},
     {"today", 560, 620, "\"\", \"empty\", \"notice\", \"adding\"", paint_today_sample},
     {"claude", 420, 640, "\"\", \"session\", \"subagent\", \"card\", \"empty\"", paint_claude_sample},
     {"usage", 560, 500, "\"\", \"none\", \"day\"", paint_usage_sample},

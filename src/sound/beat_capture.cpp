@@ -1,6 +1,7 @@
 #include "sound/beat_capture.h"
 
 #include <algorithm>
+#include <atomic>
 #include <cmath>
 #include <condition_variable>
 #include <cstring>
@@ -24,9 +25,10 @@ struct BeatModeState {
   std::atomic<uint32_t> rate{10};
 };
 
+// Never destroyed: the capture thread waits on it until the process ends.
 BeatModeState& beat_mode() {
-  static BeatModeState state;
-  return state;
+  static BeatModeState* state = new BeatModeState;
+  return *state;
 }
 
 // The frame's pause, read fresh each time.

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 #include <cmath>
+#include <future>
+#include <memory>
 #include <thread>
 
 #include "config/log.h"
@@ -15,6 +17,7 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kMaxQueuedFrames = 1440;  // 30 ms ahead at most
 constexpr auto kQuietTail = 500ms;
+constexpr auto kLevelReadLimit = 1000ms;
 constexpr float kClickLevelLimit = 3.1666665f;
 constexpr float kToneLevelLimit = 5.5882354f;
 
@@ -25,9 +28,10 @@ Clock::duration frames_to_duration(uint64_t frames) {
 // A wait of `d`, rounded up to whole milliseconds.
 std::chrono::milliseconds ceil_ms(Clock::duration d) { return std::chrono::ceil<std::chrono::milliseconds>(d); }
 
+// Never destroyed: the player waits on it until the process ends.
 SoundWork& shared_work() {
-  static SoundWork work;
-  return work;
+  static SoundWork* work = new SoundWork;
+  return *work;
 }
 
 void start_sound_thread() {
@@ -91,14 +95,19 @@ void schedule_sound_clicks(SoundInstant now, std::vector<ScheduledClick> clicks)
 
 std::optional<float> read_output_level_db() {
   if (!sound_output_supported()) return std::nullopt;
-  std::optional<float> level;
+  // The reading runs on a thread of its own in the multithreaded apartment.
+  // The caller (the interface thread) waits at most a second: a system that
+  // needs the caller's own window messages to answer (Wine does, while its
+  // desktop starts) would otherwise freeze the island for good.
+  auto reading = std::make_shared<std::promise<std::optional<float>>>();
+  auto result = reading->get_future();
   try {
-    std::thread reader([&] { level = read_master_volume_db(); });
-    reader.join();
+    std::thread([reading] { reading->set_value(read_master_volume_db()); }).detach();
   } catch (...) {
     return std::nullopt;
   }
-  return level;
+  if (result.wait_for(kLevelReadLimit) != std::future_status::ready) return std::nullopt;
+  return result.get();
 }
 
 PlayLevels compensated_levels(float click_gain, float tone_gain, std::optional<float> reference_db,

@@ -34,8 +34,8 @@ void keep_sound_output_open();
 void schedule_sound_clicks(SoundInstant now, std::vector<ScheduledClick> clicks);
 
 // The master level of the default output in dB, read on a short-lived
-// thread while the caller waits; none when it cannot be read (always none
-// outside Windows).
+// thread while the caller waits (a second at most); none when it cannot be
+// read in that time (always none outside Windows).
 std::optional<float> read_output_level_db();
 
 // ---- The pieces, for the thread and its tests.

@@ -1378,13 +1378,122 @@ def case_screen_win_space(s):
     finally:
         target.close()
     stop_island(s, proc)
+class SoundServer:
+    """A PulseAudio server of our own with one null sink, which Wine's sound
+    driver plays into; its monitor is recorded. The prefix is pointed at it
+    for the case and set back afterwards."""
+
+    def __init__(self, root):
+        self.runtime = os.path.join(root, "pulse")
+        os.makedirs(self.runtime, mode=0o700)
+        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
+        env = self.env
+        self.proc = subprocess.Popen(["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
+                                      "--load=module-null-sink sink_name=velka_null",
+                                      "--load=module-native-protocol-unix"],
+                                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        self.server = "unix:" + os.path.join(self.runtime, "pulse", "native")
+        self.env["PULSE_SERVER"] = self.server
+        # Wine's sound driver finds the server through this alone (a changed
+        # XDG_RUNTIME_DIR keeps Wine from starting on a display of its own).
+        os.environ["PULSE_SERVER"] = self.server
+        up, _ = poll(lambda: subprocess.run(["pactl", "list", "short", "sinks"], capture_output=True, text=True,
+                                            timeout=10, env=self.env).stdout.find("velka_null") >= 0, 15)
+        check(up, "the sound server runs with its null sink")
+        done = subprocess.run(["wine", "reg", "query", r"HKCU\Software\Wine\Drivers", "/v", "Audio"],
+                              capture_output=True, text=True, timeout=60)
+        self.old_driver = done.stdout.split("REG_SZ")[-1].strip() if done.returncode == 0 else None
+        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Audio", "/t", "REG_SZ",
+                        "/d", "pulse", "/f"], capture_output=True, timeout=60)
+
+    def record(self, path):
+        return subprocess.Popen(["parec", "-d", "velka_null.monitor", "--file-format=wav", path], env=self.env,
+                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+
+    def close(self):
+        if self.old_driver is None:
+            subprocess.run(["wine", "reg", "delete", r"HKCU\Software\Wine\Drivers", "/v", "Audio", "/f"],
+                           capture_output=True, timeout=60)
+        else:
+            subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Audio", "/t", "REG_SZ",
+                            "/d", self.old_driver, "/f"], capture_output=True, timeout=60)
+        os.environ.pop("PULSE_SERVER", None)
+        self.proc.terminate()
+        try:
+            self.proc.wait(timeout=10)
+        except subprocess.TimeoutExpired:
+            self.proc.kill()
+
+
+def heard(path):
+    """What a recording holds: (peak, audible seconds, dominant pitch in Hz
+    80 ms into the sound), the span being where it stays above 0.001 of
+    full scale; (0, 0, 0) for silence."""
+    import wave
+    import numpy as np
+    with wave.open(path) as w:
+        rate, channels = w.getframerate(), w.getnchannels()
+        x = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").reshape(-1, channels).mean(axis=1) / 32768
+    loud = np.where(np.abs(x) > 0.001)[0]
+    if len(loud) == 0:
+        return 0.0, 0.0, 0.0
+    start = loud[0]
+    piece = x[start + int(0.08 * rate):start + int(0.12 * rate)]
+    spectrum = np.abs(np.fft.rfft(piece * np.hanning(len(piece)), 16 * len(piece)))
+    pitch = np.fft.rfftfreq(16 * len(piece), 1 / rate)[np.argmax(spectrum)]
+    return float(np.abs(x).max()), (loud[-1] - start) / rate, float(pitch)
+
+
+def open_by_click_and_record(s, sound, name, settings):
+    """Starts the island with these settings, clicks it open while the
+    sink's monitor records, and returns what was heard."""
+    os.makedirs(os.path.join(s.roaming, "Velka"), exist_ok=True)
+    with open(os.path.join(s.roaming, "Velka", "config.json"), "w") as f:
+        f.write(settings)
+    xdotool("mousemove", 960, 700)  # nowhere near the sliver: no hover opening
+    proc, _ = start_island(s)
+    wav = os.path.join(s.root, name + ".wav")
+    recorder = sound.record(wav)
+    time.sleep(3)  # the recorder hears nothing for its first moments
+    xdotool("mousemove", 960, 3, "click", 1)
+    opened, took = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
+    check(opened is not None, "a click on the sliver opens Home (%.1f s)" % took)
+    time.sleep(2)
+    Shot(picture(name))
+    recorder.terminate()
+    recorder.wait(timeout=10)
+    stop_island(s, proc)
+    return heard(wav)
+
+
+def case_screen_open_sound(s):
+    sound = SoundServer(s.root)
+    try:
+        # A reference level as the sink's own (0 dB): sounds play at the
+        # volumes chosen. (Measuring it at a first start under Wine can
+        # stall Wine's desktop as it comes up on a new display.)
+        peak, length, pitch = open_by_click_and_record(s, sound, "open-sound", '{"sound_reference_db": 0}\n')
+        print("figure: open sound peak %.3f, %.3f s audible, %.0f Hz at 80 ms" % (peak, length, pitch))
+        # The open chime: 440 Hz gliding to 660, then a second note 42 ms in,
+        # 660 gliding to 880, each fading: above 0.001 for about 0.3 s.
+        check(0.08 < peak < 0.25, "the open chime was heard at its level: peak %.3f" % peak)
+        check(0.22 < length < 0.40, "for as long as it rings: %.3f s" % length)
+        check(abs(pitch - 880) < 25, "its second note stands at 880 Hz: %.0f Hz" % pitch)
+
+        # With card sounds off the same click is silent.
+        peak, _, _ = open_by_click_and_record(s, sound, "open-silent",
+                                              '{"sound_reference_db": 0, "card_sounds": false}\n')
+        check(peak == 0.0, "with card sounds off nothing is heard: peak %.4f" % peak)
+    finally:
+        sound.close()
 
 
 SCREEN_CASES = {"screen_sliver_and_home": case_screen_sliver_and_home,
                 "screen_dock_and_dial": case_screen_dock_and_dial, "screen_fullscreen": case_screen_fullscreen,
                 "screen_claude": case_screen_claude, "screen_urgent_alert": case_screen_urgent_alert,
                 "screen_clipboard": case_screen_clipboard, "screen_clipboard_paste": case_screen_clipboard_paste,
-                "screen_quick_chat": case_screen_quick_chat, "screen_win_space": case_screen_win_space}
+                "screen_quick_chat": case_screen_quick_chat, "screen_win_space": case_screen_win_space,
+                "screen_open_sound": case_screen_open_sound}
 
 
 CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_uninstall,

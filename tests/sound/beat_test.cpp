@@ -9,7 +9,9 @@
 #include <cstring>
 #include <filesystem>
 #include <numbers>
+#include <mutex>
 #include <sstream>
+#include <thread>
 
 #include "support/support.h"
 
@@ -220,6 +222,29 @@ TEST(BeatBandLevels, RiseAtOnceFallSmoothly) {
   const float down = analysis.analyse().bands[6];
   EXPECT_NEAR(down, 0.78f * up, 1e-4);  // silence: v is 0, the output eases
   for (float v : analysis.analyse().bands) EXPECT_LE(v, 1.0f);
+}
+
+TEST(BeatThread, WithoutAMeterOrLoopbackItPostsStillBarsOnceASecond) {
+  // Natively there is no output to measure; under Wine neither the meter
+  // nor loopback capture exists. Either way each run fails, the thread
+  // waits a second and posts still bars, for as long as a mode asks.
+  struct Posts {
+    std::mutex mutex;
+    std::vector<BandLevels> seen;
+  };
+  static Posts* posts = new Posts;  // the thread outlives the test
+  start_audio_thread([](BandLevels l) {
+    std::lock_guard lock(posts->mutex);
+    posts->seen.push_back(l);
+  });
+  set_beat_mode(2, 20);
+  std::this_thread::sleep_for(2500ms);
+  set_beat_mode(0, 1);
+  std::this_thread::sleep_for(1200ms);
+  std::lock_guard lock(posts->mutex);
+  EXPECT_GE(posts->seen.size(), 2u);
+  EXPECT_LE(posts->seen.size(), 4u);
+  for (const BandLevels& l : posts->seen) EXPECT_EQ(l.bands, all(0).bands);
 }
 
 }  // namespace
