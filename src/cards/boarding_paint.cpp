@@ -117,8 +117,7 @@ struct Painter {
     const Rgba on_band = luminance(band) > 0.5f ? kDark.with_alpha(0.86f) : kWhite;
     const std::string cls = boarding_class(d.energy);
     {
-      SavedTransform saved(c);
-      c.set_transform(Matrix::rotation_turns(-0.25f, {x + 5.5f, y + 94}) * saved.saved());
+      Turned turned(c, -0.25f, {x + 5.5f, y + 94});
       const float w = c.measure_text(cls, bahn(9, 3));
       draw_spaced_text(c, cls, x + 5.5f - (w + 1.6f * static_cast<float>(cls.size())) / 2, y + 89, bahn(9, 3),
                        on_band, 1.6f);
@@ -264,8 +263,7 @@ struct Painter {
     const auto centre = boarding_stamp_centre(x, y, S, wDEP, wARR, A, wT2, sw);
     if (!centre) return;
     const float cx = centre->x, cy = centre->y;
-    SavedTransform saved(c);
-    c.set_transform(Matrix::rotation_turns(-9.0f / 360, *centre) * saved.saved());
+    Turned turned(c, -9.0f / 360, *centre);
     const Rgba colour = scaled(p2, 0.65f);
     const float left = cx - sw / 2, top = cy - 8.75f;
     c.draw_rounded_rect({left + 0.6f, top + 0.6f, sw, 17.5f}, 3, 3, colour.with_alpha(0.287f), 0.6f);
@@ -378,8 +376,7 @@ struct Painter {
     std::snprintf(etkt, sizeof etkt, "ETKT 618 %04u %04u", d.seed % 10000u, (d.seed >> 9) % 10000u);
     draw_text_box(c, etkt, {u, y + 168, iw, 11}, bahn(9, 0), white(0.62f), TextAlign::Centre);
     {
-      SavedTransform saved(c);
-      c.set_transform(Matrix::rotation_turns(-0.25f, {R - 9, y + H / 2 + 6}) * saved.saved());
+      Turned turned(c, -0.25f, {R - 9, y + H / 2 + 6});
       draw_text_box(c, "NON-TRANSFERABLE · GATE CLOSES 15 MIN", {R - 75, y + H / 2 + 0.5f, 132, 11}, bahn(9, 0),
                     white(0.52f), TextAlign::Centre);
     }

@@ -178,4 +178,16 @@ class CardClip {
   Canvas& canvas_;
 };
 
+// Draws under a rotation by `turns` about a point, composed with the
+// canvas's transform; the transform comes back when it goes.
+class Turned {
+ public:
+  Turned(Canvas& canvas, float turns, Point about) : saved_(canvas) {
+    canvas.set_transform(Matrix::rotation_turns(turns, about) * saved_.saved());
+  }
+
+ private:
+  SavedTransform saved_;
+};
+
 }  // namespace velka

@@ -183,8 +183,7 @@ struct Cassette {
       disc(cc, s + 1, black(0.55f));
       disc(cc, s, {0.620f, 0.639f, 0.667f, 1});
       fill_radial_glow(c, {cc.x - 0.35f * s, cc.y - 0.35f * s}, 0.9f * s, white(0.55f));
-      SavedTransform saved(c);
-      c.set_transform(Matrix::rotation_turns(card_hash_mix(d.seed ^ 0x5C3Eu, i), cc) * saved.saved());
+      Turned turned(c, card_hash_mix(d.seed ^ 0x5C3Eu, i), cc);
       const Rgba slot{0.243f, 0.259f, 0.278f, 1};
       line({cc.x - 0.6f * s, cc.y}, {cc.x + 0.6f * s, cc.y}, slot, 0.28f * s);
       line({cc.x, cc.y - 0.6f * s}, {cc.x, cc.y + 0.6f * s}, slot, 0.28f * s);
@@ -382,8 +381,7 @@ struct Cassette {
     const std::vector<Point> hex{{L, T}, {R, T}, {R - 3 * k, M}, {R, B}, {L, B}, {L + 3 * k, M}};
     const Rgba& sc = d.status_colour;
     {
-      SavedTransform saved(c);
-      c.set_transform(Matrix::rotation_turns(-1.2f / 360, {x141, M}) * saved.saved());
+      Turned turned(c, -1.2f / 360, {x141, M});
       std::vector<Point> shadow = hex;
       for (Point& p : shadow) p = {p.x + 0.8f * k, p.y + 1.2f * k};
       fill_polygon(c, shadow, black(0.4f));

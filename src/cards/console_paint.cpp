@@ -517,8 +517,7 @@ void draw_console_key(Canvas& c, const std::vector<GradientStop>* brush, const R
 void draw_console_screw(Canvas& c, const std::vector<GradientStop>* brush, Point ctr, float r, float turns) {
   c.fill_ellipse({ctr.x, ctr.y + 0.5f}, r + 0.7f, r + 0.7f, black(0.55f));
   if (brush) c.fill_ellipse(ctr, r, r, radial_at(*brush, ctr, r));
-  SavedTransform saved(c);
-  c.set_transform(Matrix::rotation_turns(turns * 0.25f, ctr) * saved.saved());
+  Turned turned(c, turns * 0.25f, ctr);
   const Rgba ink{0.094f, 0.098f, 0.110f, 1};
   const float w = std::min(0.32f * r, 0.8f);
   round_line(c, {ctr.x - 0.62f * r, ctr.y}, {ctr.x + 0.62f * r, ctr.y}, ink, w);

@@ -43,22 +43,19 @@ void gradient_rounded_rect(Canvas& c, const RectF& r, float radius, float y0, fl
 }
 
 void fill_rotated_glow(Canvas& c, Point centre, float rx, float ry, float turns, const Rgba& colour) {
-  SavedTransform saved(c);
-  c.set_transform(Matrix::rotation_turns(turns, centre) * saved.saved());
+  Turned turned(c, turns, centre);
   const Brush glow = Brush::radial(centre, rx, ry,
                                    {{0, colour}, {0.5f, colour.times_alpha(0.55f)}, {1, colour.with_alpha(0)}});
   c.fill_rect({centre.x - rx, centre.y - ry, 2 * rx, 2 * ry}, glow);
 }
 
 void turned_ellipse(Canvas& c, Point centre, float rx, float ry, float turns, const Rgba& colour, float width) {
-  SavedTransform saved(c);
-  c.set_transform(Matrix::rotation_turns(turns, centre) * saved.saved());
+  Turned turned(c, turns, centre);
   c.draw_ellipse(centre, rx, ry, colour, width);
 }
 
 void tape_strip(Canvas& c, Point centre, float length, float width, float turns, uint32_t seed) {
-  SavedTransform saved(c);
-  c.set_transform(Matrix::rotation_turns(turns, centre) * saved.saved());
+  Turned turned(c, turns, centre);
   std::vector<Point> pts;
   for (uint32_t i = 0; i < 7; ++i)
     pts.push_back({centre.x + length / 2 - 1.6f * card_hash_mix(seed ^ 0xA1u, i),
@@ -190,8 +187,7 @@ struct Scene {
 
   void pencil() {
     const Point centre{r.x + 78 * k, r.y + 116 * k};
-    SavedTransform saved(c);
-    c.set_transform(Matrix::rotation_turns(-0.012f, centre) * saved.saved());
+    Turned turned(c, -0.012f, centre);
     const float L = 112 * k, T = 9.5f * k, left = centre.x - L / 2, top = centre.y - T / 2;
     soft_shadow(c, {left, top, L, T}, 2 * k, 1.6f * k, 0.3f);
     // Eraser, ferrule, body, wood cone and graphite from left to right.
@@ -440,8 +436,7 @@ struct Scene {
     const Point centre{n.x + n.w / 2, n.y + n.h / 2};
     const Rgba paper = note_colour(d.palette[0]);
     {
-      SavedTransform saved(c);
-      c.set_transform(Matrix::rotation_turns(l.note_turns, centre) * saved.saved());
+      Turned turned(c, l.note_turns, centre);
       soft_shadow(c, n, 1 * k, 1.8f * k, 0.26f);
       fill_rotated_ellipse(c, {n.x + n.w * 0.3f, n.bottom() + 0.5f * k}, n.w * 0.3f, 2 * k, 0, black(0.22f));
       fill_rotated_ellipse(c, {n.x + n.w * 0.75f, n.bottom() + 1 * k}, n.w * 0.25f, 2.5f * k, 0, black(0.1f));
@@ -490,8 +485,7 @@ struct Scene {
     const SpacedText text = layout_spaced_text(c, label.text, label.style, label.spacing);
     if (!text.layout) return;
     const RectF body{label.x, label.y, text.width + 20 * k, 20 * k};
-    SavedTransform saved(c);
-    c.set_transform(Matrix::rotation_turns(label.turns, {body.x + body.w / 2, body.y + body.h / 2}) * saved.saved());
+    Turned turned(c, label.turns, {body.x + body.w / 2, body.y + body.h / 2});
     soft_shadow(c, body, 2.4f * k, 1.4f * k, 0.3f);
     const Rgba& s = d.status_colour;
     const float range = std::max({s.r, s.g, s.b}) - std::min({s.r, s.g, s.b});
@@ -541,8 +535,7 @@ void draw_instant_prelude(Canvas& c, const RectF& rect, const CardData& d) {
 
   // The open window's finish, in the front photo's turned frame.
   const InstantPhoto& p = layout.front;
-  SavedTransform saved(c);
-  c.set_transform(Matrix::rotation_turns(p.turns, p.centre) * saved.saved());
+  Turned turned(c, p.turns, p.centre);
   const float s = layout.window_local.w;
   const float wx = p.centre.x + layout.window_local.x, wy = p.centre.y + layout.window_local.y;
   const RectF W{wx, wy, s, s};

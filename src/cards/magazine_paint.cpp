@@ -291,8 +291,7 @@ struct Magazine {
       const float share = static_cast<float>(*d.playing_index + 1) / static_cast<float>(std::max<size_t>(n, 1));
       draw_arc(c, C, 31, 1.6f, 0, share, white(0.85f));
     }
-    SavedTransform saved(c);
-    c.set_transform(Matrix::rotation_turns(magazine_burst_angle(d.seed) / (2 * kPi), C) * saved.saved());
+    Turned turned(c, magazine_burst_angle(d.seed) / (2 * kPi), C);
     fill_polygon(c, star_points(C), d.palette[0]);
     fill_rotated_ellipse(c, {C.x - 7.84f, C.y - 14}, 14, 5.6f, -0.06f, white(0.16f));
     const Rgba ink = magazine_ink(d.palette[0]);

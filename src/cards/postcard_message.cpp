@@ -74,8 +74,7 @@ void text_on_circle(Canvas& c, std::string_view text, Point centre, float r, Tex
   for (size_t i = 0; i < chars.size(); ++i) {
     const float a = advances[i];
     const float angle = (offset + (a - spacing) / 2) / r * (top ? 1.0f : -1.0f);
-    SavedTransform saved(c);
-    c.set_transform(Matrix::rotation_turns(angle / kTau, centre) * saved.saved());
+    Turned turned(c, angle / kTau, centre);
     const float baseline = top ? centre.y - r + 0.35f * size : centre.y + r + 0.35f * size;
     auto layout = c.make_text_layout(chars[i], style, TextAlign::Centre, 2 * a, 2 * size, false);
     if (layout) {
@@ -104,8 +103,7 @@ struct Address {
     const auto lines = (*layout)->line_metrics();
     const auto m = (*layout)->metrics();
     const float baseline = !lines.empty() && m ? m->top + lines[0].baseline : style.size();
-    SavedTransform saved(c);
-    c.set_transform(Matrix::rotation_turns((mixh(0x2Eu, i) - 0.5f) * 0.004f, {x, line_y}) * saved.saved());
+    Turned turned(c, (mixh(0x2Eu, i) - 0.5f) * 0.004f, {x, line_y});
     c.draw_text_layout({x + (mixh(0x1Du, i) - 0.5f) * k, line_y - 1.2f * k - baseline}, **layout, colour);
   }
 
@@ -237,8 +235,7 @@ struct Address {
     const float sp = (w + 26 * k <= A.w - 4 * k ? 1.0f : 0.3f) * k;
     const float tw = w + 15 * sp;
     const RectF B{cc.x - tw / 2 - 5 * k, cc.y - 9 * k, tw + 10 * k, 18 * k};
-    SavedTransform saved(c);
-    c.set_transform(Matrix::rotation_turns(-0.035f, cc) * saved.saved());
+    Turned turned(c, -0.035f, cc);
     // Worn ink: the drawing layer has no gradient opacity for layers, so the
     // stamp takes the mean of the six worn stops' opacities.
     const RectF grown = B.inflated(2 * k);
@@ -428,8 +425,7 @@ void draw_postcard_message_side(Canvas& c, const RectF& M, const CardData& d, co
     const float a = std::min(c.measure_text(kLine, style), bottom - top - 20 * k);
     round_line(c, {xmid, top + 8 * k}, {xmid, cc - a / 2 - 4 * k}, ink(0.5f), 0.8f * k);
     round_line(c, {xmid, cc + a / 2 + 4 * k}, {xmid, bottom}, ink(0.5f), 0.8f * k);
-    SavedTransform saved(c);
-    c.set_transform(Matrix::rotation_turns(-0.25f, {xmid, cc}) * saved.saved());
+    Turned turned(c, -0.25f, {xmid, cc});
     draw_text_box(c, kLine, {xmid - a / 2, cc - 6 * k, a, 12 * k}, style, ink(0.75f), TextAlign::Centre);
   }
 

@@ -230,8 +230,7 @@ struct Picture {
     const TextStyle style = text_style(9 * k, FontFamily::Bahnschrift, 1);
     const float w = c.measure_text(text, style);
     const Point pivot{P.right() - 6.5f * k, P.bottom() - 4 * k - w / 2};
-    SavedTransform saved(c);
-    c.set_transform(Matrix::rotation_turns(-0.25f, pivot) * saved.saved());
+    Turned turned(c, -0.25f, pivot);
     const RectF box{pivot.x - w / 2, pivot.y - 6 * k, w, 12 * k};
     draw_text_box(c, text, {box.x + 0.6f * k, box.y + 0.6f * k, box.w, box.h}, style, black(0.5f), TextAlign::Centre);
     draw_text_box(c, text, box, style, cream(0.68f), TextAlign::Centre);

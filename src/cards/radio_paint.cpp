@@ -443,8 +443,7 @@ struct Radio {
   }
 
   void sticker(float sh) const {
-    SavedTransform saved(c);
-    c.set_transform(Matrix::rotation_turns(-0.012f, {W - 149.75f, 112 + sh / 2}) * saved.saved());
+    Turned turned(c, -0.012f, {W - 149.75f, 112 + sh / 2});
     std::vector<Point> outline;
     for (int i = 0; i <= 6; ++i)
       outline.push_back({W - 112.5f - (i % 2 ? 1.6f : 0.0f), 112 + sh * static_cast<float>(i) / 6});

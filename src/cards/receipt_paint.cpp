@@ -227,8 +227,7 @@ struct Printer {
 };
 
 void draw_tape(Canvas& c, Point centre, float turns, float k, const Rgba& p0) {
-  SavedTransform saved(c);
-  c.set_transform(Matrix::rotation_turns(turns, centre) * saved.saved());
+  Turned turned(c, turns, centre);
   const float w = 32 * k, h = 11 * k, l = centre.x - w / 2, r = centre.x + w / 2, t = centre.y - h / 2,
               b = centre.y + h / 2, s = h / 6, z = 1.6f * k;
   const Point outline[] = {{l, t},         {r, t},         {r - z, t + s},     {r, t + 2 * s}, {r - z, t + 3 * s},
@@ -287,8 +286,7 @@ void draw_receipt_prelude(Canvas& c, const RectF& rect, const CardData& d) {
   }
 
   // The paper, turned with its tilt.
-  SavedTransform saved(c);
-  c.set_transform(Matrix::rotation_turns(g.tilt, {P.x + P.w / 2, y + h / 2}) * saved.saved());
+  Turned turned(c, g.tilt, {P.x + P.w / 2, y + h / 2});
   const GradientStop shadow[] = {{0, black(0)}, {0.7f, black(0.22f)}, {1, black(0.5f)}};
   fill_rect_gradient(c, {P.x - 9 * k, P.y, 9 * k, P.h}, {P.x - 9 * k, P.y}, {P.x, P.y}, shadow);
   draw_paper_grain(c, P, 0, kPaper, d.seed);

@@ -29,17 +29,6 @@ constexpr Rgba kGaffer{0.110f, 0.110f, 0.125f, 1};
 constexpr Rgba kCoffee{0.478f, 0.290f, 0.133f, 1};
 constexpr Rgba kScuff{0.227f, 0.220f, 0.200f, 1};
 
-// Draws under a rotation about a point, composed with what the canvas has.
-class Turned {
- public:
-  Turned(Canvas& c, float turns, Point about) : saved_(c) {
-    c.set_transform(Matrix::rotation_turns(turns, about) * saved_.saved());
-  }
-
- private:
-  SavedTransform saved_;
-};
-
 std::vector<Point> moved(std::span<const Point> pts, Point by) {
   std::vector<Point> out;
   out.reserve(pts.size());

@@ -55,8 +55,7 @@ void fibres(Canvas& c, uint32_t n, float x0, float y0, float w, float h, uint32_
 // centred on it.
 void turned_box(Canvas& c, std::string_view text, Point about, float turns, float w, float h, TextStyle style,
                 const Rgba& colour, float dy = 0) {
-  SavedTransform saved(c);
-  c.set_transform(Matrix::rotation_turns(turns, about) * saved.saved());
+  Turned turned(c, turns, about);
   draw_text_box(c, text, {about.x - w / 2, about.y - h / 2 + dy, w, h}, style, colour, TextAlign::Centre);
 }
 

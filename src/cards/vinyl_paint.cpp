@@ -68,8 +68,7 @@ struct Painter {
     fill_rect_gradient(c, area, from, to, stops);
   }
   void with_rotation(Point about, float radians, auto&& draw) const {
-    SavedTransform saved(c);
-    c.set_transform(Matrix::rotation_turns(radians / kTau, about) * saved.saved());
+    Turned turned(c, radians / kTau, about);
     draw();
   }
 };
@@ -95,8 +94,7 @@ void draw_text_on_arc(Canvas& canvas, std::string_view text, std::span<const flo
     const float shown = mirror ? kPi - a : a;
     const Point q{centre.x + r * std::sin(shown), centre.y - r * std::cos(shown)};
     {
-      SavedTransform saved(canvas);
-      canvas.set_transform(Matrix::rotation_turns((mirror ? -a : a) / kTau, q) * saved.saved());
+      Turned turned(canvas, (mirror ? -a : a) / kTau, q);
       draw_text_box(canvas, text.substr(start, pos - start), {q.x - wi, q.y - size, 2 * wi, 2 * size}, style, colour,
                     TextAlign::Centre);
     }
