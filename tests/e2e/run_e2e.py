@@ -1428,20 +1428,26 @@ class SoundServer:
 def heard(path):
     """What a recording holds: (peak, audible seconds, dominant pitch in Hz
     80 ms into the sound), the span being where it stays above 0.001 of
-    full scale; (0, 0, 0) for silence."""
+    full scale; (0, 0, 0) for silence. The pitch is the strongest line of
+    sox's spectrum of a 40 ms window."""
+    import array
     import wave
-    import numpy as np
     with wave.open(path) as w:
         rate, channels = w.getframerate(), w.getnchannels()
-        x = np.frombuffer(w.readframes(w.getnframes()), dtype="<i2").reshape(-1, channels).mean(axis=1) / 32768
-    loud = np.where(np.abs(x) > 0.001)[0]
-    if len(loud) == 0:
+        samples = array.array("h", w.readframes(w.getnframes()))
+    if sys.byteorder != "little":
+        samples.byteswap()
+    mono = [sum(samples[i:i + channels]) / channels / 32768 for i in range(0, len(samples) - channels + 1, channels)]
+    loud = [i for i, v in enumerate(mono) if abs(v) > 0.001]
+    if not loud:
         return 0.0, 0.0, 0.0
-    start = loud[0]
-    piece = x[start + int(0.08 * rate):start + int(0.12 * rate)]
-    spectrum = np.abs(np.fft.rfft(piece * np.hanning(len(piece)), 16 * len(piece)))
-    pitch = np.fft.rfftfreq(16 * len(piece), 1 / rate)[np.argmax(spectrum)]
-    return float(np.abs(x).max()), (loud[-1] - start) / rate, float(pitch)
+    start = loud[0] / rate
+    spectrum = subprocess.run(["sox", path, "-n", "trim", "%.4f" % (start + 0.08), "0.04", "remix", "-", "stat",
+                               "-freq"], capture_output=True, text=True, timeout=60).stderr
+    lines = [line.split() for line in spectrum.splitlines()]
+    pairs = [(float(p[1]), float(p[0])) for p in lines if len(p) == 2 and p[0].replace(".", "", 1).isdigit()]
+    pitch = max(pairs)[1] if pairs else 0.0
+    return max(abs(v) for v in mono), (loud[-1] - loud[0]) / rate, pitch
 
 
 def open_by_click_and_record(s, sound, name, settings):
