@@ -1501,6 +1501,8 @@ SCREEN_CASES = {"screen_sliver_and_home": case_screen_sliver_and_home,
                 "screen_quick_chat": case_screen_quick_chat, "screen_win_space": case_screen_win_space,
                 "screen_open_sound": case_screen_open_sound}
 
+KEYBOARD_CASES = {"screen_clipboard", "screen_clipboard_paste", "screen_quick_chat", "screen_win_space"}
+
 
 CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_uninstall,
          "tray_quit": case_tray_quit, "tray_start_with_windows": case_tray_start_with_windows,
@@ -1523,10 +1525,12 @@ def main():
         return 1
     display = OwnDisplay() if args.case in SCREEN_CASES else None
     if display:
-        # The test screen has no window manager, so Wine must not hand
-        # windows to one: a window that becomes active would be unmapped and
-        # mapped again as a managed window, and lose the keyboard at once.
-        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f"],
+        # The test screen has no window manager, so in the cases that type
+        # Wine must not hand windows to one: a window that becomes active
+        # would be unmapped and mapped again as a managed window, and lose the
+        # keyboard at once. The other cases keep Wine's default.
+        managed = "N" if args.case in KEYBOARD_CASES else "Y"
+        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", managed, "/f"],
                        capture_output=True, timeout=60)
     s = Session(os.path.abspath(args.exe), os.path.abspath(args.probe))
     try:
