@@ -8,6 +8,7 @@
 #include "app/focus_timer.h"
 #include "app/island_host.h"
 #include "app/island_modes.h"
+#include "app/materials_app.h"
 #include "app/notices.h"
 #include "app/refresh.h"
 #include "app/status_dots.h"
@@ -303,9 +304,10 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
     case K::DragSetting:
       return;  // a slider acts on press, drag and release, never on a click
 
-    // Their owners' routines come with the modules that own them: the
-    // school digest's materials and mood playlists.
     case K::RequestQuiz:
+      return request_material_quiz(app, a.index);
+    // Their owners' routines come with the module that owns them: mood
+    // playlists.
     case K::SurpriseMe:
     case K::NewSongs:
     case K::CopyPlaylist:

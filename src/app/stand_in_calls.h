@@ -34,8 +34,6 @@ void submit_mood_request(App& app);
 std::vector<const Alert*> visible_urgent_alerts(const std::vector<Alert>& alerts,
                                                 const std::map<std::string, std::string>& dismissed,
                                                 int64_t unix_millis);
-// Enter in the material-test input.
-void submit_typed_material_request(App& app);
 // Whether an alert's expiry has come at unix_millis.
 bool urgent_alert_expired(const Alert& alert, int64_t unix_millis);
 

@@ -1,0 +1,128 @@
+#include "app/materials_app.h"
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <vector>
+
+#include "app/island_fixture.h"
+#include "app/island_modes.h"
+#include "app/panel_actions.h"
+#include "app/text_input.h"
+#include "base/time.h"
+#include "digest/materials.h"
+
+namespace velka {
+namespace {
+
+using test::Island;
+
+// What the island asked to start, in order.
+struct Started {
+  std::vector<std::string> calls;
+  MaterialsStarter starter() {
+    return {[this](std::string subject, std::string topic, std::string kind, uint64_t n) {
+              calls.push_back("search " + subject + "|" + topic + "|" + kind + " #" + std::to_string(n));
+            },
+            [this](std::string id, uint64_t n) { calls.push_back("resume " + id + " #" + std::to_string(n)); }};
+  }
+};
+
+const MaterialsJob::Searching* searching(const App& app) {
+  return std::get_if<MaterialsJob::Searching>(&app.materials.state);
+}
+
+TEST(MaterialsRequest, EnterStartsASearchForWhatWasTypedOrShowsTheHint) {
+  struct Case {
+    const char* typed;
+    const char* started;  // "" when nothing starts
+  };
+  const Case cases[] = {
+      {"Biology: cells and tissue", "search Biology|cells and tissue|test"},
+      {"  History\uff1a the Tudors ", "search History|the Tudors|test"},
+      {"Maths \u2014 Quiz on fractions", "search Maths|Quiz on fractions|quiz"},
+      {"French - verbs: \u00eatre", "search French - verbs|\u00eatre|test"},  // the colon comes first
+      {"Chemistry", ""},
+      {"Physics:   ", ""},
+      {"", ""},
+  };
+  for (const Case& c : cases) {
+    Island island;
+    App& app = island.app;
+    enter_input_mode(app, InputMode::TestRequest);
+    const uint64_t earlier = digest::next_materials_request();
+    app.materials = MaterialsJob{MaterialsJob::Notice{"earlier"}, earlier};
+    app.input_text = InputLine{c.typed, 3, true};
+    Started started;
+    submit_typed_material_request(app, started.starter());
+
+    EXPECT_TRUE(app.input_text.text.empty()) << c.typed;
+    EXPECT_EQ(app.input_text.caret, 0u) << c.typed;
+    EXPECT_FALSE(app.input_text.select_all) << c.typed;
+    if (*c.started) {
+      ASSERT_EQ(started.calls.size(), 1u) << c.typed;
+      EXPECT_EQ(started.calls[0], std::string(c.started) + " #" + std::to_string(app.materials.request)) << c.typed;
+      EXPECT_GT(app.materials.request, earlier) << "a new request number, so older answers are told apart";
+      ASSERT_TRUE(searching(app)) << c.typed;
+      EXPECT_EQ(searching(app)->started, island.host->now());
+      EXPECT_EQ(app.input_mode, InputMode::Off) << c.typed;
+    } else {
+      EXPECT_TRUE(started.calls.empty()) << c.typed;
+      const auto* notice = std::get_if<MaterialsJob::Notice>(&app.materials.state);
+      ASSERT_TRUE(notice) << c.typed;
+      EXPECT_EQ(notice->text, digest::kMaterialsHint);
+      EXPECT_EQ(app.materials.request, earlier) << "a search under way keeps its claim on its answer";
+      EXPECT_EQ(app.input_mode, InputMode::TestRequest) << "the field stays for another try";
+    }
+  }
+}
+
+TEST(MaterialsRequest, ATestPreparationRowShowsResumesOrStartsItsSearch) {
+  Island island;
+  App& app = island.app;
+  Report report;
+  report.date = format_time("%Y-%m-%d", island.host->local_now());
+  report.sections.test_prep = {
+      {"Biology", "cells", std::nullopt, "", std::nullopt, std::nullopt},
+      {"Maths", "fractions", std::nullopt, "", std::string("s-7"), std::string("QUIZ")},
+      {"History", "Quiz: Tudors", std::nullopt, "", std::nullopt, std::nullopt},
+  };
+  app.report = report;
+  Started started;
+
+  request_material_quiz(app, 0, started.starter());
+  ASSERT_EQ(started.calls.size(), 1u);
+  EXPECT_EQ(started.calls.back(), "search Biology|cells|test #" + std::to_string(app.materials.request));
+  ASSERT_TRUE(searching(app));
+  EXPECT_EQ(searching(app)->subject, "Biology");
+  EXPECT_EQ(app.mode, IslandMode::Materials);
+
+  // The same row again while it runs only shows it.
+  app.mode = IslandMode::Sliver;
+  request_material_quiz(app, 0, started.starter());
+  EXPECT_EQ(started.calls.size(), 1u);
+  EXPECT_EQ(app.mode, IslandMode::Materials);
+
+  // A row with a search already made resumes it; a quiz topic asks for a quiz.
+  request_material_quiz(app, 1, started.starter());
+  EXPECT_EQ(started.calls.back(), "resume s-7 #" + std::to_string(app.materials.request));
+  request_material_quiz(app, 2, started.starter());
+  EXPECT_EQ(started.calls.back(), "search History|Quiz: Tudors|quiz #" + std::to_string(app.materials.request));
+
+  // The found search of a row is shown, not asked for again.
+  digest::Search found;
+  found.id = "s-7";
+  app.materials = MaterialsJob{MaterialsJob::Found{found}, 9};
+  request_material_quiz(app, 1, started.starter());
+  EXPECT_EQ(started.calls.size(), 3u);
+
+  // Past the list, or with no report, nothing happens.
+  request_material_quiz(app, 3, started.starter());
+  app.report.reset();
+  request_material_quiz(app, 0, started.starter());
+  EXPECT_EQ(started.calls.size(), 3u);
+  EXPECT_EQ(app.materials.request, 9u);
+}
+
+}  // namespace
+}  // namespace velka
