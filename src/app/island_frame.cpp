@@ -365,18 +365,11 @@ void update_dial(App& app, IslandScene& scene, const Dock& dock, const DialGeome
                                   {hub.x + 23, hub.y + 23, 23}));
 }
 
-// Whether the beat visuals may move now: music plays, the setting is on,
-// the island is seen and not dragged, and battery saver is off.
-bool beat_allowed(const App& app) {
-  return app.media.has_session && app.media.playing && app.config.beat && !app.fullscreen_hidden &&
-         !app.session_locked && !app.host->battery_saver() && !(app.drag && app.drag->island_dragging);
-}
-
 // The beat visuals of the view: the disc's pulse or the last status dot's
 // bar in the sliver, the field beside the cover in the media view.
 void update_beat(App& app, IslandScene& scene, const IslandView& view, const RectF& rect) {
   BeatSpec spec;
-  if (beat_allowed(app)) {
+  if (beat_bars_allowed(app)) {
     if (view.kind == Kind::Sliver) {
       if (sliver_disc_last_dot(app)) {
         spec.tag = BeatSpec::Tag::Pulse;
