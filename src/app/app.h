@@ -5,6 +5,7 @@
 // shows.
 
 #include <cstdint>
+#include <functional>
 #include <map>
 #include <memory>
 #include <optional>
@@ -22,10 +23,20 @@
 #include "comp/island_scene.h"
 #include "config/config.h"
 #include "gfx/rgba.h"
+#include "mood/request.h"
+#include "mood/road.h"
 
 namespace velka {
 
 struct Gfx;  // the drawing resources; Windows only
+
+// The threads the mood road starts: a request's worker and one play command
+// in QQ Music. Each returns false when its thread could not start; an empty
+// one starts nothing (the native build and tests that need no threads).
+struct MoodThreads {
+  std::function<bool(MoodJob job)> request;
+  std::function<bool(QqPlayJob job)> play;
+};
 
 struct App {
   // Timers, sounds and clocks: the island window's once it exists.
@@ -145,15 +156,8 @@ struct App {
   uint64_t mood_songs = 15;
   bool mood_energy_set = false;
   uint8_t mood_energy = 0;
-  std::optional<uint64_t> playlist_record;
-  std::optional<uint64_t> playlist_position;
-  uint64_t sent_song_index = 0;
-  std::optional<Instant> song_sent_at;
-  std::optional<uint64_t> playlist_confirmed;
-  QqStatus qq_status;  // what QQ Music said to the last song sent
-  std::optional<PlaylistProgress> playlist_progress;
-  std::optional<PlaylistSongSeen> playlist_song_seen;
-  std::optional<Instant> playlist_grace_at;
+  MoodPlayback mood_playback;  // the playlist on show in QQ Music
+  MoodThreads mood_threads;
 
   // Quick chat
   Sender<ChatRequest> chat_requests;

@@ -8,6 +8,7 @@
 #include "app/centre_snapshot.h"
 #include "app/digest_events.h"
 #include "app/island_modes.h"
+#include "app/mood_calls.h"
 #include "app/notices.h"
 #include "app/refresh.h"
 #include "app/stand_in_calls.h"
@@ -161,43 +162,12 @@ bool apply(App& app, UiEvent::Models&& e) {
 
 bool apply(App& app, UiEvent::CentreRules&& e) { return apply_centre_answer(app, std::move(e)); }
 
-void apply_mood_ready(App& app, Playlist&& playlist) {
-  // The history record's id is the arrival time; the memory saves itself.
-  app.playlist_record = add_playlist_record(app.mood_memory, playlist, app.host->unix_millis());
-  app.mood.value = MoodState::Ready{std::move(playlist)};
-  app.qq_status = QqStatus{};  // no answer yet
-  play_mood_song(app, 0);
-}
-
 bool apply(App& app, UiEvent::Mood&& e) {
   if (e.request_id != app.mood_request_id) return true;  // stale, dropped
-  std::visit(
-      [&](auto&& u) {
-        using U = std::decay_t<decltype(u)>;
-        if constexpr (std::is_same_v<U, MoodUpdate::Brief>) {
-          if (auto* thinking = std::get_if<MoodState::Thinking>(&app.mood.value)) thinking->brief = std::move(u.text);
-          refresh_island(app);
-        } else if constexpr (std::is_same_v<U, MoodUpdate::Progress>) {
-          app.mood.value = MoodState::Searching{std::move(u.request), u.found, u.wanted};
-        } else if constexpr (std::is_same_v<U, MoodUpdate::Ready>) {
-          apply_mood_ready(app, std::move(u.playlist));
-        } else if constexpr (std::is_same_v<U, MoodUpdate::QqResult>) {
-          // A result for a song sent before the current one is too late.
-          if (app.song_sent_at && u.song != app.sent_song_index) return;
-          if (!std::holds_alternative<MoodState::Ready>(app.mood.value)) return;
-          if (!u.error) {
-            app.qq_status.value = QqStatus::Playing{};
-          } else {
-            // The supervisor lets the playlist go.
-            app.playlist_position.reset();
-            app.song_sent_at.reset();
-            app.qq_status.value = QqStatus::Failed{std::move(*u.error)};
-          }
-        } else {
-          app.mood.value = MoodState::Failed{std::move(u.message), std::move(u.request)};
-        }
-      },
-      std::move(e.update.value));
+  // The history record's id is the arrival time; the memory saves itself.
+  const std::optional<size_t> play =
+      apply_mood_update(app.mood, app.mood_memory, app.mood_playback, std::move(e.update), app.host->unix_millis());
+  if (play) play_mood_song(app, *play);
   return true;
 }
 

@@ -17,11 +17,15 @@
 #include "comp/window_target_win.h"
 #include "claude/state/plan_limits.h"
 #include "config/config.h"
+#include "config/log.h"
 #include "config/paths.h"
 #include "config/tuning.h"
 #include "dock/monitor_win.h"
 #include "gfx/gfx_win.h"
+#include "digest/threads.h"
 #include "mood/history.h"
+#include "mood/qq_player.h"
+#include "mood/worker.h"
 #include "sound/player.h"
 #include "sound/sound_levels.h"
 
@@ -41,6 +45,27 @@ int64_t precise_unix_nanos() {
   int64_t ticks = (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
   int64_t since_1970 = ticks - 116444736000000000LL;  // 100 ns ticks from 1601
   return since_1970 < 0 ? 0 : since_1970 * 100;
+}
+
+// Both mood threads are named "velka-mood" and report only through the
+// interface thread's queue.
+MoodThreads real_mood_threads() {
+  MoodThreads threads;
+  threads.request = [](MoodJob job) {
+    return digest::start_digest_worker(L"velka-mood", [job = std::move(job)]() mutable {
+      const MoodWorkerServices services = real_mood_worker_services(
+          [](MoodUpdate update, uint64_t id) { post_ui_event(UiEvent::Mood{std::move(update), id}); },
+          [](std::string_view line) { append_log_line(line); });
+      make_mood_playlist(std::move(job), services);
+    });
+  };
+  threads.play = [](QqPlayJob job) {
+    return digest::start_digest_worker(L"velka-mood", [job] {
+      const QqHelper helper{local_app_dir() / "qqcmd.exe", carried_qqcmd()};
+      post_ui_event(UiEvent::Mood{MoodUpdate{play_in_qq_music(job, helper)}, job.request_id});
+    });
+  };
+  return threads;
 }
 
 Sender<ChatRequest> start_chat_worker(const Config& config) {
@@ -91,6 +116,7 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
   if (config.sound_reference_db) sound_levels().reference_db.store(*config.sound_reference_db);
 
   app->chat_requests = start_chat_worker(config);
+  app->mood_threads = real_mood_threads();
 
   std::filesystem::path roaming = roaming_app_dir();
   std::filesystem::path local = local_app_dir();

@@ -3,6 +3,7 @@
 #include <vector>
 
 #include "app/island_modes.h"
+#include "app/mood_calls.h"
 #include "app/refresh.h"
 #include "app/stand_in_calls.h"
 #include "app/text_input.h"
@@ -33,13 +34,6 @@ std::optional<uint32_t> function_key_number(std::string_view rest) {
     n = std::min<uint32_t>(n * 10 + static_cast<uint32_t>(c - '0'), 1000);
   }
   return n;
-}
-
-// The playing song's index in a ready mood playlist and the song count.
-std::optional<std::pair<uint64_t, uint64_t>> mood_song_playing(const App& app) {
-  const Playlist* playlist = app.mood.ready_playlist();
-  if (!playlist || !app.playlist_position) return std::nullopt;
-  return std::pair{*app.playlist_position, static_cast<uint64_t>(playlist->songs.size())};
 }
 
 }  // namespace
@@ -147,22 +141,12 @@ void on_hotkey(App& app, uint64_t id) {
         enter_input_mode(app, InputMode::ClipboardSearch);
       }
       break;
-    case 3: {
-      const auto playing = mood_song_playing(app);
-      if (playing && playing->first + 1 < playing->second)
-        play_mood_song(app, playing->first + 1);
-      else
-        send_media_command(MediaCommand::Next);
+    case 3:
+      step_mood_playlist(app, true);
       break;
-    }
-    case 4: {
-      const auto playing = mood_song_playing(app);
-      if (playing && playing->first > 0 && playing->first <= playing->second)
-        play_mood_song(app, playing->first - 1);
-      else
-        send_media_command(MediaCommand::Previous);
+    case 4:
+      step_mood_playlist(app, false);
       break;
-    }
     default:
       return;
   }

@@ -481,7 +481,7 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
     app.picker_rect = {1, model_picker_rect(rect, build_model_picker_list(app).size(),
                                             model_picker_visible_rows(app), lower_half)};
   app.mood_controls_rect = {};
-  if (view.kind == Kind::Mood && app.playlist_record)
+  if (view.kind == Kind::Mood && app.mood.ready_playlist())
     app.mood_controls_rect = {1, mood_controls_rect(rect, dock, H)};
 
   // How the pill follows a drag or a settle.

@@ -5,6 +5,7 @@
 #include "app/island_hover.h"
 #include "app/watch_window.h"
 #include "app/island_modes.h"
+#include "app/mood_calls.h"
 #include "app/model_timers.h"
 #include "app/notices.h"
 #include "app/refresh.h"

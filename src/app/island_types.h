@@ -163,16 +163,4 @@ struct FocusTimer {
   std::chrono::milliseconds length{0};
 };
 
-struct PlaylistProgress {
-  uint64_t song = 0;
-  double position = 0;
-  double length = 0;
-};
-
-struct PlaylistSongSeen {
-  Instant at{};
-  uint64_t song = 0;
-  double unix_seconds = 0;
-};
-
 }  // namespace velka

@@ -9,6 +9,7 @@
 #include "app/island_host.h"
 #include "app/island_modes.h"
 #include "app/materials_app.h"
+#include "app/mood_calls.h"
 #include "app/notices.h"
 #include "app/refresh.h"
 #include "app/status_dots.h"
@@ -197,6 +198,24 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
     case K::PlaySong:
       play_mood_song(app, a.index);
       return;
+    case K::ForNow:
+      request_mood_for_now(app);
+      return;
+    case K::SurpriseMe:
+      request_mood_surprise(app);
+      return;
+    case K::NewSongs:
+      renew_mood_playlist(app);
+      return;
+    case K::CopyPlaylist:
+      copy_mood_playlist(app);
+      return;
+    case K::ToggleSongLiked:
+      toggle_mood_song_heart(app, a.index);
+      return;
+    case K::SetPlaylistVerdict:
+      rate_mood_playlist(app, a.byte0 != 0);
+      return;
     case K::SelectUsageDay: {
       const auto day = static_cast<uint32_t>(a.index);
       app.usage_day = app.usage_day == day ? 0 : day;
@@ -306,20 +325,11 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
 
     case K::RequestQuiz:
       return request_material_quiz(app, a.index);
-    // Their owners' routines come with the module that owns them: mood
-    // playlists.
-    case K::SurpriseMe:
-    case K::NewSongs:
-    case K::CopyPlaylist:
-    case K::ForNow:
-    case K::ToggleSongLiked:
-    case K::SetPlaylistVerdict:
-      return;
-    // A mood playlist's own step comes with its playback; until then the
-    // system session takes the keys.
-    case K::PreviousSong: return send_media_command(MediaCommand::Previous);
+    // Within a mood playlist the keys step through its songs; past its ends
+    // and without one the system session takes them.
+    case K::PreviousSong: return step_mood_playlist(app, false);
     case K::PlayPause: return send_media_command(MediaCommand::PlayPause);
-    case K::NextSong: return send_media_command(MediaCommand::Next);
+    case K::NextSong: return step_mood_playlist(app, true);
   }
 }
 

@@ -20,9 +20,6 @@ std::optional<uint64_t> sliver_disc_last_dot(const App& app) {
 }
 
 
-void supervise_mood_playlist(App&) {}
-void play_mood_song(App&, uint64_t) {}
-void submit_mood_request(App&) {}
 
 
 std::vector<const Alert*> visible_urgent_alerts(const std::vector<Alert>& alerts,

@@ -22,11 +22,6 @@ void dial_tick_feedback(App& app);
 // The index of the collapsed disc's last dot while music plays in a corner.
 std::optional<uint64_t> sliver_disc_last_dot(const App& app);
 
-// ---- Mood playlists ----
-void supervise_mood_playlist(App& app);
-void play_mood_song(App& app, uint64_t index);
-// Enter in the mood-request input.
-void submit_mood_request(App& app);
 
 // ---- School digest client ----
 // The alerts not expired at unix_millis (an expiry that does not parse

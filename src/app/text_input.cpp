@@ -5,6 +5,7 @@
 #include "app/centre_settings.h"
 #include "app/clipboard_history.h"
 #include "app/materials_app.h"
+#include "app/mood_calls.h"
 #include "app/quick_chat.h"
 #include "app/refresh.h"
 #include "app/stand_in_calls.h"

@@ -282,6 +282,7 @@ TEST(MoodEvents, StaleRequestsAndTheReadyRecord) {
   Island island;
   App& app = island.app;
   app.mood_request_id = 4;
+  app.mood_threads.play = [](QqPlayJob) { return true; };
   app.mood.value = MoodState::Thinking{};
   auto mood = [](MoodUpdate u, uint64_t id) { return UiEvent::Mood{std::move(u), id}; };
   EXPECT_TRUE(apply_ui_event(app, mood({MoodUpdate::Brief{"late"}}, 3)));
@@ -302,15 +303,14 @@ TEST(MoodEvents, StaleRequestsAndTheReadyRecord) {
   ASSERT_EQ(app.mood_memory.lists.size(), 2u);
   EXPECT_EQ(app.mood_memory.lists.back().title, "t2");
   EXPECT_EQ(app.mood_memory.lists.back().songs.at(0).title, "a");
-  EXPECT_EQ(app.playlist_record, static_cast<uint64_t>(island.host->unix_ms));
+  EXPECT_EQ(app.mood_playback.playlist_history_id, static_cast<uint64_t>(island.host->unix_ms));
   // A result for song 2 after song 3 was sent is too late.
-  app.song_sent_at = island.host->now();
-  app.sent_song_index = 3;
+  app.mood_playback.song_sent = SongSent{3, island.host->now()};
   apply_ui_event(app, mood({MoodUpdate::QqResult{2, "failed"}}, 4));
-  EXPECT_TRUE(std::holds_alternative<QqStatus::Starting>(app.qq_status.value));
+  EXPECT_TRUE(std::holds_alternative<QqStatus::Starting>(app.mood_playback.qq_status.value));
   apply_ui_event(app, mood({MoodUpdate::QqResult{3, "not signed in"}}, 4));
-  EXPECT_EQ(std::get<QqStatus::Failed>(app.qq_status.value).text, "not signed in");
-  EXPECT_FALSE(app.song_sent_at);
+  EXPECT_EQ(std::get<QqStatus::Failed>(app.mood_playback.qq_status.value).text, "not signed in");
+  EXPECT_FALSE(app.mood_playback.song_sent);
   MoodUpdate::Failed failed;
   failed.message = "no songs";
   apply_ui_event(app, mood({failed}, 4));

@@ -1,0 +1,137 @@
+#include "app/mood_calls.h"
+
+#include <string>
+
+#include "app/refresh.h"
+#include "app/clipboard_history.h"
+#include "app/text_input.h"
+#include "config/log.h"
+#include "media/media_thread.h"
+#include "mood/likes.h"
+#include "mood/supervise.h"
+
+namespace velka {
+
+namespace {
+
+std::optional<uint8_t> chosen_energy(const App& app) {
+  if (!app.mood_energy_set) return std::nullopt;
+  return app.mood_energy;
+}
+
+const Record* shown_record(const App& app) {
+  if (!app.mood_playback.playlist_history_id) return nullptr;
+  for (const Record& r : app.mood_memory.lists)
+    if (r.id == *app.mood_playback.playlist_history_id) return &r;
+  return nullptr;
+}
+
+void request_from_buttons(App& app, bool surprise) {
+  if (app.input_mode == InputMode::MoodText) leave_input_mode(app);
+  start_mood(app, make_mood_request("", app.mood_songs, chosen_energy(app), surprise, mood_now_when(app)));
+}
+
+}  // namespace
+
+uint32_t mood_now_when(const App& app) {
+  const CivilTime t = app.host->local_now();
+  // The civil time counts weekdays from Sunday, the mood records from Monday.
+  const When when{static_cast<uint8_t>((t.weekday + 6) % 7), static_cast<uint8_t>(t.hour),
+                  static_cast<uint8_t>(t.minute)};
+  return when.packed();
+}
+
+void start_mood(App& app, MoodRequest request) {
+  const MoodSettings settings{app.config.chat_endpoint, app.config.mood_model, app.config.mood_preference};
+  MoodJob job = start_mood_request(app.mood, app.mood_memory, app.mood_playback, app.mood_request_id, settings,
+                                   std::move(request), app.host->now());
+  app.host->kill_timer(kMoodStepTimer);
+  app.mood_scroll = 0;
+  // No worker would ever answer: the view must not go on thinking.
+  if (!app.mood_threads.request || !app.mood_threads.request(std::move(job)))
+    app.mood.value = MoodState::Failed{"The request couldn't be started.", current_mood_request(app.mood)};
+  refresh_island(app);
+}
+
+void submit_mood_request(App& app) {
+  const std::string text = clip_mood_request_text(app.input_text.text);
+  app.input_text = InputLine{};
+  if (text.empty()) {
+    refresh_island(app);
+    return;
+  }
+  leave_input_mode(app);
+  start_mood(app, make_mood_request(text, app.mood_songs, chosen_energy(app), false, mood_now_when(app)));
+}
+
+void request_mood_for_now(App& app) { request_from_buttons(app, false); }
+void request_mood_surprise(App& app) { request_from_buttons(app, true); }
+
+void renew_mood_playlist(App& app) {
+  const std::optional<MoodRequest> shown = current_mood_request(app.mood);
+  if (!shown) return;
+  start_mood(app, renew_mood_request(*shown, app.mood_songs, chosen_energy(app), mood_now_when(app)));
+}
+
+void play_mood_song(App& app, uint64_t index) {
+  std::optional<QqPlayJob> job = begin_mood_song(app.mood, app.mood_playback, app.mood_memory, app.mood_request_id,
+                                                 static_cast<size_t>(index), app.host->now());
+  if (!job) return;
+  app.host->kill_timer(kMoodStepTimer);
+  if (!app.mood_threads.play || !app.mood_threads.play(*job)) {
+    // Nothing will report on this song: the same as QQ Music refusing it.
+    app.mood_playback.qq_status.value = QqStatus::Failed{"The song couldn't be sent to QQ Music."};
+    app.mood_playback.current_song.reset();
+    app.mood_playback.song_sent.reset();
+  }
+  refresh_island(app);
+}
+
+void step_mood_playlist(App& app, bool forward) {
+  const MoodStep step = step_mood_song(app.mood, app.mood_playback, forward);
+  if (step.play)
+    play_mood_song(app, *step.play);
+  else
+    send_media_command(static_cast<MediaCommand>(step.media_command));
+}
+
+void supervise_mood_playlist(App& app) {
+  std::optional<MoodMediaView> media;
+  if (app.media.has_session)
+    media = MoodMediaView{app.media.title, app.media.artist, app.media.source_app, app.media.playing, std::nullopt};
+  const double unix_now = static_cast<double>(app.host->unix_millis()) / 1000.0;
+  const SupervisionStep step =
+      velka::supervise_mood_playlist(app.mood, app.mood_playback, app.mood_memory, media, app.host->now(), unix_now);
+  if (step.log) append_log_line(*step.log);
+  app.host->kill_timer(kMoodStepTimer);
+  if (step.timer_ms) app.host->arm_timer(kMoodStepTimer, *step.timer_ms);
+  if (step.play) play_mood_song(app, *step.play);
+}
+
+void toggle_mood_song_heart(App& app, uint64_t index) {
+  const auto id = app.mood_playback.playlist_history_id;
+  if (!id) return;
+  toggle_song_liked(app.mood_memory, *id, static_cast<size_t>(index));
+  append_log_line("mood: heart on song " + std::to_string(index + 1) + " of playlist " + std::to_string(*id) +
+                  " toggled");
+  refresh_island(app);
+}
+
+void rate_mood_playlist(App& app, bool up) {
+  const auto id = app.mood_playback.playlist_history_id;
+  if (!id) return;
+  set_playlist_verdict(app.mood_memory, *id, up);
+  const Record* r = shown_record(app);
+  const std::string verdict = !r || !r->verdict ? "None" : *r->verdict ? "Some(true)" : "Some(false)";
+  append_log_line("mood: playlist " + std::to_string(*id) + " now " + verdict);
+  refresh_island(app);
+}
+
+void copy_mood_playlist(App& app) {
+  const Playlist* playlist = app.mood.ready_playlist();
+  if (!playlist) return;
+  remember_and_copy_text(app, playlist_as_text(*playlist));
+  refresh_island(app);
+}
+
+}  // namespace velka

@@ -1,0 +1,199 @@
+// The island's side of the mood road: what starts a request and with which
+// choices, what a play command and its failure leave behind, and hearts,
+// verdicts and the copy going to the history record of the playlist on show.
+#include <gtest/gtest.h>
+
+#include "app/mood_calls.h"
+#include "app/panel_actions.h"
+#include "app/apply_events.h"
+#include "base/file_io.h"
+#include "island_fixture.h"
+#include "mood/history.h"
+
+namespace velka {
+namespace {
+
+using K = PanelAction::Kind;
+
+struct MoodIsland : test::Island {
+  MoodIsland() {
+    app.mood_threads.request = [this](MoodJob job) {
+      jobs.push_back(std::move(job));
+      return request_starts;
+    };
+    app.mood_threads.play = [this](QqPlayJob job) {
+      plays.push_back(job);
+      return play_starts;
+    };
+    app.mood_memory.path = history_dir.path() / "mood_history.json";
+  }
+  void make_ready(size_t songs) {
+    Playlist p;
+    p.title = "Night";
+    for (size_t i = 0; i < songs; ++i) {
+      PlaylistSong s;
+      s.name = "song " + std::to_string(i);
+      s.singer = "singer";
+      s.id = 100 + i;
+      p.songs.push_back(s);
+    }
+    apply_ui_event(app, UiEvent::Mood{MoodUpdate{MoodUpdate::Ready{p}}, app.mood_request_id});
+  }
+  test::TempDir history_dir;
+  std::vector<MoodJob> jobs;
+  std::vector<QqPlayJob> plays;
+  bool request_starts = true, play_starts = true;
+};
+
+TEST(MoodCalls, RequestsCarryTheViewsChoices) {
+  struct Case {
+    K action;
+    std::string typed;
+    bool surprise;
+    std::string text;
+  } cases[] = {
+      {K::ForNow, "", false, ""},
+      {K::SurpriseMe, "", true, ""},
+  };
+  for (const Case& c : cases) {
+    MoodIsland island;
+    App& app = island.app;
+    app.mood_songs = 20;
+    app.mood_energy_set = true;
+    app.mood_energy = 4;
+    app.input_mode = InputMode::MoodText;
+    island.host->armed[kMoodStepTimer] = 500;
+    run_panel_action(app, PanelAction::of(c.action));
+    ASSERT_EQ(island.jobs.size(), 1u);
+    const MoodRequest& r = island.jobs[0].request;
+    EXPECT_EQ(r.surprise, c.surprise);
+    EXPECT_EQ(r.text, c.text);
+    EXPECT_EQ(r.songs, 20u);
+    EXPECT_TRUE(r.energy_given);
+    EXPECT_EQ(r.energy, 4);
+    EXPECT_EQ(island.jobs[0].request_id, app.mood_request_id);
+    EXPECT_EQ(app.input_mode, InputMode::Off);  // the buttons leave the input
+    EXPECT_FALSE(island.host->armed.contains(kMoodStepTimer));
+    EXPECT_TRUE(std::holds_alternative<MoodState::Thinking>(app.mood.value));
+  }
+}
+
+TEST(MoodCalls, TypedTextIsTrimmedAndAnEmptyOneStartsNothing) {
+  MoodIsland island;
+  App& app = island.app;
+  app.input_mode = InputMode::MoodText;
+  app.input_text = InputLine{"   \t ", 3, false};
+  submit_mood_request(app);
+  EXPECT_TRUE(island.jobs.empty());
+  EXPECT_EQ(app.input_mode, InputMode::MoodText);
+  EXPECT_TRUE(app.input_text.text.empty());
+
+  app.input_text = InputLine{"  late-night drive ", 5, false};
+  app.mood_scroll = 120;
+  submit_mood_request(app);
+  ASSERT_EQ(island.jobs.size(), 1u);
+  EXPECT_EQ(island.jobs[0].request.text, "late-night drive");
+  EXPECT_FALSE(island.jobs[0].request.energy_given);
+  EXPECT_EQ(island.jobs[0].request.songs, 15u);
+  EXPECT_EQ(app.input_mode, InputMode::Off);
+  EXPECT_EQ(app.mood_scroll, 0);
+}
+
+TEST(MoodCalls, AWorkerThatCannotStartFailsTheRequest) {
+  MoodIsland island;
+  island.request_starts = false;
+  request_mood_for_now(island.app);
+  auto* failed = std::get_if<MoodState::Failed>(&island.app.mood.value);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->message, "The request couldn't be started.");
+  ASSERT_TRUE(failed->request);  // "New songs" can run it again
+  island.request_starts = true;
+  run_panel_action(island.app, PanelAction::of(K::NewSongs));
+  EXPECT_EQ(island.jobs.size(), 2u);
+}
+
+TEST(MoodCalls, NewSongsRenewsTheShownRequestWithTodaysChoices) {
+  MoodIsland island;
+  App& app = island.app;
+  run_panel_action(app, PanelAction::of(K::NewSongs));  // nothing on show
+  EXPECT_TRUE(island.jobs.empty());
+  app.input_text = InputLine{"rain", 4, false};
+  app.input_mode = InputMode::MoodText;
+  submit_mood_request(app);
+  app.mood_songs = 30;
+  run_panel_action(app, PanelAction::of(K::NewSongs));
+  ASSERT_EQ(island.jobs.size(), 2u);
+  EXPECT_EQ(island.jobs[1].request.text, "rain");
+  EXPECT_EQ(island.jobs[1].request.songs, 30u);
+  EXPECT_EQ(island.jobs[1].request_id, island.jobs[0].request_id + 1);
+}
+
+TEST(MoodCalls, AReadyPlaylistPlaysItsFirstSongAndClicksPlayOthers) {
+  MoodIsland island;
+  App& app = island.app;
+  request_mood_for_now(app);
+  island.make_ready(3);
+  ASSERT_EQ(island.plays.size(), 1u);
+  EXPECT_EQ(island.plays[0].song_id, 100u);
+  EXPECT_EQ(island.plays[0].request_id, app.mood_request_id);
+  run_panel_action(app, PanelAction::at(K::PlaySong, 2));
+  ASSERT_EQ(island.plays.size(), 2u);
+  EXPECT_EQ(island.plays[1].song, 2u);
+  EXPECT_EQ(app.mood_playback.current_song, 2u);
+  run_panel_action(app, PanelAction::at(K::PlaySong, 3));  // past the songs
+  EXPECT_EQ(island.plays.size(), 2u);
+  // QQ Music took song 2.
+  apply_ui_event(app, UiEvent::Mood{MoodUpdate{MoodUpdate::QqResult{2, std::nullopt}}, app.mood_request_id});
+  EXPECT_TRUE(std::holds_alternative<QqStatus::Playing>(app.mood_playback.qq_status.value));
+}
+
+TEST(MoodCalls, APlayThreadThatCannotStartShowsAFailure) {
+  MoodIsland island;
+  island.play_starts = false;
+  request_mood_for_now(island.app);
+  island.make_ready(2);
+  auto* failed = std::get_if<QqStatus::Failed>(&island.app.mood_playback.qq_status.value);
+  ASSERT_TRUE(failed);
+  EXPECT_EQ(failed->text, "The song couldn't be sent to QQ Music.");
+  EXPECT_FALSE(island.app.mood_playback.current_song);
+}
+
+TEST(MoodCalls, HeartsAndVerdictsGoToTheShownRecordAndItsFile) {
+  MoodIsland island;
+  App& app = island.app;
+  run_panel_action(app, PanelAction::at(K::ToggleSongLiked, 0));  // no record: nothing
+  run_panel_action(app, PanelAction::bytes(K::SetPlaylistVerdict, 1));
+  EXPECT_TRUE(app.mood_memory.lists.empty());
+  request_mood_for_now(app);
+  island.make_ready(3);
+  ASSERT_EQ(app.mood_memory.lists.size(), 1u);
+  run_panel_action(app, PanelAction::at(K::ToggleSongLiked, 1));
+  run_panel_action(app, PanelAction::bytes(K::SetPlaylistVerdict, 0));
+  const Record& r = app.mood_memory.lists[0];
+  EXPECT_TRUE(r.songs[1].liked);
+  EXPECT_FALSE(r.songs[0].liked);
+  EXPECT_EQ(r.verdict, false);
+  auto saved = read_mood_history(read_whole_file(*app.mood_memory.path).value_or(""));
+  ASSERT_TRUE(saved);
+  ASSERT_EQ(saved->size(), 1u);
+  EXPECT_TRUE((*saved)[0].songs[1].liked);
+  EXPECT_EQ((*saved)[0].verdict, false);
+  // The same verdict again clears it.
+  run_panel_action(app, PanelAction::bytes(K::SetPlaylistVerdict, 0));
+  EXPECT_FALSE(app.mood_memory.lists[0].verdict);
+}
+
+TEST(MoodCalls, CopyPutsThePlaylistAtTheFrontOfTheClipboardHistory) {
+  MoodIsland island;
+  App& app = island.app;
+  run_panel_action(app, PanelAction::of(K::CopyPlaylist));
+  EXPECT_TRUE(app.clipboard.items.empty());
+  request_mood_for_now(app);
+  island.make_ready(1);
+  run_panel_action(app, PanelAction::of(K::CopyPlaylist));
+  ASSERT_EQ(app.clipboard.items.size(), 1u);
+  EXPECT_EQ(app.clipboard.items[0].text, "Night\n\n\n1. song 0 \u2014 singer");
+}
+
+}  // namespace
+}  // namespace velka
