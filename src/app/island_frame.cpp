@@ -8,6 +8,7 @@
 #include "app/centre_settings.h"
 #include "app/centre_snapshot.h"
 #include "app/ring_record.h"
+#include "app/mood_composition.h"
 #include "app/panel_order.h"
 #include "app/quick_chat.h"
 #include "app/sound_calls.h"
@@ -28,6 +29,7 @@
 #include "media/lyrics.h"
 #include "panels/centre_painters.h"
 #include "panels/chat_panel.h"
+#include "panels/mood_controls.h"
 #include "panels/panel_dispatch.h"
 #include "panels/view_size.h"
 #include "sound/beat_capture.h"
@@ -117,6 +119,18 @@ struct PickerPaint {
 void paint_picker(void* env, Canvas& c) {
   auto* p = static_cast<PickerPaint*>(env);
   p->regions = paint_model_picker(c, *p->app, p->w);
+}
+
+// The Mood controls' own layer while a playlist is shown: their targets
+// come back in the card's units.
+struct MoodControlsPaint {
+  App* app;
+  float w;
+  std::vector<HitRegion> hits;
+};
+void paint_mood_controls_layer(void* env, Canvas& c) {
+  auto* p = static_cast<MoodControlsPaint*>(env);
+  p->hits = paint_mood_controls(c, *p->app, p->w);
 }
 
 // A chip or dial item shows its panel's glyph on the disc the slot draws.
@@ -596,12 +610,23 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
           !ok)
         return ok;
     }
+    MoodControlsPaint controls{&app, m.w, {}};
+    // A new card's content waits for the card to open.
+    const uint64_t delay = old_mood.shown ? 0 : 140;
+    if (auto ok = comp_update_layer(scene, kMoodControlsSlot, "MoodControls", m, delay,
+                                    {&controls, paint_mood_controls_layer});
+        !ok)
+      return ok;
+    for (HitRegion& r : controls.hits) app.hit_regions.push_back({moved(r.rect, m.x, m.y), std::move(r.action)});
   } else if (old_mood.shown) {
     const RectF centre{rect.x + rect.w / 2, rect.y + rect.h / 2, 0, 0};
     if (auto ok = comp_set_rounded_rect(scene, kMoodControlsSlot, centre, 0, spring(0.28f, 1.0f), 0); !ok) return ok;
     if (auto ok = comp_fade_out_slot(scene, kMoodControlsSlot); !ok) return ok;
     app.host->arm_timer(kFadeTimer, kFadeRetireMs);
   }
+
+  // The Mood view's cover, caption and control shapes.
+  if (auto ok = update_mood_composition(app, scene, view.kind == Kind::Mood, rect); !ok) return ok;
 
   // Hover shapes; a change of the rectangle already set the region above.
   HoverFacts hover;

@@ -124,6 +124,31 @@ struct SpringParams {
   float damping = 0;  // ratio; below 1 it overshoots
 };
 
+// The Mood view's own parts (app/mood_composition.h): a layer of its own
+// outside the named and numbered ones, and the controls' shapes.
+struct MoodSceneLayer {
+  std::optional<std::string> key;
+  std::shared_ptr<ContainerVisual> visual;  // placed and clipped
+  std::shared_ptr<SpriteVisual> sprite;     // inside it, painted; the part that moves
+  std::shared_ptr<DrawingSurface> surface;
+  RectF rect;  // panel units
+};
+struct MoodControlVisual {
+  std::string key;
+  std::shared_ptr<CompositionRoundedRectangleGeometry> geometry;
+  std::shared_ptr<CompositionSpriteShape> shape;
+  std::shared_ptr<CompositionColorBrush> brush;
+  RectF rect;
+  float radius = 0;
+  Rgba colour;
+};
+struct MoodScene {
+  MoodSceneLayer cover, caption;
+  std::vector<MoodControlVisual> shapes;
+  std::shared_ptr<ShapeVisual> container;  // holds the shapes
+  bool apart = false;                      // the container is in the controls' own card
+};
+
 enum class LayerTransition : int32_t { None = 0, Pop = 1, Zoom = 2, Slide = 3 };
 
 struct IslandScene {
@@ -144,6 +169,7 @@ struct IslandScene {
   std::vector<std::vector<std::shared_ptr<CompositionSpriteShape>>> beat_rows;  // front row first
   std::shared_ptr<SpriteVisual> beat_cover;
   std::vector<std::array<float, 12>> beat_history;  // newest first
+  MoodScene mood;
   int32_t transition_kind = 0;
   float transition_amount = 0;
 
