@@ -101,6 +101,17 @@ float shelf_body_height(Typesetter& text, const App& app, ShelfTab tab, const Pa
   return 36;
 }
 
+// The controls and their hint, the request's progress, or the card with its
+// buttons over the song list.
+float mood_view_height(const App& app, float cap) {
+  const auto& state = app.mood.value;
+  if (const Playlist* p = app.mood.ready_playlist())
+    return std::min(48.0f * static_cast<float>(p->songs.size()) + 283.09802f + 38, cap - 208);
+  if (std::holds_alternative<MoodState::Thinking>(state)) return std::min(276.0f, cap);
+  if (std::holds_alternative<MoodState::Idle>(state)) return std::min(282.0f, cap);
+  return std::min(256.0f, cap);
+}
+
 }  // namespace
 
 float panel_cap(const App& app) { return app.work_height - 20; }
@@ -153,7 +164,7 @@ ViewSize island_view_size(Typesetter& text, const App& app, const IslandView& vi
         return {480, std::min(digest_section_height(*section) + 140, cap), 44};
       return {480, std::min(184.0f, cap), 44};
     case Kind::Mood:
-      return {540, std::min(282.0f, cap), 44};
+      return {540, mood_view_height(app, cap), 44};
     case Kind::ClaudeExpanded: {
       const bool live = !app.selected_subagent && find_selected_live_session(app.claude, claude_selection(app));
       const float width = live ? 400.0f : 380.0f;

@@ -5,12 +5,14 @@
 
 #include <algorithm>
 
+#include "gfx/fixed_text.h"
 #include "gfx/recording_canvas.h"
 #include "mood/history.h"
 #include "panel_fixture.h"
 #include "panels/mood_card.h"
 #include "panels/mood_controls.h"
 #include "panels/mood_view.h"
+#include "panels/view_size.h"
 #include "panels/views.h"
 
 namespace velka {
@@ -424,6 +426,35 @@ TEST(MoodView, ThePlayingRowIsTheOneTheSessionPlays) {
   };
   EXPECT_TRUE(in_accent("Song 3"));
   EXPECT_FALSE(in_accent("Song 1"));
+}
+
+}  // namespace
+}  // namespace velka
+
+namespace velka {
+namespace {
+
+TEST(MoodView, HeightFollowsTheState) {
+  MoodApp m;
+  m.app.work_height = 1000;  // cap 980
+  auto height = [&] {
+    FixedTypesetter text;
+    return island_view_size(text, m.app, test::view_of(IslandView::Kind::Mood), test::fixed_now()).height;
+  };
+  EXPECT_EQ(height(), 282);
+  m.app.mood.value = MoodState::Thinking{};
+  EXPECT_EQ(height(), 276);
+  m.app.mood.value = MoodState::Searching{};
+  EXPECT_EQ(height(), 256);
+  m.app.mood.value = MoodState::Failed{"x", std::nullopt};
+  EXPECT_EQ(height(), 256);
+  m.app.mood.value = MoodState::Ready{playlist_of(3)};
+  EXPECT_FLOAT_EQ(height(), 48 * 3 + 283.09802f + 38);
+  m.app.mood.value = MoodState::Ready{playlist_of(30)};
+  EXPECT_EQ(height(), 980 - 208);  // long lists scroll inside the view
+  m.app.work_height = 200;
+  m.app.mood.value = MoodState::Idle{};
+  EXPECT_EQ(height(), 180);
 }
 
 }  // namespace
