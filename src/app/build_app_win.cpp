@@ -10,6 +10,7 @@
 #include "app/state_files.h"
 #include "app/ui_events.h"
 #include "app/win_common_win.h"
+#include "base/env.h"
 #include "base/file_io.h"
 #include "base/time.h"
 #include "base/utf.h"
@@ -53,9 +54,11 @@ MoodThreads real_mood_threads() {
   MoodThreads threads;
   threads.request = [](MoodJob job) {
     return digest::start_digest_worker(L"velka-mood", [job = std::move(job)]() mutable {
+      // The end-to-end tests point the catalogue search at their fake.
       const MoodWorkerServices services = real_mood_worker_services(
           [](MoodUpdate update, uint64_t id) { post_ui_event(UiEvent::Mood{std::move(update), id}); },
-          [](std::string_view line) { append_log_line(line); });
+          [](std::string_view line) { append_log_line(line); },
+          env_var_nonempty("VELKA_MOOD_CATALOGUE_URL").value_or(std::string(kCatalogueSearchBase)));
       make_mood_playlist(std::move(job), services);
     });
   };

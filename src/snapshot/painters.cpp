@@ -5,6 +5,7 @@
 #include "snapshot/card_painters.h"
 #include "snapshot/chat_today_samples.h"
 #include "snapshot/claude_samples.h"
+#include "snapshot/mood_samples.h"
 #include "snapshot/anim_scenes.h"
 #include "snapshot/scenes.h"
 #include "snapshot/panel_samples.h"
@@ -49,6 +50,10 @@ const SnapshotPainter kPainters[] = {
      "\"alert\", \"assignment\", \"ask\", \"urgent\", \"digest\", \"report\", \"report-plain\", \"materials\", "
      "\"searching\"",
      paint_school_sample},
+    {"mood", 560, 840,
+     "\"\", \"typing\", \"thinking\", \"brief\", \"searching\", \"failed\", \"ready\", \"playing\", \"scrolled\", "
+     "\"nothing-sent\"",
+     paint_mood_sample},
 };
 
 }  // namespace

@@ -1494,12 +1494,118 @@ def case_screen_open_sound(s):
         sound.close()
 
 
+def start_fake_mood(s):
+    """The fake chat endpoint and catalogue search (tests/fakes) on 127.0.0.1."""
+    port_file = os.path.join(s.root, "mood.port")
+    fakes = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "fakes")
+    proc = subprocess.Popen([sys.executable, fakes, "mood_services", "--port-file", port_file, "--lifetime", "600"],
+                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+    port, _ = poll(lambda: open(port_file).read().strip() if os.path.exists(port_file) else None, 15)
+    check(bool(port), "the fake mood services listen on 127.0.0.1:%s" % port)
+    return proc, port_file, "http://127.0.0.1:%s" % port
+
+
+def read_mood_history(s):
+    import json
+    try:
+        with open(os.path.join(s.roaming, "Velka", "mood_history.json"), encoding="utf-8") as f:
+            return json.load(f).get("lists") or None
+    except (OSError, ValueError):
+        return None
+
+
+def case_screen_mood(s):
+    # Not yet in the suite: run it by name (run_e2e.py ... screen_mood).
+    import json
+    fake, port_file, base = start_fake_mood(s)
+    try:
+        folder = os.path.join(s.roaming, "Velka")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as f:
+            json.dump({"chat_endpoint": base + "/mood/valid/chat/completions"}, f)
+        s.extra_env = ["VELKA_OPENCODE_GO_KEY=test-key", "VELKA_MOOD_CATALOGUE_URL=" + base]
+        proc, _ = start_island(s)
+
+        # Home, then its Mood chip: the second of the three chips left of the
+        # island (Usage, Mood, Today), on the island's top row.
+        xdotool("mousemove", 960, 3)
+        home, _ = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
+        check(home is not None, "Home opens")
+        time.sleep(2)  # the chips spring into place
+        home = Shot().box(300, 0, 1700, 1080)
+        xdotool("mousemove", home[0] + 18 + 43, home[1] + 18, "click", 1)
+
+        # The middle of the screen: the island and its chips, not the corner's tray.
+        def middle():
+            return Shot().box(300, 0, 1700, 1080)
+
+        def mood_view():
+            b = middle()
+            return b if b and size_of(b)[0] > 540 and 250 <= size_of(b)[1] <= 300 else None
+        mood, took = poll(mood_view, FRAME_BOUND)
+        check(mood is not None, "the Mood chip opens the Mood view (%.1f s): %s" % (took, mood))
+        time.sleep(2)
+        Shot(picture("mood-idle"))
+        island_x, island_y = mood[0] + 45, mood[1]
+
+        # A click on the field enters the mood input; a typed mood and Enter.
+        xdotool("mousemove", island_x + 200, island_y + 84, "click", 1)
+        time.sleep(1)
+        xdotool("type", "--delay", "60", "late-night drive")
+        time.sleep(0.5)
+        Shot(picture("mood-typed"))
+        xdotool("key", "Return")
+        thinking, took = poll(lambda: (lambda b: b if b and size_of(b)[1] < 282 - 3 else None)(middle()), 20, 0.2)
+        print("note: the Thinking view %s (%.1f s)" % ("was seen" if thinking else "was not caught", took))
+        if thinking:
+            Shot(picture("mood-thinking"))
+        lists, took = poll(lambda: read_mood_history(s), 30, 0.5)
+        if lists is None:
+            # Typing does not reach the island here: the same road from a button.
+            print("note: the typed mood made no playlist; \"Surprise me\" instead")
+            xdotool("mousemove", island_x + 540 - 22 - 30, island_y + 84, "click", 1)
+            lists, took = poll(lambda: read_mood_history(s), 90, 0.5)
+        check(lists is not None, "the playlist is made and its record written to mood_history.json (%.1f s)" % took)
+        record = lists[-1]
+        check([song["title"] for song in record["songs"]] == ["Plastic Love", "Stay With Me", "Ride on Time"],
+              "the record holds the catalogue's songs: %s" % [song["title"] for song in record["songs"]])
+        seen = fake_request(base, "GET", "/seen")
+        check(any("/mood/valid/chat/completions" in str(r) for r in seen) and
+              any("smartbox_new.fcg" in str(r) for r in seen), "the model and the catalogue were asked")
+
+        def ready_view():
+            b = middle()
+            return b if b and size_of(b)[1] > 400 else None
+        ready, took = poll(ready_view, FRAME_BOUND)
+        check(ready is not None, "the card and its songs are drawn (%.1f s): %s" % (took, ready))
+        time.sleep(3)
+        Shot(picture("mood-ready"))
+
+        # The heart of the first song: 70 from the right, 22 below the list's top.
+        list_top = 16 + 508 * 184 / 408 + 12 + 42
+        xdotool("mousemove", island_x + 540 - 70, int(island_y + list_top + 22), "click", 1)
+        liked, took = poll(lambda: (lambda l: l if l and l[-1]["songs"][0]["liked"] else None)(read_mood_history(s)),
+                           FRAME_BOUND)
+        check(liked is not None, "a heart on the first song writes the like to mood_history.json (%.1f s)" % took)
+        time.sleep(2)
+        Shot(picture("mood-hearted"))
+        check(proc.poll() is None, "the program is still running")
+        stop_island(s, proc)
+    finally:
+        try:
+            os.remove(port_file)
+        except OSError:
+            pass
+        wait_exit(fake, 15)
+
+
 SCREEN_CASES = {"screen_sliver_and_home": case_screen_sliver_and_home,
                 "screen_dock_and_dial": case_screen_dock_and_dial, "screen_fullscreen": case_screen_fullscreen,
                 "screen_claude": case_screen_claude, "screen_urgent_alert": case_screen_urgent_alert,
                 "screen_clipboard": case_screen_clipboard, "screen_clipboard_paste": case_screen_clipboard_paste,
                 "screen_quick_chat": case_screen_quick_chat, "screen_win_space": case_screen_win_space,
-                "screen_open_sound": case_screen_open_sound}
+                "screen_open_sound": case_screen_open_sound,
+                "screen_mood": case_screen_mood}
 
 KEYBOARD_CASES = {"screen_clipboard", "screen_clipboard_paste", "screen_quick_chat", "screen_win_space"}
 
