@@ -1515,7 +1515,6 @@ def read_mood_history(s):
 
 
 def case_screen_mood(s):
-    # Not yet in the suite: run it by name (run_e2e.py ... screen_mood).
     import json
     fake, port_file, base = start_fake_mood(s)
     try:
