@@ -2,6 +2,7 @@
 #include <cmath>
 
 #include "app/quick_chat.h"
+#include "app/text_input.h"
 #include "base/utf.h"
 #include "chat/model_names.h"
 #include "gfx/text.h"
@@ -41,11 +42,6 @@ float input_text_height(const std::optional<TextLayoutPtr>& layout) {
 }
 
 float growth_of(float a) { return std::max(std::min(a, 152.0f) - 19, 0.0f); }
-
-uint32_t caret_utf16(const InputLine& line) {
-  const size_t caret = std::min<size_t>(line.caret, line.text.size());
-  return static_cast<uint32_t>(utf8_to_utf16(std::string_view(line.text).substr(0, caret)).size());
-}
 
 std::string history_text(const App& app) {
   const size_t n = app.chat_history.size();
@@ -200,7 +196,7 @@ std::vector<HitRegion> paint_chat_panel(Canvas& c, App& app, float W, float H) {
   if (input) {
     if (auto m = (*input)->metrics()) text_h = m->height;
     if (!empty) {
-      if (auto r = (*input)->caret_rect(caret_utf16(app.input_text), false)) {
+      if (auto r = (*input)->caret_rect(caret_to_utf16_index(app.input_text), false)) {
         cx = r->x;
         cy = r->y;
         lh = r->h;

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/text_input.h"
 #include "base/fnv.h"
 #include "base/utf.h"
 #include "gfx/shapes.h"
@@ -22,12 +23,6 @@ constexpr Rgba kWhite{1, 1, 1, 1};
 void disc(Canvas& c, Point centre, float r, const Rgba& colour) { c.fill_ellipse(centre, r, r, colour); }
 void ring(Canvas& c, Point centre, float r, float width, const Rgba& colour) {
   c.draw_ellipse(centre, r, r, colour, width);
-}
-
-// The caret's position in UTF-16 code units, as the text engine counts.
-uint32_t caret_utf16(const InputLine& line) {
-  const size_t caret = std::min<size_t>(line.caret, line.text.size());
-  return static_cast<uint32_t>(utf8_to_utf16(std::string_view(line.text).substr(0, caret)).size());
 }
 
 }  // namespace
@@ -102,7 +97,7 @@ std::vector<HitRegion> paint_text_field(Canvas& c, App& app, const RectF& box, s
   float f = 0;
   if (!line.text.empty()) {
     if (auto layout = c.make_text_layout(line.text, style, TextAlign::Leading, 10000, 40, false)) {
-      if (auto caret = (*layout)->caret_rect(caret_utf16(line), false)) f = caret->x;
+      if (auto caret = (*layout)->caret_rect(caret_to_utf16_index(line), false)) f = caret->x;
     }
   }
   if (!std::isfinite(f)) f = 0;
