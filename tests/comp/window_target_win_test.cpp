@@ -91,6 +91,11 @@ void paint_panel(void*, Canvas& c) { c.fill_rect({0, 0, 300, 100}, kPanel); }
 class PresentedScene : public testing::Test {
  protected:
   void SetUp() override {
+    // The suite runs its cases in parallel processes, and these read the
+    // screen where each one's window stands: one at a time.
+    screen = CreateMutexW(nullptr, FALSE, L"Local\\Velka.ScreenTests");
+    ASSERT_NE(screen, nullptr);
+    ASSERT_NE(WaitForSingleObject(screen, 50000), WAIT_TIMEOUT) << "another screen test held the screen";
     auto g = create_gfx();
     ASSERT_TRUE(g.has_value()) << g.error().text();
     gfx = std::make_shared<Gfx>(std::move(*g));
@@ -117,6 +122,10 @@ class PresentedScene : public testing::Test {
   void TearDown() override {
     scene = IslandScene();
     if (window) DestroyWindow(window);
+    if (screen) {
+      ReleaseMutex(screen);
+      CloseHandle(screen);
+    }
   }
   Shot present_and_grab() {
     auto ok = comp_present(scene);
@@ -129,6 +138,7 @@ class PresentedScene : public testing::Test {
 
   double now = 1000;
   std::shared_ptr<Gfx> gfx;
+  HANDLE screen = nullptr;
   HWND window = nullptr;
   IslandScene scene;
   Shot baseline;

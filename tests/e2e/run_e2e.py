@@ -743,7 +743,8 @@ def case_screen_dock_and_dial(s):
         Shot().box()), FRAME_BOUND)
     check(disc is not None, "the collapsed island is a disc in the corner: %s" % (disc,))
     Shot(picture("corner-disc"))
-    check(Shot().box(0, 70, 70, 170) is None, "no dial while it is collapsed")
+    # Below the disc and its ring's glow, where the dial's lower bubbles would be.
+    check(Shot().box(0, 90, 70, 170) is None, "no dial while it is collapsed")
     # A dropped island opens on hover only once the pointer has left it; a
     # hand on the mouse moves a little over it first.
     for step in range(1, 4):
