@@ -32,7 +32,7 @@ struct BeatCoverPaint {
 };
 void paint_beat_cover(void* beat_cover_paint, Canvas& canvas);
 
-// Builds the beat visuals when the spec differs from the one last built.
+// Builds the beat visuals when the BeatSpec differs from the one last built.
 // The new spec is stored first, so a failed build is not retried with the
 // same spec; what was built before the failure stays.
 CompResult comp_build_beat_bars(IslandScene& scene, const BeatSpec& spec, const ImageRef* cover);

@@ -162,7 +162,7 @@ struct IslandScene {
   std::optional<DialState> dial;
   std::optional<RingState> ring;
   std::optional<DripVisual> drip;
-  // The beat visuals: the spec last built and what it made.
+  // The beat visuals: the BeatSpec last built and what it made.
   BeatSpec beat_spec;
   std::shared_ptr<CompositionSpriteShape> beat_bar;
   std::shared_ptr<Visual> beat_pulse;

@@ -35,7 +35,7 @@ uint64_t ring_palette_index(float angle, size_t count);
 void paint_colour_ring(Canvas& canvas, float w, std::span<const Rgba> stops, uint64_t tag, uint64_t index);
 
 // The paint functions of the main and highlight layers (a LayerPaintCallback
-// environment each). The highlight layer's tag is the spec's XOR 3: 3 paints
+// environment each). The highlight layer's tag is the RingSpec's XOR 3: 3 paints
 // nothing, 2 only the highlighted segment.
 struct RingPaint {
   float w = 0;

@@ -193,7 +193,7 @@ TEST_F(Beat, PulseFollowsWhicheverRingIsLive) {
   };
   BeatSpec pulse;
   pulse.tag = BeatSpec::Tag::Pulse;
-  // The pulse spec comes first; the ring appears later with the spec unchanged.
+  // The pulse spec comes first; the ring appears later with the BeatSpec unchanged.
   ASSERT_TRUE(comp_build_beat_bars(scene, pulse, nullptr));
   EXPECT_EQ(scene.beat_pulse, nullptr);
   ASSERT_TRUE(ring(40));

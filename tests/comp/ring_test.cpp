@@ -68,7 +68,7 @@ TEST(RingPainter, HighlightFilterKeepsOrLeavesOneColour) {
     EXPECT_EQ(red, k.red_drawn) << "tag " << k.tag;
     EXPECT_EQ(other, k.others_drawn) << "tag " << k.tag;
   }
-  // The highlight layer's tag is the spec's XOR 3: no highlight paints nothing.
+  // The highlight layer's tag is the RingSpec's XOR 3: no highlight paints nothing.
   RecordingCanvas none;
   RingPaint p{100, three, 0 ^ 3, 0};
   paint_ring_highlight_layer(&p, none);
