@@ -701,13 +701,19 @@ def drag(points):
     xdotool("mouseup", 1)
 
 
-def read_config(s):
+def read_app_json(s, name):
+    """One of the program's JSON files in its roaming folder, or None while
+    it is missing or not whole."""
     import json
     try:
-        with open(os.path.join(s.roaming, "Velka", "config.json"), encoding="utf-8") as f:
+        with open(os.path.join(s.roaming, "Velka", name), encoding="utf-8") as f:
             return json.load(f)
     except (OSError, ValueError):
         return None
+
+
+def read_config(s):
+    return read_app_json(s, "config.json")
 
 
 def case_screen_dock_and_dial(s):
@@ -1145,12 +1151,7 @@ class TextWindow:
 
 
 def read_clipboard_file(s):
-    import json
-    try:
-        with open(os.path.join(s.roaming, "Velka", "clipboard.json"), encoding="utf-8") as f:
-            return json.load(f)
-    except (OSError, ValueError):
-        return None
+    return read_app_json(s, "clipboard.json")
 
 
 def clipboard_texts(s):
@@ -1497,22 +1498,13 @@ def case_screen_open_sound(s):
 
 def start_fake_mood(s):
     """The fake chat endpoint and catalogue search (tests/fakes) on 127.0.0.1."""
-    port_file = os.path.join(s.root, "mood.port")
-    fakes = os.path.join(os.path.dirname(os.path.dirname(os.path.abspath(__file__))), "fakes")
-    proc = subprocess.Popen([sys.executable, fakes, "mood_services", "--port-file", port_file, "--lifetime", "600"],
-                            stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
-    port, _ = poll(lambda: open(port_file).read().strip() if os.path.exists(port_file) else None, 15)
-    check(bool(port), "the fake mood services listen on 127.0.0.1:%s" % port)
+    proc, port, port_file = start_fake(s, "mood_services")
     return proc, port_file, "http://127.0.0.1:%s" % port
 
 
 def read_mood_history(s):
-    import json
-    try:
-        with open(os.path.join(s.roaming, "Velka", "mood_history.json"), encoding="utf-8") as f:
-            return json.load(f).get("lists") or None
-    except (OSError, ValueError):
-        return None
+    history = read_app_json(s, "mood_history.json")
+    return (history.get("lists") or None) if isinstance(history, dict) else None
 
 
 def case_screen_mood(s):
