@@ -17,8 +17,14 @@ std::string ascii_lowered(std::string_view s) {
 
 }  // namespace
 
-std::optional<std::string> http_get_ok_body(std::string_view url) {
-  auto response = http_request("GET", url, {}, std::nullopt, 4000);
+std::optional<HttpResponse> http_request(std::string_view method, std::string_view url,
+                                         const std::vector<HttpHeader>& headers,
+                                         const std::optional<std::string>& body, uint32_t receive_timeout_ms) {
+  return http_request_with_check(method, url, headers, body, receive_timeout_ms, {});
+}
+
+std::optional<std::string> http_get_ok_body(std::string_view url, const RedirectCheck& may_follow) {
+  auto response = http_request_with_check("GET", url, {}, std::nullopt, 4000, may_follow);
   if (!response || response->status != 200 || response->incomplete) return std::nullopt;
   return std::move(response->body);
 }
@@ -72,7 +78,7 @@ bool is_credential_header(std::string_view name) {
 }
 
 std::optional<HttpRequestSpec> next_redirect_request(const HttpRequestSpec& current, uint32_t status,
-                                                     std::string_view location) {
+                                                     std::string_view location, const RedirectCheck& may_follow) {
   if (status != 301 && status != 302 && status != 303 && status != 307 && status != 308) return std::nullopt;
   auto from = parse_http_url(current.url);
   if (!from) return std::nullopt;
@@ -80,6 +86,7 @@ std::optional<HttpRequestSpec> next_redirect_request(const HttpRequestSpec& curr
   if (!target) return std::nullopt;
   auto to = parse_http_url(*target);
   if (!to || (from->secure && !to->secure)) return std::nullopt;
+  if (may_follow && !may_follow(*target)) return std::nullopt;
 
   HttpRequestSpec next;
   next.method = current.method;

@@ -47,9 +47,22 @@ std::optional<HttpResponse> http_request(std::string_view method, std::string_vi
                                          const std::vector<HttpHeader>& headers,
                                          const std::optional<std::string>& body, uint32_t receive_timeout_ms);
 
+// Whether a redirect may go on to `url` (absolute). Asked before anything is
+// sent there; an empty check lets every redirect through.
+using RedirectCheck = std::function<bool(std::string_view url)>;
+
+// http_request, with each redirect's target put to `may_follow` first: a
+// target it refuses is never asked, and the redirect answer itself is the
+// response, as for any redirect that is not followed.
+std::optional<HttpResponse> http_request_with_check(std::string_view method, std::string_view url,
+                                                    const std::vector<HttpHeader>& headers,
+                                                    const std::optional<std::string>& body,
+                                                    uint32_t receive_timeout_ms, const RedirectCheck& may_follow);
+
 // A GET with a 4,000 ms receive time-out: the body when the status is exactly
-// 200 and the body is whole, else nothing.
-std::optional<std::string> http_get_ok_body(std::string_view url);
+// 200 and the body is whole, else nothing (so also when `may_follow` refused
+// a redirect).
+std::optional<std::string> http_get_ok_body(std::string_view url, const RedirectCheck& may_follow = {});
 
 struct HttpStatusBody {
   uint32_t status = 0;
@@ -83,11 +96,12 @@ struct HttpRequestSpec {
 };
 
 // The request that follows a redirect answer, or nothing when the answer is
-// not one to follow (not 301/302/303/307/308, no usable Location, or a step
-// down from https to http). 303, and 301/302 after a POST, become a GET
-// without body; a change of origin drops every credential header.
+// not one to follow (not 301/302/303/307/308, no usable Location, a step
+// down from https to http, or a target `may_follow` refuses). 303, and
+// 301/302 after a POST, become a GET without body; a change of origin drops
+// every credential header.
 std::optional<HttpRequestSpec> next_redirect_request(const HttpRequestSpec& current, uint32_t status,
-                                                     std::string_view location);
+                                                     std::string_view location, const RedirectCheck& may_follow = {});
 
 // Reads a body through `read` (bytes read into the buffer, 0 at the end,
 // nothing on failure) under the cap. When the cap stops the reading, one more

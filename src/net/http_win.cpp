@@ -101,16 +101,17 @@ bool exchange(Exchange& x, const HttpRequestSpec& spec, uint32_t receive_timeout
 
 }  // namespace
 
-std::optional<HttpResponse> http_request(std::string_view method, std::string_view url,
-                                         const std::vector<HttpHeader>& headers,
-                                         const std::optional<std::string>& body, uint32_t receive_timeout_ms) {
+std::optional<HttpResponse> http_request_with_check(std::string_view method, std::string_view url,
+                                                    const std::vector<HttpHeader>& headers,
+                                                    const std::optional<std::string>& body,
+                                                    uint32_t receive_timeout_ms, const RedirectCheck& may_follow) {
   HttpRequestSpec spec{std::string(method), std::string(url), headers, body};
   for (int hop = 0;; ++hop) {
     Exchange x;
     if (!exchange(x, spec, receive_timeout_ms)) return std::nullopt;
     if (hop < kMaxRedirects) {
       if (auto location = header_value(x.request.get(), L"Location", 8192)) {
-        if (auto next = next_redirect_request(spec, x.status, *location)) {
+        if (auto next = next_redirect_request(spec, x.status, *location, may_follow)) {
           spec = std::move(*next);
           continue;
         }

@@ -2,6 +2,8 @@
 
 #include <deque>
 #include <string>
+#include <string_view>
+#include <vector>
 
 #include "net/http.h"
 
@@ -99,6 +101,38 @@ TEST(HttpRedirect, NextRequestKeepsCredentialsOnlyOnTheSameOrigin) {
   ASSERT_TRUE(moved);
   EXPECT_EQ(moved->method, "GET");
   EXPECT_EQ(moved->url, "http://h/b");
+}
+
+TEST(HttpRedirect, TheCheckSeesEachAbsoluteTargetAndMayRefuseIt) {
+  HttpRequestSpec get{"GET", "http://pics.example/a/cover.png", {}, std::nullopt};
+  // The check refuses one host; it must see targets whole, whatever form the
+  // Location took, or a relative or scheme-relative one would slip past.
+  std::vector<std::string> asked;
+  RedirectCheck not_router = [&](std::string_view url) {
+    asked.emplace_back(url);
+    return url.find("//192.168.1.1") == std::string_view::npos;
+  };
+  struct Case {
+    const char* location;
+    const char* target;  // what the check is asked
+    bool followed;
+  } cases[] = {
+      {"http://192.168.1.1/admin", "http://192.168.1.1/admin", false},
+      {"//192.168.1.1/admin", "http://192.168.1.1/admin", false},
+      {"http://cdn.example/b.png", "http://cdn.example/b.png", true},
+      {"../b.png", "http://pics.example/b.png", true},
+  };
+  for (const auto& c : cases) {
+    asked.clear();
+    auto next = next_redirect_request(get, 302, c.location, not_router);
+    EXPECT_EQ(asked, std::vector<std::string>{c.target}) << c.location;
+    EXPECT_EQ(next.has_value(), c.followed) << c.location;
+    if (next) {
+      EXPECT_EQ(next->url, c.target);
+    }
+    // Without a check every one of them is followed.
+    EXPECT_TRUE(next_redirect_request(get, 302, c.location)) << c.location;
+  }
 }
 
 // Reads scripted pieces: a size gives that many bytes, -1 a failed read.
