@@ -152,7 +152,11 @@ std::optional<std::string> search_artwork(const MediaThreadWorld& world, const s
   for (size_t at = address.find("100x100bb"); at != std::string::npos; at = address.find("100x100bb", at + 9))
     address.replace(at, 9, "300x300bb");
   if (!artwork_address_allowed(address, world.artwork_base)) return std::nullopt;
-  return world.get(address);
+  // A redirect names an address the search service did not vouch for, so
+  // each one must pass the same rule before it is asked.
+  return world.get_picture(address, [&base = world.artwork_base](std::string_view hop) {
+    return artwork_address_allowed(std::string(hop), base);
+  });
 }
 
 namespace {
@@ -267,6 +271,9 @@ void start_media_thread(bool art_lookup, bool lyrics, MediaSinks sinks) {
       world.settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); };
       world.unix_now = unix_now_secs;
       world.get = [](const std::string& url) { return http_get_ok_body(url); };
+      world.get_picture = [](const std::string& url, const RedirectCheck& may_follow) {
+        return http_get_ok_body(url, may_follow);
+      };
       world.artwork_base = kArtworkSearchBase;
       media_session_loop(**manager, std::move(sender), receiver, art_lookup, lyrics, world);
     }).detach();

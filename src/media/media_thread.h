@@ -15,6 +15,7 @@
 #include "base/channel.h"
 #include "media/media_info.h"
 #include "media/sessions.h"
+#include "net/http.h"
 
 namespace velka {
 
@@ -47,6 +48,9 @@ struct MediaThreadWorld {
   std::function<void()> settle;                                  // the 250 ms pause
   std::function<double()> unix_now;
   std::function<std::optional<std::string>(const std::string& url)> get;  // a 200 body
+  // The cover picture's 200 body; each redirect's target is put to the
+  // check before anything is sent there.
+  std::function<std::optional<std::string>(const std::string& url, const RedirectCheck& may_follow)> get_picture;
   std::string artwork_base;                                      // the artwork search
 };
 
@@ -73,7 +77,8 @@ struct CoverArtState {
 // The artwork search: the term "{artist} {title}", its first song's cover
 // address made 300 pixels, and the picture's bytes. A cover address that is
 // not http or https is not fetched, and one on a loopback or private host
-// only when the search service is on that very host.
+// only when the search service is on that very host; the same holds for
+// every address the picture's redirects lead to.
 std::optional<std::string> search_artwork(const MediaThreadWorld& world, const std::string& artist,
                                           const std::string& title);
 

@@ -7,6 +7,10 @@
   GET /art/NAME/300x300bb.png (and /art/plain/cover.png)
       a real PNG, whose size tells the pictures apart; the small
       "100x100bb" names are not served, so only a rewritten address works.
+  GET /hop/PLACE/REST
+      302 to /REST at PLACE: "here" (a Location of the path alone), "self",
+      "other_port", "other_host", or "by_name" (other_port with the name
+      localhost for its address); REST may itself be a /hop/ path.
 
 Options: other_port (a base address on this host at another port) and
 other_host (one on another loopback host) for the covers held elsewhere.
@@ -49,6 +53,11 @@ CATALOGUE = {
     "Kai Gone Picture": [{"artworkUrl100": "{self}/art/gone/100x100bb.png"}],
     "Kai Other Port": [{"artworkUrl100": "{other_port}/art/blue-sky/100x100bb.png"}],
     "Kai Other Host": [{"artworkUrl100": "{other_host}/art/blue-sky/100x100bb.png"}],
+    "Kai Hop Here": [{"artworkUrl100": "{self}/hop/here/art/plain/cover.png"}],
+    "Kai Hop Other Port": [{"artworkUrl100": "{self}/hop/other_port/art/blue-sky/300x300bb.png"}],
+    "Kai Hop Other Host": [{"artworkUrl100": "{self}/hop/other_host/art/blue-sky/300x300bb.png"}],
+    "Kai Hop Twice": [{"artworkUrl100": "{self}/hop/other_port/hop/other_host/art/blue-sky/300x300bb.png"}],
+    "Kai Hop By Name": [{"artworkUrl100": "{self}/hop/by_name/art/blue-sky/300x300bb.png"}],
 }
 
 
@@ -56,6 +65,9 @@ class Handler(SeenRequests, FakeHandler):
     def _art_dispatch(self):
         if self.command == "GET" and self.path.startswith("/art/"):
             self.picture()
+            return
+        if self.command == "GET" and self.path.startswith("/hop/"):
+            self.hop()
             return
         self._dispatch()
 
@@ -78,10 +90,24 @@ class Handler(SeenRequests, FakeHandler):
         if term == "Static Not Json":
             self.reply(200, "<html>not json</html>", content_type="text/html")
             return
-        places = {"self": self.base(), "other_port": self.options.get("other_port", "http://127.0.0.1:9"),
-                  "other_host": self.options.get("other_host", "http://[::1]:9")}
+        places = self.places()
         results = [{k: v.format(**places) for k, v in record.items()} for record in CATALOGUE.get(term, [])]
         self.reply_json(200, {"resultCount": len(results), "results": results})
+
+    def places(self):
+        other_port = self.options.get("other_port", "http://127.0.0.1:9")
+        return {"self": self.base(), "other_port": other_port,
+                "other_host": self.options.get("other_host", "http://[::1]:9"),
+                "by_name": other_port.replace("//127.0.0.1:", "//localhost:")}
+
+    def hop(self):
+        self.remember()
+        place, _, rest = self.path[len("/hop/"):].partition("/")
+        base = "" if place == "here" else self.places().get(place)
+        if base is None:
+            self.reply(404, "no such place")
+            return
+        self.reply(302, "moved\n", headers=[("Location", base + "/" + rest)])
 
     def picture(self):
         self.remember()

@@ -133,18 +133,23 @@ std::optional<std::pair<uint32_t, uint32_t>> png_size(std::string_view bytes) {
 }
 
 // The search service, with two more picture servers: one on the same host
-// at another port, one on another loopback host.
+// at another port (which can send a redirect on to the other host), one on
+// another loopback host.
 class ArtworkWin : public ::testing::Test {
  protected:
   void SetUp() override {
     other_host_ = FakeService::start("artwork_search", "::1");
-    other_port_ = FakeService::start("artwork_search");
-    ASSERT_TRUE(other_host_ && other_port_) << "the fake picture servers did not start";
+    ASSERT_TRUE(other_host_) << "the fake picture server on ::1 did not start";
+    other_port_ = FakeService::start("artwork_search", "127.0.0.1", 60, {"--set", "other_host=" + other_host_->url("")});
+    ASSERT_TRUE(other_port_) << "the fake picture server did not start";
     search_ = FakeService::start("artwork_search", "127.0.0.1", 60,
                                  {"--set", "other_port=" + other_port_->url(""), "--set",
                                   "other_host=" + other_host_->url("")});
     ASSERT_TRUE(search_) << "the fake artwork search did not start";
     world_.get = [](const std::string& url) { return http_get_ok_body(url); };
+    world_.get_picture = [](const std::string& url, const RedirectCheck& may_follow) {
+      return http_get_ok_body(url, may_follow);
+    };
     world_.artwork_base = search_->url("");
   }
   std::unique_ptr<FakeService> other_host_, other_port_, search_;
@@ -178,6 +183,21 @@ TEST_F(ArtworkWin, SearchRewriteAndWhereThePictureMayComeFrom) {
       {"the same host at another port may serve it", "Kai", "Other Port", Size{300, 300},
        {"/search?term=Kai+Other+Port" + tail}, {"/art/blue-sky/300x300bb.png"}},
       {"another loopback host may not", "Kai", "Other Host", std::nullopt, {"/search?term=Kai+Other+Host" + tail}, {}},
+      // The picture's redirects: each target must pass the same rule.
+      {"a redirect on the same server", "Kai", "Hop Here", Size{120, 80},
+       {"/search?term=Kai+Hop+Here" + tail, "/hop/here/art/plain/cover.png", "/art/plain/cover.png"}, {}},
+      {"a redirect to the same host at another port", "Kai", "Hop Other Port", Size{300, 300},
+       {"/search?term=Kai+Hop+Other+Port" + tail, "/hop/other_port/art/blue-sky/300x300bb.png"},
+       {"/art/blue-sky/300x300bb.png"}},
+      {"a redirect to another loopback host is not followed", "Kai", "Hop Other Host", std::nullopt,
+       {"/search?term=Kai+Hop+Other+Host" + tail, "/hop/other_host/art/blue-sky/300x300bb.png"}, {}},
+      {"nor is a second redirect there", "Kai", "Hop Twice", std::nullopt,
+       {"/search?term=Kai+Hop+Twice" + tail, "/hop/other_port/hop/other_host/art/blue-sky/300x300bb.png"},
+       {"/hop/other_host/art/blue-sky/300x300bb.png"}},
+      // localhost reaches the same machine, but by another name: the rule
+      // compares hosts as written, so this is another host.
+      {"a redirect to the same server by the name localhost", "Kai", "Hop By Name", std::nullopt,
+       {"/search?term=Kai+Hop+By+Name" + tail, "/hop/by_name/art/blue-sky/300x300bb.png"}, {}},
   };
   for (const Case& c : cases) {
     const size_t before = seen(*search_).size(), before_other = seen(*other_port_).size();
@@ -189,8 +209,12 @@ TEST_F(ArtworkWin, SearchRewriteAndWhereThePictureMayComeFrom) {
       EXPECT_EQ(png_size(*bytes), c.picture) << c.what;
     }
   }
-  // The other host was reachable all along: only the rule kept it unasked.
+  // The other host was reachable all along, directly and by redirect: only
+  // the rule kept it unasked.
   EXPECT_EQ(seen(*other_host_), Paths{});
+  auto redirected = http_get_ok_body(other_port_->url("/hop/other_host/art/blue-sky/300x300bb.png"));
+  ASSERT_TRUE(redirected);
+  EXPECT_EQ(png_size(*redirected), (std::pair<uint32_t, uint32_t>{300, 300}));
   auto direct = http_get_ok_body(other_host_->url("/art/blue-sky/300x300bb.png"));
   ASSERT_TRUE(direct);
   EXPECT_EQ(png_size(*direct), (std::pair<uint32_t, uint32_t>{300, 300}));

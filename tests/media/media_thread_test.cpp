@@ -77,6 +77,7 @@ struct Harness {
       if (it == bodies.end()) return std::nullopt;
       return it->second;
     };
+    world.get_picture = [get = world.get](const std::string& url, const RedirectCheck&) { return get(url); };
     world.artwork_base = "https://art.example";
     std::thread([this, world, s = sender]() mutable {
       media_session_loop(manager, std::move(s), receiver, art_lookup, lyrics, world);
@@ -352,30 +353,51 @@ TEST(ArtworkSearch, TermAddressAndWhereAPictureMayComeFrom) {
     const char* what;
     std::string artist;
     std::string art_url;
-    std::optional<std::string> fetched;  // the picture address asked for
+    std::vector<std::string> fetched;      // the picture addresses asked for, in order
+    std::optional<std::string> redirect{};  // where the picture address sends the client
+    std::string base = "https://art.example";
+    bool got = true;
   };
   const Case cases[] = {
-      {"sized up", "Ann", "https://img.example/x/100x100bb.jpg", "https://img.example/x/300x300bb.jpg"},
-      {"no size mark: unchanged", "Ann", "https://img.example/x/cover.png", "https://img.example/x/cover.png"},
-      {"not http", "Ann", "file:///C:/Windows/win.ini", std::nullopt},
-      {"loopback picture from a public service", "Ann", "http://127.0.0.1:8080/100x100bb.jpg", std::nullopt},
-      {"private picture from a public service", "Ann", "http://192.168.1.10/a.jpg", std::nullopt},
+      {"sized up", "Ann", "https://img.example/x/100x100bb.jpg", {"https://img.example/x/300x300bb.jpg"}},
+      {"no size mark: unchanged", "Ann", "https://img.example/x/cover.png", {"https://img.example/x/cover.png"}},
+      {"not http", "Ann", "file:///C:/Windows/win.ini", {}},
+      {"loopback picture from a public service", "Ann", "http://127.0.0.1:8080/100x100bb.jpg", {}},
+      {"private picture from a public service", "Ann", "http://192.168.1.10/a.jpg", {}},
+      {"redirect to another public host", "Ann", "https://img.example/a.jpg",
+       {"https://img.example/a.jpg", "https://cdn.example/a.jpg"}, "https://cdn.example/a.jpg"},
+      {"redirect into the local network", "Ann", "https://img.example/a.jpg", {"https://img.example/a.jpg"},
+       "http://192.168.1.1/admin", "https://art.example", false},
+      {"redirect to loopback", "Ann", "https://img.example/a.jpg", {"https://img.example/a.jpg"},
+       "http://127.0.0.1:8080/a.jpg", "https://art.example", false},
+      {"a loopback service: a redirect on its own host", "Ann", "http://127.0.0.1:9/a.jpg",
+       {"http://127.0.0.1:9/a.jpg", "http://127.0.0.1:5000/b.jpg"}, "http://127.0.0.1:5000/b.jpg",
+       "http://127.0.0.1:9"},
+      {"a loopback service: a redirect to another loopback host", "Ann", "http://127.0.0.1:9/a.jpg",
+       {"http://127.0.0.1:9/a.jpg"}, "http://[::1]:9/b.jpg", "http://127.0.0.1:9", false},
   };
   for (const Case& c : cases) {
     MediaThreadWorld world;
-    world.artwork_base = "https://art.example";
-    std::vector<std::string> asked;
+    world.artwork_base = c.base;
+    std::vector<std::string> searched, fetched;
     world.get = [&](const std::string& url) -> std::optional<std::string> {
-      asked.push_back(url);
-      if (url.starts_with("https://art.example/"))
-        return R"({"results":[{"artworkUrl100":")" + c.art_url + R"("}]})";
+      searched.push_back(url);
+      return R"({"results":[{"artworkUrl100":")" + c.art_url + R"("}]})";
+    };
+    // Stands for the HTTP client: a redirect's target is asked only when
+    // the check lets it through.
+    world.get_picture = [&](const std::string& url, const RedirectCheck& may_follow) -> std::optional<std::string> {
+      fetched.push_back(url);
+      if (!c.redirect) return "bytes";
+      if (!may_follow || !may_follow(*c.redirect)) return std::nullopt;
+      fetched.push_back(*c.redirect);
       return "bytes";
     };
     auto got = search_artwork(world, c.artist, "Blue Sky");
-    ASSERT_GE(asked.size(), 1u) << c.what;
-    EXPECT_EQ(asked[0], "https://art.example/search?term=" + c.artist + "+Blue+Sky&entity=song&limit=1") << c.what;
-    EXPECT_EQ(asked.size() == 2 ? std::optional(asked[1]) : std::nullopt, c.fetched) << c.what;
-    EXPECT_EQ(got.has_value(), c.fetched.has_value()) << c.what;
+    EXPECT_EQ(searched, std::vector<std::string>{c.base + "/search?term=" + c.artist + "+Blue+Sky&entity=song&limit=1"})
+        << c.what;
+    EXPECT_EQ(fetched, c.fetched) << c.what;
+    EXPECT_EQ(got.has_value(), c.got && !c.fetched.empty()) << c.what;
   }
   // An empty artist leaves the leading space: "+Blue+Sky".
   MediaThreadWorld world;
