@@ -4,6 +4,7 @@
 #include <winstring.h>
 
 #include <cstdio>
+#include <mutex>
 #include <optional>
 
 #include "base/utf.h"
@@ -132,10 +133,64 @@ void remove_handler(Target* target, HRESULT (STDMETHODCALLTYPE Target::*remove)(
   token.reset();
 }
 
-// A read buffer of our own for the thumbnail stream.
-class ByteBuffer final : public InspectableObject<IBuffer, IBufferByteAccess> {
+// The system's marshaler for buffers of our own, or null where the system
+// has none (it lives in wintypes.dll, which the toolchain does not link).
+ComPtr<IMarshal> system_buffer_marshaler() {
+  using GetMarshaler = HRESULT(WINAPI*)(IMarshal**);
+  static const GetMarshaler get = [] {
+    HMODULE types = LoadLibraryW(L"wintypes.dll");
+    return types ? reinterpret_cast<GetMarshaler>(
+                       reinterpret_cast<void*>(GetProcAddress(types, "RoGetBufferMarshaler")))
+                 : nullptr;
+  }();
+  ComPtr<IMarshal> marshaler;
+  if (get && FAILED(get(marshaler.GetAddressOf()))) marshaler.Reset();
+  return marshaler;
+}
+
+// A read buffer of our own for the thumbnail stream. When the stream lives
+// in another process (the playing application's), the buffer crosses over:
+// the system's buffer marshaler copies its bytes there and back, which a
+// proxy could not do (the byte access does not travel).
+class ByteBuffer final : public InspectableObject<IBuffer, IBufferByteAccess>, public IMarshal {
  public:
   explicit ByteBuffer(UINT32 capacity) : bytes_(capacity) {}
+  // The marshaler is fetched only when the buffer is about to cross over:
+  // Wine names the system's function but aborts the process if it is called.
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID riid, void** out) override {
+    if (out && IsEqualGUID(riid, IID_IMarshal)) {
+      std::call_once(marshaler_once_, [this] { marshaler_ = system_buffer_marshaler(); });
+      *out = nullptr;
+      if (!marshaler_) return E_NOINTERFACE;
+      *out = static_cast<IMarshal*>(this);
+      AddRef();
+      return S_OK;
+    }
+    return InspectableObject::QueryInterface(riid, out);
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return InspectableObject::AddRef(); }
+  ULONG STDMETHODCALLTYPE Release() override { return InspectableObject::Release(); }
+  HRESULT STDMETHODCALLTYPE GetUnmarshalClass(REFIID riid, void* object, DWORD context, void* reserved, DWORD flags,
+                                              CLSID* cid) override {
+    return marshaler_->GetUnmarshalClass(riid, object, context, reserved, flags, cid);
+  }
+  HRESULT STDMETHODCALLTYPE GetMarshalSizeMax(REFIID riid, void* object, DWORD context, void* reserved, DWORD flags,
+                                              DWORD* size) override {
+    return marshaler_->GetMarshalSizeMax(riid, object, context, reserved, flags, size);
+  }
+  HRESULT STDMETHODCALLTYPE MarshalInterface(IStream* stream, REFIID riid, void* object, DWORD context,
+                                             void* reserved, DWORD flags) override {
+    return marshaler_->MarshalInterface(stream, riid, object, context, reserved, flags);
+  }
+  HRESULT STDMETHODCALLTYPE UnmarshalInterface(IStream* stream, REFIID riid, void** out) override {
+    return marshaler_->UnmarshalInterface(stream, riid, out);
+  }
+  HRESULT STDMETHODCALLTYPE ReleaseMarshalData(IStream* stream) override {
+    return marshaler_->ReleaseMarshalData(stream);
+  }
+  HRESULT STDMETHODCALLTYPE DisconnectObject(DWORD reserved) override {
+    return marshaler_->DisconnectObject(reserved);
+  }
   HRESULT STDMETHODCALLTYPE get_Capacity(UINT32* value) override {
     if (!value) return E_POINTER;
     *value = static_cast<UINT32>(bytes_.size());
@@ -160,6 +215,8 @@ class ByteBuffer final : public InspectableObject<IBuffer, IBufferByteAccess> {
  private:
   std::vector<BYTE> bytes_;
   std::atomic<UINT32> length_{0};
+  std::once_flag marshaler_once_;
+  ComPtr<IMarshal> marshaler_;
 };
 
 // Every byte from the stream's position to its end.
