@@ -219,7 +219,9 @@ class ByteBuffer final : public InspectableObject<IBuffer, IBufferByteAccess>, p
   ComPtr<IMarshal> marshaler_;
 };
 
-// Every byte from the stream's position to its end.
+// Every byte from the stream's position to its end; nothing for a stream
+// longer than any cover picture (another program chooses what it holds).
+constexpr size_t kThumbnailByteCap = 32u << 20;
 std::optional<std::string> read_to_end(IInputStream* input) {
   constexpr UINT32 kChunk = 64 * 1024;
   auto buffer = make_object<ByteBuffer>(kChunk);
@@ -235,6 +237,7 @@ std::optional<std::string> read_to_end(IInputStream* input) {
     auto access = query<IBufferByteAccess>(filled.Get());
     BYTE* data = nullptr;
     if (!access || FAILED(access->Buffer(&data)) || !data) return std::nullopt;
+    if (length > kChunk || out.size() + length > kThumbnailByteCap) return std::nullopt;
     out.append(reinterpret_cast<const char*>(data), length);
   }
 }

@@ -340,6 +340,12 @@ TEST_F(WinMediaSessions, TheThumbnailIsReadFromTheStreamAndDecoded) {
   }
   s->properties->thumbnail = make_object<FakeStreamReference>("not a picture", 1000);
   EXPECT_FALSE(session->thumbnail());
+  // Another program decides how long its stream is: a picture followed by
+  // more bytes than any cover holds is not read to its end.
+  std::string endless = encode_png(10, 10, kStraight);
+  endless.resize(33u << 20, '\0');
+  s->properties->thumbnail = make_object<FakeStreamReference>(endless, 1u << 20);
+  EXPECT_FALSE(session->thumbnail());
 }
 
 TEST_F(WinMediaSessions, TheSystemManagerCannotBeHadUnderWine) {
