@@ -28,6 +28,21 @@ def win_path(unix_path):
     return "Z:" + os.path.abspath(unix_path).replace("/", "\\")
 
 
+def run_to_end(args, timeout=60):
+    """Runs a command to its end; returns it done, with its output as text.
+    The output goes through files, not pipes: when no wineserver runs, the
+    Wine command that starts one hands it its output handles, and the server
+    keeps them open while any Wine program runs, so a pipe would reach its
+    end only when the island ends (a wait for it runs into its time-out)."""
+    with tempfile.TemporaryFile() as out, tempfile.TemporaryFile() as err:
+        done = subprocess.run(args, timeout=timeout, stdout=out, stderr=err)
+        out.seek(0)
+        err.seek(0)
+        done.stdout = out.read().decode("utf-8", "replace")
+        done.stderr = err.read().decode("utf-8", "replace")
+    return done
+
+
 class Session:
     def __init__(self, exe, probe):
         self.exe = exe
@@ -52,7 +67,7 @@ class Session:
         return ["wine", self.probe] + list(args)
 
     def probe_run(self, *args, timeout=60):
-        return subprocess.run(self.probe_cmd(*args), timeout=timeout, capture_output=True, text=True)
+        return run_to_end(self.probe_cmd(*args), timeout=timeout)
 
     def run_program(self, program, *args, timeout=60):
         """Runs one copy to its end; returns (exit code, seconds). A copy it
@@ -89,11 +104,11 @@ class Session:
 
     def reg_query(self, key, value=None):
         args = ["wine", "reg", "query", key] + (["/v", value] if value is not None else [])
-        done = subprocess.run(args, timeout=60, capture_output=True, text=True, errors="replace")
+        done = run_to_end(args)
         return done.returncode, done.stdout
 
     def reg_delete_run_value(self):
-        subprocess.run(["wine", "reg", "delete", RUN_KEY, "/v", "Velka", "/f"], timeout=60, capture_output=True)
+        run_to_end(["wine", "reg", "delete", RUN_KEY, "/v", "Velka", "/f"])
 
     def close(self):
         # Whatever still runs is closed the program's own way.
@@ -1380,58 +1395,108 @@ def case_screen_win_space(s):
     finally:
         target.close()
     stop_island(s, proc)
+def die_with_parent():
+    """For a helper process: the kernel ends it when the test's own process
+    ends, however that ends (a time-out kills it outright)."""
+    import ctypes
+    import signal
+    ctypes.CDLL(None, use_errno=True).prctl(1, signal.SIGTERM)  # PR_SET_PDEATHSIG
+
+
 class SoundServer:
-    """A PulseAudio server of our own with one null sink, which Wine's sound
-    driver plays into; its monitor is recorded. The prefix is pointed at it
-    for the case and set back afterwards."""
+    """A PulseAudio server of our own with one null sink; its monitor is
+    recorded. Wine's sound driver reaches it through PULSE_SERVER alone: it
+    is the only server Wine can reach, so Wine's default driver choice plays
+    into it and the prefix is left as it is. The server's home, runtime
+    folder and log are in the case's folder; it gets no X display (it would
+    look for a session bus through it) and ends with the test's process."""
 
     def __init__(self, root):
         self.runtime = os.path.join(root, "pulse")
         os.makedirs(self.runtime, mode=0o700)
-        self.env = dict(os.environ, XDG_RUNTIME_DIR=self.runtime)
-        env = self.env
+        self.log = os.path.join(self.runtime, "server.log")
+        self.env = {k: v for k, v in os.environ.items() if k not in ("DISPLAY", "DBUS_SESSION_BUS_ADDRESS")}
+        self.env.update(XDG_RUNTIME_DIR=self.runtime, HOME=self.runtime, XDG_CONFIG_HOME=self.runtime)
         self.proc = subprocess.Popen(["pulseaudio", "--daemonize=no", "--exit-idle-time=-1", "-n",
+                                      "--log-target=file:" + self.log,
                                       "--load=module-null-sink sink_name=velka_null",
-                                      "--load=module-native-protocol-unix"],
-                                     env=env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+                                      # No cookie to share with Wine's side.
+                                      "--load=module-native-protocol-unix auth-anonymous=1"],
+                                     env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                     preexec_fn=die_with_parent)
         self.server = "unix:" + os.path.join(self.runtime, "pulse", "native")
         self.env["PULSE_SERVER"] = self.server
-        # Wine's sound driver finds the server through this alone (a changed
-        # XDG_RUNTIME_DIR keeps Wine from starting on a display of its own).
+        try:
+            up, took = poll(lambda: self.proc.poll() is None and subprocess.run(
+                ["pactl", "list", "short", "sinks"], capture_output=True, text=True, timeout=10,
+                env=self.env).stdout.find("velka_null") >= 0, 15)
+            check(up, "the sound server runs with its null sink (%.1f s)" % took)
+        except BaseException:
+            self.close()
+            raise
         os.environ["PULSE_SERVER"] = self.server
-        up, _ = poll(lambda: subprocess.run(["pactl", "list", "short", "sinks"], capture_output=True, text=True,
-                                            timeout=10, env=self.env).stdout.find("velka_null") >= 0, 15)
-        check(up, "the sound server runs with its null sink")
-        done = subprocess.run(["wine", "reg", "query", r"HKCU\Software\Wine\Drivers", "/v", "Audio"],
-                              capture_output=True, text=True, timeout=60)
-        self.old_driver = done.stdout.split("REG_SZ")[-1].strip() if done.returncode == 0 else None
-        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Audio", "/t", "REG_SZ",
-                        "/d", "pulse", "/f"], capture_output=True, timeout=60)
 
     def record(self, path):
-        return subprocess.Popen(["parec", "-d", "velka_null.monitor", "--file-format=wav", path], env=self.env,
-                                stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
+        """Starts recording the sink's monitor into a WAV file and returns
+        once sound comes in. With a short latency asked for, the null sink
+        keeps to real time in small blocks (at its idle default of seconds,
+        Wine's stream was taken in gulps and lost pieces of a sound) and the
+        last moments reach the file before the recorder is stopped."""
+        recorder = subprocess.Popen(["parec", "-d", "velka_null.monitor", "--latency-msec=10", "--file-format=wav",
+                                     path], env=self.env, stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL,
+                                    preexec_fn=die_with_parent)
+        flowing, took = poll(lambda: os.path.exists(path) and os.path.getsize(path) > 44 + 44100 * 4 // 10, 20, 0.05)
+        check(flowing, "the recorder hears the sink (%.1f s)" % took)
+        return recorder
 
     def close(self):
-        if self.old_driver is None:
-            subprocess.run(["wine", "reg", "delete", r"HKCU\Software\Wine\Drivers", "/v", "Audio", "/f"],
-                           capture_output=True, timeout=60)
-        else:
-            subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\Drivers", "/v", "Audio", "/t", "REG_SZ",
-                            "/d", self.old_driver, "/f"], capture_output=True, timeout=60)
         os.environ.pop("PULSE_SERVER", None)
-        self.proc.terminate()
-        try:
-            self.proc.wait(timeout=10)
-        except subprocess.TimeoutExpired:
-            self.proc.kill()
+        if self.proc.poll() is None:
+            self.proc.terminate()
+            try:
+                self.proc.wait(timeout=10)
+            except subprocess.TimeoutExpired:
+                self.proc.kill()
+                self.proc.wait()
+
+
+def stop_recorder(recorder):
+    """Ends a recording the recorder's own way (it completes the file)."""
+    recorder.terminate()
+    try:
+        recorder.wait(timeout=10)
+    except subprocess.TimeoutExpired:
+        recorder.kill()
+        recorder.wait()
+
+
+def pitch_of(samples, rate, low=200, high=2000):
+    """The strongest frequency of a stretch of samples, in Hz: a scan in
+    10 Hz steps, then 1 Hz steps around the best."""
+    import math
+    n = len(samples)
+    windowed = [v * (0.5 - 0.5 * math.cos(2 * math.pi * i / (n - 1))) for i, v in enumerate(samples)]
+
+    def power(f):
+        coeff = 2 * math.cos(2 * math.pi * f / rate)
+        s1 = s2 = 0.0
+        for v in windowed:
+            s1, s2 = v + coeff * s1 - s2, s1
+        return s1 * s1 + s2 * s2 - coeff * s1 * s2
+
+    best = max(range(low, high + 1, 10), key=power)
+    return float(max(range(best - 10, best + 11), key=power))
 
 
 def heard(path):
-    """What a recording holds: (peak, audible seconds, dominant pitch in Hz
-    80 ms into the sound), the span being where it stays above 0.001 of
-    full scale; (0, 0, 0) for silence. The pitch is the strongest line of
-    sox's spectrum of a 40 ms window."""
+    """What a recording holds: (seconds recorded, peak, seconds sounding,
+    gaps, pitch early in the sound, pitch 80 ms into it). The sound is
+    where the signal stays above 0.001 of full scale; a gap is a stretch of
+    2 ms or more of digital silence inside it (the program's output ran dry
+    on a busy machine, and the rest came that much later). Gaps do not count
+    towards the sounding time. The pitches are taken in sounding time, early
+    over 3 to 28 ms and late over 40 ms from 80 ms on, each window moved on
+    past a gap that would fall inside it."""
     import array
     import wave
     with wave.open(path) as w:
@@ -1440,16 +1505,31 @@ def heard(path):
     if sys.byteorder != "little":
         samples.byteswap()
     mono = [sum(samples[i:i + channels]) / channels / 32768 for i in range(0, len(samples) - channels + 1, channels)]
+    recorded = len(mono) / rate
     loud = [i for i, v in enumerate(mono) if abs(v) > 0.001]
     if not loud:
-        return 0.0, 0.0, 0.0
-    start = loud[0] / rate
-    spectrum = subprocess.run(["sox", path, "-n", "trim", "%.4f" % (start + 0.08), "0.04", "remix", "-", "stat",
-                               "-freq"], capture_output=True, text=True, timeout=60).stderr
-    lines = [line.split() for line in spectrum.splitlines()]
-    pairs = [(float(p[1]), float(p[0])) for p in lines if len(p) == 2 and p[0].replace(".", "", 1).isdigit()]
-    pitch = max(pairs)[1] if pairs else 0.0
-    return max(abs(v) for v in mono), (loud[-1] - loud[0]) / rate, pitch
+        return recorded, 0.0, 0.0, 0, 0.0, 0.0
+    sound, splices, run = [], [], []
+    for v in mono[loud[0]:loud[-1] + 1]:
+        if v == 0:
+            run.append(v)
+            continue
+        if len(run) >= rate // 500:
+            splices.append(len(sound))
+        else:
+            sound.extend(run)
+        run = []
+        sound.append(v)
+
+    def pitch_from(start, length):
+        first, n = int(start * rate), int(length * rate)
+        for at in splices:
+            if first < at < first + n:
+                first = at
+        return pitch_of(sound[first:first + n], rate) if first + n <= len(sound) else 0.0
+
+    return (recorded, max(abs(v) for v in mono), len(sound) / rate, len(splices), pitch_from(0.003, 0.025),
+            pitch_from(0.08, 0.04))
 
 
 def open_by_click_and_record(s, sound, name, settings):
@@ -1462,15 +1542,17 @@ def open_by_click_and_record(s, sound, name, settings):
     proc, _ = start_island(s)
     wav = os.path.join(s.root, name + ".wav")
     recorder = sound.record(wav)
-    time.sleep(3)  # the recorder hears nothing for its first moments
-    xdotool("mousemove", 960, 3, "click", 1)
-    opened, took = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
-    check(opened is not None, "a click on the sliver opens Home (%.1f s)" % took)
-    time.sleep(2)
-    Shot(picture(name))
-    recorder.terminate()
-    recorder.wait(timeout=10)
+    try:
+        xdotool("mousemove", 960, 3, "click", 1)
+        opened, took = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
+        check(opened is not None, "a click on the sliver opens Home (%.1f s)" % took)
+        time.sleep(2)
+        Shot(picture(name))
+    finally:
+        stop_recorder(recorder)
     stop_island(s, proc)
+    if PICTURES:
+        shutil.copy(wav, PICTURES)
     return heard(wav)
 
 
@@ -1478,22 +1560,26 @@ def case_screen_open_sound(s):
     sound = SoundServer(s.root)
     try:
         # A reference level as the sink's own (0 dB): sounds play at the
-        # volumes chosen. (Measuring it at a first start under Wine can
-        # stall Wine's desktop as it comes up on a new display.)
-        peak, length, pitch = open_by_click_and_record(s, sound, "open-sound", '{"sound_reference_db": 0}\n')
-        print("figure: open sound peak %.3f, %.3f s audible, %.0f Hz at 80 ms" % (peak, length, pitch))
+        # volumes chosen, and start-up does not read the level.
+        recorded, peak, length, gaps, early, late = open_by_click_and_record(s, sound, "open-sound",
+                                                                             '{"sound_reference_db": 0}\n')
+        print("figure: open sound peak %.3f, %.3f s sounding in %.1f s recorded, %d gaps, %.0f Hz early, "
+              "%.0f Hz at 80 ms" % (peak, length, recorded, gaps, early, late))
         # The open chime: 440 Hz gliding to 660, then a second note 42 ms in,
-        # 660 gliding to 880, each fading: above 0.001 for about 0.3 s.
+        # 660 gliding to 880, each fading: above 0.001 for about 0.31 s.
         check(0.08 < peak < 0.25, "the open chime was heard at its level: peak %.3f" % peak)
-        check(0.22 < length < 0.40, "for as long as it rings: %.3f s" % length)
-        check(abs(pitch - 880) < 25, "its second note stands at 880 Hz: %.0f Hz" % pitch)
+        check(0.26 < length < 0.37, "for as long as it rings: %.3f s" % length)
+        check(440 < early < 660, "its first note glides up from 440 Hz: %.0f Hz early on" % early)
+        check(abs(late - 880) < 25, "its second note stands at 880 Hz: %.0f Hz" % late)
 
         # With card sounds off the same click is silent.
-        peak, _, _ = open_by_click_and_record(s, sound, "open-silent",
-                                              '{"sound_reference_db": 0, "card_sounds": false}\n')
+        recorded, peak, _, _, _, _ = open_by_click_and_record(s, sound, "open-silent",
+                                                              '{"sound_reference_db": 0, "card_sounds": false}\n')
+        check(recorded > 1, "the recording spans the click: %.1f s" % recorded)
         check(peak == 0.0, "with card sounds off nothing is heard: peak %.4f" % peak)
     finally:
         sound.close()
+    check(sound.proc.poll() is not None, "the sound server has ended")
 
 
 def start_fake_mood(s):
@@ -1628,8 +1714,7 @@ def main():
         # would be unmapped and mapped again as a managed window, and lose the
         # keyboard at once. The other cases keep Wine's default.
         managed = "N" if args.case in KEYBOARD_CASES else "Y"
-        subprocess.run(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", managed, "/f"],
-                       capture_output=True, timeout=60)
+        run_to_end(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", managed, "/f"])
     s = Session(os.path.abspath(args.exe), os.path.abspath(args.probe))
     try:
         CASES[args.case](s)
