@@ -1722,7 +1722,8 @@ def main():
         print("FAILED:", e)
         if display and PICTURES:
             Shot(picture("failed-" + args.case))
-        for name in (os.path.join(s.root, "probe.log"), os.path.join(s.local, "Velka", "velka.log")):
+        for name in (os.path.join(s.root, "probe.log"), os.path.join(s.local, "Velka", "velka.log"),
+                     os.path.join(s.root, "pulse", "server.log")):
             try:
                 with open(name, encoding="utf-8", errors="replace") as log:
                     print("--", os.path.basename(name))
