@@ -299,8 +299,8 @@ def case_tray_today(s):
         parts = line.split(None, 2)
         if len(parts) == 3 and parts[0] == "Personal":
             previous = (parts[1], parts[2])
-    subprocess.run(["wine", "reg", "add", shell_folders, "/v", "Personal", "/t", "REG_SZ", "/d",
-                    win_path(os.path.join(s.profile, "Documents")), "/f"], timeout=60, capture_output=True)
+    run_to_end(["wine", "reg", "add", shell_folders, "/v", "Personal", "/t", "REG_SZ", "/d",
+                win_path(os.path.join(s.profile, "Documents")), "/f"])
     note = None
     try:
         first = s.start_program()
@@ -316,11 +316,10 @@ def case_tray_today(s):
             time.sleep(0.2)
     finally:
         if previous:
-            subprocess.run(["wine", "reg", "add", shell_folders, "/v", "Personal", "/t", previous[0], "/d",
-                            previous[1], "/f"], timeout=60, capture_output=True)
+            run_to_end(["wine", "reg", "add", shell_folders, "/v", "Personal", "/t", previous[0], "/d",
+                        previous[1], "/f"])
         else:
-            subprocess.run(["wine", "reg", "delete", shell_folders, "/v", "Personal", "/f"], timeout=60,
-                           capture_output=True)
+            run_to_end(["wine", "reg", "delete", shell_folders, "/v", "Personal", "/f"])
     check(note is not None, "\"Today\" wrote today's note into the profile's Documents\\Velka\\Today")
     with open(note, encoding="utf-8") as f:
         text = f.read()
