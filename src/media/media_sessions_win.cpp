@@ -242,6 +242,14 @@ std::optional<std::string> read_to_end(IInputStream* input) {
   }
 }
 
+// A picture as a cover, or none when it cannot be decoded (why does not
+// matter to the media thread).
+std::optional<CoverImage> decoded_cover(std::string_view bytes) {
+  auto image = decode_cover_image(bytes);
+  if (!image) return std::nullopt;
+  return std::move(*image);
+}
+
 class WindowsSession final : public MediaSession {
  public:
   explicit WindowsSession(ComPtr<ISession> session) : session_(std::move(session)) {}
@@ -298,9 +306,7 @@ class WindowsSession final : public MediaSession {
     if (!input) return std::nullopt;
     auto bytes = read_to_end(input.Get());
     if (!bytes) return std::nullopt;
-    auto image = decode_cover_image(*bytes);
-    if (!image) return std::nullopt;
-    return std::move(*image);
+    return decoded_cover(*bytes);
   }
 
   void toggle_play_pause() override { send(&ISession::TryTogglePlayPauseAsync); }
@@ -377,11 +383,7 @@ class WindowsSessionManager final : public MediaSessionManager {
     return false;
   }
 
-  std::optional<CoverImage> decode_image(std::string_view bytes) override {
-    auto image = decode_cover_image(bytes);
-    if (!image) return std::nullopt;
-    return std::move(*image);
-  }
+  std::optional<CoverImage> decode_image(std::string_view bytes) override { return decoded_cover(bytes); }
 
  private:
   void unwatch() {

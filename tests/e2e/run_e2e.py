@@ -1029,6 +1029,15 @@ def start_fake(s, service):
     return server, value, port_file
 
 
+def stop_fake(server, port_file):
+    """Stops a fake that start_fake began: it ends when its port file goes."""
+    try:
+        os.remove(port_file)
+    except OSError:
+        pass
+    wait_exit(server, 15)
+
+
 def start_fake_brimcott(s):
     """The fake Brimcott (tests/fakes) on 127.0.0.1; its port file's removal stops it."""
     proc, port, port_file = start_fake(s, "brimcott")
@@ -1113,11 +1122,7 @@ def case_screen_urgent_alert(s):
         check(proc.poll() is None, "the program is still running")
         stop_island(s, proc)
     finally:
-        try:
-            os.remove(port_file)
-        except OSError:
-            pass
-        wait_exit(fake, 15)
+        stop_fake(fake, port_file)
 
 
 # ---- Keys, typing and the clipboard ----
@@ -1357,11 +1362,7 @@ def case_screen_quick_chat(s):
             target.close()
         stop_island(s, proc)
     finally:
-        try:
-            os.remove(port_file)
-        except OSError:
-            pass
-        server.wait(timeout=10)
+        stop_fake(server, port_file)
 
 
 def case_screen_win_space(s):
@@ -1669,11 +1670,7 @@ def case_screen_mood(s):
         check(proc.poll() is None, "the program is still running")
         stop_island(s, proc)
     finally:
-        try:
-            os.remove(port_file)
-        except OSError:
-            pass
-        wait_exit(fake, 15)
+        stop_fake(fake, port_file)
 
 
 SCREEN_CASES = {"screen_sliver_and_home": case_screen_sliver_and_home,

@@ -2,6 +2,7 @@
 // client against the fake lyrics and artwork services on loopback: what each
 // track gets, and the very requests the services saw.
 #include <gtest/gtest.h>
+#include <objbase.h>
 
 #include <chrono>
 #include <condition_variable>
@@ -11,6 +12,7 @@
 
 #include "fake_sessions.h"
 #include "json/json.h"
+#include "media/cover_decode_win.h"
 #include "media/lyrics.h"
 #include "media/media_thread.h"
 #include "net/http.h"
@@ -220,19 +222,17 @@ TEST_F(ArtworkWin, SearchRewriteAndWhereThePictureMayComeFrom) {
   EXPECT_EQ(png_size(*direct), (std::pair<uint32_t, uint32_t>{300, 300}));
 }
 
-// The scripted sessions of the media thread's tests, with a stand-in for the
-// platform's decoder that reads only a PNG's size: enough to tell which
-// picture the search brought.
-class PngSizeManager final : public MediaSessionManager {
+// The scripted sessions of the media thread's tests, with the program's own
+// decoder, so that the picture the search brought is decoded for real.
+class DecodingManager final : public MediaSessionManager {
  public:
   std::vector<std::shared_ptr<MediaSession>> sessions() override { return scripted.sessions(); }
   std::shared_ptr<MediaSession> current_session() override { return scripted.current_session(); }
   bool watch_sessions(std::function<void()> changed) override { return scripted.watch_sessions(std::move(changed)); }
   std::optional<CoverImage> decode_image(std::string_view bytes) override {
-    auto size = png_size(bytes);
-    if (!size) return std::nullopt;
-    CoverSize s = cover_size_for(size->first, size->second);
-    return CoverImage{std::vector<uint8_t>(size_t{s.width} * s.height * 4, 0x80), s.width, s.height};
+    auto image = decode_cover_image(bytes);
+    if (!image) return std::nullopt;
+    return std::move(*image);
   }
   test::FakeManager scripted;
 };
@@ -268,7 +268,7 @@ TEST_F(ArtworkWin, MediaThreadPostsTheSearchedCoverAndStartsTheLookup) {
   // The loop never returns (it holds a sender of its own channel), so what it
   // uses stays for the life of the process.
   struct Run {
-    PngSizeManager manager;
+    DecodingManager manager;
     Posted posted;
     Receiver<MediaCommand> receiver;
   };
@@ -295,6 +295,7 @@ TEST_F(ArtworkWin, MediaThreadPostsTheSearchedCoverAndStartsTheLookup) {
   auto [sender, receiver] = make_channel<MediaCommand>();
   run.receiver = std::move(receiver);
   std::thread([&run, world, s = sender]() mutable {
+    CoInitializeEx(nullptr, COINIT_MULTITHREADED);  // as the media thread joins it
     media_session_loop(run.manager, std::move(s), run.receiver, true, true, world);
   }).detach();
 
