@@ -519,7 +519,9 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
   facts.close_sound_due = app.close_sound_due;
   facts.card_sounds = app.config.card_sounds;
   const TransitionPlan plan = plan_transition(facts);
-  if (plan.view_changed) app.shown_kind = choice.kind;
+  // One view can stand for several panels (each live session's page), so
+  // the kind follows the choice even when the view stays.
+  app.shown_kind = choice.kind;
   app.close_sound_due = plan.close_sound_due;
   scene.transition_kind = plan.kind;
   scene.transition_amount = plan.direction;

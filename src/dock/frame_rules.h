@@ -37,7 +37,7 @@ struct TransitionFacts {
 struct TransitionPlan {
   uint8_t kind = 0;  // 0 plain, 1 opening, 2 closing, 3 slide
   int8_t direction = 0;
-  bool view_changed = false;  // the shown panel kind is replaced
+  bool view_changed = false;  // the view differs from the previous frame's
   bool move_pill = false;     // false: the pill, region and region timer are left alone
   std::optional<PillSpring> pill_spring;  // none: set at once
   std::optional<CardSound> sound;           // to play (already filtered by the setting)

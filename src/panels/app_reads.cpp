@@ -22,10 +22,6 @@ bool materials_searching(const App& app) {
   return std::holds_alternative<MaterialsJob::Searching>(app.materials.state);
 }
 
-std::string session_activity_text(const ClaudeSession& session) {
-  return session.activity ? *session.activity : std::string("Working…");
-}
-
 std::string materials_search_subject(const App& app) {
   if (const auto* s = std::get_if<MaterialsJob::Searching>(&app.materials.state)) return s->subject;
   if (const auto* f = std::get_if<MaterialsJob::Found>(&app.materials.state)) return f->search.request.subject;

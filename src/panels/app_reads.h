@@ -23,9 +23,6 @@ Dock sliver_dock(const App& app);
 // Whether a class-materials search is running.
 bool materials_searching(const App& app);
 
-// The session's current activity as its Home row shows it.
-std::string session_activity_text(const ClaudeSession& session);
-
 // The subject of the running materials search and the whole seconds since
 // it started.
 std::string materials_search_subject(const App& app);

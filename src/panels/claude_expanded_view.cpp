@@ -168,6 +168,7 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, App& app, float W, float
     in.bridge_seen = app.claude.bridge_heard;
     if (app.claude.five_hour.known) in.five_hour = app.claude.five_hour.percent_used;
     in.width = W;
+    in.height = H;
     in.now = app.claude.mono_now();
     return paint_claude_expanded(c, *s, in);
   }

@@ -338,6 +338,11 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, const ClaudeSession& s, 
   regions.push_back({{0, 0, d, 64}, PanelAction::of(in.in_watch_window ? K::ShrinkWatch : K::CloseSessionView)});
 
   const ClaudePanelLayout l = claude_panel_layout(c, s, d);
+  // On a short screen the footer keeps its place at the panel's bottom and
+  // the sections between stop above it.
+  const bool cut = in.height && *in.height < l.height;
+  const float footer_top = cut ? std::max(*in.height - 70, 64.0f) : l.footer_top;
+  if (cut) c.push_clip({0, 64, d, footer_top - 64});
   if (l.has_prompt) {
     if (auto prompt = clean_prompt_for_display(c, s, d)) {
       c.fill_rounded_rect({22, 78, d - 44, l.prompt_height + 24}, 14, 14, Brush::solid(kOrange.with_alpha(0.13f)));
@@ -386,13 +391,15 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, const ClaudeSession& s, 
       draw_text_box(c, a.kind, {52, top, nw + 8, 26}, kStrong, kLight);
       draw_text_box(c, a.description, {52 + nw + 8, top, std::max(d - 44 - 40 - (nw + 8) - ew, 0.0f), 26}, kSmall,
                     kMuted);
-      if (!in.in_watch_window)
+      if (!in.in_watch_window && top + 26 <= footer_top)
         regions.push_back({{0, top, d, 26}, PanelAction::with_text(K::SelectSubagent, a.id)});
     }
   }
 
+  if (cut) c.pop_clip();
+
   // Footer: the meters and the button
-  const float fy = l.footer_top + 18;
+  const float fy = footer_top + 18;
   float x = 22;
   if (in.five_hour) x = paint_meter(c, x, fy, "5-hour", *in.five_hour, five_hour_colour(*in.five_hour));
   if (s.context_percent)

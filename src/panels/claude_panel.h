@@ -68,6 +68,9 @@ struct ClaudePanelInputs {
   bool bridge_seen = false;
   std::optional<float> five_hour;  // the 5-hour plan limit when known
   float width = 400;
+  // The height the panel was given; shorter than the layout's, the footer
+  // stays at the bottom and the sections above it are cut off.
+  std::optional<float> height;
   bool in_watch_window = false;
   MonoInstant now{};
 };

@@ -9,6 +9,7 @@
 #include "gfx/shapes.h"
 #include "gfx/text.h"
 #include "panels/app_reads.h"
+#include "panels/claude_panel.h"
 #include "panels/home_rows.h"
 #include "panels/panel_text.h"
 #include "panels/widgets.h"
@@ -124,7 +125,8 @@ PanelAction paint_claude(Canvas& c, const App& app, Row row, float W, const Pane
     const auto secs = std::chrono::duration_cast<std::chrono::seconds>(now.mono - *chosen->turn_started).count();
     trailing = format_working_time(static_cast<uint64_t>(std::max<int64_t>(secs, 0)));
   }
-  paint_home_row_text(c, row.y, W, chosen->name, session_activity_text(*chosen), trailing, kGrey, 0);
+  paint_home_row_text(c, row.y, W, chosen->name, session_activity_line(*chosen, app.claude.bridge_heard), trailing,
+                      kGrey, 0);
   return live.size() == 1 ? open_panel(PanelKind::Claude) : open_panel(PanelKind::Session, 0);
 }
 
@@ -168,11 +170,10 @@ void paint_report(Canvas& c, const App& app, Row row, float W) {
   paint_home_row_text(c, row.y, W, report.headline, "", "Report", kGrey, 0);
 }
 
-// Texts compare byte-wise, a prefix before the longer text.
+// Clock times compare as texts, byte by byte, a prefix before the longer
+// text; a block without an end is still ahead.
 bool ends_after(const PlanBlock& block, std::string_view now_hm) {
-  (void)block;
-  (void)now_hm;
-  return true;  // blocks carry no end time yet: every not-done block is still ahead
+  return !block.end || std::string_view(*block.end) > now_hm;
 }
 
 void paint_plan(Canvas& c, const App& app, Row row, float W, const PanelNow& now) {
@@ -192,7 +193,19 @@ void paint_plan(Canvas& c, const App& app, Row row, float W, const PanelNow& now
     if (!shown) shown = first_open;
     if (shown) {
       const std::string trailing = shown->start ? *shown->start : std::to_string(shown->minutes) + " min";
-      paint_home_row_text(c, row.y, W, shown->title, "", trailing, kGrey, 0);
+      paint_home_row_text(c, row.y, W, shown->title, shown->subject_name, trailing, shown->due_soon ? kAmber : kGrey,
+                          0);
+      return;
+    }
+  }
+  if (app.today) {
+    const auto open = std::count_if(app.today->tasks.begin(), app.today->tasks.end(),
+                                    [](const TodayTask& t) { return !t.done; });
+    if (open > 0) {
+      const auto first = std::find_if(app.today->tasks.begin(), app.today->tasks.end(),
+                                      [](const TodayTask& t) { return !t.done; });
+      const std::string trailing = open >= 2 ? std::to_string(open) + " to do" : std::string();
+      paint_home_row_text(c, row.y, W, first->text, "", trailing, kGrey, 0);
       return;
     }
   }

@@ -62,7 +62,9 @@ std::vector<HitRegion> paint_media_expanded(Canvas& c, App& app, float W, float 
     const MediaTimeline& t = *media.timeline;
     shown = media_position_at(t, media.playing, app.host->unix_millis() / 1000.0);
     const float track = W - 130;
-    const float fill = static_cast<float>(std::max(track * std::min(*shown / t.length, 1.0), 4.0));
+    // A live stream reports no length: the bar keeps its minimum.
+    const double fraction = t.length > 0 ? std::min(*shown / t.length, 1.0) : 0.0;
+    const float fill = static_cast<float>(std::max(track * fraction, 4.0));
     c.fill_rounded_rect({108, 78, track, 4}, 2, 2, kDarkFill);
     c.fill_rounded_rect({108, 78, fill, 4}, 2, 2, kLightText);
     draw_text_box(c, media_time_text(*shown), {108, 84, 60, 14}, text_style(11, FontFamily::SegoeUi, 1), kGreyText);

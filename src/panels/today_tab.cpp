@@ -226,15 +226,16 @@ ReviewRowTexts review_row_texts(const App& app, const PanelNow& now) {
   if (std::holds_alternative<MaterialsJob::Searching>(job))
     return {"Review: " + materials_search_subject(app),
             "reading… " + std::to_string(materials_search_seconds(app, now.mono)) + " s", kIndigo, false};
-  if (std::holds_alternative<MaterialsJob::Found>(job))
-    return {"Review: " + materials_search_subject(app), "", kSecondary, false};
+  if (const auto* found = std::get_if<MaterialsJob::Found>(&job))
+    return {"Review: " + materials_search_subject(app), std::to_string(found->search.materials.size()) + " files",
+            kSecondary, false};
   if (std::holds_alternative<MaterialsJob::Notice>(job)) return {"Find review materials", "failed", kAmber, false};
   return {"Find review materials", "", kSecondary, true};
 }
 
 bool materials_search_is_for(const App& app, std::string_view subject, std::string_view topic) {
-  (void)topic;
-  return materials_searching(app) && materials_search_subject(app) == subject;
+  const auto* s = std::get_if<MaterialsJob::Searching>(&app.materials.state);
+  return s && s->subject == subject && s->topic == topic;
 }
 
 std::vector<HitRegion> paint_today_tab(Canvas& c, App& app, const RectF& body) {

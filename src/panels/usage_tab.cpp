@@ -278,8 +278,11 @@ std::vector<HitRegion> paint_usage_tab(Canvas& c, App& app, const RectF& body) {
   draw_text_box(c, "More", {x0 + 16 + lw + 67, L, 40, 12}, kTiny, kDim);
 
   // Right column
+  // A short history leaves the heat map narrower than its label: the
+  // column starts past the label then.
   const float columns = std::max(1.0f, std::ceil(static_cast<float>(cells.size()) / 7));
-  const float Y = x0 + 42 + 15 * columns;
+  const float label_end = x0 + c.measure_text("Last 3 months", kLabel) + 16;
+  const float Y = std::max(x0 + 42 + 15 * columns, std::isfinite(label_end) ? label_end : x0 + 160);
   const float D = x0 + W - Y, Z = D / 2, R = Y + Z, T = K + 44;
   if (selected) {
     draw_text_box(c, format_time("%A %-d %B", civil_of(selected->date)), {Y, K, D, 16}, kLabel, kGrey);

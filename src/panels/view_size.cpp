@@ -214,8 +214,10 @@ bool view_is_animating(const App& app, const IslandView& view) {
       return app.focus || !app.asks.empty() || materials_searching(app);
     case Kind::Materials:
       return materials_searching(app);
+    case Kind::Mood:
+      return std::holds_alternative<MoodState::Thinking>(app.mood.value);
     case Kind::MediaExpanded:
-      return app.media.has_session && app.media.playing;
+      return app.media.has_session && app.media.playing && app.media.timeline.has_value();
     case Kind::Shelf:
       return view.tab == ShelfTab::Today && materials_searching(app);
     default:

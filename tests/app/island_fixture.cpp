@@ -1,5 +1,6 @@
 #include "island_fixture.h"
 
+#include "app/island_frame.h"
 #include "app/island_modes.h"
 
 namespace velka::test {
@@ -82,6 +83,18 @@ std::map<std::string, std::string> island_facts(const Island& island) {
   f["expanded"] = flag(app.sessions_expanded);
   f["selected"] = opt(app.selected_session);
   return f;
+}
+
+RecordingCanvas panel_drawing(const App& app) {
+  RecordingCanvas canvas;
+  if (!app.scene || !app.last_frame) return canvas;
+  const std::string key = view_debug_text(app.last_frame->shown);
+  for (auto it = app.scene->layers.rbegin(); it != app.scene->layers.rend(); ++it) {
+    if (it->retired || it->key != key || !it->surface->picture()) continue;
+    it->surface->picture()->replay(canvas, Matrix{});
+    break;
+  }
+  return canvas;
 }
 
 void run_scenario(Island& island, const std::vector<Step>& steps) {

@@ -12,6 +12,10 @@
 
 #include "app/app.h"
 #include "app/island_host.h"
+#include "app/placement.h"
+#include "comp/picture.h"
+#include "gfx/fixed_text.h"
+#include "gfx/recording_canvas.h"
 #include "base/file_io.h"
 #include "support/support.h"
 
@@ -107,6 +111,30 @@ struct Island {
   App app;
   std::shared_ptr<RecordingHost> host;
 };
+
+// An island on a 1920 x 1080 monitor at scale 1 (or a shorter one), with a
+// scene on a clock the test holds still.
+struct Screen : Island {
+  explicit Screen(Dock dock = Dock::edge(Dock::Kind::Top, 0.5f), int32_t height = 1079) {
+    auto made = comp_init(std::make_shared<FixedTypesetter>(), 1.0f);
+    EXPECT_TRUE(made.has_value());
+    app.scene = std::move(*made);
+    app.scene->compositor->set_clock([this] { return clock; });
+    app.dock = dock;
+    take_work_area(app, {0, 0, 1920, height, 1.0f});
+  }
+  RectF rect() const { return app.last_frame ? app.last_frame->rect : RectF{}; }
+  bool pill_moving() const { return app.scene->pill.geometry->any_animation(); }
+  void settle() {
+    clock += 10;
+    app.scene->compositor->tick();
+  }
+  double clock = 100;
+};
+
+// What the live panel layer of the shown view drew, replayed into a
+// recording canvas (empty when there is none).
+RecordingCanvas panel_drawing(const App& app);
 
 const char* mode_name(IslandMode mode);
 const char* view_name(IslandView::Kind kind);

@@ -26,25 +26,7 @@ namespace {
 
 using test::Island;
 
-// An island on a 1920 x 1080 monitor at scale 1, with a scene on a clock
-// the test holds still.
-struct Screen : Island {
-  explicit Screen(Dock dock = Dock::edge(Dock::Kind::Top, 0.5f)) {
-    auto made = comp_init(std::make_shared<FixedTypesetter>(), 1.0f);
-    EXPECT_TRUE(made.has_value());
-    app.scene = std::move(*made);
-    app.scene->compositor->set_clock([this] { return clock; });
-    app.dock = dock;
-    take_work_area(app, {0, 0, 1920, 1079, 1.0f});
-  }
-  RectF rect() const { return app.last_frame ? app.last_frame->rect : RectF{}; }
-  bool pill_moving() const { return app.scene->pill.geometry->any_animation(); }
-  void settle() {
-    clock += 10;
-    app.scene->compositor->tick();
-  }
-  double clock = 100;
-};
+using test::Screen;
 
 bool inside(const RectF& inner, const RectF& outer) {
   return inner.x >= outer.x - 0.01f && inner.y >= outer.y - 0.01f && inner.right() <= outer.right() + 0.01f &&

@@ -180,7 +180,12 @@ TEST(ViewIsAnimating, ByView) {
   app.focus = FocusTimer{"x", Instant{}, std::chrono::minutes(25)};
   EXPECT_TRUE(view_is_animating(app, view(Kind::Home)));
   app.media.has_session = app.media.playing = true;
+  EXPECT_FALSE(view_is_animating(app, view(Kind::MediaExpanded))) << "no timeline: nothing moves";
+  app.media.timeline = MediaTimeline{10, 200, 0, 1};
   EXPECT_TRUE(view_is_animating(app, view(Kind::MediaExpanded)));
+  EXPECT_FALSE(view_is_animating(app, view(Kind::Mood)));
+  app.mood.value = MoodState::Thinking{};
+  EXPECT_TRUE(view_is_animating(app, view(Kind::Mood)));
 }
 
 TEST(CardCaptionSlot, DesignsAndScale) {

@@ -1,0 +1,315 @@
+// The panels as the island shows them: the App on the recording host with a
+// scene, fed by worker events and timers, and what its panel layer drew.
+#include <gtest/gtest.h>
+
+#include <cmath>
+
+#include "app/apply_events.h"
+#include "app/island_frame.h"
+#include "app/island_modes.h"
+#include "app/island_timers.h"
+#include "app/panel_order.h"
+#include "app/refresh.h"
+#include "app/today_app.h"
+#include "app/panel_actions.h"
+#include "panels/claude_panel.h"
+#include "island_fixture.h"
+
+namespace velka {
+namespace {
+
+using test::Screen;
+
+constexpr Rgba kAmber = rgb8(255, 159, 10);
+constexpr Rgba kGrey = rgb8(152, 152, 157);
+
+// The island's local clock set to hh:mm on the host's day.
+void set_local_time(Screen& s, int hour, int minute) {
+  s.host->local.hour = hour;
+  s.host->local.minute = minute;
+}
+
+PlanBlock block(std::string title, std::string subject, uint32_t minutes, std::optional<std::string> start,
+                std::optional<std::string> end, bool due_soon = false) {
+  PlanBlock b = test::plan_block(title, title, minutes, std::move(start));
+  b.subject_name = std::move(subject);
+  b.end = std::move(end);
+  b.due_soon = due_soon;
+  return b;
+}
+
+// The texts drawn in the plan row (the last row of a Home with nothing else).
+struct PlanRow {
+  std::string title, detail, trailing;
+  Rgba trailing_colour;
+};
+PlanRow plan_row(const RecordingCanvas& c) {
+  PlanRow row;
+  for (const DrawOp* op : c.ops_of(DrawOp::Kind::DrawText)) {
+    if (op->text_box.y < 54) continue;  // the header
+    if (op->align == TextAlign::Trailing) {
+      row.trailing = op->text;
+      row.trailing_colour = op->brush.colour;
+    } else if (row.title.empty()) {
+      row.title = op->text;
+    } else {
+      row.detail = op->text;
+    }
+  }
+  return row;
+}
+
+TEST(IslandPanels, HomePlanRowShowsWhatIsStillAhead) {
+  struct Case {
+    const char* what;
+    std::optional<std::vector<PlanBlock>> plan;
+    std::vector<std::pair<const char*, bool>> tasks;  // text, done
+    PlanRow want;
+  } cases[] = {
+      {"a block that ended gives way to the next",
+       std::vector<PlanBlock>{block("Persuasive essay outline", "English", 45, "16:00", "16:45"),
+                              block("Problem set 7", "Mathematics", 30, std::nullopt, std::nullopt)},
+       {},
+       {"Problem set 7", "Mathematics", "30 min", kGrey}},
+      {"a block due soon has an amber time",
+       std::vector<PlanBlock>{block("Lab report", "Chemistry", 40, "18:30", "19:10", true)},
+       {},
+       {"Lab report", "Chemistry", "18:30", kAmber}},
+      {"a block ending later this minute's hour is still ahead",
+       std::vector<PlanBlock>{block("Reading", "", 20, "18:00", "18:20")},
+       {},
+       {"Reading", "", "18:00", kGrey}},
+      {"every block over: the first not done",
+       std::vector<PlanBlock>{block("Done one", "Art", 10, "08:00", "08:10"), block("Early", "History", 25, "09:00", "09:25"),
+                              block("Late", "History", 25, "10:00", "10:25")},
+       {},
+       {"Early", "History", "09:00", kGrey}},
+      {"no plan: the note's first open task and how many are open",
+       std::nullopt,
+       {{"Tidy desk", true}, {"Pack bag", false}, {"Charge laptop", false}},
+       {"Pack bag", "", "2 to do", kGrey}},
+      {"a single open task has no count",
+       std::vector<PlanBlock>{},
+       {{"Pack bag", false}},
+       {"Pack bag", "", "", {}}},
+  };
+  cases[3].plan->front().done = true;
+  for (const Case& c : cases) {
+    Screen s;
+    set_local_time(s, 18, 17);
+    open_today_note(s.app);
+    ASSERT_TRUE(s.app.today) << c.what;
+    for (const auto& [text, done] : c.tasks) {
+      today_add_task(*s.app.today, text);
+      if (done) today_toggle_task(*s.app.today, s.app.today->tasks.size() - 1);
+    }
+    ASSERT_TRUE(today_save_note(*s.app.today)) << c.what;
+    apply_ui_event(s.app, UiEvent{UiEvent::Plan{c.plan}});
+    expand_island(s.app);
+    ASSERT_EQ(choose_island_view(s.app).view.kind, IslandView::Kind::Home) << c.what;
+    const PlanRow row = plan_row(test::panel_drawing(s.app));
+    EXPECT_EQ(row.title, c.want.title) << c.what;
+    EXPECT_EQ(row.detail, c.want.detail) << c.what;
+    EXPECT_EQ(row.trailing, c.want.trailing) << c.what;
+    if (!c.want.trailing.empty()) {
+      EXPECT_EQ(row.trailing_colour, c.want.trailing_colour) << c.what;
+    }
+  }
+}
+
+TEST(IslandPanels, HomeClaudeRowSaysTheThinkingWordOnceTheBridgeIsHeard) {
+  Screen s;
+  ClaudeSession session = test::live_session("s1");
+  session.name = "velka";
+  session.word_index = 3;
+  s.app.claude.sessions = {session};
+  expand_island(s.app);
+  EXPECT_NE(test::panel_drawing(s.app).find_text("Working…"), nullptr) << "before the bridge is heard";
+
+  s.app.claude.bridge_heard = true;
+  refresh_island(s.app);
+  const RecordingCanvas c = test::panel_drawing(s.app);
+  EXPECT_EQ(c.find_text("Working…"), nullptr);
+  const std::string word = std::string(thinking_word(3)) + "…";
+  EXPECT_NE(c.find_text(word), nullptr) << "the Claude view's word for the same session: " << word;
+}
+
+TEST(IslandPanels, MoodWaitCounterAdvancesWithTheClock) {
+  Screen s;
+  s.app.mode = IslandMode::Mood;
+  MoodState::Thinking thinking;
+  thinking.request.text = "rainy afternoon";
+  thinking.started = s.host->now();
+  s.app.mood.value = thinking;
+  refresh_island(s.app);
+  ASSERT_EQ(s.host->armed.count(kClockTimer), 1u);
+  EXPECT_EQ(s.host->armed[kClockTimer], 1000u) << "the counter needs a repaint every second";
+  EXPECT_EQ(s.host->tolerance.count(kClockTimer), 0u);
+
+  s.host->advance(std::chrono::seconds(3));
+  on_island_timer(s.app, kClockTimer);
+  EXPECT_NE(test::panel_drawing(s.app).find_text("… 3 s"), nullptr);
+}
+
+TEST(IslandPanels, MediaViewRepaintsEverySecondOnlyWithATimeline) {
+  struct Case {
+    const char* what;
+    std::optional<MediaTimeline> timeline;
+    bool ticks;
+  } cases[] = {
+      {"a track with a timeline", MediaTimeline{10, 200, 1'780'000'000, 1}, true},
+      {"a stream without one", std::nullopt, false},
+  };
+  for (const Case& c : cases) {
+    Screen s;
+    MediaInfo info{true, "Song", "Band", "player", true};
+    info.timeline = c.timeline;
+    apply_ui_event(s.app, UiEvent{UiEvent::Media{info}});
+    open_panel_command(s.app, PanelKind::Media, 0);
+    ASSERT_EQ(choose_island_view(s.app).view.kind, IslandView::Kind::MediaExpanded) << c.what;
+    EXPECT_EQ(s.host->armed.count(kClockTimer), c.ticks ? 1u : 0u) << c.what;
+  }
+}
+
+TEST(IslandPanels, MediaBarOfATimelineWithoutLengthKeepsItsMinimum) {
+  for (double length : {0.0, -5.0}) {
+    Screen s;
+    MediaInfo info{true, "Live radio", "Station", "player", true};
+    info.timeline = MediaTimeline{30, length, 1'780'000'000, 1};
+    apply_ui_event(s.app, UiEvent{UiEvent::Media{info}});
+    open_panel_command(s.app, PanelKind::Media, 0);
+    const RecordingCanvas c = test::panel_drawing(s.app);
+    std::vector<float> bar_widths;
+    for (const DrawOp* op : c.ops_of(DrawOp::Kind::FillRoundedRect))
+      if (op->shape.rect.y == 78) bar_widths.push_back(op->shape.rect.w);
+    ASSERT_EQ(bar_widths.size(), 2u) << "the track and the bar, length " << length;
+    EXPECT_EQ(bar_widths[1], 4) << "length " << length;
+  }
+}
+
+digest::Material material(std::string name) {
+  digest::Material m;
+  m.name = std::move(name);
+  return m;
+}
+
+TEST(IslandPanels, TodayReviewRowCountsTheFilesAndReadingFollowsTheTopic) {
+  Screen s;
+  s.app.today = TodayNote{"today.md", {}, {}};
+  s.app.report.emplace().date = format_time("%Y-%m-%d", s.host->local);
+  for (auto [topic, date] : {std::pair{"Cells", "2026-06-02"}, std::pair{"Genetics", "2026-06-04"}}) {
+    digest::TestPrep prep;
+    prep.subject = "Biology";
+    prep.topic = topic;
+    prep.test_date = date;
+    s.app.report->sections.test_prep.push_back(prep);
+  }
+  MaterialsJob searching;
+  searching.state = MaterialsJob::Searching{"Biology", "Genetics", s.host->now()};
+  s.app.materials = searching;
+  s.app.mode = IslandMode::ShelfToday;
+  refresh_island(s.app);
+  RecordingCanvas c = test::panel_drawing(s.app);
+  const DrawOp* cells = c.find_text("Cells");
+  const DrawOp* genetics = c.find_text("Genetics");
+  ASSERT_TRUE(cells && genetics);
+  auto right_of = [&](const DrawOp* topic) {
+    for (const DrawOp* op : c.ops_of(DrawOp::Kind::DrawText))
+      if (op->text_box.y == topic->text_box.y && op->text_box.x > topic->text_box.x) return op->text;
+    return std::string();
+  };
+  EXPECT_EQ(right_of(genetics).rfind("reading…", 0), 0u) << right_of(genetics);
+  EXPECT_EQ(right_of(cells).find("reading"), std::string::npos) << "another topic of the subject: " << right_of(cells);
+
+  MaterialsJob found;
+  found.state = MaterialsJob::Found{};
+  auto& search = std::get<MaterialsJob::Found>(found.state).search;
+  search.request.subject = "Biology";
+  search.materials = {material("Genetics notes.pdf"), material("Punnett squares.pptx"), material("Quiz.docx")};
+  s.app.materials = found;
+  refresh_island(s.app);
+  c = test::panel_drawing(s.app);
+  EXPECT_NE(c.find_text("Review: Biology"), nullptr);
+  EXPECT_NE(c.find_text("3 files"), nullptr);
+}
+
+TEST(IslandPanels, AViewThatStaysFollowsItsPanelForTheNextSlide) {
+  Screen s;
+  s.app.claude.sessions = {test::live_session("a"), test::live_session("b")};
+  open_panel_command(s.app, PanelKind::Session, 1);
+  ASSERT_EQ(choose_island_view(s.app).kind, (PanelItem{PanelKind::Session, 1}));
+  s.settle();
+
+  // The other session finishes: the same view now stands for the Claude panel.
+  s.app.claude.sessions[0].working = false;
+  refresh_island(s.app);
+  ASSERT_EQ(choose_island_view(s.app).view.kind, IslandView::Kind::ClaudeExpanded);
+  ASSERT_EQ(choose_island_view(s.app).kind, (PanelItem{PanelKind::Claude, 0}));
+  EXPECT_EQ(s.app.shown_kind, (PanelItem{PanelKind::Claude, 0}));
+  s.settle();
+
+  // On to the usage tab further along the order: a slide forward.
+  const PanelOrder order = build_panel_order(s.app, {PanelKind::Usage, 0});
+  const auto at = [&](PanelItem item) { return std::find(order.items.begin(), order.items.end(), item) - order.items.begin(); };
+  ASSERT_LT(at({PanelKind::Claude, 0}), at({PanelKind::Usage, 0}));
+  open_panel_command(s.app, PanelKind::Usage, 0);
+  EXPECT_EQ(s.app.scene->transition_amount, 1) << "the new layer slid in from the right";
+}
+
+TEST(IslandPanels, UsageTabWithoutDayCellsKeepsTheColumnsApart) {
+  Screen s;
+  s.app.mode = IslandMode::ShelfClaude;
+  refresh_island(s.app);
+  RecordingCanvas c = test::panel_drawing(s.app);
+  const DrawOp* label = c.find_text("Last 3 months");
+  ASSERT_NE(label, nullptr);
+  const float label_end = label->text_box.x + c.measure_text("Last 3 months", label->style);
+  for (const char* right : {"Streak", "Active days"}) {
+    const DrawOp* op = c.find_text(right);
+    ASSERT_NE(op, nullptr) << right;
+    EXPECT_GT(op->text_box.x, label_end) << right << " starts over the heat map's label";
+  }
+}
+
+TEST(IslandPanels, SessionPageOnAShortScreenKeepsPopOutInside) {
+  Screen s(Dock::edge(Dock::Kind::Top, 0.5f), 420);
+  ClaudeSession session = test::live_session("long");
+  session.name = "a long session";
+  for (int i = 0; i < 6; ++i) session.todos.todos.push_back({"step " + std::to_string(i), "pending", std::nullopt});
+  for (int i = 0; i < 10; ++i) session.recent.push_back({"read file " + std::to_string(i), s.host->now(), ToolKind::Read});
+  s.app.claude.sessions = {session};
+  open_panel_command(s.app, PanelKind::Claude, 0);
+  ASSERT_EQ(choose_island_view(s.app).view.kind, IslandView::Kind::ClaudeExpanded);
+  // The overview's session line opens the session's page.
+  const auto open = std::find_if(s.app.hit_regions.begin(), s.app.hit_regions.end(), [](const HitRegion& r) {
+    return r.action.kind == PanelAction::Kind::OpenSessionView;
+  });
+  ASSERT_NE(open, s.app.hit_regions.end());
+  run_panel_action(s.app, open->action);
+  ASSERT_TRUE(s.app.session_view);
+  const RectF island = s.rect();
+  ASSERT_LE(island.bottom(), 420) << "the view is capped by the work area";
+
+  const RecordingCanvas c = test::panel_drawing(s.app);
+  const DrawOp* pop = c.find_text("Pop out");
+  ASSERT_NE(pop, nullptr);
+  EXPECT_LE(pop->text_box.bottom(), island.h);
+  EXPECT_EQ(pop->depth, 0) << "the footer is not under the sections' clip";
+  const auto button = std::find_if(s.app.hit_regions.begin(), s.app.hit_regions.end(), [](const HitRegion& r) {
+    return r.action.kind == PanelAction::Kind::PopOutSession;
+  });
+  ASSERT_NE(button, s.app.hit_regions.end());
+  EXPECT_LE(button->rect.bottom(), island.bottom()) << "Pop out can be clicked";
+  // Whatever is drawn outside a clip lies on the panel; the sections are
+  // clipped above the footer.
+  for (const DrawOp& op : c.ops()) {
+    if (op.kind == DrawOp::Kind::PushClip) {
+      EXPECT_LE(op.layer.content_bounds.bottom(), pop->text_box.y);
+    } else if (op.kind == DrawOp::Kind::DrawText && op.depth == 0) {
+      EXPECT_LE(op.text_box.bottom(), island.h) << op.text;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velka
