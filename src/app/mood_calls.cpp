@@ -97,8 +97,11 @@ void step_mood_playlist(App& app, bool forward) {
 
 void supervise_mood_playlist(App& app) {
   std::optional<MoodMediaView> media;
-  if (app.media.has_session)
-    media = MoodMediaView{app.media.title, app.media.artist, app.media.source_app, app.media.playing, std::nullopt};
+  if (app.media.has_session) {
+    std::optional<MoodTimeline> timeline;
+    if (const auto& t = app.media.timeline) timeline = MoodTimeline{t->position, t->length, t->updated, t->rate};
+    media = MoodMediaView{app.media.title, app.media.artist, app.media.source_app, app.media.playing, timeline};
+  }
   const double unix_now = static_cast<double>(app.host->unix_millis()) / 1000.0;
   const SupervisionStep step =
       velka::supervise_mood_playlist(app.mood, app.mood_playback, app.mood_memory, media, app.host->now(), unix_now);

@@ -23,7 +23,10 @@ namespace velka::test {
 
 class RecordingHost final : public IslandHost {
  public:
-  void arm_timer(unsigned id, uint32_t ms) override { armed[id] = ms; }
+  void arm_timer(unsigned id, uint32_t ms) override {
+    armed[id] = ms;
+    armed_at[id] = mono;
+  }
   void kill_timer(unsigned id) override { armed.erase(id); }
   bool play_sound(std::string_view alias) override {
     sounds.emplace_back(alias);
@@ -72,6 +75,7 @@ class RecordingHost final : public IslandHost {
   bool saver = false;
   bool sound_works = true;
   std::map<unsigned, uint32_t> armed;
+  std::map<unsigned, Instant> armed_at;  // when each was last armed
   std::map<unsigned, uint32_t> tolerance;  // coalescable timers
   std::optional<InputRegionPlan> input_window;
   std::optional<ScreenPoint> cursor;

@@ -1,11 +1,14 @@
 // The island's side of the mood road: what starts a request and with which
-// choices, what a play command and its failure leave behind, and hearts,
-// verdicts and the copy going to the history record of the playlist on show.
+// choices, what a play command and its failure leave behind, supervision
+// through media updates and timer 17 with the listens it scores, and
+// hearts, verdicts and the copy going to the history record of the playlist
+// on show.
 #include <gtest/gtest.h>
 
 #include "app/mood_calls.h"
 #include "app/panel_actions.h"
 #include "app/apply_events.h"
+#include "app/island_timers.h"
 #include "base/file_io.h"
 #include "island_fixture.h"
 #include "mood/history.h"
@@ -39,6 +42,24 @@ struct MoodIsland : test::Island {
     }
     apply_ui_event(app, UiEvent::Mood{MoodUpdate{MoodUpdate::Ready{p}}, app.mood_request_id});
   }
+  // QQ Music's session as the media thread reports it, its timeline read now.
+  void qq_plays(const std::string& title, double position, double length, bool playing = true) {
+    MediaInfo info;
+    info.has_session = true;
+    info.title = title;
+    info.artist = "singer";
+    info.source_app = "QQMusic.exe";
+    info.playing = playing;
+    info.timeline = MediaTimeline{position, length, static_cast<double>(host->unix_ms) / 1000.0, 1};
+    apply_ui_event(app, UiEvent::Media{info});
+  }
+  void wait(double seconds) { host->advance(std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000))); }
+  std::optional<uint32_t> step_timer() const {
+    auto it = host->armed.find(kMoodStepTimer);
+    return it == host->armed.end() ? std::nullopt : std::optional<uint32_t>(it->second);
+  }
+  const Heard& heard(size_t song) const { return app.mood_memory.lists.back().songs.at(song); }
+
   test::TempDir history_dir;
   std::vector<MoodJob> jobs;
   std::vector<QqPlayJob> plays;
@@ -156,6 +177,124 @@ TEST(MoodCalls, APlayThreadThatCannotStartShowsAFailure) {
   ASSERT_TRUE(failed);
   EXPECT_EQ(failed->text, "The song couldn't be sent to QQ Music.");
   EXPECT_FALSE(island.app.mood_playback.current_song);
+}
+
+// Each run reads the session's timeline: the song on at `position` of
+// `length` seconds, first seen 4 s earlier at its start.
+TEST(MoodSupervision, TheTimelineTimesTheNextSong) {
+  struct Case {
+    const char* what;
+    size_t song;
+    double position;
+    bool playing;
+    std::optional<size_t> play;
+    std::optional<uint32_t> timer_ms;
+  } cases[] = {
+      {"200 s left: the check 1.2 s before the end", 0, 10, true, std::nullopt, 198800},
+      {"1.3 s left: the next song at once", 0, 208.7, true, 1, std::nullopt},
+      {"paused: adopted, nothing timed", 1, 10, false, std::nullopt, std::nullopt},
+      {"the last song, 1.3 s left: nothing sent", 2, 208.7, true, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    MoodIsland island;
+    App& app = island.app;
+    request_mood_for_now(app);
+    island.make_ready(3);
+    if (c.song) play_mood_song(app, c.song);
+    const size_t sent = island.plays.size();
+    island.wait(1);
+    island.qq_plays("song " + std::to_string(c.song), 0, 210);
+    island.wait(4);
+    island.qq_plays("song " + std::to_string(c.song), c.position, 210, c.playing);
+    EXPECT_EQ(island.step_timer(), c.timer_ms);
+    if (c.play) {
+      ASSERT_EQ(island.plays.size(), sent + 1);
+      EXPECT_EQ(island.plays.back().song, *c.play);
+      EXPECT_EQ(app.mood_playback.current_song, *c.play);
+    } else {
+      EXPECT_EQ(island.plays.size(), sent);
+      EXPECT_EQ(app.mood_playback.current_song, c.song);
+      EXPECT_FALSE(app.mood_playback.song_sent);  // adopted
+    }
+  }
+}
+
+TEST(MoodSupervision, Timer17SendsTheNextSongAndTheWholeListenIsScored) {
+  MoodIsland island;
+  App& app = island.app;
+  request_mood_for_now(app);
+  island.make_ready(3);
+  island.wait(1);
+  island.qq_plays("song 0", 0, 210);
+  island.wait(4);
+  island.qq_plays("song 0", 4, 210);
+  ASSERT_EQ(island.step_timer(), 204800u);
+  // No report while the song runs on: the timer's run reads where it must be.
+  island.wait(204.8);
+  on_island_timer(app, kMoodStepTimer);
+  ASSERT_EQ(island.plays.size(), 2u);
+  EXPECT_EQ(island.plays[1].song, 1u);
+  EXPECT_FALSE(island.step_timer());
+  EXPECT_EQ(island.heard(0).fate, SongFate::Whole);
+  EXPECT_NEAR(island.heard(0).secs, 208.8, 0.01);
+  EXPECT_EQ(island.heard(0).length, 210.0f);
+  auto saved = read_mood_history(read_whole_file(*app.mood_memory.path).value_or(""));
+  ASSERT_TRUE(saved);
+  EXPECT_EQ(saved->back().songs[0].fate, SongFate::Whole);
+  EXPECT_EQ(saved->back().songs[1].fate, SongFate::Unheard);
+}
+
+TEST(MoodSupervision, ASkippedSongIsScoredSkipped) {
+  MoodIsland island;
+  App& app = island.app;
+  request_mood_for_now(app);
+  island.make_ready(3);
+  island.wait(1);
+  island.qq_plays("song 0", 0, 200);
+  island.wait(40);
+  island.qq_plays("song 0", 40, 200);  // a seek: the session reports the jump
+  island.wait(2);
+  run_panel_action(app, PanelAction::at(K::PlaySong, 2));  // the user skips ahead
+  EXPECT_EQ(island.heard(0).fate, SongFate::Skipped);
+  EXPECT_EQ(island.heard(0).secs, 40.0f);
+  EXPECT_EQ(island.heard(0).length, 200.0f);
+}
+
+TEST(MoodSupervision, QqMusicGoingOnAtTheEndMovesOnAndOtherMusicLetsGo) {
+  MoodIsland island;
+  App& app = island.app;
+  request_mood_for_now(app);
+  island.make_ready(3);
+  island.wait(1);
+  island.qq_plays("song 0", 0, 100);
+  island.wait(4);
+  island.qq_plays("song 0", 4, 100);
+  island.wait(91);  // 5 s before the expected end, a song of QQ Music's own
+  island.qq_plays("Not ours", 0, 180);
+  ASSERT_EQ(island.plays.size(), 2u);
+  EXPECT_EQ(island.plays[1].song, 1u);
+
+  // Song 1 comes on; halfway through, the user plays something else.
+  island.wait(1);
+  island.qq_plays("song 1", 0, 200);
+  island.wait(4);
+  island.qq_plays("song 1", 4, 200);
+  island.wait(100);
+  island.qq_plays("song 1", 104, 200);
+  island.wait(20);
+  island.qq_plays("Something else", 0, 180);
+  EXPECT_EQ(island.plays.size(), 2u);
+  EXPECT_FALSE(app.mood_playback.current_song);
+  EXPECT_FALSE(app.mood_playback.listening);
+  EXPECT_FALSE(island.step_timer());
+  EXPECT_EQ(island.heard(1).fate, SongFate::Some);
+  EXPECT_EQ(island.heard(1).secs, 104.0f);
+  // Let go: later reports change nothing.
+  island.wait(60);
+  island.qq_plays("song 2", 0, 200);
+  EXPECT_EQ(island.plays.size(), 2u);
+  EXPECT_FALSE(app.mood_playback.current_song);
 }
 
 TEST(MoodCalls, HeartsAndVerdictsGoToTheShownRecordAndItsFile) {
