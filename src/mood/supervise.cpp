@@ -118,13 +118,17 @@ SupervisionStep supervise_mood_playlist(const MoodState& state, MoodPlayback& pb
 
   if (m) {
     const bool advancing = media->playing && timeline_ok && *m + 1 < n;
+    // The last song sends nothing, yet its check still comes just before the
+    // end: the session reports a timeline only when it jumps, so without that
+    // run the listen would keep the position of the song's first report.
+    const bool last_checked = media->playing && timeline_ok && *m + 1 == n && remaining > kAdvancePoint;
     if (recent && s != *m)
       step.timer_ms = kPollMs;
     else if (advancing && remaining <= kAdvancePoint && untrusted)
       adopt(kRetryWait);
     else if (advancing && remaining <= kAdvancePoint)
       step.play = *m + 1;
-    else if (advancing)
+    else if (advancing || last_checked)
       adopt(remaining - kEarlyWake);
     else
       adopt(std::nullopt);

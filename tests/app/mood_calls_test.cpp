@@ -193,6 +193,7 @@ TEST(MoodSupervision, TheTimelineTimesTheNextSong) {
       {"200 s left: the check 1.2 s before the end", 0, 10, true, std::nullopt, 198800},
       {"1.3 s left: the next song at once", 0, 208.7, true, 1, std::nullopt},
       {"paused: adopted, nothing timed", 1, 10, false, std::nullopt, std::nullopt},
+      {"the last song, 200 s left: checked before the end all the same", 2, 10, true, std::nullopt, 198800},
       {"the last song, 1.3 s left: nothing sent", 2, 208.7, true, std::nullopt, std::nullopt},
   };
   for (const Case& c : cases) {

@@ -98,6 +98,23 @@ TEST_F(Supervision, UntrustedTimelineChecksAgainAndTheLastSongSendsNothing) {
   EXPECT_EQ(pb_.current_song, 4u);
 }
 
+TEST_F(Supervision, TheLastSongIsCheckedBeforeItsEndSoItsListenCounts) {
+  play(4);
+  wait(1);
+  const MoodTimeline first = at(0, 200);  // the only report while it plays
+  auto step = run("Five", first);
+  EXPECT_EQ(step.timer_ms, 198800u);
+  wait(198.8);
+  step = run("Five", first);
+  EXPECT_FALSE(step.play || step.timer_ms || step.log);
+  EXPECT_NEAR(pb_.listening->heard, 198.8, 1e-6);
+  wait(1.2);
+  step = run("Not ours", at(0, 180));
+  EXPECT_EQ(step.log, "mood: letting the playlist go at song 5: QQ Music plays Not ours / S");
+  EXPECT_EQ(memory_.lists[0].songs[4].fate, SongFate::Whole);
+  EXPECT_NEAR(memory_.lists[0].songs[4].secs, 198.8, 1e-3);
+}
+
 TEST_F(Supervision, FollowsTheUserAndScoresTheLeftSong) {
   play(1);
   wait(4);
