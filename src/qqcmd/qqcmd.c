@@ -116,9 +116,17 @@ static int run(int argc, wchar_t** argv) {
   if (hr != 0 || !factory) return fail("no CQMApiSvr class: ", (unsigned long)hr, 1, 4);
   ICQMApiSvr* server = NULL;
   hr = factory->lpVtbl->CreateInstance(factory, NULL, &kIidICQMApiSvr, (void**)&server);
-  if (hr != 0 || !server) return fail("no CQMApiSvr: ", (unsigned long)hr, 1, 5);
+  if (hr != 0 || !server) {
+    if (server) server->lpVtbl->Release(server);
+    factory->lpVtbl->Release(factory);
+    return fail("no CQMApiSvr: ", (unsigned long)hr, 1, 5);
+  }
   hr = server->lpVtbl->Init(server);
-  if (hr != 0) return fail("CQMApiSvr didn't start: ", (unsigned long)hr, 1, 6);
+  if (hr != 0) {
+    server->lpVtbl->Release(server);
+    factory->lpVtbl->Release(factory);
+    return fail("CQMApiSvr didn't start: ", (unsigned long)hr, 1, 6);
+  }
 
   int status = 0;
   for (int i = 3; i < argc; ++i) {

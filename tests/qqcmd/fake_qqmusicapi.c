@@ -2,7 +2,7 @@
    real one: it serves CQMApiSvr through DllGetClassObject with the same class
    and interface ids and method order, and writes every call to the file named
    by QQFAKE_LOG, one line each ("init", "cmd<TAB>{command}<TAB>{ms}",
-   "uninit", ...). QQFAKE_FAIL names the step that fails: "class", "create",
+   "uninit", "release", "factory release", ...). QQFAKE_FAIL names the step that fails: "class", "create",
    "init" or "cmd" (every RollbackCmdLine then returns E_FAIL); "hang" makes Init
    take a minute. */
 
@@ -95,7 +95,11 @@ static HRESULT STDMETHODCALLTYPE f_query(IClassFactory* self, REFIID iid, void**
   return E_NOINTERFACE;
 }
 static ULONG STDMETHODCALLTYPE f_addref(IClassFactory* self) { (void)self; return 2; }
-static ULONG STDMETHODCALLTYPE f_release(IClassFactory* self) { (void)self; return 1; }
+static ULONG STDMETHODCALLTYPE f_release(IClassFactory* self) {
+  (void)self;
+  note("factory release", NULL);
+  return 1;
+}
 static HRESULT STDMETHODCALLTYPE f_create(IClassFactory* self, IUnknown* outer, REFIID iid, void** out) {
   (void)self;
   *out = NULL;

@@ -6,6 +6,8 @@
 
 #include <filesystem>
 #include <sstream>
+#include <string>
+#include <vector>
 
 #include "base/file_io.h"
 #include "base/utf.h"
@@ -109,40 +111,47 @@ TEST_F(Qqcmd, HandsTheCommandsOverInOrderWithTheGap) {
   EXPECT_EQ(r.err, "");
   EXPECT_EQ(r.out, "00000000\r\n00000000\r\n");
   auto lines = calls();
-  ASSERT_EQ(lines.size(), 5u);
+  ASSERT_EQ(lines.size(), 6u);
   EXPECT_EQ(lines[0], "init");
   EXPECT_EQ(lines[1].substr(0, lines[1].rfind('\t')), "cmd\t/playbysongid cmd_count==1&&id_0=97773&&songtype_0==0");
   EXPECT_EQ(lines[2].substr(0, lines[2].rfind('\t')), "cmd\t/second \"quoted\" é");
   EXPECT_EQ(lines[3], "uninit");
   EXPECT_EQ(lines[4], "release");
+  EXPECT_EQ(lines[5], "factory release");
   const unsigned long first = std::stoul(lines[1].substr(lines[1].rfind('\t') + 1));
   const unsigned long second = std::stoul(lines[2].substr(lines[2].rfind('\t') + 1));
   EXPECT_GE(second - first, 290u);
 }
 
 TEST_F(Qqcmd, EachFailingStepHasItsCodeAndLine) {
+  // The calls each run leaves, commands without their times: whatever the
+  // helper got hold of it gives back, on the way out of a failure too.
   struct Case {
     const char* fail;
     DWORD exit_code;
     const char* err;
     const char* out;
+    std::vector<std::string> calls;
   } cases[] = {
-      {"class", 4, "no CQMApiSvr class: 80040111\r\n", ""},
-      {"create", 5, "no CQMApiSvr: 8007000E\r\n", ""},
-      {"init", 6, "CQMApiSvr didn't start: 80004005\r\n", ""},
+      {"class", 4, "no CQMApiSvr class: 80040111\r\n", "", {}},
+      {"create", 5, "no CQMApiSvr: 8007000E\r\n", "", {"factory release"}},
+      {"init", 6, "CQMApiSvr didn't start: 80004005\r\n", "", {"init", "release", "factory release"}},
       // A refused command is never reported as played; the rest still go.
       {"cmd", 7, "CQMApiSvr refused the command: 80004005\r\nCQMApiSvr refused the command: 80004005\r\n",
-       "80004005\r\n80004005\r\n"},
+       "80004005\r\n80004005\r\n", {"init", "cmd", "cmd", "uninit", "release", "factory release"}},
   };
   for (const Case& c : cases) {
     test::ScopedEnv fail("QQFAKE_FAIL", c.fail);
+    std::error_code ec;
+    fs::remove(log_path(), ec);
     Ran r = run(L"0 " + kPlay + L" " + kPlay);
     EXPECT_EQ(r.exit_code, c.exit_code) << c.fail;
     EXPECT_EQ(r.err, c.err) << c.fail;
     EXPECT_EQ(r.out, c.out) << c.fail;
+    std::vector<std::string> names;
+    for (const std::string& line : calls()) names.push_back(line.substr(0, line.find('\t')));
+    EXPECT_EQ(names, c.calls) << c.fail;
   }
-  auto lines = calls();
-  EXPECT_EQ(std::count(lines.begin(), lines.end(), "uninit"), 1);  // only the run that got past Init
 }
 
 TEST_F(Qqcmd, LoadsTheLibraryOnlyFromTheGivenFolder) {
