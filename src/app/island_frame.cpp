@@ -326,21 +326,6 @@ void paint_ring_centre(void* env, Canvas& c) {
   paint_centre_content(c, *p->app, *p->shown, p->side / 2, p->side / 2, 0.22f * p->side);
 }
 
-RingSpec ring_spec_of(const RingRecord& r) {
-  RingSpec spec;
-  spec.highlight_tag = r.pulse ? 1 : 0;
-  spec.highlight_index = r.pulse_dot;
-  spec.stops = r.colour_stops;
-  spec.centre_key = r.centre_key;
-  spec.rect = r.island_rect;
-  spec.animations_allowed = r.animations_on;
-  spec.entering = r.just_collapsed;
-  spec.centre_motion = r.centre_glyph == 1 ? CentreMotion::Spin
-                       : r.centre_glyph == 2 ? CentreMotion::Turn
-                                             : CentreMotion::Still;
-  return spec;
-}
-
 // The colour ring of a collapsed corner disc; timer 13 keeps a centre that
 // counts down or names a time fresh.
 void update_ring(App& app, IslandScene& scene, const IslandView& view, const Dock& dock, const RectF& rect) {

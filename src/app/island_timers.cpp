@@ -38,6 +38,8 @@ void on_island_timer(App& app, unsigned id) {
     case kFadeTimer:
       app.host->kill_timer(kFadeTimer);
       if (app.scene) (void)comp_sweep_retired(*app.scene);
+      for (WatchBubble& b : app.watch_bubbles)
+        if (b.scene) (void)comp_sweep_retired(*b.scene);
       break;
     case kRegionTimer:
       app.host->kill_timer(kRegionTimer);

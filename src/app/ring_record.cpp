@@ -46,4 +46,19 @@ RingRecord build_ring_record(const RectF& island_rect, const App& app, bool just
   return r;
 }
 
+RingSpec ring_spec_of(const RingRecord& r) {
+  RingSpec spec;
+  spec.highlight_tag = r.pulse ? 1 : 0;
+  spec.highlight_index = r.pulse_dot;
+  spec.stops = r.colour_stops;
+  spec.centre_key = r.centre_key;
+  spec.rect = r.island_rect;
+  spec.animations_allowed = r.animations_on;
+  spec.entering = r.just_collapsed;
+  spec.centre_motion = r.centre_glyph == 1 ? CentreMotion::Spin
+                       : r.centre_glyph == 2 ? CentreMotion::Turn
+                                             : CentreMotion::Still;
+  return spec;
+}
+
 }  // namespace velka

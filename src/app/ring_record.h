@@ -7,6 +7,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "comp/island_scene.h"
 
 namespace velka {
 
@@ -25,5 +26,8 @@ struct RingRecord {
 std::string ring_centre_key(const App& app, const Shown& shown);
 
 RingRecord build_ring_record(const RectF& island_rect, const App& app, bool just_collapsed, const Shown& shown);
+
+// The record as the composition layer's ring takes it.
+RingSpec ring_spec_of(const RingRecord& record);
 
 }  // namespace velka

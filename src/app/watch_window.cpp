@@ -5,6 +5,11 @@
 #include <cstdlib>
 
 #include "app/app.h"
+#include "app/island_hover.h"
+#include "app/ring_record.h"
+#include "comp/fades.h"
+#include "comp/layers.h"
+#include "comp/ring.h"
 #include "gfx/icons.h"
 #include "gfx/shapes.h"
 #include "panels/app_reads.h"
@@ -241,15 +246,6 @@ WatchRing watch_ring_colours(const ClaudeSession& s) {
 
 void paint_watch_pip(Canvas& c, const WatchRing& ring, float w) {
   const Point centre{w / 2, w / 2};
-  // The ring: one colour all round, or the first and the subagents' purple
-  // each on half of it.
-  const float radius = w / 2 - 3.5f;
-  if (ring.colours.size() > 1) {
-    draw_arc(c, centre, radius, 3, 0, 0.5f, ring.colours[0]);
-    draw_arc(c, centre, radius, 3, 0.5f, 1, ring.colours[1]);
-  } else if (!ring.colours.empty()) {
-    draw_arc(c, centre, radius, 3, 0, 1, ring.colours[0]);
-  }
   const float r = 0.22f * w;
   if (ring.working) {
     draw_icon(c, ring.kind, centre, 0.9f * r, ring.colours.front());
@@ -259,6 +255,124 @@ void paint_watch_pip(Canvas& c, const WatchRing& ring, float w) {
     ctx.width = std::max(0.18f * r, 1.2f);
     draw_icon_polyline(ctx, tick);
   }
+}
+
+RingRecord watch_ring_record(const WatchRing& ring, const RectF& rect, bool just_shrunk) {
+  RingRecord r;
+  r.colour_stops = ring.colours;
+  r.centre_key = ring.label;
+  r.island_rect = rect;
+  r.animations_on = ring.working;
+  r.just_collapsed = just_shrunk;
+  r.centre_glyph = ring.working && ring.think_glyph ? 1 : 0;
+  return r;
+}
+
+RectF watch_circle_in_shape(const WatchBubble& b) {
+  return {static_cast<float>(b.pos.x - b.shape_rect.left) / b.scale,
+          static_cast<float>(b.pos.y - b.shape_rect.top) / b.scale, kWatchDiameter, kWatchDiameter};
+}
+
+const ClaudeSession* watch_session_of(const App& app, const WatchBubble& b) {
+  for (const ClaudeSession& s : app.claude.sessions)
+    if (s.id == b.key) return &s;
+  return nullptr;
+}
+
+namespace {
+
+struct PipPaint {
+  WatchRing ring;
+  float side;
+};
+void paint_pip_layer(void* env, Canvas& c) {
+  const auto* p = static_cast<const PipPaint*>(env);
+  paint_watch_pip(c, p->ring, p->side);
+}
+
+struct CardPaint {
+  App* app;
+  const ClaudeSession* session;
+  float height;
+  std::vector<HitRegion> regions;
+};
+void paint_watch_card(void* env, Canvas& c) {
+  auto* p = static_cast<CardPaint*>(env);
+  ClaudePanelInputs in;
+  in.bridge_seen = p->app->claude.bridge_heard;
+  if (p->app->claude.five_hour.known) in.five_hour = p->app->claude.five_hour.percent_used;
+  in.width = kWatchCardWidth;
+  in.height = p->height;
+  in.in_watch_window = true;
+  in.now = p->app->claude.mono_now();
+  p->regions = paint_claude_expanded(c, *p->session, in);
+}
+
+void paint_nothing(void*, Canvas&) {}
+
+// An open card: its window and shape follow the panel's height, the ring
+// goes, and the card layer shows the session.
+CompResult lay_out_card(App& app, WatchBubble& b, const ClaudeSession& s) {
+  IslandScene& scene = *b.scene;
+  const float height = watch_open_card_height(app, b, s);
+  if (auto ok = watch_fit_card_window(b, height); !ok) return ok;
+  RingSpec none;
+  none.highlight_tag = 2;
+  if (auto ok = comp_build_ring(scene, none, {nullptr, paint_nothing}); !ok) return ok;
+  CardPaint paint{&app, &s, height, {}};
+  if (auto ok = comp_move_layer(scene, "card", {0, 0, kWatchCardWidth, height}, {&paint, paint_watch_card}); !ok)
+    return ok;
+  b.hit_regions = std::move(paint.regions);
+  return {};
+}
+
+// A collapsed bubble: a card that has just shrunk fades out, and the ring
+// comes back round the icon.
+CompResult lay_out_bubble(WatchBubble& b, const ClaudeSession& s) {
+  const bool shrunk = b.just_shrunk;
+  if (shrunk) {
+    b.just_shrunk = false;
+    if (auto ok = comp_retire_all_layers(*b.scene); !ok) return ok;
+  }
+  return watch_build_ring(b, s, watch_circle_in_shape(b), shrunk);
+}
+
+bool any_expanded(const App& app) {
+  return std::any_of(app.watch_bubbles.begin(), app.watch_bubbles.end(), [](const WatchBubble& b) { return b.expanded; });
+}
+
+}  // namespace
+
+CompResult watch_build_ring(WatchBubble& b, const ClaudeSession& s, const RectF& rect, bool entering) {
+  PipPaint pip{watch_ring_colours(s), rect.w};
+  return comp_build_ring(*b.scene, ring_spec_of(watch_ring_record(pip.ring, rect, entering)), {&pip, paint_pip_layer});
+}
+
+float watch_open_card_height(const App& app, const WatchBubble& b, const ClaudeSession& s) {
+  return watch_card_height(claude_panel_height(*b.scene->text, s, kWatchCardWidth), app.work_height);
+}
+
+void layout_watch_windows(App& app) {
+  if (app.watch_bubbles.empty()) {
+    update_click_away_hook(app);
+    app.host->kill_timer(kWatchStepTimer);
+    return;
+  }
+  std::erase_if(app.watch_bubbles, [&](const WatchBubble& b) { return !watch_session_of(app, b); });
+  for (WatchBubble& b : app.watch_bubbles) {
+    if (b.closing || !b.scene) continue;
+    const ClaudeSession& s = *watch_session_of(app, b);
+    // A bubble whose scene fails is left as it was; the next pass tries again.
+    (void)(b.expanded ? lay_out_card(app, b, s) : lay_out_bubble(b, s));
+    watch_schedule_frame(b);
+  }
+  update_click_away_hook(app);
+  if (any_expanded(app))
+    app.host->arm_timer(kWatchStepTimer, 1000);
+  else
+    app.host->kill_timer(kWatchStepTimer);
+  // What the pass retired fades out before timer 2 sweeps it away.
+  app.host->arm_timer(kFadeTimer, 1000);
 }
 
 PixelRect collapsed_island_screen_rect(const App& app) {

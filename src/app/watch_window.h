@@ -20,6 +20,7 @@
 
 #include "app/island_types.h"
 #include "claude/state/claude_state.h"
+#include "comp/comp_error.h"
 #include "comp/island_scene.h"
 #include "dock/dock_geometry.h"
 #include "gfx/canvas.h"
@@ -148,18 +149,46 @@ struct WatchRing {
 };
 WatchRing watch_ring_colours(const ClaudeSession& session);
 
-// Paints a collapsed bubble (its ring and the icon in the middle) into a
-// square layer of side `side` units.
+// Paints the icon in the middle of a collapsed bubble into a square of side
+// `side` units: the tool's icon while the session works, else a check mark.
 void paint_watch_pip(Canvas& c, const WatchRing& ring, float side);
+
+// The colour ring's record for a bubble at `rect` (units inside its
+// window): no pulse, animations while the session works, the entrance of a
+// bubble that has just shrunk from its card.
+struct RingRecord;
+RingRecord watch_ring_record(const WatchRing& ring, const RectF& rect, bool just_shrunk);
+
+// The bubble's circle in units inside its current shape.
+RectF watch_circle_in_shape(const WatchBubble& b);
+
+// The session a bubble watches, if it is still in the session table.
+const ClaudeSession* watch_session_of(const App& app, const WatchBubble& b);
+
+// The colour ring round the bubble's icon at `rect`, built in its scene.
+CompResult watch_build_ring(WatchBubble& b, const ClaudeSession& s, const RectF& rect, bool entering);
+
+// An open card's height in units: the session's panel, within the work area.
+float watch_open_card_height(const App& app, const WatchBubble& b, const ClaudeSession& s);
 
 // The collapsed island's rectangle on screen (where a closing bubble flies).
 PixelRect collapsed_island_screen_rect(const App& app);
 
 // The watch-window operations the rest of the App core calls; in the
-// native build (no windows) they do nothing.
+// native build (no windows) opening and shrinking do nothing.
 void open_watch_bubble(App& app, const std::string& key);
+// Keeps every bubble in step with its session: drops bubbles of sessions
+// that are gone, refits and repaints open cards, rebuilds the collapsed
+// bubbles' rings, and keeps the click-away hook and island timers 2 and
+// 16 current. Retired visuals of the bubbles' scenes are left to timer 2.
 void layout_watch_windows(App& app);
 // A click away from open cards (anywhere but `clicked`) shrinks them.
 void shrink_watch_cards_except(App& app, WindowHandle clicked);
+
+// What only a window can do, for the layout pass: an open card's window
+// takes the card's height, and a frame is scheduled for the bubble's scene.
+// Natively there are no windows and both do nothing.
+CompResult watch_fit_card_window(WatchBubble& b, float height);
+void watch_schedule_frame(WatchBubble& b);
 
 }  // namespace velka

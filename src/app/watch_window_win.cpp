@@ -19,6 +19,7 @@
 #include "comp/fades.h"
 #include "comp/layers.h"
 #include "comp/shape_slots.h"
+#include "comp/ring.h"
 #include "comp/spring.h"
 #include "comp/window_target_win.h"
 #include "config/log.h"
@@ -56,13 +57,6 @@ WatchPoint centre_of(const WatchBubble& b) { return {b.pos.x + size_of(b) / 2, b
 
 WatchPoint shape_origin(const WatchBubble& b) { return {b.shape_rect.left, b.shape_rect.top}; }
 
-// The bubble's circle in units inside its current shape.
-RectF circle_in_shape(const WatchBubble& b) {
-  const WatchPoint o = shape_origin(b);
-  return {static_cast<float>(b.pos.x - o.x) / b.scale, static_cast<float>(b.pos.y - o.y) / b.scale, kWatchDiameter,
-          kWatchDiameter};
-}
-
 SpringParams spring(float period, float damping) { return SpringParams{true, period, damping}; }
 
 void frame(WatchBubble& b) { comp_schedule_frame(hwnd_of(b)); }
@@ -81,79 +75,9 @@ void set_watch_window_shape(WatchBubble& b, const PixelRect& r) {
   frame(b);
 }
 
-const ClaudeSession* session_of(const App& app, const WatchBubble& b) {
-  for (const ClaudeSession& s : app.claude.sessions)
-    if (s.id == b.key) return &s;
-  return nullptr;
-}
-
-struct CardPaint {
-  App* app;
-  const ClaudeSession* session;
-  std::vector<HitRegion> regions;
-};
-
-void paint_watch_card(void* env, Canvas& c) {
-  auto* p = static_cast<CardPaint*>(env);
-  ClaudePanelInputs in;
-  in.bridge_seen = p->app->claude.bridge_heard;
-  if (p->app->claude.five_hour.known) in.five_hour = p->app->claude.five_hour.percent_used;
-  in.width = kWatchCardWidth;
-  in.in_watch_window = true;
-  in.now = p->app->claude.mono_now();
-  p->regions = paint_claude_expanded(c, *p->session, in);
-}
-
-struct PipPaint {
-  WatchRing ring;
-};
-
-void paint_pip_layer(void* env, Canvas& c) { paint_watch_pip(c, static_cast<PipPaint*>(env)->ring, kWatchDiameter); }
-
-float card_height(const App& app, const WatchBubble& b, const ClaudeSession& s) {
-  return watch_card_height(claude_panel_height(*b.scene->text, s, kWatchCardWidth), app.work_height);
-}
-
 PixelRect card_rect(const WatchBubble& b, float height) {
   return watch_card_rect(b.pos, size_of(b), watch_px(kWatchCardWidth, b.scale), watch_px(height, b.scale),
                          work_area_near(centre_of(b)));
-}
-
-CompResult lay_out_card(App& app, WatchBubble& b, const ClaudeSession& s) {
-  IslandScene& scene = *b.scene;
-  const float height = card_height(app, b, s);
-  const PixelRect rect = card_rect(b, height);
-  if (!(rect.left == b.shape_rect.left && rect.top == b.shape_rect.top && rect.right == b.shape_rect.right &&
-        rect.bottom == b.shape_rect.bottom)) {
-    const RectF now = scene.pill.rect;
-    const float dx = static_cast<float>(b.shape_rect.left - rect.left) / b.scale;
-    const float dy = static_cast<float>(b.shape_rect.top - rect.top) / b.scale;
-    set_watch_window_shape(b, rect);
-    if (auto ok = comp_set_rounded_rect(scene, std::nullopt, {now.x + dx, now.y + dy, now.w, now.h}, kWatchCardRadius,
-                                        {}, 0);
-        !ok)
-      return ok;
-    if (auto ok = comp_set_rounded_rect(scene, std::nullopt, {0, 0, kWatchCardWidth, height}, kWatchCardRadius,
-                                        spring(0.34f, 0.82f), 0);
-        !ok)
-      return ok;
-  }
-  CardPaint paint{&app, &s, {}};
-  if (auto ok = comp_move_layer(scene, "card", {0, 0, kWatchCardWidth, height}, {&paint, paint_watch_card}); !ok)
-    return ok;
-  b.hit_regions = std::move(paint.regions);
-  return {};
-}
-
-CompResult lay_out_bubble(WatchBubble& b, const ClaudeSession& s) {
-  IslandScene& scene = *b.scene;
-  b.just_shrunk = false;
-  PipPaint paint{watch_ring_colours(s)};
-  return comp_move_layer(scene, "ring", circle_in_shape(b), {&paint, paint_pip_layer});
-}
-
-bool any_expanded(const App& app) {
-  return std::any_of(app.watch_bubbles.begin(), app.watch_bubbles.end(), [](const WatchBubble& b) { return b.expanded; });
 }
 
 CompResult watch_finish_shrink(WatchBubble& b) {
@@ -169,7 +93,7 @@ CompResult watch_start_shrink(WatchBubble& b) {
   b.hit_regions.clear();
   IslandScene& scene = *b.scene;
   if (auto ok = comp_offset_scale_spring(scene, static_cast<int32_t>(LayerTransition::Zoom), 0); !ok) return ok;
-  if (auto ok = comp_set_rounded_rect(scene, std::nullopt, circle_in_shape(b), kWatchDiameter / 2, spring(0.36f, 0.8f), 0);
+  if (auto ok = comp_set_rounded_rect(scene, std::nullopt, watch_circle_in_shape(b), kWatchDiameter / 2, spring(0.36f, 0.8f), 0);
       !ok)
     return ok;
   SetTimer(hwnd_of(b), kWatchShrinkTimer, kWatchShrinkMs, nullptr);
@@ -199,8 +123,11 @@ void start_closing(App& app, size_t index) {
   }
   KillTimer(hwnd_of(b), kWatchShrinkTimer);
   KillTimer(hwnd_of(b), kWatchMoveTimer);
-  if (const ClaudeSession* s = session_of(app, b))
-    if (!lay_out_bubble(b, *s)) return remove_bubble(app, index);
+  if (const ClaudeSession* s = watch_session_of(app, b)) {
+    const bool shrunk = b.just_shrunk;
+    b.just_shrunk = false;
+    if (!watch_build_ring(b, *s, watch_circle_in_shape(b), shrunk)) return remove_bubble(app, index);
+  }
   b.closing = WatchBubble::Closing{0, target};
   SetTimer(hwnd_of(b), kWatchCloseTimer, static_cast<UINT>(std::max(delay, 16.0)), nullptr);
   layout_watch_windows(app);
@@ -220,15 +147,15 @@ bool run_close_phase(App& app, WatchBubble& b) {
       SetWindowRgn(hwnd_of(b), nullptr, TRUE);
       SetWindowLongPtrW(hwnd_of(b), GWL_EXSTYLE, GetWindowLongPtrW(hwnd_of(b), GWL_EXSTYLE) | WS_EX_TRANSPARENT);
       const WatchCallout g = watch_callout_geometry(b.pos, shape_origin(b), b.scale, target);
-      const RectF circle = circle_in_shape(b);
+      const RectF circle = watch_circle_in_shape(b);
       if (!comp_set_rounded_rect(scene, std::nullopt, circle, 23, {}, 0)) return false;
       if (!comp_set_rounded_rect(scene, std::nullopt, g.landing, 23, spring(0.5f, 0.78f), 0)) return false;
-      if (const ClaudeSession* s = session_of(app, b)) {
-        PipPaint paint{watch_ring_colours(*s)};
+      if (const ClaudeSession* s = watch_session_of(app, b)) {
+        if (!watch_build_ring(b, *s, circle, false)) return false;
         scene.move_spring = spring(0.5f, 0.78f);
-        if (!comp_move_layer(scene, "ring", circle, {&paint, paint_pip_layer})) return false;
-        if (!comp_move_layer(scene, "ring", g.landing, {&paint, paint_pip_layer})) return false;
+        const bool landed = watch_build_ring(b, *s, g.landing, false).has_value();
         scene.move_spring = {};
+        if (!landed) return false;
       }
       arm_close_step(b, 0, target, default_spring_settle_secs() * 1000 * 0.7);
       break;
@@ -237,7 +164,7 @@ bool run_close_phase(App& app, WatchBubble& b) {
       const WatchCallout g = watch_callout_geometry(b.pos, shape_origin(b), b.scale, target);
       if (!comp_apply_colour(scene, {1, 1, 1, 0})) return false;
       // The ring shrinks away into the neck.
-      if (!comp_offset_scale_spring(scene, static_cast<int32_t>(LayerTransition::Zoom), 0)) return false;
+      if (!comp_ring_leave(scene, {g.neck.x + g.neck.w / 2, g.neck.y + g.neck.h / 2})) return false;
       if (!comp_set_rounded_rect(scene, std::nullopt, g.neck, std::min(g.neck.w, g.neck.h) / 2, spring(0.26f, 0.74f), 0))
         return false;
       arm_close_step(b, 1, target, 170);
@@ -266,9 +193,9 @@ bool run_close_phase(App& app, WatchBubble& b) {
 }
 
 void expand(App& app, WatchBubble& b) {
-  const ClaudeSession* s = session_of(app, b);
+  const ClaudeSession* s = watch_session_of(app, b);
   if (!s) return layout_watch_windows(app);
-  const float height = card_height(app, b, *s);
+  const float height = watch_open_card_height(app, b, *s);
   b.expanded = true;
   b.corner_radius = kWatchCardRadius;
   b.moving.reset();
@@ -276,7 +203,7 @@ void expand(App& app, WatchBubble& b) {
   const PixelRect rect = card_rect(b, height);
   set_watch_window_shape(b, rect);
   IslandScene& scene = *b.scene;
-  (void)comp_set_rounded_rect(scene, std::nullopt, circle_in_shape(b), kWatchDiameter / 2, {}, 0);
+  (void)comp_set_rounded_rect(scene, std::nullopt, watch_circle_in_shape(b), kWatchDiameter / 2, {}, 0);
   (void)comp_set_rounded_rect(scene, std::nullopt, {0, 0, kWatchCardWidth, height}, kWatchCardRadius,
                               spring(0.4f, 0.65f), 0);
   layout_watch_windows(app);
@@ -467,27 +394,27 @@ void open_watch_bubble(App& app, const std::string& key) {
   layout_watch_windows(app);
 }
 
-void layout_watch_windows(App& app) {
-  if (app.watch_bubbles.empty()) {
-    update_click_away_hook(app);
-    app.host->kill_timer(kWatchStepTimer);
-    return;
-  }
-  std::erase_if(app.watch_bubbles, [&](const WatchBubble& b) { return !session_of(app, b); });
-  for (WatchBubble& b : app.watch_bubbles) {
-    if (b.closing || !b.scene) continue;
-    const ClaudeSession& s = *session_of(app, b);
-    (void)comp_sweep_retired(*b.scene);
-    // A bubble whose scene fails is left as it was; the next pass tries again.
-    (void)(b.expanded ? lay_out_card(app, b, s) : lay_out_bubble(b, s));
-    frame(b);
-  }
-  update_click_away_hook(app);
-  if (any_expanded(app))
-    app.host->arm_timer(kWatchStepTimer, 1000);
-  else
-    app.host->kill_timer(kWatchStepTimer);
+CompResult watch_fit_card_window(WatchBubble& b, float height) {
+  IslandScene& scene = *b.scene;
+  const PixelRect rect = card_rect(b, height);
+  if (rect.left == b.shape_rect.left && rect.top == b.shape_rect.top && rect.right == b.shape_rect.right &&
+      rect.bottom == b.shape_rect.bottom)
+    return {};
+  // The card grows or shrinks in place: the shape keeps where it is on
+  // screen while the window moves, then springs to its new size.
+  const RectF now = scene.pill.rect;
+  const float dx = static_cast<float>(b.shape_rect.left - rect.left) / b.scale;
+  const float dy = static_cast<float>(b.shape_rect.top - rect.top) / b.scale;
+  set_watch_window_shape(b, rect);
+  if (auto ok = comp_set_rounded_rect(scene, std::nullopt, {now.x + dx, now.y + dy, now.w, now.h}, kWatchCardRadius, {},
+                                      0);
+      !ok)
+    return ok;
+  return comp_set_rounded_rect(scene, std::nullopt, {0, 0, kWatchCardWidth, height}, kWatchCardRadius,
+                               spring(0.34f, 0.82f), 0);
 }
+
+void watch_schedule_frame(WatchBubble& b) { frame(b); }
 
 void shrink_watch_cards_except(App& app, WindowHandle clicked) {
   for (WatchBubble& b : app.watch_bubbles)

@@ -333,4 +333,24 @@ CompResult comp_build_ring(IslandScene& scene, const RingSpec& spec, const Layer
   return {};
 }
 
+CompResult comp_ring_leave(IslandScene& scene, Point centre) {
+  if (!scene.ring) return {};
+  RingState& state = *scene.ring;
+  Visual& root = *state.ring_root;
+  if (scene.instant) {
+    root.set_opacity(0);
+    return {};
+  }
+  Compositor& c = *scene.compositor;
+  const Vec3 to{std::round(centre.x * scene.scale - state.side / 2), std::round(centre.y * scene.scale - state.side / 2),
+                0};
+  auto move = comp_spring_vector3(c, scene.motion_scale, to, 0.3f, 0.9f);
+  if (!move) return std::unexpected(move.error());
+  if (auto ok = root.start_animation("Offset", *move); !ok) return ok;
+  auto shrink = comp_spring_vector3(c, scene.motion_scale, {0.3f, 0.3f, 1}, 0.28f, 1.0f);
+  if (!shrink) return std::unexpected(shrink.error());
+  if (auto ok = root.start_animation("Scale", *shrink); !ok) return ok;
+  return root.start_animation("Opacity", scalar_keys(c, 0, 220, 60));
+}
+
 }  // namespace velka

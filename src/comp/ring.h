@@ -67,4 +67,9 @@ CompResult comp_spin_visual(Compositor& c, Visual& visual, uint64_t period_ms, f
 // and nothing of the failed ring in layer_root; the next call builds afresh.
 CompResult comp_build_ring(IslandScene& scene, const RingSpec& spec, const LayerPaintCallback& centre);
 
+// The live ring leaves towards `centre` (panel units): it springs there,
+// shrinks to 0.3 and fades out after 60 ms over 220 ms (at once when
+// instant). It stays in the scene, invisible, until the scene goes.
+CompResult comp_ring_leave(IslandScene& scene, Point centre);
+
 }  // namespace velka

@@ -2,6 +2,7 @@
 // scene, fed by worker events and timers, and what its panel layer drew.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "app/apply_events.h"
@@ -10,6 +11,7 @@
 #include "app/island_timers.h"
 #include "app/panel_order.h"
 #include "app/refresh.h"
+#include "app/watch_window.h"
 #include "app/today_app.h"
 #include "app/panel_actions.h"
 #include "panels/claude_panel.h"
@@ -310,6 +312,125 @@ TEST(IslandPanels, SessionPageOnAShortScreenKeepsPopOutInside) {
     }
   }
 }
+
+namespace watch {
+
+// A popped-out session's bubble on the right of the screen, its scene on
+// the island's still clock (the native build makes no window for it).
+WatchBubble& pop_out(Screen& s, const std::string& key) {
+  WatchBubble b;
+  b.key = key;
+  auto made = comp_init(std::make_shared<FixedTypesetter>(), 1.0f);
+  EXPECT_TRUE(made.has_value());
+  b.scene = std::move(*made);
+  b.scene->compositor->set_clock([&s] { return s.clock; });
+  b.pos = {1864, 270};
+  b.shape_rect = {1864, 270, 1910, 316};
+  s.app.watch_bubbles.push_back(std::move(b));
+  return s.app.watch_bubbles.back();
+}
+
+ClaudeSession searching_session(const std::string& id) {
+  ClaudeSession session = test::live_session(id);
+  session.activity = "Searching the web";
+  session.tool_kind = ToolKind::Web;
+  return session;
+}
+
+bool layer_named(const IslandScene& scene, std::string_view key, bool retired) {
+  return std::ranges::any_of(scene.layers, [&](const Layer& l) { return l.key == key && l.retired == retired; });
+}
+
+TEST(IslandWatchBubbles, RingFollowsTheSessionAndGivesWayToTheCard) {
+  Screen s;
+  s.app.claude.sessions = {searching_session("w")};
+  WatchBubble& b = pop_out(s, "w");
+  IslandScene& scene = *b.scene;
+
+  layout_watch_windows(s.app);
+  ASSERT_TRUE(scene.ring) << "a collapsed bubble wears the colour ring";
+  EXPECT_EQ(scene.ring->spec.stops, (std::vector<Rgba>{rgb8(64, 200, 224)}));
+  EXPECT_EQ(scene.ring->spec.rect, (RectF{0, 0, 46, 46}));
+  EXPECT_EQ(scene.ring->spec.centre_key, "Web");
+  EXPECT_TRUE(scene.ring->spec.animations_allowed);
+  EXPECT_TRUE(scene.ring->main_sprite->is_animating("RotationAngleInDegrees")) << "it spins while the session works";
+  EXPECT_TRUE(scene.ring->glow_sprite->brush) << "with its glow";
+
+  // A running subagent adds purple; the ring is the same one, repainted.
+  SubAgent agent;
+  agent.id = "a1";
+  s.app.claude.sessions[0].agents.push_back(agent);
+  layout_watch_windows(s.app);
+  ASSERT_TRUE(scene.ring);
+  EXPECT_EQ(scene.ring->spec.stops, (std::vector<Rgba>{rgb8(64, 200, 224), rgb8(191, 90, 242)}));
+
+  // The card opens: the ring goes and the card shows the session.
+  b.expanded = true;
+  layout_watch_windows(s.app);
+  EXPECT_FALSE(scene.ring) << "no ring while the card is open";
+  EXPECT_TRUE(layer_named(scene, "card", false));
+  EXPECT_EQ(s.host->armed[kWatchStepTimer], 1000u);
+
+  // It shrinks back: the card fades out and the ring comes in again.
+  b.expanded = false;
+  b.just_shrunk = true;
+  layout_watch_windows(s.app);
+  EXPECT_FALSE(b.just_shrunk);
+  EXPECT_TRUE(layer_named(scene, "card", true)) << "the card fades out";
+  EXPECT_FALSE(layer_named(scene, "card", false));
+  ASSERT_TRUE(scene.ring);
+  EXPECT_TRUE(scene.ring->spec.entering) << "the ring zooms back in round the bubble";
+  EXPECT_FLOAT_EQ(scene.ring->ring_root->scale().x, 2.4f);
+  EXPECT_EQ(s.host->armed.count(kWatchStepTimer), 0u);
+
+  // The session stops: green, "done", still.
+  s.app.claude.sessions[0].working = false;
+  s.app.claude.sessions[0].agents.clear();
+  layout_watch_windows(s.app);
+  ASSERT_TRUE(scene.ring);
+  EXPECT_EQ(scene.ring->spec.stops, (std::vector<Rgba>{rgb8(48, 209, 88)}));
+  EXPECT_EQ(scene.ring->spec.centre_key, "done");
+  EXPECT_FALSE(scene.ring->spec.animations_allowed);
+  EXPECT_FALSE(scene.ring->main_sprite->is_animating("RotationAngleInDegrees"));
+}
+
+TEST(IslandWatchBubbles, FadesLastUntilTimerTwoSweeps) {
+  Screen s;
+  s.app.claude.sessions = {searching_session("w")};
+  WatchBubble& b = pop_out(s, "w");
+  IslandScene& scene = *b.scene;
+  layout_watch_windows(s.app);
+  b.expanded = true;
+  layout_watch_windows(s.app);  // the ring bursts away
+  ASSERT_FALSE(scene.root_retired.empty());
+  const auto bursting = scene.root_retired.front();
+  EXPECT_EQ(s.host->armed[kFadeTimer], 1000u);
+
+  // Worker events lay the bubbles out again and again while it fades.
+  s.clock += 100;
+  layout_watch_windows(s.app);
+  layout_watch_windows(s.app);
+  EXPECT_FALSE(scene.root_retired.empty()) << "a later pass does not cut the fade short";
+  EXPECT_NE(bursting->parent(), nullptr);
+
+  on_island_timer(s.app, kFadeTimer);
+  EXPECT_TRUE(scene.root_retired.empty()) << "timer 2 sweeps the bubbles' scenes too";
+  EXPECT_EQ(bursting->parent(), nullptr);
+  EXPECT_EQ(s.host->armed.count(kFadeTimer), 0u);
+}
+
+TEST(IslandWatchBubbles, BubblesOfEndedSessionsGo) {
+  Screen s;
+  s.app.claude.sessions = {searching_session("w"), searching_session("x")};
+  pop_out(s, "w");
+  pop_out(s, "x");
+  s.app.claude.sessions.erase(s.app.claude.sessions.begin());
+  layout_watch_windows(s.app);
+  ASSERT_EQ(s.app.watch_bubbles.size(), 1u);
+  EXPECT_EQ(s.app.watch_bubbles[0].key, "x");
+}
+
+}  // namespace watch
 
 }  // namespace
 }  // namespace velka
