@@ -17,6 +17,11 @@ packages=(
   # script digits, Chinese, Japanese and Korean, emoji (in outline: Wine
   # draws no colour bitmap glyphs)
   fonts-dejavu-core fonts-dejavu-extra fonts-noto-cjk fonts-symbola
+  # faces with Windows' widths: Arial's (Liberation Sans), a narrow one for
+  # the condensed family, and a handwriting face
+  fonts-liberation fonts-comic-neue
+  # makes the icon font that Wine lacks (tools/icon-font)
+  python3-fontforge
   # test tools
   python3 curl nodejs tzdata openssh-client openssh-server
   # the sound and spectrum references, and a sound server whose null sink
@@ -40,7 +45,8 @@ else
   $SUDO apt-get install -y -qq --no-install-recommends "${missing[@]}" >/dev/null
 fi
 
-# Reference tools from the npm registry that some tests compare against,
+# Tools from the npm registry (references some tests compare against, the
+# icon set of the icon font for Wine),
 # pinned in tools/npm-packages.txt (one name@version a line) and installed
 # into build/npm, never into the tree.
 root=$(cd "$(dirname "$0")/.." && pwd)
@@ -55,4 +61,14 @@ if [ -s "$list" ] && command -v npm >/dev/null; then
     npm install --prefix "$root/build/npm" --no-audit --no-fund --silent "${wanted[@]}"
     echo "${wanted[*]}" > "$stamp"
   fi
+fi
+
+# The icon font for Wine, from the icon set installed above; made again only
+# when its table, its script or a drawing changes.
+icons="$root/build/npm/node_modules/@fluentui/svg-icons/icons"
+if [ -d "$icons" ]; then
+  /usr/bin/python3 "$root/tools/icon-font/make_font.py" "$icons" "$root/build/fonts/velka-icons.ttf" 2>&1 \
+    | grep -v '^Program root: ' || true
+else
+  echo "install-deps: no icon set in $icons: the icon font is not made" >&2
 fi

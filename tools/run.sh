@@ -23,6 +23,8 @@ export WINEDLLOVERRIDES="mscoree,mshtml="
 # home of its own keeps them inside the run folder.
 export HOME="$run_dir/home"
 
+source tools/wine-fonts.sh
+
 xvfb_pid="" comp_pid=""
 cleanup() {
   # Only this run's private prefix: nothing of it may stay behind.
@@ -53,6 +55,17 @@ if [ ! -f "$WINEPREFIX/.velka-ready" ]; then
   wine reg add 'HKCU\Software\Wine\WineDbg' /v ShowCrashDialog /t REG_DWORD /d 0 /f >/dev/null 2>&1
   wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1
   touch "$WINEPREFIX/.velka-ready"
+fi
+velka_wine_fonts
+# The virtual display has no window manager, and Wine by default hands a
+# window it activates to one: the window is unmapped, mapped again and loses
+# the keyboard, so nothing typed reaches the island. On it Wine manages no
+# window; on your own display (with its window manager) Wine keeps its way.
+if [ -n "$xvfb_pid" ]; then
+  echo "run: Wine manages no window on the virtual display, so typing reaches the island"
+  wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
+else
+  wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true
 fi
 
 user_dir=$(ls -d "$WINEPREFIX/drive_c/users/"* 2>/dev/null | grep -v '/Public$' | head -1)

@@ -4,6 +4,8 @@
 #   wine_session_stop               ends what wine_session_start began
 # The display and prefix are exported as DISPLAY, WINEPREFIX.
 
+source "$(dirname "${BASH_SOURCE[0]}")/wine-fonts.sh"
+
 _velka_xvfb_pid=""
 _velka_keep_pid=""
 _velka_xcomp_pid=""
@@ -50,6 +52,7 @@ wine_session_start() {
     wine reg add 'HKCU\Software\Wine' /v Version /t REG_SZ /d win10 /f >/dev/null 2>&1
     touch "$prefix/.velka-ready"
   fi
+  velka_wine_fonts
   if [ -n "${VELKA_KEEPALIVE_EXE:-}" ] && [ -f "$VELKA_KEEPALIVE_EXE" ]; then
     wine "$VELKA_KEEPALIVE_EXE" >/dev/null 2>&1 &
     _velka_keep_pid=$!

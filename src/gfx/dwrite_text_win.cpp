@@ -25,7 +25,7 @@ std::vector<const wchar_t*> own_chain(FontFamily family, float size) {
       return {L"Cambria Math",    L"Cambria",          L"DejaVu Math TeX Gyre",
               L"Times New Roman", L"Liberation Serif", L"DejaVu Serif"};
     case FontFamily::Georgia: return {L"Georgia", L"Times New Roman", L"Liberation Serif", L"DejaVu Serif"};
-    case FontFamily::InkFree: return {L"Ink Free", L"Segoe Print", L"Comic Sans MS"};
+    case FontFamily::InkFree: return {L"Ink Free", L"Segoe Print", L"Comic Sans MS", L"Comic Neue"};
     case FontFamily::Bahnschrift:
       return {L"Bahnschrift", L"Arial Narrow", L"Liberation Sans Narrow", L"DejaVu Sans Condensed"};
   }

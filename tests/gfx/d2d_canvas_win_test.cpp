@@ -54,11 +54,14 @@ TEST_F(D2d, TextOverflowingATrimmedBoxLeavesPastTheBoxClear) {
   });
 }
 
+// The ones stand between zeros: the faces that stand in for Georgia and
+// Bahnschrift under Wine kern a pair of ones as Times and Arial Narrow do,
+// which is kerning, not the figures' own widths.
 TEST_F(D2d, TabularFiguresGiveDigitsEqualWidths) {
   Pixels unused = render(10, 10, [](Canvas& c) {
     for (FontFamily f : {FontFamily::SegoeUi, FontFamily::Georgia, FontFamily::Bahnschrift}) {
       const float zeros = c.measure_text("0000", text_style(15, f));
-      const float ones = c.measure_text("1111", text_style(15, f));
+      const float ones = c.measure_text("1010", text_style(15, f));
       EXPECT_GT(zeros, 10);
       EXPECT_FLOAT_EQ(zeros, ones) << static_cast<int>(f);
     }
@@ -168,6 +171,35 @@ TEST_F(D2d, CharactersMissingFromTheFamilyFallBack) {
     });
     EXPECT_GT(lit(px, 0, 0, 200, 40), 20 * static_cast<int>(glyphs.glyphs.size())) << c.text;
   }
+}
+
+// The icons of chips and buttons are drawings of their own, not the box a
+// font draws for a code point it lacks (under Wine: the icon font the test
+// prefix is given in place of the system's).
+TEST_F(D2d, IconGlyphsDrawTheirOwnDrawingsNotTheMissingBox) {
+  auto chip = [&](char32_t code_point) {
+    return render(37, 37, [&](Canvas& c) { draw_glyph(c, code_point, {18.5f, 18.5f}, 14, {1, 1, 1, 1}); });
+  };
+  auto differing = [](const Pixels& a, const Pixels& b) {
+    int n = 0;
+    for (int y = 0; y < 37; ++y)
+      for (int x = 0; x < 37; ++x) n += std::abs(int(a.at(x, y).a) - int(b.at(x, y).a)) > 64;
+    return n;
+  };
+  const Pixels unassigned = chip(0xE000);
+  // The music chip's note, the chat chip's message, the play mark.
+  const char32_t icons[] = {0xEC4F, 0xE8BD, 0xF5B0};
+  std::vector<Pixels> drawn;
+  for (char32_t cp : icons) {
+    drawn.push_back(chip(cp));
+    EXPECT_GT(lit(drawn.back(), 0, 0, 37, 37), 30) << std::hex << uint32_t(cp);
+    EXPECT_GT(differing(drawn.back(), unassigned), 30) << std::hex << uint32_t(cp) << ": the missing glyph's box";
+  }
+  for (size_t i = 0; i < drawn.size(); ++i)
+    for (size_t j = i + 1; j < drawn.size(); ++j)
+      EXPECT_GT(differing(drawn[i], drawn[j]), 30) << std::hex << uint32_t(icons[i]) << " and " << uint32_t(icons[j]);
+  // And the icon family is found under the name the program asks for.
+  EXPECT_EQ(resolve_font_family(*gfx_, FontFamily::FluentIcons, 14), L"Segoe Fluent Icons");
 }
 
 // A family code past the table reads as the interface font, and cannot
