@@ -56,6 +56,10 @@ const std::vector<FallbackRanges>& own_fallbacks() {
       // Emoji, and the symbols and dingbats that have emoji forms.
       {{{0x231A, 0x231B}, {0x23E9, 0x23FA}, {0x2600, 0x27BF}, {0x2B05, 0x2B55}, {0xFE0F, 0xFE0F}, {0x1F000, 0x1FAFF}},
        {L"Segoe UI Emoji", L"Segoe UI Symbol", L"Symbola", L"DejaVu Sans", L"Noto Sans Symbols2"}},
+      // Letter-like signs, arrows and geometric shapes (℗, ↓, ◆, ▸), which the
+      // faces with Windows' widths lack (Liberation, Comic Neue).
+      {{{0x2100, 0x214F}, {0x2190, 0x21FF}, {0x25A0, 0x25FF}},
+       {L"Segoe UI Symbol", L"DejaVu Sans", L"Symbola", L"Noto Sans Symbols2"}},
       // Chinese, Japanese and Korean.
       {{{0x2E80, 0x9FFF}, {0xAC00, 0xD7AF}, {0xF900, 0xFAFF}, {0xFE30, 0xFE4F}, {0xFF00, 0xFFEF}, {0x20000, 0x3FFFF}},
        {L"Microsoft YaHei", L"Noto Sans CJK SC", L"Noto Serif CJK SC"}},

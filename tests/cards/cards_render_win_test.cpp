@@ -125,9 +125,10 @@ TEST_F(CardsRender, FilmCardRepaintsIdenticallyFromItsGeometryCache) {
   ASSERT_EQ(first.bgra.size(), second.bgra.size());
   EXPECT_TRUE(first.bgra == second.bgra);
   // The film base is nearly opaque along the strip's edge, while the
-  // poster above it lets the cover show through.
+  // poster above it lets the cover show through (between the title and the
+  // rating, where no text lies whatever the font's widths).
   EXPECT_GT(first.at(200, 16 + 78).a, 200);
-  EXPECT_LT(first.at(200, 16 + 40).a, 200);
+  EXPECT_LT(first.at(300, 16 + 50).a, 200);
 }
 
 TEST_F(CardsRender, ConsolePanelIsAWindowInTheFaceplate) {

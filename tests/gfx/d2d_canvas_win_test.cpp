@@ -151,6 +151,11 @@ TEST_F(D2d, CharactersMissingFromTheFamilyFallBack) {
       {FontFamily::SegoeUi, "\xE4\xB8\xAD\xE6\x96\x87"},    // 中文
       {FontFamily::SegoeUi, "\xE4\xBD\xA0\xE5\xA5\xBD\xEF\xBC\x8C"},  // 你好，
       {FontFamily::Georgia, "\xE6\xB1\x89\xE5\xAD\x97"},    // 汉字
+      {FontFamily::Bahnschrift, "\xE2\x84\x97 07 MAR"},          // ℗ 07 MAR
+      {FontFamily::Bahnschrift, "5262 \xE2\x97\x86 RSF"},        // 5262 ◆ RSF
+      {FontFamily::Bahnschrift, "\xE2\x96\xB8 07"},              // ▸ 07
+      {FontFamily::InkFree, "+ 7 more \xE2\x86\x93"},           // + 7 more ↓
+      {FontFamily::SegoeUi, "SIDE B \xE2\x96\xB8"},              // SIDE B ▸
   };
   for (const auto& c : cases) {
     auto format = text_format(*gfx_, text_style(24, c.family), TextAlign::Leading, false);
