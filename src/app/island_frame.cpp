@@ -158,10 +158,7 @@ float chip_reach(const RectF& chip, const RectF& island) {
 
 SpringParams spring(float period, float damping) { return SpringParams{true, period, damping}; }
 
-// The steps whose failure is logged and passed over: the frame goes on.
-void log_step(std::string_view step, const CompResult& result) {
-  if (!result) log_step_failure(step, StepError{static_cast<int32_t>(0x80004005), result.error().message});
-}
+void log_step(std::string_view step, const CompResult& result) { log_comp_step(step, result); }
 
 // A dial bubble grows from nothing to `full` through 40 key frames of two
 // springs at once, the width quicker and bouncier than the height.
@@ -543,6 +540,8 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
   // The dial opens before its bubbles bind to it; a closing dial collapses
   // after the chips have taken back the bubbles that stay.
   if (has_dial) update_dial(app, scene, dock, dial, order, rect);
+  // The first click of a wheel turn would otherwise wait for the output to open.
+  if (has_dial && !had_dial) app.host->keep_sound_open();
   const size_t selected = indicator_position(order.items, choice.kind).value_or(0);
   if (auto ok = place_chips(app, scene, chips, rect, had_dial && !has_dial, has_dial ? &dial : nullptr, selected,
                             has_dial && !had_dial);
@@ -685,6 +684,10 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
   // The frame clock presents what changed.
   app.host->arm_timer(kSceneFrameTimer, 0);
   return {};
+}
+
+void log_comp_step(std::string_view step, const CompResult& result) {
+  if (!result) log_step_failure(step, StepError{static_cast<int32_t>(0x80004005), result.error().message});
 }
 
 }  // namespace velka

@@ -5,6 +5,7 @@
 // view needs. Geometry is in units of the island window (the work area).
 
 #include <string>
+#include <string_view>
 
 #include "app/app.h"
 #include "comp/comp_error.h"
@@ -14,6 +15,10 @@ namespace velka {
 // Runs one frame on the scene taken out of the App; the first composition
 // failure ends it (what was set before stays).
 CompResult update_island_frame(App& app, IslandScene& scene);
+
+// A composition step whose failure is logged as "{step} failed: {error}"
+// and passed over.
+void log_comp_step(std::string_view step, const CompResult& result);
 
 // Moves, sizes and shapes the input window: over `region_bounds` while the
 // island changes size, over the hover shapes and the dial's hot circle when

@@ -8,10 +8,12 @@
 #include <memory>
 #include <optional>
 #include <string_view>
+#include <vector>
 
 #include "app/island_types.h"
 #include "base/time.h"
 #include "dock/input_region.h"
+#include "sound/synth.h"
 
 namespace velka {
 
@@ -99,6 +101,13 @@ class IslandHost {
   // A system sound alias, played without waiting and never the default
   // sound in its place; false when it could not be played.
   virtual bool play_sound(std::string_view alias) = 0;
+  // The dial's clicks: every click due after `now` is dropped and `clicks`
+  // take their place; an empty list only cancels. Hosts without a sound
+  // output ignore both calls.
+  virtual void schedule_clicks(Instant now, std::vector<ScheduledClick> clicks) { (void)now, (void)clicks; }
+  // The sound output stays open half a second more, silent, so that the
+  // next click starts on time.
+  virtual void keep_sound_open() {}
   virtual Instant now() const = 0;
   virtual int64_t unix_millis() const = 0;  // UTC; 0 before 1970
   virtual CivilTime local_now() const = 0;

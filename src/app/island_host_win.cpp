@@ -8,6 +8,7 @@
 #include "app/clipboard_win.h"
 #include "base/utf.h"
 #include "dock/monitor_win.h"
+#include "sound/player.h"
 
 namespace velka {
 
@@ -94,6 +95,10 @@ class WindowHost final : public IslandHost {
     std::wstring name = utf8_to_wide(alias);
     return PlaySoundW(name.c_str(), nullptr, SND_ALIAS | SND_ASYNC | SND_NODEFAULT) != FALSE;
   }
+  void schedule_clicks(Instant now, std::vector<ScheduledClick> clicks) override {
+    schedule_sound_clicks(now, std::move(clicks));
+  }
+  void keep_sound_open() override { keep_sound_output_open(); }
 
   Instant now() const override { return std::chrono::steady_clock::now(); }
   int64_t unix_millis() const override { return std::max<int64_t>(now_unix_millis(), 0); }

@@ -3,11 +3,13 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/island_frame.h"
 #include "app/island_modes.h"
 #include "app/quick_chat.h"
 #include "app/refresh.h"
 #include "app/stand_in_calls.h"
 #include "app/text_input.h"
+#include "comp/dial.h"
 #include "dock/dial_spring.h"
 
 namespace velka {
@@ -34,11 +36,27 @@ void spin_dial(App& app, int32_t delta) {
   Instant now2 = app.host->now();
   double elapsed = app.dial_spin ? std::chrono::duration<double>(now2 - app.dial_spin->start).count() : 0;
   DialMotion motion = dial_motion_at(app.dial_spin, *app.dial_rotation, elapsed);
-  app.dial_spin = start_dial_spin(motion, w.steps, now2);
-  app.dial_rotation = app.dial_spin->target;
+  const DialSpin& spin = app.dial_spin.emplace(start_dial_spin(motion, w.steps, now2));
+  app.dial_rotation = spin.target;
+
+  // One click as the dial passes each step, on the instant it passes it.
+  const bool upwards = static_cast<float>(spin.target) > motion.position;
+  std::vector<ScheduledClick> clicks;
+  clicks.reserve(spin.crossings.size());
+  for (const auto& [seconds, step] : spin.crossings)
+    clicks.push_back({now2 + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(seconds)),
+                      static_cast<uint32_t>(step), upwards});
+  app.host->schedule_clicks(now2, std::move(clicks));
 
   app.host->kill_timer(kDialOpenTimer);
-  app.host->arm_timer(kDialSpinTimer, std::max<uint32_t>(10, static_cast<uint32_t>(app.dial_spin->settle * 1000)));
+  app.host->arm_timer(kDialSpinTimer, std::max<uint32_t>(10, static_cast<uint32_t>(spin.settle * 1000)));
+
+  // The dial turns along the spring itself; the frame below finds the
+  // stop already set and starts no spring of its own over it.
+  if (app.scene) {
+    const std::vector<float> angles = dial_spin_key_values(spin, app.dial_geometry.step);
+    log_comp_step("dial spin", comp_spin_dial(*app.scene, angles, spin.settle));
+  }
   refresh_island(app);
 }
 
@@ -56,6 +74,13 @@ void move_to_shelf_tab(App& app, uint8_t tab) {
 }
 
 }  // namespace
+
+void dial_tick_feedback(App& app) {
+  if (!app.dial_spin) return;
+  app.dial_spin.reset();
+  app.host->kill_timer(kDialSpinTimer);
+  app.host->schedule_clicks(app.host->now(), {});
+}
 
 void on_island_wheel(App& app, int32_t delta, PointF at) {
   if (over_dial(app, at)) return spin_dial(app, delta);

@@ -12,4 +12,9 @@ namespace velka {
 // user); `at` is the pointer as an island point.
 void on_island_wheel(App& app, int32_t delta, PointF at);
 
+// The dial turned to another selection (or went away) under a spin that has
+// not stopped yet: the spin, its end (timer 12) and its clicks still to come
+// are dropped. Without a spin nothing happens.
+void dial_tick_feedback(App& app);
+
 }  // namespace velka

@@ -5,7 +5,9 @@
 #include <numbers>
 
 #include "app/island_modes.h"
+#include "app/island_wheel.h"
 #include "app/stand_in_calls.h"
+#include "dock/dock_geometry.h"
 
 namespace velka {
 
@@ -114,9 +116,10 @@ DialGeometry layout_dial(App& app, const PanelOrder& order, std::optional<uint8_
   // shorter way from where the dial stands.
   const auto ni = static_cast<int64_t>(n);
   const auto sel = static_cast<int64_t>(order.selected);
+  // A wheel spin leaves the selection where it was until the dial has
+  // stopped; only a new selection (or a new number of items) turns it here.
   int64_t old = app.dial_rotation.value_or(0);
-  bool at_start = (((old + sel) % ni) + ni) % ni == 0;
-  if (app.dial_selected != order.selected || !app.dial_rotation || !at_start) {
+  if (app.dial_selected != order.selected || !app.dial_rotation || app.dial_items.size() != order.items.size()) {
     int64_t m = ((-(old + sel)) % ni + ni) % ni;
     int64_t r = old + m;
     if (m > ni / 2) r -= ni;
@@ -132,9 +135,7 @@ RectF place_island_by_dial(const App& app, const DialGeometry& dial, float width
   float reach = dial.radius + 18.5f + 12.0f;
   RectF r{dial.start != 0 ? dial.cx - reach - width : dial.cx + reach, dial.top == 1 ? 6.0f : app.work_height - 6 - height,
           width, height};
-  r.x = std::max(6.0f, std::min(r.x, app.work_width - 6 - width));
-  r.y = std::max(6.0f, std::min(r.y, app.work_height - 6 - height));
-  return r;
+  return clamp_dock_origin(r, app.work_width, app.work_height, 6);
 }
 
 RectF dial_chip_rect(const DialGeometry& dial, size_t i, int32_t rotation) {

@@ -9,7 +9,7 @@ void play_card_sound(App&, uint8_t sound) { play_ui_sound(sound); }
 void preview_dial_clicks(App& app) {
   using std::chrono::milliseconds;
   const SoundInstant now = app.host->now();
-  schedule_sound_clicks(now, {{now + milliseconds(60), 0, true},
+  app.host->schedule_clicks(now, {{now + milliseconds(60), 0, true},
                               {now + milliseconds(440), 1, true},
                               {now + milliseconds(820), 2, true}});
 }

@@ -11,8 +11,6 @@
 namespace velka {
 
 
-void dial_tick_feedback(App& app) { app.host->kill_timer(kDialSpinTimer); }
-
 std::optional<uint64_t> sliver_disc_last_dot(const App& app) {
   if (!app.media.has_session || !app.media.playing || app.dock.kind != Dock::Kind::Corner) return std::nullopt;
   size_t n = build_status_dots(app).size();

@@ -17,8 +17,6 @@ namespace velka {
 
 
 // ---- Panels ----
-// The dial moved a step: the spin's end (timer 12) is stopped.
-void dial_tick_feedback(App& app);
 // The index of the collapsed disc's last dot while music plays in a corner.
 std::optional<uint64_t> sliver_disc_last_dot(const App& app);
 

@@ -301,6 +301,23 @@ CompResult comp_show_dial(IslandScene& scene, float cx, float cy, float r, float
   return {};
 }
 
+CompResult comp_spin_dial(IslandScene& scene, std::span<const float> angles, float seconds) {
+  if (!scene.dial || angles.empty()) return std::unexpected(CompError{"no dial to spin"});
+  DialState& dial = *scene.dial;
+  dial.angle = angles.back();
+  if (scene.instant) return comp_set_scalar(*dial.w, "Angle", angles.back());
+  // The spin's own time, not scaled by the motion setting: its clicks are
+  // heard on the same instants.
+  auto turn = scene.compositor->create_key_frame_animation(1);
+  const size_t n = angles.size() - 1;
+  for (size_t i = 0; i <= n; ++i)
+    if (auto ok = turn->insert_key_frame(n == 0 ? 1.0f : static_cast<float>(i) / static_cast<float>(n), angles[i]);
+        !ok)
+      return ok;
+  turn->set_duration_ticks(static_cast<int64_t>(std::max(seconds, 0.01f) * 1000.0f * static_cast<float>(kTicksPerMs)));
+  return dial.w->start_animation("Angle", turn);
+}
+
 CompResult comp_collapse_dial(IslandScene& scene, DialCircle target) {
   if (!scene.dial || !scene.dial->shown) return {};
   DialState& dial = *scene.dial;

@@ -36,6 +36,12 @@ std::expected<std::shared_ptr<CompositionEllipseGeometry>, CompError> comp_bind_
 CompResult comp_show_dial(IslandScene& scene, float cx, float cy, float r, float angle, float marker_angle,
                           std::span<const Rgba> stops, std::span<const DialBubbleInfo> layout, DialCircle origin);
 
+// Turns the open dial through `angles` (radians, at even steps of
+// `seconds`; the last is where it stops), or sets the last one at once in
+// instant mode. The stop is remembered as the dial's angle, so the next
+// frame leaves the turn alone.
+CompResult comp_spin_dial(IslandScene& scene, std::span<const float> angles, float seconds);
+
 // Collapses the dial onto the target and shrinks the bound bubbles, once
 // per opening; nothing when there is no open dial.
 CompResult comp_collapse_dial(IslandScene& scene, DialCircle target);

@@ -17,6 +17,7 @@
 #include "gfx/fixed_text.h"
 #include "gfx/recording_canvas.h"
 #include "base/file_io.h"
+#include "sound/player.h"
 #include "support/support.h"
 
 namespace velka::test {
@@ -62,6 +63,13 @@ class RecordingHost final : public IslandHost {
     return {true, clipboard_sequence};
   }
   void send_paste_keys() override { ++paste_keys; }
+  // The dial's clicks go into the player's own schedule, as they would on
+  // Windows, without a sound thread.
+  void schedule_clicks(Instant now, std::vector<ScheduledClick> clicks) override {
+    replace_future_clicks(sound, now, std::move(clicks));
+    ++click_calls;
+  }
+  void keep_sound_open() override { ++kept_open; }
 
   void advance(std::chrono::milliseconds ms) {
     mono += ms;
@@ -92,6 +100,9 @@ class RecordingHost final : public IslandHost {
   bool clipboard_opens = true;
   bool clipboard_takes = true;
   int paste_keys = 0;
+  SoundWork sound;
+  int click_calls = 0;
+  int kept_open = 0;
 };
 
 // A plan block with the fields the island's rules read.

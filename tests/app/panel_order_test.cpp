@@ -165,7 +165,8 @@ TEST(Dial, TurnsTheShorterWay) {
                                    {0, 10, true}, {0, 10, false}, {9, 11, true}};
   int ticks = 0;
   for (const auto& s : steps) {
-    island.host->armed[kDialSpinTimer] = 1;  // a spin running: a tick stops it
+    app.dial_spin = DialSpin{};  // a spin running: a tick stops it
+    island.host->armed[kDialSpinTimer] = 1;
     layout_dial(app, order_of(10, s.selected), 1);
     EXPECT_EQ(app.dial_rotation, s.rotation) << s.selected;
     EXPECT_EQ(app.dial_selected, s.selected);
