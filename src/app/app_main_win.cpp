@@ -12,6 +12,7 @@
 #include "app/hotkeys_win.h"
 #include "app/install.h"
 #include "app/island_window_win.h"
+#include "app/message_loop.h"
 #include "app/tray_win.h"
 #include "app/ui_events_win.h"
 #include "app/win_common_win.h"
@@ -19,6 +20,7 @@
 #include "claude/bridge/bridge_listener.h"
 #include "claude/state/session_files.h"
 #include "claude/usage/usage_scan.h"
+#include "config/log.h"
 #include "config/paths.h"
 #include "digest/client.h"
 #include "media/media_thread.h"
@@ -154,10 +156,12 @@ void app_main() {
   start_audio_thread([](BandLevels levels) { post_ui_event(UiEvent::Beat{levels}); });
 
   MSG msg;
-  while (GetMessageW(&msg, nullptr, 0, 0) != 0) {
-    TranslateMessage(&msg);
-    DispatchMessageW(&msg);
-  }
+  run_message_loop([&] { return static_cast<int32_t>(GetMessageW(&msg, nullptr, 0, 0)); },
+                   [&] {
+                     TranslateMessage(&msg);
+                     DispatchMessageW(&msg);
+                   },
+                   [] { log_step_failure("message loop", StepError{last_error_hresult(), last_error_text()}); });
   digest::request_digest_quit();  // their waits end now
   // Dropping the App releases the devices and closes the chat channel.
   take_app_state().reset();

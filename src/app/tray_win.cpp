@@ -7,15 +7,10 @@
 #include "app/app_cell.h"
 #include "app/install_plan.h"
 #include "app/island_place_win.h"
-#include "app/refresh.h"
-#include "app/today_app.h"
+#include "app/tray_commands.h"
 #include "app/tray_model.h"
 #include "app/win_common_win.h"
-#include "base/file_io.h"
 #include "base/utf.h"
-#include "config/config.h"
-#include "config/paths.h"
-#include "views/today_paths.h"
 
 namespace velka {
 
@@ -54,26 +49,16 @@ void shell_open_path(const std::string& path) {
   ShellExecuteW(nullptr, L"open", utf8_to_wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
 }
 
-void open_shelf(App& app, uint8_t tab) {
-  app.settings_item.reset();
-  app.usage_day = 0;
-  app.mode = shelf_mode(tab);
-  app.last_shelf_tab = tab;
-  refresh_island(app);
-}
-
-void leave_clipboard_search(App& app) {
-  if (app.input_mode == InputMode::ClipboardSearch) {
-    app.input_mode = InputMode::Off;
-    app.input_text = {};
+class WinTrayShell final : public TrayShell {
+ public:
+  void toggle_start_with_windows() override { toggle_run_value(); }
+  void open_path(const std::string& path) override { shell_open_path(path); }
+  void move_to_primary_monitor(App& app) override {
+    app.monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    place_island_on_monitor(app);
   }
-}
-
-void open_today(App& app) {
-  open_today_note(app);
-  leave_clipboard_search(app);
-  open_shelf(app, 1);
-}
+  void destroy_island(App& app) override { DestroyWindow(static_cast<HWND>(app.island_hwnd)); }
+};
 
 }  // namespace
 
@@ -163,73 +148,8 @@ void on_tray_callback(HWND island, LPARAM lparam) {
 void run_tray_command(uint8_t command) {
   auto app = app_cell().try_borrow();
   if (!app) return;  // a handler further up holds the App: the choice is dropped
-  switch (command) {
-    case kTrayToday:
-      open_today(*app);
-      break;
-    case kTrayClipboard:
-      open_shelf(*app, 2);
-      break;
-    case kTrayClaudeUsage:
-      leave_clipboard_search(*app);
-      open_shelf(*app, 0);
-      break;
-    case kTrayQuickChat:
-      if (app->mode == IslandMode::Chat && app->input_mode == InputMode::QuickChat) {
-        app->input_mode = InputMode::Off;
-        app->input_text = {};
-        app->mode = IslandMode::Sliver;
-      } else {
-        app->chat_ready_pending = false;
-        (void)app->chat_requests.send(ChatRequest{ChatRequest::Warm{}});
-        app->mode = IslandMode::Chat;
-        app->input_mode = InputMode::QuickChat;
-        app->input_text = {};
-      }
-      refresh_island(*app);
-      break;
-    case kTrayStartWithWindows:
-      toggle_run_value();
-      break;
-    case kTrayOpenSettingsFile:
-      shell_open_path(path_to_utf8(roaming_app_dir() / "config.json"));
-      break;
-    case kTrayOpenTodayFolder:
-      shell_open_path(today_folder_path(app->config.today_dir));
-      break;
-    case kTrayMoveToTop:
-      app->dock = Dock::edge(Dock::Kind::Top, 0.5f);
-      app->monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
-      app->config.dock = app->dock;
-      app->config.dock_monitor.clear();
-      config_set_key("dock", dock_to_json_value(app->dock));
-      config_set_key("dock_monitor", json::Value(std::string()));
-      place_island_on_monitor(*app);
-      refresh_island(*app);
-      break;
-    case kTrayQuit:
-      DestroyWindow(static_cast<HWND>(app->island_hwnd));
-      break;
-    case kTraySettings:
-      leave_clipboard_search(*app);
-      open_shelf(*app, 3);
-      break;
-    case kTrayReview:
-      std::erase(app->open_sections, std::string("materials"));
-      app->mode = IslandMode::Materials;
-      refresh_island(*app);
-      break;
-    case kTrayReport:
-      if (app->report) {
-        app->mode = IslandMode::Report;
-        refresh_island(*app);
-      } else {
-        open_today(*app);
-      }
-      break;
-    default:
-      break;
-  }
+  WinTrayShell shell;
+  run_tray_command_on(*app, command, shell);
 }
 
 }  // namespace velka

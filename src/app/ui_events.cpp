@@ -1,15 +1,18 @@
 #include "app/ui_events.h"
 
 #include <atomic>
+#include <mutex>
 #include <optional>
 #include <utility>
 
 namespace velka {
 
 void UiEventPost::post(UiEvent event) {
+  std::function<void()> wake;
   {
     std::lock_guard lock(mutex_);
     if (poisoned_) return;
+    wake = wake_;
     try {
       // A receiver that is gone hands the event back; it is dropped here.
       (void)sender_.send(std::move(event));
@@ -20,7 +23,14 @@ void UiEventPost::post(UiEvent event) {
       return;
     }
   }
-  if (wake_) wake_();
+  if (wake) wake();
+}
+
+void UiEventPost::replace(Sender<UiEvent> sender, std::function<void()> wake) {
+  std::lock_guard lock(mutex_);
+  sender_ = std::move(sender);
+  wake_ = std::move(wake);
+  poisoned_ = false;
 }
 
 bool UiEventPost::poisoned() const {
@@ -47,9 +57,12 @@ void open_ui_event_channel(std::function<void()> wake) {
   auto [sender, receiver] = make_channel<UiEvent>();
   t_receiver.reset();
   t_receiver.emplace(std::move(receiver));
-  auto* post = new UiEventPost(std::move(sender), std::move(wake));
-  UiEventPost* expected = nullptr;
-  if (!g_post.compare_exchange_strong(expected, post)) delete post;
+  // A later opening replaces both ends, so that what is sent from now on
+  // reaches the receiver just handed out (and the old one gets nothing).
+  static std::mutex opening;
+  std::lock_guard lock(opening);
+  if (UiEventPost* open = g_post.load(std::memory_order_acquire)) return open->replace(std::move(sender), std::move(wake));
+  g_post.store(new UiEventPost(std::move(sender), std::move(wake)), std::memory_order_release);
 }
 
 void post_ui_event(UiEvent event) {

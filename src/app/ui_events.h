@@ -31,6 +31,9 @@ class UiEventPost {
 
   bool poisoned() const;
 
+  // A new channel and wake-up in place of the old ones, the lock healed.
+  void replace(Sender<UiEvent> sender, std::function<void()> wake);
+
   // For tests: a send that fails while the lock is held.
   void poison_for_test();
 
@@ -41,9 +44,10 @@ class UiEventPost {
   std::function<void()> wake_;
 };
 
-// Opens the process-wide channel (set once: a second call keeps the first
-// sender) and gives the receiver to the calling thread, which becomes the
-// one that drains. The wake function posts the wake-up message.
+// Opens the process-wide channel and gives the receiver to the calling
+// thread, which becomes the one that drains. The wake function posts the
+// wake-up message. Opening it again replaces both ends: events still in the
+// old channel are dropped with it.
 void open_ui_event_channel(std::function<void()> wake);
 
 // Sends one event from any thread; dropped before the channel exists.

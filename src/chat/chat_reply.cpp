@@ -51,7 +51,7 @@ void stream_chat_reply(ChatTransport& transport, const ChatTurnSpec& turn, const
     const bool offer_tools = tools.can_search && round != kChatRounds - 1;
     std::string body = chat_request_body(turn.model, conversation, offer_tools);
     if (chat_turn_cancelled(id)) return;
-    void* request = transport.open("POST", turn.path, 0);
+    void* request = transport.open("POST", turn.path);
     if (!request) {
       post_event(post, ChatEvent::Error, id, kChatUnreachable);
       return;

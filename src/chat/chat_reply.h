@@ -24,10 +24,9 @@ inline constexpr int kChatRounds = 4;  // the last one never offers tools
 class ChatTransport {
  public:
   virtual ~ChatTransport() = default;
-  // A new request on the connection, or null when none can be opened. A
-  // receive time-out of 0 keeps the connection's own (a streamed turn waits
-  // as long as the model thinks; a model list must not).
-  virtual void* open(std::string_view method, std::string_view path, uint32_t receive_timeout_ms) = 0;
+  // A new request on the connection, or null when none can be opened. The
+  // connection's own time-outs apply to every request alike.
+  virtual void* open(std::string_view method, std::string_view path) = 0;
   // Sends the header lines ("Name: value\r\n" each) and the body and waits
   // for the reply's status; 0 when sending or receiving failed.
   virtual uint32_t send(void* request, std::string_view header_lines, std::string_view body) = 0;

@@ -26,7 +26,7 @@ class WinHttpChatTransport : public ChatTransport {
     WinHttpCloseHandle(session_);
   }
 
-  void* open(std::string_view method, std::string_view path, uint32_t receive_timeout_ms) override {
+  void* open(std::string_view method, std::string_view path) override {
     std::wstring verb = utf8_to_wide(method), object = utf8_to_wide(path);
     HINTERNET request = WinHttpOpenRequest(connection_, verb.c_str(), object.c_str(), nullptr, WINHTTP_NO_REFERER,
                                            WINHTTP_DEFAULT_ACCEPT_TYPES, secure_ ? WINHTTP_FLAG_SECURE : 0);
@@ -35,12 +35,6 @@ class WinHttpChatTransport : public ChatTransport {
     // the status it is instead.
     DWORD policy = WINHTTP_OPTION_REDIRECT_POLICY_NEVER;
     WinHttpSetOption(request, WINHTTP_OPTION_REDIRECT_POLICY, &policy, sizeof policy);
-    if (receive_timeout_ms) {
-      WinHttpSetTimeouts(request, kResolveTimeoutMs, kConnectTimeoutMs, kSendTimeoutMs,
-                         static_cast<int>(receive_timeout_ms));
-      DWORD wait = receive_timeout_ms;
-      WinHttpSetOption(request, WINHTTP_OPTION_RECEIVE_RESPONSE_TIMEOUT, &wait, sizeof wait);
-    }
     return request;
   }
 

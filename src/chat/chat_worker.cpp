@@ -32,7 +32,7 @@ struct Served {
   }
 
   void warm() const {
-    void* request = transport->open("GET", models_url_for_endpoint(endpoint->path), kWarmTimeoutMs);
+    void* request = transport->open("GET", models_url_for_endpoint(endpoint->path));
     if (!request) return;
     std::string ignored;
     if (transport->send(request, {}, {}) != 0) read_chat_body(*transport, request, ignored, 0);
@@ -58,7 +58,7 @@ struct Served {
     auto key = this->key();
     if (auto* refusal = std::get_if<std::string_view>(&key)) return post_models_error(std::string(*refusal));
     auto headers = http_header_block({{"Authorization", "Bearer " + std::get<std::string>(key)}});
-    void* request = transport->open("GET", models_url_for_endpoint(endpoint->path), kModelsTimeoutMs);
+    void* request = transport->open("GET", models_url_for_endpoint(endpoint->path));
     if (!request || !headers) {
       if (request) transport->close(request);
       return post_models_error(std::string(kChatUnreachable));
@@ -112,10 +112,9 @@ std::optional<std::string> usable_chat_endpoint(std::string_view setting) {
 void serve_chat_requests(Receiver<ChatRequest>& requests, const std::optional<HttpUrl>& endpoint,
                          const ChatWorkerDeps& deps, const ChatSink& sink) {
   std::unique_ptr<ChatTransport> transport = endpoint && deps.connect ? deps.connect(*endpoint) : nullptr;
-  // An address that does not parse is the setting's fault; one whose
-  // connection cannot be set up is the network's, and says so.
-  std::string_view refusal = !endpoint ? kChatEndpointInvalid : kChatUnreachable;
-  Served served{transport ? &*endpoint : nullptr, transport.get(), refusal, deps, sink};
+  // Setting up the connection reaches no peer yet: when even that fails,
+  // the address itself is what the system refused.
+  Served served{transport ? &*endpoint : nullptr, transport.get(), kChatEndpointInvalid, deps, sink};
   while (auto request = requests.recv()) served.serve(*request);
 }
 

@@ -24,8 +24,6 @@ struct ChatSink {
   std::function<void(ModelListEvent)> models;
 };
 
-inline constexpr uint32_t kWarmTimeoutMs = 4000;
-inline constexpr uint32_t kModelsTimeoutMs = 10000;
 inline constexpr size_t kModelListBodyCap = 1'048'576;
 inline constexpr size_t kModelListCap = 500;
 
@@ -41,8 +39,8 @@ struct ChatWorkerDeps {
 };
 
 // Serves requests until every sender is gone. Without an endpoint, or when
-// its connection cannot be opened, every request gets the sentence that
-// says so.
+// its connection cannot be set up, every request gets the sentence that
+// the address is no valid one.
 void serve_chat_requests(Receiver<ChatRequest>& requests, const std::optional<HttpUrl>& endpoint,
                          const ChatWorkerDeps& deps, const ChatSink& sink);
 

@@ -63,6 +63,28 @@ TEST(UiEventChannel, EventPostedBeforeTheChannelExistsIsDroppedWithoutWakeUp) {
   EXPECT_EQ(block_number(batch[0]), 2);
 }
 
+TEST(UiEventChannel, OpeningAgainReplacesBothEnds) {
+  // A second island in the same process (tests that build one each) opens
+  // the channel again: workers' events must reach its App, not the first's.
+  std::atomic<int> first_wakes{0}, second_wakes{0};
+  open_ui_event_channel([&] { ++first_wakes; });
+  std::thread([] { post_ui_event(block_done(1)); }).join();
+  EXPECT_EQ(first_wakes.load(), 1);
+
+  open_ui_event_channel([&] { ++second_wakes; });
+  std::thread([] { post_ui_event(block_done(2)); }).join();
+  EXPECT_EQ(first_wakes.load(), 1) << "the old wake-up is not called any more";
+  EXPECT_EQ(second_wakes.load(), 1);
+
+  AppCell cell;
+  cell.install(std::make_unique<App>());
+  cell.try_borrow()->mode = IslandMode::Home;
+  Recorder rec;
+  EXPECT_EQ(handle_ui_wakeup(cell, rec.handlers()), WakeupOutcome::Handled);
+  EXPECT_EQ(rec.applied, (std::vector<int>{2})) << "the event of the old channel went with it";
+  EXPECT_EQ(rec.refreshes, 1);
+}
+
 TEST(UiEventChannel, EventsBeforeTheAppExistsWaitAndAreAppliedInOrderInOneBatch) {
   auto [sender, receiver] = make_channel<UiEvent>();
   int wakes = 0;

@@ -132,11 +132,12 @@ TEST(ChatWorker, Refusals) {
   EXPECT_EQ(reports.chat, (std::vector<ChatEvent>{ChatEvent{ChatEvent::Error, t, std::string(kChatEndpointInvalid)}}));
   EXPECT_EQ(ids_of(reports.models.at(0)), std::vector<std::string>{"(error) " + std::string(kChatEndpointInvalid)});
 
-  // A good address whose connection cannot be set up is a connection
-  // failure, not a bad setting.
-  Reports unreachable;
-  serve({turn(t), ChatRequest{ChatRequest::Models{}}}, kEndpoint, deps_with(nullptr), unreachable);
-  EXPECT_EQ(unreachable.chat, (std::vector<ChatEvent>{ChatEvent{ChatEvent::Error, t, "Couldn't reach OpenCode Go."}}));
+  // An address whose connection the system will not even set up is
+  // refused the same way.
+  Reports unusable;
+  serve({turn(t), ChatRequest{ChatRequest::Models{}}}, kEndpoint, deps_with(nullptr), unusable);
+  EXPECT_EQ(unusable.chat, (std::vector<ChatEvent>{ChatEvent{ChatEvent::Error, t, std::string(kChatEndpointInvalid)}}));
+  EXPECT_EQ(ids_of(unusable.models.at(0)), std::vector<std::string>{"(error) " + std::string(kChatEndpointInvalid)});
 
   // No key: no request is made.
   ScriptedTransport transport({});
@@ -165,7 +166,6 @@ TEST(ChatWorker, RequestsAreServedInOrder) {
   EXPECT_EQ(transport.opened, (std::vector<std::string>{"GET /inference/go/v1/models",
                                                          "POST /inference/go/v1/chat/completions?x=1",
                                                          "GET /inference/go/v1/models"}));
-  EXPECT_EQ(transport.timeouts, (std::vector<uint32_t>{kWarmTimeoutMs, 0, kModelsTimeoutMs}));
   EXPECT_EQ(reports.chat, (std::vector<ChatEvent>{{ChatEvent::Delta, t, "ok"}, {ChatEvent::Done, t, ""}}));
   EXPECT_EQ(ids_of(reports.models.at(0)), std::vector<std::string>{"m"});
 }

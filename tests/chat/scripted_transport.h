@@ -52,10 +52,9 @@ class ScriptedTransport : public ChatTransport {
   }
   ~ScriptedTransport() override { current() = nullptr; }
 
-  void* open(std::string_view method, std::string_view path, uint32_t receive_timeout_ms) override {
+  void* open(std::string_view method, std::string_view path) override {
     std::lock_guard lock(mutex_);
     opened.push_back(std::string(method) + " " + std::string(path));
-    timeouts.push_back(receive_timeout_ms);
     if (replies_.empty() || refuse_open) return nullptr;
     requests_.push_back(std::make_unique<Request>(Request{replies_.front()}));
     replies_.pop_front();
@@ -103,7 +102,6 @@ class ScriptedTransport : public ChatTransport {
   }
 
   std::vector<std::string> opened, bodies;
-  std::vector<uint32_t> timeouts;
   std::string headers;
   int closes = 0;
   bool refuse_open = false;
@@ -124,7 +122,7 @@ class ScriptedTransport : public ChatTransport {
 class BorrowedTransport : public ChatTransport {
  public:
   explicit BorrowedTransport(ChatTransport& t) : t_(t) {}
-  void* open(std::string_view m, std::string_view p, uint32_t timeout) override { return t_.open(m, p, timeout); }
+  void* open(std::string_view m, std::string_view p) override { return t_.open(m, p); }
   uint32_t send(void* r, std::string_view h, std::string_view b) override { return t_.send(r, h, b); }
   std::optional<size_t> read(void* r, char* buf, size_t n) override { return t_.read(r, buf, n); }
   void close(void* r) override { t_.close(r); }

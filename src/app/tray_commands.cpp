@@ -1,0 +1,79 @@
+#include "app/tray_commands.h"
+
+#include "app/island_modes.h"
+#include "app/notices.h"
+#include "app/refresh.h"
+#include "app/text_input.h"
+#include "app/today_app.h"
+#include "app/tray_model.h"
+#include "base/file_io.h"
+#include "config/config.h"
+#include "config/paths.h"
+#include "views/today_paths.h"
+
+namespace velka {
+
+namespace {
+
+void open_shelf(App& app, uint8_t tab) {
+  app.settings_item.reset();
+  app.usage_day = 0;
+  app.mode = shelf_mode(tab);
+  app.last_shelf_tab = tab;
+  refresh_island(app);
+}
+
+void leave_clipboard_search(App& app) {
+  if (app.input_mode == InputMode::ClipboardSearch) leave_input_mode(app);
+}
+
+void open_today(App& app) {
+  open_today_note(app);
+  leave_clipboard_search(app);
+  open_shelf(app, 1);
+}
+
+void move_to_top(App& app, TrayShell& shell) {
+  app.dock = Dock::edge(Dock::Kind::Top, 0.5f);
+  app.config.dock = app.dock;
+  app.config.dock_monitor.clear();
+  config_set_key("dock", dock_to_json_value(app.dock));
+  config_set_key("dock_monitor", json::Value(std::string()));
+  shell.move_to_primary_monitor(app);
+  refresh_island(app);
+}
+
+}  // namespace
+
+void run_tray_command_on(App& app, uint8_t command, TrayShell& shell) {
+  switch (command) {
+    case kTrayToday: return open_today(app);
+    case kTrayClipboard: return open_shelf(app, 2);
+    case kTrayClaudeUsage:
+      leave_clipboard_search(app);
+      return open_shelf(app, 0);
+    case kTrayQuickChat:
+      if (app.mode == IslandMode::Chat && app.input_mode == InputMode::QuickChat) {
+        leave_input_mode(app);
+        app.mode = IslandMode::Sliver;
+      } else {
+        open_quick_chat(app);
+      }
+      return refresh_island(app);
+    case kTrayStartWithWindows: return shell.toggle_start_with_windows();
+    case kTrayOpenSettingsFile: return shell.open_path(path_to_utf8(roaming_app_dir() / "config.json"));
+    case kTrayOpenTodayFolder: return shell.open_path(today_folder_path(app.config.today_dir));
+    case kTrayMoveToTop: return move_to_top(app, shell);
+    case kTrayQuit: return shell.destroy_island(app);
+    case kTraySettings:
+      leave_clipboard_search(app);
+      return open_shelf(app, 3);
+    case kTrayReview: return open_materials_view(app);
+    case kTrayReport:
+      if (app.report) return open_report_view(app);
+      return open_today(app);
+    default: return;
+  }
+}
+
+}  // namespace velka
