@@ -335,8 +335,12 @@ struct Painter {
 
   void stub() {
     const float u = S + 12, iw = R - 22 - u;
-    draw_spaced_text(c, "VELKA AIR", u, y + 8, bahn(9, 2), white(0.88f), 1.4f);
-    draw_text_box(c, pass.flight, {u, y + 7, iw, 11}, bahn(9.5f, 0), white(0.74f), TextAlign::Trailing);
+    // A stub line's two texts never meet: the one that yields is cut short
+    // of the other by its box.
+    const float airline = draw_spaced_text(c, "VELKA AIR", u, y + 8, bahn(9, 2), white(0.88f), 1.4f);
+    const float flight_x = airline > 0 ? u + airline + 1 : u;
+    draw_text_box(c, pass.flight, {flight_x, y + 7, std::max(0.0f, u + iw - flight_x), 11}, bahn(9.5f, 0),
+                  white(0.74f), TextAlign::Trailing);
     draw_spaced_text(c, "SEAT", u, y + 24, bahn(9, 2), white(0.74f), 1.2f);
     draw_text_box(c, pass.seat, {u - 1, y + 31, 0.6f * iw, 28}, bahn(28, 3), kWhite);
     char seq[16];
@@ -355,10 +359,10 @@ struct Painter {
       else
         c.draw_rounded_rect({xk + 0.4f, y + 62.4f, 5.7f, 5.7f}, 1.3f, 1.3f, white(0.55f), 0.8f);
     }
+    const float departure = draw_text_box(c, format_time("%H:%M", card_local_time(d.made_at)), {u, y + 72, iw, 13},
+                                          bahn(11.5f, 0), white(0.74f), TextAlign::Trailing);
     draw_text_box(c, std::string(pass.from_code) + " → " + pass.to_code,
-                  {u, y + 72, iw, 13}, bahn(11.5f, 2), kWhite);
-    draw_text_box(c, format_time("%H:%M", card_local_time(d.made_at)), {u, y + 72, iw, 13}, bahn(11.5f, 0),
-                  white(0.74f), TextAlign::Trailing);
+                  {u, y + 72, departure > 0 ? std::max(0.0f, iw - departure - 2) : iw, 13}, bahn(11.5f, 2), kWhite);
 
     // The square code.
     const RectF sq{u + (iw - 48) / 2, y + 88, 48, 48};

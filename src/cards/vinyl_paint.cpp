@@ -620,18 +620,23 @@ struct Card {
     }
 
     const RectF date_box{x0, y0 + 125 * k, wl, 12 * k};
-    draw_text_box(c(), vinyl_date_text(d.made_at), date_box, bahn(9, 0), white(0.62f));
+    // What ends the date's line (the energy bars or the artist count) keeps
+    // its place; the date is cut short of it rather than run into it.
+    float end = 0;
     if (d.energy) {
       const float hs[] = {4, 5.5f, 7, 8.5f, 10};
       for (int j = 0; j < 5; ++j) {
         const float bx = xr - 30.5f * k + 6.5f * k * static_cast<float>(j), bh = hs[j] * k;
         p.rounded({bx, y0 + 135 * k - bh, 4.5f * k, bh}, 1, *d.energy >= j + 1 ? accent : white(0.16f));
       }
+      end = 30.5f * k;
     } else {
       const size_t artists = distinct_artists(d.songs).size();
-      draw_text_box(c(), std::to_string(artists) + (artists == 1 ? " ARTIST" : " ARTISTS"), date_box, bahn(9, 0),
-                    white(0.62f), TextAlign::Trailing);
+      end = draw_text_box(c(), std::to_string(artists) + (artists == 1 ? " ARTIST" : " ARTISTS"), date_box,
+                          bahn(9, 0), white(0.62f), TextAlign::Trailing);
     }
+    const float date_w = end > 0 ? std::max(0.0f, wl - end - 2 * k) : wl;
+    draw_text_box(c(), vinyl_date_text(d.made_at), {x0, date_box.y, date_w, date_box.h}, bahn(9, 0), white(0.62f));
   }
 
   void status_line() const {

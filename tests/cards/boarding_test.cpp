@@ -188,6 +188,40 @@ TEST(BoardingCard, EnergyFiveFliesFirstInAGoldBand) {
   EXPECT_TRUE(gold);
 }
 
+TEST(BoardingCard, StubLinesNeverRunIntoEachOther) {
+  auto span = [](const DrawOp& op) {
+    const float left = op.text_box.x + op.text_metrics.left;
+    return std::pair{left, left + op.text_metrics.width};
+  };
+  // The stub's texts: those right of the perforation.
+  auto in_stub = [](const RecordingCanvas& c, auto&& pick) -> const DrawOp* {
+    for (const DrawOp* op : c.ops_of(DrawOp::Kind::DrawText))
+      if (op->text_box.x > kCard.x + 280 && pick(*op)) return op;
+    return nullptr;
+  };
+  for (size_t songs : {1u, 12u}) {
+    const CardData d = test_playlist(songs, 0, true);
+    const RecordingCanvas c = paint(d);
+    const std::string flight_text = boarding_pass(d).flight;
+    const DrawOp* airline = in_stub(c, [](const DrawOp& op) { return op.text == "VELKA AIR"; });
+    const DrawOp* flight = in_stub(c, [&](const DrawOp& op) { return op.text == flight_text; });
+    const DrawOp* route = in_stub(c, [](const DrawOp& op) { return op.text.find(" → ") != std::string::npos; });
+    ASSERT_TRUE(airline && flight && route);
+    const DrawOp* departure = in_stub(c, [&](const DrawOp& op) {
+      return op.align == TextAlign::Trailing && op.text_box.y == route->text_box.y;
+    });
+    ASSERT_NE(departure, nullptr);
+    // The airline's letters with their spacing end before the flight starts.
+    const float airline_right = airline->text_box.x + airline->text_metrics.width_including_trailing_whitespace;
+    EXPECT_LE(airline_right, span(*flight).first) << flight->shown_text;
+    EXPECT_LE(span(*route).second, span(*departure).first) << route->shown_text << " / " << departure->shown_text;
+    // Each keeps its place: the flight and the time end at the stub's inner
+    // right edge, the airline and the route start at its left.
+    EXPECT_FLOAT_EQ(span(*flight).second, span(*departure).second);
+    EXPECT_FLOAT_EQ(route->text_box.x, airline->text_box.x);
+  }
+}
+
 TEST(BoardingCard, CaptionOfOnlyWhiteSpaceDrawsNothingInTheStub) {
   CardData d = test_playlist(3);
   d.request_label = "   ";

@@ -275,8 +275,9 @@ TEST(VinylCard, DrawsInsideTheCardClipAndShowsTheSide) {
   EXPECT_EQ(ops.front().layer.mask->rx, 18);
   for (size_t i = 1; i + 1 < ops.size(); ++i) EXPECT_GE(ops[i].depth, 1) << i;
   for (std::string_view t : {"SIDE A", "12 SONGS", "A1", "A6", "STEREO", "VELKA", "33", "45", "33⅓", "RPM",
-                             "℗ 01 JAN 1970", "3 ARTISTS", "12 songs · ▶ one to play from there"})
+                             "3 ARTISTS", "12 songs · ▶ one to play from there"})
     EXPECT_TRUE(idle.has_text(t)) << t;
+  EXPECT_TRUE(shows_exactly(idle.c, "℗ 01 JAN 1970"));  // drawn, cut short of the count at these widths
   EXPECT_FALSE(idle.has_text("A7"));
   // Nothing of the platter reaches right of the sleeve: the record's clip
   // ends at its left edge.
@@ -354,6 +355,37 @@ TEST(VinylCard, EnergyBarsOrArtistCount) {
   CardData one = test_playlist(3);
   for (CardSong& s : one.songs) s.singer = "Solo";
   EXPECT_TRUE(Drawn(one).has_text("1 ARTIST"));
+}
+
+// The drawn extent of a text op: its left and right edges.
+std::pair<float, float> drawn_span(const DrawOp& op) {
+  const float left = op.text_box.x + op.text_metrics.left;
+  return {left, left + op.text_metrics.width};
+}
+
+TEST(VinylCard, DateIsCutShortOfWhatEndsItsLine) {
+  const VinylLayout l = vinyl_layout(kPanelCard);
+  CardData many = test_playlist(12);
+  const char* singers[] = {"A", "B", "C", "D", "E", "F", "G", "H", "I", "J", "K", "L"};
+  for (size_t i = 0; i < many.songs.size(); ++i) many.songs[i].singer = singers[i];
+  CardData energy = test_playlist(4);
+  energy.energy = 5;
+  for (const CardData& d : {test_playlist(4), many, energy}) {
+    const Drawn drawn(d);
+    const DrawOp* date = drawn.c.find_text("℗ ");
+    ASSERT_NE(date, nullptr);
+    EXPECT_EQ(date->text, "℗ 01 JAN 1970");
+    EXPECT_EQ(date->text_box.x, l.list.x);
+    const float date_right = drawn_span(*date).second;
+    if (d.energy) {
+      EXPECT_LE(date_right, l.list.right() - 30.5f);  // left of the bars
+    } else {
+      const DrawOp* count = drawn.c.find_text("ARTISTS");
+      ASSERT_NE(count, nullptr);
+      EXPECT_EQ(drawn_span(*count).second, l.list.right());  // the count keeps its place
+      EXPECT_LE(date_right, drawn_span(*count).first) << date->shown_text << " / " << count->shown_text;
+    }
+  }
 }
 
 TEST(VinylCard, OneSongNoGapsEverySongDrawnForMany) {
