@@ -29,6 +29,7 @@
 namespace velka {
 
 struct Gfx;  // the drawing resources; Windows only
+struct ChatAnswerCache;  // the chat panel's laid-out answer (panels/chat_panel.h)
 
 // The threads the mood road starts: a request's worker and one play command
 // in QQ Music. Each returns false when its thread could not start; an empty
@@ -174,6 +175,10 @@ struct App {
   std::optional<Instant> models_requested_at;
   uint64_t picker_row = 0, picker_top = 0;
   float chat_panel_height_seen = 0;  // at the chat panel's last paint; 0 before it
+  // The answer as the panel last laid it out, kept so that a streaming
+  // answer is laid out once per refresh and only where it changed. A cache
+  // the panel's size query fills as well as its paint, hence mutable.
+  mutable std::shared_ptr<ChatAnswerCache> chat_answer_cache;
 
   // School and day
   std::vector<Digest> digests;

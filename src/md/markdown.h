@@ -55,6 +55,19 @@ struct MarkdownBlock {
 
 std::vector<MarkdownBlock> parse_markdown_blocks(std::string_view text);
 
+// How much of a text that may still grow at its end (an answer as it
+// streams) is settled: its first `bytes`, whole lines, parse to its first
+// `blocks` blocks whatever is appended, and the rest parses on its own to
+// the blocks after them.
+struct MarkdownSettled {
+  size_t bytes = 0;
+  size_t blocks = 0;
+  bool operator==(const MarkdownSettled&) const = default;
+};
+
+// The blocks, as above, and how much of the text is settled.
+std::vector<MarkdownBlock> parse_markdown_blocks(std::string_view text, MarkdownSettled& settled);
+
 // Joins the pending paragraph lines with one space into a Paragraph block,
 // when there are any; the pending list is emptied either way.
 void flush_markdown_paragraph(std::vector<std::string>& pending, std::vector<MarkdownBlock>& out);

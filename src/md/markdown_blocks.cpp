@@ -136,28 +136,57 @@ std::vector<MarkdownRuns> parse_markdown_table_row(std::string_view line) {
 
 namespace {
 
-std::vector<MarkdownBlock> parse_valid_blocks(std::string_view text);
+// The settled part in lines rather than bytes.
+struct SettledLines {
+  size_t lines = 0;
+  size_t blocks = 0;
+};
+
+std::vector<MarkdownBlock> parse_valid_blocks(std::string_view text, SettledLines* settled);
+
+std::vector<MarkdownBlock> parse_any_blocks(std::string_view text, SettledLines* settled) {
+  // Ill-formed bytes become U+FFFD once, here, so that every later step may
+  // rely on valid UTF-8. The replacement keeps every line break where it
+  // was, so line counts hold for the text as given.
+  if (!is_valid_utf8_fast(text)) return parse_valid_blocks(from_scalars(to_scalars(text)), settled);
+  return parse_valid_blocks(text, settled);
+}
 
 }  // namespace
 
-std::vector<MarkdownBlock> parse_markdown_blocks(std::string_view text) {
-  // Ill-formed bytes become U+FFFD once, here, so that every later step may
-  // rely on valid UTF-8.
-  if (!is_valid_utf8_fast(text)) return parse_valid_blocks(from_scalars(to_scalars(text)));
-  return parse_valid_blocks(text);
+std::vector<MarkdownBlock> parse_markdown_blocks(std::string_view text) { return parse_any_blocks(text, nullptr); }
+
+std::vector<MarkdownBlock> parse_markdown_blocks(std::string_view text, MarkdownSettled& settled) {
+  SettledLines at;
+  std::vector<MarkdownBlock> out = parse_any_blocks(text, &at);
+  size_t bytes = 0;
+  for (size_t n = 0; n < at.lines; ++n) bytes = text.find('\n', bytes) + 1;
+  settled = {bytes, at.blocks};
+  return out;
 }
 
 namespace {
 
-std::vector<MarkdownBlock> parse_valid_blocks(std::string_view text) {
+std::vector<MarkdownBlock> parse_valid_blocks(std::string_view text, SettledLines* settled) {
   using Kind = MarkdownBlock::Kind;
   const std::vector<std::string_view> lines = split_lines(text);
   std::vector<MarkdownBlock> out;
   out.reserve(lines.size() / 2 + 1);
   std::vector<std::string_view> pending;
 
+  // Only lines that end in a line break are final: the last one may still
+  // grow. A block is settled when the lines that made it, and any line that
+  // ended it, are final, no paragraph is open, and no fence, formula or
+  // table ran into the end of the text still open.
+  const size_t final_lines = !text.empty() && text.back() != '\n' ? lines.size() - 1 : lines.size();
+  bool open = false;
+  auto settle_at = [&](size_t line) {
+    if (settled && pending.empty() && !open && line <= final_lines) *settled = {line, out.size()};
+  };
+
   size_t i = 0;
   while (i < lines.size()) {
+    settle_at(i);
     std::string_view raw = lines[i];
     std::string_view t = trim_white_space(raw);
 
@@ -172,10 +201,12 @@ std::vector<MarkdownBlock> parse_valid_blocks(std::string_view text) {
       std::string_view fence = t.substr(0, 3);
       std::string code;
       bool first = true;
+      open = true;
       ++i;
       while (i < lines.size()) {
         std::string_view body = trim_start(lines[i]);
         if (body.size() >= 3 && body.starts_with(fence)) {
+          open = false;
           ++i;
           break;
         }
@@ -201,12 +232,14 @@ std::vector<MarkdownBlock> parse_valid_blocks(std::string_view text) {
         body = rest.substr(0, at);
       } else {
         body = rest;
+        open = true;
         while (i < lines.size()) {
           std::string_view line = lines[i++];
           body += ' ';
           size_t end = line.find(close);
           if (end != std::string_view::npos) {
             body += line.substr(0, end);
+            open = false;
             break;
           }
           body += line;
@@ -242,6 +275,9 @@ std::vector<MarkdownBlock> parse_valid_blocks(std::string_view text) {
       i += 2;
       while (i < lines.size() && starts_table_row(lines[i]))
         b.rows.push_back(table_row(lines[i++], parse_markdown_inline_valid));
+      // The line that ended the table must be final: the start of a line
+      // still arriving may yet make it a row.
+      open = i >= final_lines;
       out.push_back(std::move(b));
       continue;
     }
@@ -269,6 +305,7 @@ std::vector<MarkdownBlock> parse_valid_blocks(std::string_view text) {
     pending.emplace_back(t);
     ++i;
   }
+  settle_at(i);
   flush_paragraph(pending, out, parse_markdown_inline_valid);
   return out;
 }

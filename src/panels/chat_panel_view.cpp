@@ -1,13 +1,15 @@
 #include <algorithm>
 #include <cmath>
+#include <span>
 
 #include "app/quick_chat.h"
 #include "app/text_input.h"
 #include "base/utf.h"
 #include "chat/model_names.h"
+#include "comp/picture.h"
 #include "gfx/text.h"
-#include "md/markdown.h"
 #include "md/markdown_paint.h"
+#include "md/markdown_stream.h"
 #include "panels/chat_panel.h"
 #include "panels/views.h"
 #include "ucd/ucd.h"
@@ -123,13 +125,50 @@ std::optional<std::string> chat_answer_text(const App& app) {
   return std::string("…");
 }
 
-std::vector<LaidOutBlock> layout_chat_answer(Typesetter& ts, const App& app) {
-  std::vector<LaidOutBlock> out;
+struct ChatAnswerCache {
+  // The island measures its panels with the scene's typesetter, which is no
+  // canvas, and paints them into picture recorders over it, which draw only
+  // layouts a recorder made. So the size query lays the answer out through
+  // this recorder over the typesetter it was given, and a paint into a
+  // recorder draws those same layouts. A canvas measured with and painted on
+  // directly lays the answer out itself.
+  const Typesetter* measured_with = nullptr;
+  std::unique_ptr<PictureRecorder> recorder;
+  MarkdownStreamLayout answer;
+};
+
+namespace {
+
+ChatAnswerCache& answer_cache(const App& app) {
+  if (!app.chat_answer_cache) app.chat_answer_cache = std::make_shared<ChatAnswerCache>();
+  return *app.chat_answer_cache;
+}
+
+Typesetter& answer_typesetter_to_measure(Typesetter& ts, const App& app) {
+  if (dynamic_cast<Canvas*>(&ts)) return ts;
+  ChatAnswerCache& cache = answer_cache(app);
+  if (cache.measured_with != &ts || !cache.recorder) {
+    cache.measured_with = &ts;
+    cache.recorder = std::make_unique<PictureRecorder>(ts);
+  }
+  return *cache.recorder;
+}
+
+Typesetter& answer_typesetter_to_paint(Canvas& c, const App& app) {
+  ChatAnswerCache& cache = answer_cache(app);
+  if (cache.recorder && dynamic_cast<PictureRecorder*>(&c)) return *cache.recorder;
+  return c;
+}
+
+}  // namespace
+
+const std::vector<LaidOutBlock>& layout_chat_answer(Typesetter& ts, const App& app) {
+  static const std::vector<LaidOutBlock> none;
   const auto text = chat_answer_text(app);
-  if (!text) return out;
-  for (const MarkdownBlock& block : parse_markdown_blocks(*text))
-    if (auto laid = layout_markdown_block(ts, block)) out.push_back(std::move(*laid));
-  return out;
+  if (!text) return none;
+  // Another question, or an error in place of the answer, is another message.
+  const uint64_t message = app.chat_turn * 2 + (app.chat_error ? 1 : 0);
+  return answer_cache(app).answer.layout(ts, *text, message);
 }
 
 namespace {
@@ -138,17 +177,18 @@ struct ChatParts {
   float e = 0;
   std::optional<ChatHistoryLine> history;
   float hist = 22;
-  std::vector<LaidOutBlock> answer;
+  std::span<const LaidOutBlock> answer;  // the cache's, until the next layout
   float ans = 0;
 };
 
-ChatParts chat_parts(Typesetter& ts, const App& app, std::optional<TextLayoutPtr>& input) {
+// answer_ts lays out the answer, ts the rest.
+ChatParts chat_parts(Typesetter& ts, Typesetter& answer_ts, const App& app, std::optional<TextLayoutPtr>& input) {
   ChatParts p;
   p.e = growth_of(input_text_height(input));
   if (!has_conversation(app)) return p;
   p.history = chat_history_line(ts, app);
   if (p.history) p.hist = p.history->height + 6;
-  p.answer = layout_chat_answer(ts, app);
+  p.answer = layout_chat_answer(answer_ts, app);
   for (const LaidOutBlock& b : p.answer) p.ans += b.height + b.gap;
   return p;
 }
@@ -165,7 +205,7 @@ float height_of(const App& app, const ChatParts& p) {
 
 float chat_panel_height(Typesetter& ts, const App& app) {
   auto input = layout_chat_placeholder(ts, app);
-  return height_of(app, chat_parts(ts, app, input));
+  return height_of(app, chat_parts(ts, answer_typesetter_to_measure(ts, app), app, input));
 }
 
 std::vector<HitRegion> paint_chat_panel(Canvas& c, App& app, float W, float H) {
@@ -173,7 +213,7 @@ std::vector<HitRegion> paint_chat_panel(Canvas& c, App& app, float W, float H) {
   std::vector<HitRegion> out;
   app.chat_panel_height_seen = H;
   auto input = layout_chat_placeholder(c, app);
-  ChatParts parts = chat_parts(c, app, input);
+  ChatParts parts = chat_parts(c, answer_typesetter_to_paint(c, app), app, input);
   const float e = parts.e;
   const bool picking = parse_model_command(app).has_value();
 
