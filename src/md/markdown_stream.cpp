@@ -12,8 +12,7 @@ void MarkdownStreamLayout::restart(const Typesetter& ts, uint64_t message) {
   blocks_.clear();
 }
 
-const std::vector<LaidOutBlock>& MarkdownStreamLayout::layout(Typesetter& ts, std::string_view text,
-                                                             uint64_t message) {
+const std::vector<LaidOutBlock>& MarkdownStreamLayout::layout(Typesetter& ts, std::string_view text, uint64_t message) {
   if (typesetter_ != &ts || message_ != message || !text.starts_with(settled_)) restart(ts, message);
   const std::string_view rest = text.substr(settled_.size());
   if (laid_out_ && rest == rest_) return blocks_;

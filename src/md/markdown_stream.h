@@ -27,9 +27,9 @@ class MarkdownStreamLayout {
   const Typesetter* typesetter_ = nullptr;
   uint64_t message_ = 0;
   bool laid_out_ = false;
-  std::string settled_;         // the settled text: whole lines
+  std::string settled_;        // the settled text: whole lines
   size_t settled_blocks_ = 0;  // blocks_ laid out from settled_, first
-  std::string rest_;            // the text after settled_ when last laid out
+  std::string rest_;           // the text after settled_ when last laid out
   std::vector<LaidOutBlock> blocks_;
 };
 

@@ -27,6 +27,7 @@ constexpr Rgba kErrorText{1.0f, 0.270588f, 0.227451f, 1.0f};
 
 constexpr float kUnbounded = 100000;
 constexpr size_t kSelectionRects = 16;
+constexpr float kPaintMargin = 20;  // around the answer's clip, where blocks are still painted
 
 bool has_conversation(const App& app) { return !app.chat_history.empty() || app.chat_error.has_value(); }
 
@@ -271,9 +272,15 @@ std::vector<HitRegion> paint_chat_panel(Canvas& c, App& app, float W, float H) {
   y += parts.hist;
   const Rgba answer_colour = app.chat_error ? kErrorText : kLight;
   for (const LaidOutBlock& block : parts.answer) {
-    for (LinkHit& link : paint_markdown_block(c, block, y, answer_colour))
-      if (link.rect.y >= top - 4 && link.rect.y + link.rect.h <= H - 2)
-        out.push_back({link.rect, PanelAction::with_text(K::OpenLink, std::move(link.url))});
+    // A long answer scrolls far past the clip: blocks well outside it draw
+    // nothing anyone sees (and would offer no link), so they are skipped
+    // and a refresh costs the blocks in view, not the whole answer.
+    const bool out_of_view = y + block.height < top - kPaintMargin || y > H + kPaintMargin;
+    if (!out_of_view) {
+      for (LinkHit& link : paint_markdown_block(c, block, y, answer_colour))
+        if (link.rect.y >= top - 4 && link.rect.y + link.rect.h <= H - 2)
+          out.push_back({link.rect, PanelAction::with_text(K::OpenLink, std::move(link.url))});
+    }
     y += block.height + block.gap;
   }
   c.pop_clip();

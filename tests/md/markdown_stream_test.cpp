@@ -89,8 +89,8 @@ TEST(MarkdownSettled, WhereEachBlockSettles) {
       {"```\ncode\n```\n", {13, 1}},
       {"$$x$$\n$$\ny\n", {6, 1}},
       {"$$\ny\n$$\n", {8, 1}},
-      {"| a |\n|---|\n| 1 |\n", {0, 0}},        // another row may follow
-      {"| a |\n|---|\n| 1 |\nnext", {0, 0}},    // the line that ends it is not final
+      {"| a |\n|---|\n| 1 |\n", {0, 0}},      // another row may follow
+      {"| a |\n|---|\n| 1 |\nnext", {0, 0}},  // the line that ends it is not final
       {"| a |\n|---|\n| 1 |\n\n", {19, 1}},
       {"| a |\n|---|\n| 1 |\n> q\n", {22, 2}},
       {"| a |\n", {0, 0}},  // a paragraph until its separator comes
@@ -118,9 +118,8 @@ std::string painted(const std::vector<LaidOutBlock>& blocks) {
     const RectF r = geometry_bounds(op.shape);
     out << static_cast<int>(op.kind) << " " << r.x << "," << r.y << "," << r.w << "," << r.h << " " << op.p0.x << ","
         << op.p0.y << "-" << op.p1.x << "," << op.p1.y << " w" << op.stroke_width << " c" << op.brush.colour.r
-        << op.brush.colour.g << op.brush.colour.b << " [" << op.text << "|" << op.shown_text << "] "
-        << op.style.size() << " box " << op.text_box.x << "," << op.text_box.y << "," << op.text_box.w << " h"
-        << op.text_metrics.height;
+        << op.brush.colour.g << op.brush.colour.b << " [" << op.text << "|" << op.shown_text << "] " << op.style.size()
+        << " box " << op.text_box.x << "," << op.text_box.y << "," << op.text_box.w << " h" << op.text_metrics.height;
     for (const TextRangeProperty& p : op.text_properties)
       out << " p" << static_cast<int>(p.kind) << ":" << p.range.start << "+" << p.range.length << "=" << p.value;
     out << "\n";
@@ -162,8 +161,8 @@ TEST(MarkdownStreamLayout, OneCutThenTheRest) {
     for (size_t k = 0; k <= answer.size(); ++k) {
       MarkdownStreamLayout stream;
       stream.layout(ts, std::string_view(answer).substr(0, k), 1);
-      ASSERT_EQ(painted(stream.layout(ts, answer, 1)), painted(fresh_layout(ts, answer))) << "cut at " << k << " of \""
-                                                                                           << answer << "\"";
+      ASSERT_EQ(painted(stream.layout(ts, answer, 1)), painted(fresh_layout(ts, answer)))
+          << "cut at " << k << " of \"" << answer << "\"";
     }
   }
 }

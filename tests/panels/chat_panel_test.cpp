@@ -225,6 +225,43 @@ TEST(ChatPanel, ALinkScrolledOutOfViewGetsNoTarget) {
   EXPECT_NE(region_of(regions, K::OpenLink), nullptr);
 }
 
+// A long answer paints the blocks in and near its clip only, and none that
+// shows is left out, wherever it is scrolled.
+TEST(ChatPanel, ALongAnswerPaintsTheBlocksInView) {
+  App app = chat_app();
+  std::string answer;
+  // Each paragraph wraps to three lines, taller than the margin kept.
+  for (int i = 0; i < 200; ++i)
+    answer += "Paragraph " + std::to_string(i) + " of a long answer" + std::string(30, ' ') + std::string(150, 'x') +
+              ".\n\n";
+  app.chat_history = {{"Long?", answer}};
+  const float H = 400, clip_top = 64, clip_bottom = H - 6;
+  for (float scroll : {0.0f, 900.0f, 3000.0f, 100000.0f}) {
+    app.chat_scroll = scroll;
+    RecordingCanvas c;
+    paint_chat_panel(c, app, 520, H);
+    std::vector<int> drawn;
+    std::vector<RectF> boxes;
+    for (const DrawOp* op : c.ops_of(DrawOp::Kind::DrawText)) {
+      if (!op->text.starts_with("Paragraph ")) continue;
+      drawn.push_back(std::stoi(op->text.substr(10)));
+      boxes.push_back({op->text_box.x, op->text_box.y, op->text_box.w, op->text_metrics.height});
+    }
+    SCOPED_TRACE(::testing::Message() << "scrolled by " << scroll);
+    ASSERT_FALSE(drawn.empty());
+    EXPECT_LT(drawn.size(), 30u) << "a 400-high panel shows some 8 of the 200 paragraphs";
+    for (size_t i = 1; i < drawn.size(); ++i) EXPECT_EQ(drawn[i], drawn[i - 1] + 1);
+    // The ones drawn reach past both edges of the clip, or are the answer's
+    // ends: nothing in view is missing.
+    if (drawn.front() > 0) {
+      EXPECT_LE(boxes.front().y, clip_top);
+    }
+    if (drawn.back() < 199) {
+      EXPECT_GE(boxes.back().y + boxes.back().h, clip_bottom);
+    }
+  }
+}
+
 TEST(ModelPicker, RowsBesideThePanel) {
   struct Case {
     const char* what;
