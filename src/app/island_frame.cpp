@@ -427,6 +427,10 @@ void set_island_hit_region(App& app, bool exact) {
 }
 
 CompResult update_island_frame(App& app, IslandScene& scene) {
+  // Whatever changes the scene between frames (a beat, the wheel) asks the
+  // frame clock for a frame itself.
+  if (!scene.compositor->has_change_hook())
+    scene.compositor->set_change_hook([&app] { app.host->arm_timer(kSceneFrameTimer, 0); });
   const PanelNow now = panel_now(app);
   const float W = app.work_width, H = app.work_height;
   const bool dragging = app.drag && app.drag->island_dragging;

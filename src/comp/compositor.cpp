@@ -118,6 +118,7 @@ CompResult CompositionObject::set(std::string_view name, const Value& value) {
   }
   p.running.reset();
   write_at(p.value, at->component, v);
+  compositor_->changed();
   return {};
 }
 
@@ -158,6 +159,7 @@ CompResult CompositionObject::start(const Lookup& at, std::shared_ptr<const Comp
   Value first_value = first.value;
   if (at.degrees) first_value.v[0] /= kDegreesPerRadian;
   write_at(p.value, at.component, first_value);  // the first frame's value, at once
+  compositor_->changed();
   if (!first.running) {  // nothing to wait for: a zero duration
     p.running.reset();
     return {};
@@ -168,6 +170,10 @@ CompResult CompositionObject::start(const Lookup& at, std::shared_ptr<const Comp
 
 void CompositionObject::stop_animation(std::string_view name) {
   if (auto at = lookup(name)) props_[at->index].running.reset();
+}
+
+void CompositionObject::stop_all_animations() {
+  for (Property& p : props_) p.running.reset();
 }
 
 bool CompositionObject::is_animating(std::string_view name) const {
@@ -201,6 +207,17 @@ bool CompositionObject::evaluate(double t) {
   return running;
 }
 
+std::pair<Value, bool> CompositionObject::value_at(const Property& p, double t) const {
+  const RunningAnimation& run = *p.running;
+  Value current = read_at(p.value, run.component);
+  if (run.degrees) current.v[0] *= kDegreesPerRadian;
+  auto s = run.animation->sample(*this, run, current, std::max(0.0, t - run.start));
+  if (run.degrees) s.value.v[0] /= kDegreesPerRadian;
+  Value whole = p.value;
+  if (s.value.width == current.width && s.value.finite()) write_at(whole, run.component, s.value);
+  return {whole, s.running};
+}
+
 std::optional<double> CompositionObject::next_change(double t) const {
   std::optional<double> best;
   for (const Property& p : props_) {
@@ -214,6 +231,7 @@ std::optional<double> CompositionObject::next_change(double t) const {
 }
 
 void CompositionPropertySet::insert(std::string name, Value v) {
+  compositor().changed();
   for (Property& p : props_) {
     if (p.name == name) {
       p.value = v;
@@ -513,6 +531,7 @@ void CompositionPathGeometry::set_path(std::shared_ptr<const CompositionPath> p)
   stop_animation("Path");
   path_animation_.reset();
   path_ = std::move(p);
+  compositor().changed();
 }
 
 CompResult CompositionPathGeometry::start_path_animation(std::shared_ptr<const PathKeyFrameAnimation> a) {
@@ -666,9 +685,21 @@ void Compositor::track(const std::shared_ptr<CompositionObject>& o) {
   active_.push_back(o);
 }
 
+void Compositor::changed() {
+  if (change_told_ || !change_hook_) return;
+  change_told_ = true;
+  change_hook_();
+}
+
+void Compositor::set_root(const std::shared_ptr<Visual>& root) {
+  root_ = root;
+  has_root_ = root != nullptr;
+}
+
 void Compositor::tick() { tick_at(now()); }
 
 void Compositor::tick_at(double t) {
+  change_told_ = false;  // this frame shows what changed before it
   // Objects that follow others by expression are evaluated after every key
   // frame; a second sweep over the same list does it (evaluate orders its
   // own properties).
@@ -683,20 +714,6 @@ void Compositor::tick_at(double t) {
   active_.clear();
   for (auto& o : live)
     if (o->evaluate(t)) active_.push_back(o);
-}
-
-bool Compositor::animating() const { return next_frame_time().has_value(); }
-
-std::optional<double> Compositor::next_frame_time() const {
-  double t = now();
-  std::optional<double> best;
-  for (const auto& w : active_) {
-    auto o = w.lock();
-    if (!o) continue;
-    auto n = o->next_change(t);
-    if (n && (!best || *n < *best)) best = std::max(*n, t);
-  }
-  return best;
 }
 
 std::shared_ptr<ContainerVisual> Compositor::create_container_visual() {

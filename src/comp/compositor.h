@@ -15,6 +15,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "comp/comp_error.h"
@@ -28,6 +29,7 @@ namespace velka {
 
 class Compositor;
 class CompositionAnimation;
+struct FrameDue;
 class ContainerVisual;
 class Picture;
 
@@ -66,6 +68,8 @@ class CompositionObject : public std::enable_shared_from_this<CompositionObject>
   CompResult start_animation(std::string_view name, std::shared_ptr<const CompositionAnimation> animation);
   // The property keeps the value it has now.
   void stop_animation(std::string_view name);
+  // Every property keeps the value it has now.
+  void stop_all_animations();
   bool is_animating(std::string_view name) const;
   bool any_animation() const;
 
@@ -96,6 +100,9 @@ class CompositionObject : public std::enable_shared_from_this<CompositionObject>
     bool degrees = false;  // RotationAngleInDegrees over RotationAngle (radians)
   };
   std::optional<Lookup> lookup(std::string_view name) const;
+  // What the running animation of `p` would make the whole property at
+  // compositor time t, and whether it still runs then.
+  std::pair<Value, bool> value_at(const Property& p, double t) const;
   CompResult start(const Lookup& at, std::shared_ptr<const CompositionAnimation> animation, const Value& final_value,
                    std::string_view name);
 
@@ -103,6 +110,7 @@ class CompositionObject : public std::enable_shared_from_this<CompositionObject>
   std::vector<Property> props_;
   std::shared_ptr<const ImplicitAnimationCollection> implicit_;
   friend class Compositor;
+  friend struct FrameDue;
   friend class CompositionPropertySet;
   friend class AnimationScope;
 };
@@ -153,6 +161,7 @@ class CompositionAnimation {
   std::map<std::string, Value, std::less<>> params_;
   std::map<std::string, std::shared_ptr<CompositionObject>, std::less<>> refs_;
   std::string target_;
+  friend struct FrameDue;
 };
 
 class KeyFrameAnimation final : public CompositionAnimation {
@@ -525,12 +534,27 @@ class Compositor {
   // Writes every animated property for the clock's time now (or t).
   void tick();
   void tick_at(double t);
-  // True while any animation runs (endless ones included).
+  // True while any animation runs that a frame would show.
   bool animating() const;
-  // When the next frame is due: the clock's time now while something moves
-  // continuously, a later time when the next change is known (a delay, a
-  // step), none when nothing runs.
+  // When the next frame is due. Only what can be seen counts: with a root
+  // set, animations on objects outside its tree, under a hidden or fully
+  // transparent visual, count for nothing (an animation of that visual's
+  // own opacity still counts). A step or a delay is due when it ends; a
+  // continuous movement when it has moved its pixels by about half a pixel
+  // (the clock's time now while it moves faster than the display rate).
+  // None when nothing visible runs.
   std::optional<double> next_frame_time() const;
+
+  // The visual the frames draw; without one every animation counts.
+  void set_root(const std::shared_ptr<Visual>& root);
+  // Told once, until the next tick, that something changed outside the
+  // frame clock: a property assigned or an animation started. The window
+  // side turns it into a frame request, so changes made between frames
+  // (a beat's levels, the wheel's angle) are drawn at once.
+  void set_change_hook(std::function<void()> hook) { change_hook_ = std::move(hook); }
+  bool has_change_hook() const { return static_cast<bool>(change_hook_); }
+  // Something the frames show changed: tells the hook, once until the next tick.
+  void changed();
 
   std::shared_ptr<ContainerVisual> create_container_visual();
   std::shared_ptr<SpriteVisual> create_sprite_visual();
@@ -557,6 +581,10 @@ class Compositor {
   void track(const std::shared_ptr<CompositionObject>& o);
   Clock clock_;
   std::vector<std::weak_ptr<CompositionObject>> active_;
+  std::weak_ptr<Visual> root_;
+  bool has_root_ = false;
+  std::function<void()> change_hook_;
+  bool change_told_ = false;  // since the last tick
 };
 
 }  // namespace velka

@@ -331,6 +331,12 @@ CompResult comp_collapse_dial(IslandScene& scene, DialCircle target) {
   if (auto ok = spring_w(scene, dial, "R", target.radius * s, 0.36f, 0.8f); !ok) return ok;
   if (auto ok = spring_w(scene, dial, "Angle", dial.angle + kHalfPi, 0.55f, 0.68f); !ok) return ok;
 
+  // The endless turns stop with the collapse; showing the dial again
+  // builds its overlay anew and restarts the clock.
+  if (dial.c) dial.c->stop_animation("T");
+  if (dial.overlay_visual)
+    for (const auto& part : dial.overlay_visual->children().items()) part->stop_animation("RotationAngle");
+
   auto fade = c.create_key_frame_animation(1);
   (void)fade->insert_key_frame(1.0f, 0.0f);
   fade->set_duration_ticks((scene.instant ? 1 : 260) * kTicksPerMs);

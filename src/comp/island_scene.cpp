@@ -56,6 +56,7 @@ std::expected<IslandScene, CompError> comp_init(std::shared_ptr<Typesetter> text
   if (auto ok = scene.layer_root->children().insert_above(scene.media, *scene.backdrop); !ok)
     return std::unexpected(ok.error());
 
+  c.set_root(scene.root);
   scene.scale = scale;
   return scene;
 }

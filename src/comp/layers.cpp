@@ -212,18 +212,44 @@ CompResult comp_move_layer(IslandScene& scene, std::string_view key, RectF rect,
   return {};
 }
 
+void comp_stop_tree_animations(Visual& v) {
+  v.stop_all_animations();
+  if (v.clip) {
+    v.clip->stop_all_animations();
+    if (v.clip->geometry()) v.clip->geometry()->stop_all_animations();
+  }
+  if (v.kind() == Visual::Kind::Sprite) {
+    if (auto& b = static_cast<SpriteVisual&>(v).brush) b->stop_all_animations();
+  } else if (v.kind() == Visual::Kind::Shape) {
+    for (const auto& shape : static_cast<ShapeVisual&>(v).shapes) {
+      if (!shape) continue;
+      shape->stop_all_animations();
+      if (shape->geometry()) shape->geometry()->stop_all_animations();
+      if (shape->fill_brush) shape->fill_brush->stop_all_animations();
+      if (shape->stroke_brush) shape->stroke_brush->stop_all_animations();
+    }
+  }
+  for (const auto& child : static_cast<ContainerVisual&>(v).children().items()) comp_stop_tree_animations(*child);
+}
+
 CompResult comp_sweep_retired(IslandScene& scene) {
+  // What leaves the tree moves no more: its endless animations would keep
+  // nothing but the clock running.
+  auto sweep = [](ContainerVisual& from, Visual& v) {
+    from.children().remove(v);
+    comp_stop_tree_animations(v);
+  };
   for (const Layer& layer : scene.layers)
-    if (layer.retired) scene.layer_root->children().remove(*layer.sprite);
+    if (layer.retired) sweep(*scene.layer_root, *layer.sprite);
   std::erase_if(scene.layers, [](const Layer& l) { return l.retired; });
   for (NumberedSlot& slot : scene.slots) {
-    for (const auto& v : slot.retired) slot.container->children().remove(*v);
+    for (const auto& v : slot.retired) sweep(*slot.container, *v);
     slot.retired.clear();
   }
-  for (const auto& v : scene.root_retired) scene.layer_root->children().remove(*v);
+  for (const auto& v : scene.root_retired) sweep(*scene.layer_root, *v);
   scene.root_retired.clear();
   for (const auto& v : scene.detached)
-    if (ContainerVisual* p = v->parent()) p->children().remove(*v);
+    if (ContainerVisual* p = v->parent()) sweep(*p, *v);
   scene.detached.clear();
   if (scene.dial && !scene.dial->shown && scene.dial->c) scene.dial->c->stop_animation("T");
   return {};

@@ -57,8 +57,11 @@ CompResult comp_offset_scale_spring(IslandScene& scene, int32_t kind, float amou
 // The directional part of a new named layer's entrance.
 CompResult comp_layer_enter_transition(IslandScene& scene, Layer& layer, int32_t kind, float amount);
 
-// Takes everything retired out of the tree and stops the dial's clock when
-// the dial is not shown.
+// Takes everything retired out of the tree, stopping its animations, and
+// stops the dial's clock when the dial is not shown.
 CompResult comp_sweep_retired(IslandScene& scene);
+
+// Stops every animation of a visual, its clip, brush, shapes and children.
+void comp_stop_tree_animations(Visual& v);
 
 }  // namespace velka

@@ -1,5 +1,8 @@
 #include "comp/picture.h"
 
+#include <cmath>
+#include <limits>
+
 #include "comp/hash.h"
 
 namespace velka {
@@ -91,6 +94,55 @@ struct Picture::Op {
   float opacity = 1;
   LayerParams layer;
 };
+
+namespace {
+
+// The farthest corner of an operation's bounds, in its transform's units,
+// from a point.
+float corner_reach(const RectF& r, const Matrix& m, Point c) {
+  float far = 0;
+  for (Point p : {Point{r.x, r.y}, Point{r.right(), r.y}, Point{r.x, r.bottom()}, Point{r.right(), r.bottom()}}) {
+    const Point q = m.apply(p);
+    far = std::max(far, std::hypot(q.x - c.x, q.y - c.y));
+  }
+  return far;
+}
+
+}  // namespace
+
+float Picture::reach(Point centre) const {
+  constexpr float kUnknown = std::numeric_limits<float>::infinity();
+  float far = 0;
+  for (const auto& op : ops_) {
+    RectF r;
+    switch (op->kind) {
+      case Op::Kind::Fill:
+      case Op::Kind::Stroke:
+      case Op::Kind::FillImage: r = geometry_bounds(op->shape).inflated(op->width / 2); break;
+      case Op::Kind::Line: {
+        const float lx = std::min(op->p0.x, op->p1.x), ly = std::min(op->p0.y, op->p1.y);
+        r = RectF{lx, ly, std::fabs(op->p1.x - op->p0.x), std::fabs(op->p1.y - op->p0.y)}.inflated(op->width / 2);
+        break;
+      }
+      case Op::Kind::Text: {
+        auto m = op->layout ? op->layout->metrics() : std::nullopt;
+        if (!m) return kUnknown;
+        r = {op->p0.x + std::min(m->left, 0.0f), op->p0.y + std::min(m->top, 0.0f),
+             std::max(m->width_including_trailing_whitespace, m->layout_width),
+             std::max(m->height, m->layout_height)};
+        break;
+      }
+      case Op::Kind::DrawImage: r = op->rect; break;
+      case Op::Kind::PushClip:
+      case Op::Kind::PopClip:
+      case Op::Kind::PopLayer: continue;
+      case Op::Kind::Clear:
+      case Op::Kind::PushLayer: return kUnknown;
+    }
+    far = std::max(far, corner_reach(r, op->transform, centre));
+  }
+  return far;
+}
 
 void fill_shape(Canvas& c, const Geometry& g, const Brush& brush) {
   switch (g.kind) {

@@ -20,6 +20,10 @@ class Picture {
   // Equal for pictures that draw the same operations.
   uint64_t content_hash() const { return hash_; }
   size_t size() const { return ops_.size(); }
+  // How far from `centre` (the picture's units) anything drawn reaches:
+  // what a turn about that point moves fastest. Infinite when it cannot be
+  // told (a cleared colour, a layer).
+  float reach(Point centre) const;
 
   struct Op;  // defined where it is recorded and replayed
 

@@ -167,6 +167,9 @@ std::expected<void, GfxError> comp_attach_window(IslandScene& scene, HWND window
   if (!dc) return std::unexpected(dc.error());
   (*dc)->SetDpi(96, 96);
   scene.window_target = std::make_shared<LayeredWindowTarget>(window, std::move(gfx), std::move(*dc));
+  // A change between frames (a beat's levels, the wheel's angle) asks for
+  // the frame that shows it.
+  scene.compositor->set_change_hook([window] { comp_schedule_frame(window); });
   return {};
 }
 

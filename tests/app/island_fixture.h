@@ -40,6 +40,7 @@ class RecordingHost final : public IslandHost {
   bool battery_saver() const override { return saver; }
   void arm_coalescable_timer(unsigned id, uint32_t ms, uint32_t tolerance_ms) override {
     armed[id] = ms;
+    armed_at[id] = mono;
     tolerance[id] = tolerance_ms;
   }
   void place_input_window(int32_t, int32_t, const InputRegionPlan& plan) override { input_window = plan; }

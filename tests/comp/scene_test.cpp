@@ -375,7 +375,9 @@ TEST_F(Scene, FramesDrawOnlyWhatChanged) {
   EXPECT_EQ(first, (RectF{0, 0, 640, 520}));
   frames.draw(c, first);
   EXPECT_EQ(c.find_text("home"), nullptr);  // still transparent: the fade-in waits 30 ms
-  EXPECT_EQ(comp_next_frame_delay_ms(scene), kFrameIntervalMs);
+  // Nothing of the layer shows before its fade begins.
+  ASSERT_TRUE(comp_next_frame_delay_ms(scene).has_value());
+  EXPECT_NEAR(*comp_next_frame_delay_ms(scene), 30, 1);
   at(now + 1);  // the fade-in is over
   frames.draw(c, frames.prepare(scene, 640, 520));
   EXPECT_NE(c.find_text("home"), nullptr);

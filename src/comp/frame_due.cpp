@@ -1,0 +1,199 @@
+// When the next frame is due: the frame clock follows what a frame would
+// show. The tree under the root is walked once per question; an animation
+// counts only on an object the walk reaches (a visual that is shown and not
+// fully transparent, its shapes, geometries, brushes and clip, and whatever
+// their running expressions read), and a continuous one is due when its
+// value has moved far enough to change pixels.
+
+#include <algorithm>
+#include <cmath>
+#include <limits>
+#include <unordered_map>
+
+#include "comp/compositor.h"
+#include "comp/picture.h"
+
+namespace velka {
+
+namespace {
+
+constexpr double kDisplayInterval = 1.0 / 60;
+constexpr int kLookAheadFrames = 60;  // a quiet movement is looked at again after a second
+// Pixels, or 8-bit levels of an opacity or a colour, that make a change
+// worth a frame.
+constexpr float kVisibleStep = 0.5f;
+constexpr float kUnknown = std::numeric_limits<float>::infinity();
+
+float transform_reach(const Matrix& m) { return std::max(std::hypot(m.m11, m.m12), std::hypot(m.m21, m.m22)); }
+
+// The farthest corner of a rectangle from a point.
+float farthest_corner(const RectF& r, Point c) {
+  const float dx = std::max(std::fabs(r.x - c.x), std::fabs(r.right() - c.x));
+  const float dy = std::max(std::fabs(r.y - c.y), std::fabs(r.bottom() - c.y));
+  return std::hypot(dx, dy);
+}
+
+float largest_step(const Value& a, const Value& b, int from, int to) {
+  float d = 0;
+  for (int i = from; i < std::min<int>(to, a.width); ++i) d = std::max(d, std::fabs(a.v[i] - b.v[i]));
+  return d;
+}
+
+}  // namespace
+
+struct FrameDue {
+  enum class Kind : uint8_t { Visual, Shape, Other };
+  struct Seen {
+    Kind kind = Kind::Other;
+    float px = 1;  // pixels per unit where the object is placed (its parent's units)
+    Vec2 size;     // a visual's size as drawn
+  };
+  std::unordered_map<const CompositionObject*, Seen> seen;
+  std::vector<const CompositionObject*> read_by_expressions;
+
+  void other(const CompositionObject* o, float px) {
+    if (o) seen.try_emplace(o, Seen{Kind::Other, px, {}});
+  }
+
+  void note_reads(const CompositionObject& o) {
+    for (const auto& p : o.props_)
+      if (p.running)
+        for (const auto& [name, ref] : p.running->animation->refs_) read_by_expressions.push_back(ref.get());
+  }
+
+  void visit(const Visual& v, float px, Vec2 parent_size) {
+    if (!v.is_visible) return;
+    if (!(v.opacity() > 0) && !v.is_animating("Opacity")) return;
+    const Vec2 size = v.resolved_size(parent_size);
+    seen[&v] = Seen{Kind::Visual, px, size};
+    note_reads(v);
+    const float inner = px * transform_reach(v.local_transform());
+    if (v.clip) {
+      other(v.clip.get(), inner);
+      other(v.clip->geometry().get(), inner);
+      if (v.clip->geometry()) note_reads(*v.clip->geometry());
+    }
+    if (v.kind() == Visual::Kind::Sprite) {
+      other(static_cast<const SpriteVisual&>(v).brush.get(), inner);
+    } else if (v.kind() == Visual::Kind::Shape) {
+      for (const auto& shape : static_cast<const ShapeVisual&>(v).shapes) {
+        if (!shape) continue;
+        seen[shape.get()] = Seen{Kind::Shape, inner, {}};
+        note_reads(*shape);
+        other(shape->geometry().get(), inner);
+        if (shape->geometry()) note_reads(*shape->geometry());
+        other(shape->fill_brush.get(), inner);
+        other(shape->stroke_brush.get(), inner);
+      }
+    }
+    for (const auto& child : static_cast<const ContainerVisual&>(v).children().items()) visit(*child, inner, size);
+  }
+
+  // How far a turn or a scale about the centre point carries the object's
+  // drawing, in its own units: (reach from the centre, half extents).
+  static std::pair<float, Vec2> extent(const CompositionObject& o, const Seen& s) {
+    if (s.kind == Kind::Visual) {
+      const auto& v = static_cast<const Visual&>(o);
+      const Vec3 c = v.center_point();
+      const RectF box{0, 0, s.size.x, s.size.y};
+      float reach = box.w > 0 || box.h > 0 ? farthest_corner(box, {c.x, c.y}) : kUnknown;
+      const Vec2 half{std::max(std::fabs(c.x), std::fabs(box.w - c.x)), std::max(std::fabs(c.y), std::fabs(box.h - c.y))};
+      if (v.kind() == Visual::Kind::Sprite) {
+        // A painted surface turns what was drawn on it, often less than its square.
+        const auto* brush = dynamic_cast<const CompositionSurfaceBrush*>(static_cast<const SpriteVisual&>(v).brush.get());
+        if (brush && brush->surface() && brush->surface()->picture()) {
+          const float k = brush->surface()->scale() > 0 ? brush->surface()->scale() : 1;
+          reach = std::min(reach, brush->surface()->picture()->reach({c.x / k, c.y / k}) * k);
+        }
+      }
+      return {reach, half};
+    }
+    const auto& shape = static_cast<const CompositionSpriteShape&>(o);
+    if (!shape.geometry()) return {0, {}};
+    const Vec2 c = shape.center_point();
+    const RectF box = geometry_bounds(shape.geometry()->geometry()).inflated(shape.stroke_thickness() / 2);
+    const Vec2 half{std::max(std::fabs(box.x - c.x), std::fabs(box.right() - c.x)),
+                    std::max(std::fabs(box.y - c.y), std::fabs(box.bottom() - c.y))};
+    return {farthest_corner(box, {c.x, c.y}), half};
+  }
+
+  // How far a change of property `name` from `a` to `b` moves what the
+  // object draws: pixels, or levels of an opacity or colour; infinite when
+  // it cannot be told.
+  static float moved(const CompositionObject& o, const Seen& s, const std::string& name, const Value& a,
+                     const Value& b) {
+    if (name == "Opacity" || name == "Color") return 255 * largest_step(a, b, 0, 4);
+    if (s.kind == Kind::Other) return kUnknown;
+    if (name == "Offset" || name == "CenterPoint") return s.px * std::hypot(a.v[0] - b.v[0], a.v[1] - b.v[1]);
+    const bool scale = name == "Scale", turn = name == "RotationAngle";
+    if (!scale && !turn) return kUnknown;
+    const auto [reach, half] = extent(o, s);
+    if (scale) return s.px * std::max(std::fabs(a.v[0] - b.v[0]) * half.x, std::fabs(a.v[1] - b.v[1]) * half.y);
+    if (s.kind == Kind::Visual) {
+      const Vec3 axis = static_cast<const Visual&>(o).rotation_axis();
+      const float ca = std::cos(a.v[0]), cb = std::cos(b.v[0]);
+      const float sx = std::fabs(static_cast<const Visual&>(o).scale().x);
+      const float sy = std::fabs(static_cast<const Visual&>(o).scale().y);
+      // A turn about an axis in the screen's plane is drawn flattened.
+      if (axis.x == 0 && axis.z == 0 && axis.y != 0) return s.px * sx * half.x * std::fabs(ca - cb);
+      if (axis.y == 0 && axis.z == 0 && axis.x != 0) return s.px * sy * half.y * std::fabs(ca - cb);
+      return s.px * std::max(sx, sy) * reach * std::fabs(a.v[0] - b.v[0]);
+    }
+    const Vec2 sc = static_cast<const CompositionSpriteShape&>(o).scale();
+    return s.px * std::max(std::fabs(sc.x), std::fabs(sc.y)) * reach * std::fabs(a.v[0] - b.v[0]);
+  }
+
+  static std::optional<double> due(const CompositionObject& o, const Seen& s, const CompositionObject::Property& p,
+                                   double t) {
+    const RunningAnimation& run = *p.running;
+    auto n = run.animation->next_change(std::max(0.0, t - run.start));
+    if (!n) return std::nullopt;
+    const double at = run.start + *n;
+    if (at > t) return at;  // a delay or a step: known exactly
+    for (int k = 1; k <= kLookAheadFrames; ++k) {
+      const double tk = t + k * kDisplayInterval;
+      auto [next, running] = o.value_at(p, tk);
+      if (!running || !(moved(o, s, p.name, p.value, next) < kVisibleStep)) return k == 1 ? t : tk;
+    }
+    return t + kLookAheadFrames * kDisplayInterval;
+  }
+};
+
+bool Compositor::animating() const { return next_frame_time().has_value(); }
+
+std::optional<double> Compositor::next_frame_time() const {
+  const double t = now();
+  std::vector<std::shared_ptr<CompositionObject>> live;
+  for (const auto& w : active_)
+    if (auto o = w.lock(); o && o->any_animation()) live.push_back(std::move(o));
+  if (live.empty()) return std::nullopt;
+
+  FrameDue walk;
+  if (has_root_) {
+    auto root = root_.lock();
+    if (!root) return std::nullopt;
+    walk.visit(*root, 1, {});
+    // What visible expressions read counts too; how it shows is not known.
+    for (size_t i = 0; i < walk.read_by_expressions.size(); ++i) {
+      const CompositionObject* o = walk.read_by_expressions[i];
+      if (o && walk.seen.try_emplace(o, FrameDue::Seen{}).second) walk.note_reads(*o);
+    }
+  }
+  std::optional<double> best;
+  for (const auto& o : live) {
+    FrameDue::Seen s;  // without a root: everything counts
+    if (has_root_) {
+      auto it = walk.seen.find(o.get());
+      if (it == walk.seen.end()) continue;
+      s = it->second;
+    }
+    for (const auto& p : o->props_) {
+      if (!p.running) continue;
+      auto n = FrameDue::due(*o, s, p, t);
+      if (n && (!best || *n < *best)) best = std::max(*n, t);
+    }
+  }
+  return best;
+}
+
+}  // namespace velka
