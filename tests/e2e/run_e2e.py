@@ -330,6 +330,32 @@ def case_tray_today(s):
     check(wait_exit(first) == 0, "\"Quit Halvoran\" ended the program with exit code 0")
 
 
+def case_tray_open_folders(s):
+    """"Open Today folder" shows the configured folder in the shell; "Open
+    settings file" hands config.json to the shell (Wine has no program for
+    .json, so only the program's going on is seen)."""
+    notes = os.path.join(s.root, "notes")
+    os.makedirs(notes)
+    write_config(s, {"today_dir": win_path(notes)})
+    first = s.start_program()
+    check(s.wait_window(), "the program shows its island window")
+
+    def shown_in_shell():
+        rows = subprocess.run(["ps", "-eo", "pid,args"], capture_output=True, text=True, timeout=30).stdout
+        return [int(r.split(None, 1)[0]) for r in rows.splitlines()[1:]
+                if "explorer.exe" in r and r.rstrip().endswith(win_path(notes))]
+    check(s.probe_run("tray-choose", "4").returncode == 0, "the tray menu opened")
+    shells, took = poll(shown_in_shell, 20, 0.3)
+    check(shells, "\"Open Today folder\" opened %s in the shell (%.1f s)" % (win_path(notes), took))
+    for pid in shells:
+        os.kill(pid, 15)
+    check(s.probe_run("tray-choose", "3").returncode == 0, "the tray menu opened")
+    time.sleep(2)
+    check(first.poll() is None and s.window_count() == 1, "after \"Open settings file\" the program runs on")
+    check(s.probe_run("tray-choose", "1").returncode == 0, "the tray menu opened")
+    check(wait_exit(first) == 0, "\"Quit Halvoran\" ended the program with exit code 0")
+
+
 def case_install_failure_reason(s):
     # A file where the install folder's parent should be: the folder cannot
     # be made, and the message names the file system's own reason.
@@ -1365,6 +1391,80 @@ def case_screen_quick_chat(s):
         stop_fake(server, port_file)
 
 
+def case_screen_tray_commands(s):
+    """The tray's commands that change what the island shows, one after the
+    other in one run; "Quick chat" last, with a question typed into it."""
+    import datetime
+    import json
+    import urllib.request
+    server, port, port_file = start_fake(s, "chat_completions")
+    notes = os.path.join(s.root, "notes")
+    try:
+        write_config(s, {"chat_endpoint": "http://127.0.0.1:%d/v1/chat/completions" % port,
+                         "today_dir": win_path(notes)})
+        s.extra_env = ["VELKA_OPENCODE_GO_KEY=test-key"]
+        proc, sliver = start_island(s)
+        target = TextWindow(s, 90000)
+        try:
+            # Places up from the menu's end: each opens a view of its own,
+            # so the island's outline changes from one to the next.
+            previous = sliver
+            for place, name in ((9, "claude-usage"), (8, "clipboard"), (6, "settings"), (10, "review"),
+                                (11, "report")):
+                check(s.probe_run("tray-choose", str(place)).returncode == 0, "the tray menu opened for " + name)
+                shown, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > 60 and b != previous else None)(
+                    top_box()), FRAME_BOUND, 0.2)
+                check(shown is not None, "\"%s\" opens its view (%.1f s): %s after %s" % (name, took, shown, previous))
+                time.sleep(1)
+                previous = Shot(picture("tray-" + name)).box(0, 0, Shot.W, 480)
+            # With no report yet, "Report" is the Today tab: today's note exists.
+            days = [datetime.date.today() + datetime.timedelta(days=d) for d in (0, 1)]
+            note, _ = poll(lambda: any(os.path.isfile(os.path.join(notes, d.isoformat() + ".md")) for d in days), 10)
+            check(note, "\"Report\" without a report opened today's note in the Today folder")
+
+            check(s.probe_run("tray-choose", "7").returncode == 0, "the tray menu opened for quick chat")
+            panel, took = poll(lambda: (lambda b: b if b and size_of(b)[0] > 450 and size_of(b)[1] < 200 else None)(
+                top_box()), FRAME_BOUND, 0.2)
+            check(panel is not None, "\"Quick chat\" opens the chat (%.1f s): %s" % (took, panel))
+            time.sleep(1)
+            # Without a window manager the X keyboard follows the pointer.
+            xdotool("mousemove", (panel[0] + panel[2]) // 2, panel[3] - 20)
+            time.sleep(0.3)
+            question = "asked from the tray"
+            xdotool("type", "--delay", "60", question)
+            time.sleep(1)
+            Shot(picture("tray-chat-typed"))
+            xdotool("key", "Return")
+
+            def asked():
+                try:
+                    with urllib.request.urlopen("http://127.0.0.1:%d/last-request" % port, timeout=5) as r:
+                        last = json.loads(r.read().decode("utf-8"))
+                    body = json.loads((last or {}).get("body") or "{}")
+                    return [m.get("content") for m in body.get("messages", []) if m.get("role") == "user"] or None
+                except (OSError, ValueError):
+                    return None
+            users, took = poll(asked, 30, 0.2)
+            check(users and users[-1] == question, "the question typed after \"Quick chat\" reached the chat: %s" % users)
+
+            # The menu took the foreground, which ended the typing, so the same
+            # command opens quick chat again rather than closing it: the
+            # keyboard is the island's once more.
+            check(s.probe_run("tray-choose", "7").returncode == 0, "the tray menu opened again")
+            time.sleep(2)
+            xdotool("mousemove", (panel[0] + panel[2]) // 2, panel[3] - 20)
+            time.sleep(0.3)
+            xdotool("type", "--delay", "60", "and again")
+            xdotool("key", "Return")
+            users, took = poll(lambda: (lambda u: u if u and u[-1] == "and again" else None)(asked()), 30, 0.2)
+            check(users, "a second question typed after it reached the chat too: %s" % asked())
+        finally:
+            target.close()
+        stop_island(s, proc)
+    finally:
+        stop_fake(server, port_file)
+
+
 def case_screen_win_space(s):
     proc, sliver = start_island(s)
     target = TextWindow(s, 30000)
@@ -1679,15 +1779,16 @@ SCREEN_CASES = {"screen_sliver_and_home": case_screen_sliver_and_home,
                 "screen_clipboard": case_screen_clipboard, "screen_clipboard_paste": case_screen_clipboard_paste,
                 "screen_quick_chat": case_screen_quick_chat, "screen_win_space": case_screen_win_space,
                 "screen_open_sound": case_screen_open_sound,
-                "screen_mood": case_screen_mood}
+                "screen_mood": case_screen_mood, "screen_tray_commands": case_screen_tray_commands}
 
-KEYBOARD_CASES = {"screen_clipboard", "screen_clipboard_paste", "screen_quick_chat", "screen_win_space"}
+KEYBOARD_CASES = {"screen_clipboard", "screen_clipboard_paste", "screen_quick_chat", "screen_win_space",
+                  "screen_tray_commands"}
 
 
 CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_uninstall,
          "tray_quit": case_tray_quit, "tray_start_with_windows": case_tray_start_with_windows,
          "tray_taskbar_created": case_tray_taskbar_created, "tray_move_to_top": case_tray_move_to_top,
-         "tray_today": case_tray_today,
+         "tray_today": case_tray_today, "tray_open_folders": case_tray_open_folders,
          "install_failure_reason": case_install_failure_reason, "partial_uninstall": case_partial_uninstall,
          "reinstall_from_installed": case_reinstall_from_installed, "bridge": case_bridge,
          "usage": case_usage, "mood_history": case_mood_history, "hotkey_taken": case_hotkey_taken,
