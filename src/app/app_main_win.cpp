@@ -70,6 +70,9 @@ void app_main() {
   HANDLE mutex = CreateMutexW(nullptr, TRUE, L"Local\\Velka.Island");
   if (!mutex) return start_failed(last_error_text());
   if (GetLastError() == ERROR_ALREADY_EXISTS) return;
+  // Writes that a crash cut short left their temporary files behind. Nothing
+  // of this run has written yet, and no other copy runs.
+  remove_cut_writes_of_app_folders();
 
   RegisterApplicationRestart(nullptr, 0);
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);

@@ -123,11 +123,8 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
 
   std::filesystem::path roaming = roaming_app_dir();
   std::filesystem::path local = local_app_dir();
-  // Writes that a crash cut short left their temporary files behind.
-  remove_stale_temp_files(roaming);
-  remove_stale_temp_files(local);
   app->clipboard.path = path_to_utf8(roaming / "clipboard.json");
-  app->clipboard.items = read_clipboard_items(read_state_file(roaming / "clipboard.json"));
+  app->clipboard.items = load_clipboard_items(roaming / "clipboard.json");
   app->clipboard.limit = config.clipboard_limit;
   app->clipboard.own_sequence = 0;
   app->mood_memory = load_mood_history(roaming / kMoodHistoryFile, config.mood_memory, config.routine,
@@ -138,7 +135,7 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
 
   app->chat_session_id = make_chat_session_id(precise_unix_nanos());
 
-  app->urgent_dismissed = read_urgent_dismissed(read_state_file(roaming / "urgent-dismissed.json"));
+  app->urgent_dismissed = load_urgent_dismissed(roaming / "urgent-dismissed.json");
   drop_expired_dismissals(app->urgent_dismissed, now_unix_seconds());
   app->warnings_off = read_warnings_off(read_state_file(local / "warnings-off.json"));
 

@@ -2,6 +2,7 @@
 
 #include "app/clipboard_history.h"
 
+#include "base/file_io.h"
 #include "base/time.h"
 #include "base/utf.h"
 #include "json/json.h"
@@ -21,6 +22,44 @@ std::optional<json::Value> parse_state(std::optional<std::string_view> bytes) {
   return std::move(*value);
 }
 
+void note_loss(bool* lost) {
+  if (lost) *lost = true;
+}
+
+// Reads the file with the reader; what the reader left behind is kept aside.
+template <class Read>
+auto load_keeping_aside(const std::filesystem::path& path, Read read) {
+  auto bytes = read_whole_file(path);
+  bool lost = false;
+  auto value = read(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt, &lost);
+  if (lost && bytes && !bytes->empty()) (void)keep_aside(path, *bytes);
+  return value;
+}
+
+std::optional<ClipItem> read_clip_item(const json::Value& element) {
+  if (!element.is_object()) return std::nullopt;
+  const json::Value* kind = element.find("kind");
+  const json::Value* text = element.find("text");
+  const json::Value* at = element.find("at");
+  const json::Value* pinned = element.find("pinned");
+  if (!kind || !kind->is_string() || !text || !text->is_string() || !at || !at->is_number()) return std::nullopt;
+  const std::string& k = kind->as_string();
+  std::optional<ClipKind> clip_kind;
+  for (ClipKind c : {ClipKind::Text, ClipKind::Link, ClipKind::Code})
+    if (k == clip_kind_name(c)) clip_kind = c;
+  if (!clip_kind) return std::nullopt;
+  const auto& n = at->as_number();
+  if (n.type == json::NumberValue::Type::Float || (n.type == json::NumberValue::Type::Int && n.i < 0))
+    return std::nullopt;
+  if (pinned && !pinned->is_bool()) return std::nullopt;
+  ClipItem item;
+  item.kind = *clip_kind;
+  item.text = text->as_string();
+  item.at = n.type == json::NumberValue::Type::Uint ? n.u : static_cast<uint64_t>(n.i);
+  item.pinned = pinned && pinned->as_bool();
+  return item;
+}
+
 }  // namespace
 
 std::vector<std::string> read_warnings_off(std::optional<std::string_view> bytes) {
@@ -34,15 +73,24 @@ std::vector<std::string> read_warnings_off(std::optional<std::string_view> bytes
   return keys;
 }
 
-std::map<std::string, std::string> read_urgent_dismissed(std::optional<std::string_view> bytes) {
+std::map<std::string, std::string> read_urgent_dismissed(std::optional<std::string_view> bytes, bool* lost) {
   auto value = parse_state(bytes);
-  if (!value || !value->is_object()) return {};
+  if (!value || !value->is_object()) {
+    if (bytes) note_loss(lost);
+    return {};
+  }
   std::map<std::string, std::string> dismissed;
   for (const auto& [id, when] : value->as_object()) {
-    if (!when.is_string()) return {};
-    dismissed[id] = when.as_string();
+    if (when.is_string())
+      dismissed[id] = when.as_string();
+    else
+      note_loss(lost);
   }
   return dismissed;
+}
+
+std::map<std::string, std::string> load_urgent_dismissed(const std::filesystem::path& path) {
+  return load_keeping_aside(path, read_urgent_dismissed);
 }
 
 void drop_expired_dismissals(std::map<std::string, std::string>& dismissed, int64_t now_unix_seconds) {
@@ -52,33 +100,24 @@ void drop_expired_dismissals(std::map<std::string, std::string>& dismissed, int6
   });
 }
 
-std::vector<ClipItem> read_clipboard_items(std::optional<std::string_view> bytes) {
+std::vector<ClipItem> read_clipboard_items(std::optional<std::string_view> bytes, bool* lost) {
   auto value = parse_state(bytes);
-  if (!value || !value->is_array()) return {};
+  if (!value || !value->is_array()) {
+    if (bytes) note_loss(lost);
+    return {};
+  }
   std::vector<ClipItem> items;
   for (const auto& element : value->as_array()) {
-    if (!element.is_object()) return {};
-    const json::Value* kind = element.find("kind");
-    const json::Value* text = element.find("text");
-    const json::Value* at = element.find("at");
-    const json::Value* pinned = element.find("pinned");
-    if (!kind || !kind->is_string() || !text || !text->is_string() || !at || !at->is_number()) return {};
-    const std::string& k = kind->as_string();
-    std::optional<ClipKind> clip_kind;
-    for (ClipKind c : {ClipKind::Text, ClipKind::Link, ClipKind::Code, ClipKind::Image})
-      if (k == clip_kind_name(c)) clip_kind = c;
-    if (!clip_kind) return {};
-    const auto& n = at->as_number();
-    if (n.type == json::NumberValue::Type::Float || (n.type == json::NumberValue::Type::Int && n.i < 0)) return {};
-    if (pinned && !pinned->is_bool()) return {};
-    ClipItem item;
-    item.kind = *clip_kind;
-    item.text = text->as_string();
-    item.at = n.type == json::NumberValue::Type::Uint ? n.u : static_cast<uint64_t>(n.i);
-    item.pinned = pinned && pinned->as_bool();
-    items.push_back(std::move(item));
+    if (auto item = read_clip_item(element))
+      items.push_back(std::move(*item));
+    else
+      note_loss(lost);
   }
   return items;
+}
+
+std::vector<ClipItem> load_clipboard_items(const std::filesystem::path& path) {
+  return load_keeping_aside(path, read_clipboard_items);
 }
 
 }  // namespace velka

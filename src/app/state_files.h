@@ -3,8 +3,14 @@
 // soft: a missing, unreadable, malformed or wrongly shaped file gives the
 // empty value, silently, and the file is left as it is. A key given twice in
 // an object keeps its later value.
+//
+// The readers of the files that the user's own history lives in keep what
+// does read (an entry that does not is skipped, as unknown keys are) and say
+// through `lost` when they left something behind; their loaders then keep
+// the file aside before the next save replaces it.
 
 #include <cstdint>
+#include <filesystem>
 #include <map>
 #include <optional>
 #include <string>
@@ -19,13 +25,18 @@ namespace velka {
 std::vector<std::string> read_warnings_off(std::optional<std::string_view> bytes);
 
 // urgent-dismissed.json: an object from alert id to a date-time text.
-std::map<std::string, std::string> read_urgent_dismissed(std::optional<std::string_view> bytes);
+std::map<std::string, std::string> read_urgent_dismissed(std::optional<std::string_view> bytes,
+                                                         bool* lost = nullptr);
+std::map<std::string, std::string> load_urgent_dismissed(const std::filesystem::path& path);
 
 // Drops the entries whose value is an RFC 3339 time not later than now;
 // values that are not such a time stay.
 void drop_expired_dismissals(std::map<std::string, std::string>& dismissed, int64_t now_unix_seconds);
 
 // clipboard.json: an array of {"kind", "text", "at", "pinned"?} objects.
-std::vector<ClipItem> read_clipboard_items(std::optional<std::string_view> bytes);
+// Images are never written, so an "Image" entry (which would come back
+// without its picture) is one that does not read.
+std::vector<ClipItem> read_clipboard_items(std::optional<std::string_view> bytes, bool* lost = nullptr);
+std::vector<ClipItem> load_clipboard_items(const std::filesystem::path& path);
 
 }  // namespace velka

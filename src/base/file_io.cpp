@@ -1,5 +1,6 @@
 #include "base/file_io.h"
 
+#include "base/time.h"
 #include "base/utf.h"
 
 namespace velka {
@@ -72,13 +73,36 @@ size_t remove_stale_temp_files(const std::filesystem::path& folder) {
     auto name = path_to_exact_utf8(it->path().filename());
     if (!name) continue;
     auto owner = temp_file_owner(*name);
-    if (!owner || *owner == current_process_id()) continue;
+    if (!owner) continue;
     std::error_code type_ec;
     if (!it->is_regular_file(type_ec)) continue;
     std::error_code remove_ec;
     if (std::filesystem::remove(it->path(), remove_ec)) ++removed;
   }
   return removed;
+}
+
+bool keep_aside(const std::filesystem::path& path, std::string_view bytes) {
+  const auto name = path_to_exact_utf8(path.filename());
+  if (!name) return false;
+  const std::string first = *name + ".bad";
+  std::error_code ec;
+  std::filesystem::directory_iterator it(path.parent_path().empty() ? "." : path.parent_path(), ec), end;
+  for (; !ec && it != end; it.increment(ec)) {
+    auto kept = path_to_exact_utf8(it->path().filename());
+    if (!kept || !(*kept == first || kept->starts_with(first + "-"))) continue;
+    if (auto held = read_whole_file(it->path()); held && *held == bytes) return true;
+  }
+  const std::string stamped = first + "-" + format_time("%Y%m%d-%H%M%S", utc_time(now_unix_seconds()));
+  for (int n = 0; n < 100; ++n) {
+    const std::string aside = n == 0 ? first : n == 1 ? stamped : stamped + "-" + std::to_string(n);
+    auto written = write_new_file(path.parent_path() / path_from_utf8(aside), bytes);
+    if (written) return true;
+    // Anything but a name already taken ends the search.
+    std::error_code exists_ec;
+    if (!std::filesystem::exists(path.parent_path() / path_from_utf8(aside), exists_ec)) return false;
+  }
+  return false;
 }
 
 }  // namespace velka

@@ -23,11 +23,23 @@ std::expected<std::string, FileError> read_whole_file(const std::filesystem::pat
 
 // The temporary file is "<path>.tmp-<process id>-<count>".
 std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+// The same writer for a file that must not exist yet: fails, leaving the
+// one there as it is, when it does.
+std::expected<void, FileError> write_new_file(const std::filesystem::path& path, std::string_view bytes);
 
-// Deletes the temporary files that writes of another process left in the
-// folder (one that crashed or lost power mid-write); this process's own are
-// left alone. Returns how many went.
+// Deletes every "<name>.tmp-<digits>-<digits>" file of the folder, whatever
+// process left it: called at start-up before this process writes anything
+// there, when all of them are writes that a crash or a power loss cut short
+// (Wine gives the program the same process id at every start, so the id
+// cannot tell an old run from this one). Returns how many went.
 size_t remove_stale_temp_files(const std::filesystem::path& folder);
+
+// Keeps a copy of a file that did not read before a save replaces it: the
+// first as "<name>.bad", later ones as "<name>.bad-<UTC time>" (with "-<n>"
+// when that is taken too). A kept copy is never overwritten, and bytes that
+// a kept copy already holds are not kept twice. False when no copy holds
+// them.
+bool keep_aside(const std::filesystem::path& path, std::string_view bytes);
 
 uint32_t current_process_id();
 

@@ -37,7 +37,12 @@ std::expected<std::string, FileError> read_whole_file(const std::filesystem::pat
   return out;
 }
 
-std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+// Writes the bytes to a temporary file beside the path and moves it into
+// place: over the file there when `replace`, else only when there is none.
+std::expected<void, FileError> write_through_temp(const std::filesystem::path& path, std::string_view bytes,
+                                                  bool replace) {
   static std::atomic<unsigned> counter{0};
   std::filesystem::path tmp = path;
   tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
@@ -60,12 +65,23 @@ std::expected<void, FileError> write_file_atomic(const std::filesystem::path& pa
     ::unlink(tmp.c_str());
     return std::unexpected(errno_error(err));
   }
-  if (::rename(tmp.c_str(), path.c_str()) != 0) {
+  if (replace ? ::rename(tmp.c_str(), path.c_str()) != 0 : ::link(tmp.c_str(), path.c_str()) != 0) {
     int err = errno;
     ::unlink(tmp.c_str());
     return std::unexpected(errno_error(err));
   }
+  if (!replace) ::unlink(tmp.c_str());
   return {};
+}
+
+}  // namespace
+
+std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+  return write_through_temp(path, bytes, true);
+}
+
+std::expected<void, FileError> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+  return write_through_temp(path, bytes, false);
 }
 
 bool append_to_file(const std::filesystem::path& path, std::string_view bytes) {

@@ -38,7 +38,12 @@ std::expected<std::string, FileError> read_whole_file(const std::filesystem::pat
 
 uint32_t current_process_id() { return GetCurrentProcessId(); }
 
-std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+namespace {
+
+// Writes the bytes to a temporary file beside the path and moves it into
+// place: over the file there when `replace`, else only when there is none.
+std::expected<void, FileError> write_through_temp(const std::filesystem::path& path, std::string_view bytes,
+                                                  bool replace) {
   static std::atomic<unsigned> counter{0};
   std::filesystem::path tmp = path;
   tmp += L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
@@ -56,7 +61,8 @@ std::expected<void, FileError> write_file_atomic(const std::filesystem::path& pa
   FileError err;
   if (!ok) err = last_error();
   CloseHandle(h);
-  if (ok && !MoveFileExW(tmp.c_str(), path.c_str(), MOVEFILE_REPLACE_EXISTING | MOVEFILE_WRITE_THROUGH)) {
+  const DWORD move = MOVEFILE_WRITE_THROUGH | (replace ? MOVEFILE_REPLACE_EXISTING : 0);
+  if (ok && !MoveFileExW(tmp.c_str(), path.c_str(), move)) {
     ok = false;
     err = last_error();
   }
@@ -65,6 +71,16 @@ std::expected<void, FileError> write_file_atomic(const std::filesystem::path& pa
     return std::unexpected(err);
   }
   return {};
+}
+
+}  // namespace
+
+std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+  return write_through_temp(path, bytes, true);
+}
+
+std::expected<void, FileError> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+  return write_through_temp(path, bytes, false);
 }
 
 bool append_to_file(const std::filesystem::path& path, std::string_view bytes) {

@@ -35,4 +35,8 @@ std::filesystem::path claude_config_dir() {
 
 std::filesystem::path warnings_off_path() { return local_app_dir() / "warnings-off.json"; }
 
+size_t remove_cut_writes_of_app_folders() {
+  return remove_stale_temp_files(roaming_app_dir()) + remove_stale_temp_files(local_app_dir());
+}
+
 }  // namespace velka

@@ -2,6 +2,7 @@
 // The program's per-user folders, computed afresh from the environment on
 // every call (a changed variable or a deleted folder takes effect at once).
 
+#include <cstddef>
 #include <filesystem>
 
 namespace velka {
@@ -16,5 +17,9 @@ std::filesystem::path local_app_dir();
 std::filesystem::path claude_config_dir();
 // local_app_dir() / "warnings-off.json"
 std::filesystem::path warnings_off_path();
+
+// Deletes the temporary files of writes cut short in both app folders; run
+// at start-up before anything of this run writes there. Returns how many.
+size_t remove_cut_writes_of_app_folders();
 
 }  // namespace velka

@@ -102,9 +102,7 @@ Memory load_mood_history(const std::filesystem::path& path, uint64_t mood_memory
     if (auto lists = read_mood_history(*bytes)) {
       memory.lists = std::move(*lists);
     } else {
-      std::filesystem::path aside = path;
-      aside += ".bad";
-      (void)write_file_atomic(aside, *bytes);
+      (void)keep_aside(path, *bytes);
     }
   }
   memory.limit = mood_memory_limit(mood_memory);

@@ -74,7 +74,7 @@ json::Result<void> read_when(json::Reader& reader, When& out);
 json::Result<void> visit_song_fate(json::Reader& reader, SongFate& out);
 
 // Reads the file at path (anything unreadable gives an empty history; a file
-// that exists but does not read is first copied aside as "<name>.bad", so one
+// that exists but does not read is first kept aside with keep_aside, so one
 // bad record never costs the whole history at the next save) and sets the
 // limit and the routine from the settings.
 Memory load_mood_history(const std::filesystem::path& path, uint64_t mood_memory, const Routine& routine,

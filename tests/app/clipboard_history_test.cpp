@@ -180,17 +180,24 @@ TEST(ClipboardHistory, TheFileRoundTripsTextsAndPins) {
   EXPECT_EQ(std::distance(std::filesystem::directory_iterator(dir.path()), {}), 1);
 }
 
-TEST(ClipboardHistory, ADamagedFileLoadsEmptyAndTheNextCaptureReplacesIt) {
+// A damaged history costs only what does not read: the pinned entry beside
+// a bad one survives the next capture, and the file as it was is kept aside.
+TEST(ClipboardHistory, ADamagedFileKeepsWhatReadsThroughTheNextCapture) {
   test::TempDir dir;
   const auto path = dir.path() / "clipboard.json";
-  ASSERT_TRUE(write_file_atomic(path, R"([{"kind":"Text","text":"a","at":1},{"kind":"Text","text":"b"}])"));
+  const std::string damaged =
+      R"([{"kind":"Text","text":"pinned words","at":1,"pinned":true},{"kind":"Text","text":"b"},)"
+      R"({"kind":"Image","text":"Image 2 × 2","at":3}])";
+  ASSERT_TRUE(write_file_atomic(path, damaged));
   Island i;
   i.app.clipboard.path = path_to_utf8(path);
   i.app.clipboard.limit = 200;
-  i.app.clipboard.items = read_clipboard_items(test::read_file(path));
-  EXPECT_TRUE(i.app.clipboard.items.empty());
+  i.app.clipboard.items = load_clipboard_items(path);
+  ASSERT_EQ(i.app.clipboard.items.size(), 1u);
   take_captured_clip(i.app, text_item("fresh", 10));
-  EXPECT_EQ(test::read_file(path), R"([{"kind":"Text","text":"fresh","at":10,"pinned":false}])");
+  EXPECT_EQ(test::read_file(path), R"([{"kind":"Text","text":"fresh","at":10,"pinned":false},)"
+                                   R"({"kind":"Text","text":"pinned words","at":1,"pinned":true}])");
+  EXPECT_EQ(test::read_file(dir.path() / "clipboard.json.bad"), damaged);
 }
 
 TEST(ClipboardHistory, TheFilterListsPinsFirstThenNewestAndMatchesLowerCased) {

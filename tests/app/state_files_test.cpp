@@ -3,7 +3,12 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+#include <filesystem>
+
+#include "base/file_io.h"
 #include "base/time.h"
+#include "support/support.h"
 
 namespace velka {
 namespace {
@@ -43,9 +48,33 @@ TEST(UrgentDismissed, LastValueWinsAndPastTimesAreDropped) {
   drop_expired_dismissals(edge, 1767225600);
   EXPECT_TRUE(edge.empty());
 
-  EXPECT_TRUE(read_urgent_dismissed(R"({"a":1})").empty());
-  EXPECT_TRUE(read_urgent_dismissed(R"(["a"])").empty());
-  EXPECT_TRUE(read_urgent_dismissed(std::nullopt).empty());
+}
+
+// What reads is kept; `lost` says whether anything of the file was left
+// behind, so that its loader keeps the file aside.
+TEST(UrgentDismissed, KeepsTheEntriesThatReadAndSaysWhatWasLost) {
+  using Map = std::map<std::string, std::string>;
+  struct Case {
+    std::optional<std::string> bytes;
+    Map dismissed;
+    bool lost;
+  };
+  const std::vector<Case> cases = {
+      {R"({"a":"x","b":"y"})", {{"a", "x"}, {"b", "y"}}, false},
+      {R"({"a":1,"b":"y","c":null})", {{"b", "y"}}, true},
+      {R"({"a":{"b":"c"}})", {}, true},
+      {R"(["a"])", {}, true},
+      {R"({"a":"x"} x)", {}, true},
+      {R"({"a":"x",)", {}, true},  // cut short
+      {"{\"\xff\":\"x\"}", {}, true},
+      {"", {}, true},
+      {std::nullopt, {}, false},
+  };
+  for (const auto& c : cases) {
+    bool lost = false;
+    EXPECT_EQ(read_urgent_dismissed(c.bytes, &lost), c.dismissed) << c.bytes.value_or("<none>");
+    EXPECT_EQ(lost, c.lost) << c.bytes.value_or("<none>");
+  }
 }
 
 // A key given twice is no reason to lose the history: inside a value the
@@ -71,19 +100,103 @@ TEST(ClipboardFile, DuplicateKeysKeepTheHistory) {
   EXPECT_TRUE(read_clipboard_items(std::string(R"([{"kind":"Text","text":"a","at":1,"at":-1}])")).empty());
 }
 
-TEST(ClipboardFile, ReadsTextsAndRejectsTheWholeFileOnOneBadEntry) {
+TEST(ClipboardFile, ReadsTexts) {
+  bool lost = false;
   auto items = read_clipboard_items(
-      R"([{"kind":"Link","text":"https://x","at":5,"pinned":true},{"text":"b","kind":"Text","at":7,"extra":[1]}] )");
+      R"([{"kind":"Link","text":"https://x","at":5,"pinned":true},{"text":"b","kind":"Text","at":7,"extra":[1]}] )",
+      &lost);
   ASSERT_EQ(items.size(), 2u);
+  EXPECT_FALSE(lost);
   EXPECT_EQ(items[0].kind, ClipKind::Link);
   EXPECT_TRUE(items[0].pinned);
   EXPECT_EQ(items[1].at, 7u);
   EXPECT_FALSE(items[1].pinned);
+}
 
-  for (const char* bad : {R"([{"kind":"Text","text":"a"}])", R"([{"kind":"text","text":"a","at":1}])",
-                          R"([{"kind":"Text","text":"a","at":-1}])", R"([{"kind":"Text","text":"a","at":1.5}])",
-                          R"([{"kind":"Text","text":"a","at":1,"pinned":1}])", R"({"kind":"Text"})", "[1]"})
-    EXPECT_TRUE(read_clipboard_items(std::string(bad)).empty()) << bad;
+// One entry that does not read costs only itself: the good ones around it
+// stay. An image entry is one of those, since images are never written and
+// one read back would have no picture to paste.
+TEST(ClipboardFile, AnEntryThatDoesNotReadIsSkipped) {
+  const std::string good_a = R"({"kind":"Text","text":"a","at":1,"pinned":true})";
+  const std::string good_b = R"({"kind":"Code","text":"b;","at":2})";
+  for (const char* bad : {R"({"kind":"Text","text":"x"})", R"({"kind":"text","text":"x","at":1})",
+                          R"({"kind":"Text","text":"x","at":-1})", R"({"kind":"Text","text":"x","at":1.5})",
+                          R"({"kind":"Text","text":"x","at":1,"pinned":1})", R"({"kind":"Image","text":"x","at":1})",
+                          R"({"kind":"Image","text":"Image 2 × 2","at":1,"pinned":false})", "1", "null", "[]",
+                          R"({"kind":"Text","text":"x","at":1,"at":-1})"}) {
+    bool lost = false;
+    auto items = read_clipboard_items("[" + good_a + "," + bad + "," + good_b + "]", &lost);
+    ASSERT_EQ(items.size(), 2u) << bad;
+    EXPECT_EQ(items[0].text, "a") << bad;
+    EXPECT_TRUE(items[0].pinned) << bad;
+    EXPECT_EQ(items[1].kind, ClipKind::Code) << bad;
+    EXPECT_TRUE(lost) << bad;
+  }
+}
+
+TEST(ClipboardFile, AFileThatDoesNotReadAtAllGivesNothingAndSaysSo) {
+  struct Case {
+    std::optional<std::string> bytes;
+    bool lost;
+  };
+  const std::vector<Case> cases = {
+      {R"([{"kind":"Text","text":"a","at":1},{"kind":"Te)", true},  // cut short
+      {R"({"kind":"Text","text":"a","at":1})", true},                // not an array
+      {"[{\"kind\":\"Text\",\"text\":\"a\",\"at\":1,\"\xc3\":1}]", true},  // a key that is not UTF-8
+      {R"([{"kind":"Text","text":"a","at":1}] [])", true},
+      {"", true},
+      {"[]", false},
+      {std::nullopt, false},
+  };
+  for (const auto& c : cases) {
+    bool lost = false;
+    EXPECT_TRUE(read_clipboard_items(c.bytes, &lost).empty()) << c.bytes.value_or("<none>");
+    EXPECT_EQ(lost, c.lost) << c.bytes.value_or("<none>");
+  }
+}
+
+class StateFileDisk : public ::testing::Test {
+ protected:
+  std::filesystem::path at(const char* name) const { return dir_.path() / name; }
+  std::vector<std::string> names() const {
+    std::vector<std::string> out;
+    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) out.push_back(path_to_utf8(e.path().filename()));
+    std::sort(out.begin(), out.end());
+    return out;
+  }
+  test::TempDir dir_;
+};
+
+// A file the loader could not take whole is kept aside before anything can
+// save over it; a file that reads whole, or none, leaves the folder alone.
+TEST_F(StateFileDisk, LoadersKeepADamagedFileAside) {
+  const std::string cut = R"([{"kind":"Text","text":"pinned words","at":1,"pinned":true},{"kind")";
+  test::write_file(at("clipboard.json"), cut);
+  EXPECT_TRUE(load_clipboard_items(at("clipboard.json")).empty());
+  EXPECT_EQ(test::read_file(at("clipboard.json.bad")), cut);
+
+  const std::string partly = R"([{"kind":"Text","text":"kept","at":1},{"kind":"Image","text":"i","at":2}])";
+  test::write_file(at("clipboard.json"), partly);
+  EXPECT_EQ(load_clipboard_items(at("clipboard.json")).size(), 1u);
+
+  const std::string dismissed = R"({"a":"2999-01-01T00:00:00Z","b":7})";
+  test::write_file(at("urgent-dismissed.json"), dismissed);
+  EXPECT_EQ(load_urgent_dismissed(at("urgent-dismissed.json")).size(), 1u);
+  EXPECT_EQ(test::read_file(at("urgent-dismissed.json.bad")), dismissed);
+
+  const auto before = names();
+  EXPECT_EQ(before.size(), 5u);  // the two files, the clipboard's two kept copies, the dismissals' one
+  EXPECT_EQ(test::read_file(at("clipboard.json.bad")), cut);  // the first copy stays as it was
+  for (const auto& name : before) {
+    if (name.starts_with("clipboard.json.bad-")) EXPECT_EQ(test::read_file(at(name.c_str())), partly);
+  }
+
+  test::write_file(at("clipboard.json"), "[]");
+  test::write_file(at("urgent-dismissed.json"), "{}");
+  load_clipboard_items(at("clipboard.json"));
+  load_urgent_dismissed(at("urgent-dismissed.json"));
+  load_clipboard_items(at("missing.json"));
+  EXPECT_EQ(names(), before);
 }
 
 }  // namespace

@@ -1,4 +1,7 @@
+#include <algorithm>
 #include <regex>
+
+#include "base/file_io.h"
 
 #include "base/env.h"
 #include "config/log.h"
@@ -31,6 +34,25 @@ TEST_F(ProfileTest, FoldersFollowTheEnvironment) {
     ScopedEnv claude("CLAUDE_CONFIG_DIR", "");
     EXPECT_EQ(claude_config_dir(), dir_.path() / "User" / ".claude");
   }
+}
+
+// The start-up clean-up takes the cut-short writes of both app folders,
+// those named with this very process id too (under Wine every run may get
+// the same one), and nothing else.
+TEST_F(ProfileTest, StartUpRemovesCutWritesOfEveryProcessIdInBothFolders) {
+  const std::string own = std::to_string(current_process_id());
+  const fs::path roaming = roaming_app_dir(), local = local_app_dir();
+  for (const fs::path& stale : {roaming / ("clipboard.json.tmp-" + own + "-360"), local / ("limits.json.tmp-" + own + "-408"),
+                                roaming / "config.json.tmp-32-0", local / "digest.json.tmp-4-1"})
+    test::write_file(stale, "{");
+  test::write_file(roaming / "clipboard.json", "[]");
+  test::write_file(local / "limits.json", "{}");
+  EXPECT_EQ(remove_cut_writes_of_app_folders(), 4u);
+  std::vector<fs::path> left;
+  for (const fs::path& folder : {roaming, local})
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<fs::path>{local / "limits.json", roaming / "clipboard.json"}));
 }
 
 TEST_F(ProfileTest, FoldersFallBackToTheCurrentFolder) {

@@ -120,6 +120,16 @@ TEST_F(MoodHistoryDisk, OneBadRecordIsKeptAsideBeforeTheNextSave) {
   add_playlist_record(m, p, 5);
   EXPECT_EQ(read_mood_history(test::read_file(path()))->size(), 1u);
   EXPECT_EQ(test::read_file(dir_.path() / "mood_history.json.bad"), bad);
+
+  // A later bad start keeps its own copy beside the first one.
+  const std::string worse = good.substr(0, good.size() / 2);
+  test::write_file(path(), worse);
+  EXPECT_TRUE(load().lists.empty());
+  EXPECT_EQ(test::read_file(dir_.path() / "mood_history.json.bad"), bad);
+  std::vector<std::string> kept;
+  for (const auto& e : std::filesystem::directory_iterator(dir_.path()))
+    if (e.path().filename().string().starts_with("mood_history.json.bad-")) kept.push_back(test::read_file(e.path()));
+  EXPECT_EQ(kept, (std::vector<std::string>{worse}));
 }
 
 TEST_F(MoodHistoryDisk, LimitDropsTheOldestAtTheNextAppend) {
