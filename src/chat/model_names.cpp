@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <array>
+#include <set>
 #include <utility>
 
 #include "base/utf.h"
@@ -102,9 +103,12 @@ std::vector<std::string> merge_model_ids(const std::vector<std::string>& fetched
   keyed.reserve(ids.size());
   for (auto& id : ids) keyed.emplace_back(ucd::to_lower(format_model_display_name(id).name), std::move(id));
   std::stable_sort(keyed.begin(), keyed.end(), [](const auto& a, const auto& b) { return a.first < b.first; });
+  // Each id once, at its first place in that order: an id given twice need
+  // not sort next to itself when other ids share its name.
   ids.clear();
+  std::set<std::string_view> seen;
   for (auto& [key, id] : keyed)
-    if (ids.empty() || ids.back() != id) ids.push_back(std::move(id));
+    if (seen.insert(id).second) ids.push_back(id);
   return ids;
 }
 

@@ -91,7 +91,9 @@ std::optional<std::vector<LyricLine>> lookup(const LyricsServices& services, con
   // 1. The synced-lyrics service, asked directly.
   std::string get = services.synced_base + "/api/get?artist_name=" + form_urlencode(artist) +
                     "&track_name=" + form_urlencode(title);
-  if (duration) get += "&duration=" + std::to_string(static_cast<uint64_t>(std::max(std::round(*duration), 0.0)));
+  // A length past a day is no song's (nor one that converts to a number).
+  if (duration && std::isfinite(*duration) && *duration <= 86400)
+    get += "&duration=" + std::to_string(static_cast<uint64_t>(std::max(std::round(*duration), 0.0)));
   if (auto v = get_json(services, get); v && v->is_object())
     if (auto lines = lines_from(v->find("syncedLyrics"), 1)) return lines;
 

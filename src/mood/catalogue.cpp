@@ -18,15 +18,19 @@ json::Result<Smartbox> read_smartbox(std::string_view text) {
   return box;
 }
 
+// Lower-cased first: a letter's lower case may add a mark that is neither
+// letter nor digit ("İ" gives "i" and a combining dot), which the filter
+// then drops, so a normalized title normalizes to itself.
 std::string normalize_title(std::string_view text) {
+  const std::string lower = ucd::to_lower(text);
   std::string kept;
   size_t pos = 0;
-  while (pos < text.size()) {
+  while (pos < lower.size()) {
     size_t start = pos;
-    char32_t c = next_code_point(text, pos);
-    if (ucd::is_alphabetic(c) || ucd::is_numeric(c)) kept.append(text.substr(start, pos - start));
+    char32_t c = next_code_point(lower, pos);
+    if (ucd::is_alphabetic(c) || ucd::is_numeric(c)) kept.append(lower, start, pos - start);
   }
-  return ucd::to_lower(kept);
+  return kept;
 }
 
 namespace {

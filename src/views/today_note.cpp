@@ -14,7 +14,8 @@ namespace {
 
 bool is_blank(char c) { return c == ' ' || c == '\t'; }
 
-std::optional<TodayTask> task_from_line(std::string_view line, uint64_t index) {
+// The byte offset of the task box's marker in a task line.
+std::optional<size_t> task_marker_at(std::string_view line) {
   size_t i = 0;
   while (i < line.size() && is_blank(line[i])) ++i;
   std::string_view rest = line.substr(i);
@@ -23,25 +24,33 @@ std::optional<TodayTask> task_from_line(std::string_view line, uint64_t index) {
     return std::nullopt;
   char marker = rest[3];
   if (marker != ' ' && marker != 'x' && marker != 'X') return std::nullopt;
-  std::string_view text = rest.substr(6);
+  return i + 3;
+}
+
+std::optional<TodayTask> task_from_line(std::string_view line, uint64_t index) {
+  const auto marker = task_marker_at(line);
+  if (!marker) return std::nullopt;
+  std::string_view text = line.substr(*marker + 3);
   // Only trailing white space goes: leading spaces are part of the words.
   std::string_view trimmed = ucd::trim_white_space(text);
   size_t end = trimmed.empty() ? 0 : static_cast<size_t>(trimmed.data() - text.data()) + trimmed.size();
-  return TodayTask{std::string(text.substr(0, end)), index, marker != ' ', false};
+  return TodayTask{std::string(text.substr(0, end)), index, line[*marker] != ' ', false};
 }
 
-std::vector<std::string> split_lines(std::string_view text) {
-  std::vector<std::string> lines;
+void split_lines(std::string_view text, std::vector<std::string>& lines, std::vector<std::string>& ends) {
   size_t start = 0;
   while (start < text.size()) {
-    size_t nl = text.find('\n', start);
-    size_t end = nl == std::string_view::npos ? text.size() : nl;
-    size_t cut = end > start && text[end - 1] == '\r' && nl != std::string_view::npos ? end - 1 : end;
-    lines.emplace_back(text.substr(start, cut - start));
-    if (nl == std::string_view::npos) break;
-    start = nl + 1;
+    size_t end = text.find_first_of("\r\n", start);
+    if (end == std::string_view::npos) {
+      lines.emplace_back(text.substr(start));
+      ends.emplace_back();
+      break;
+    }
+    const size_t after = text[end] == '\r' && end + 1 < text.size() && text[end + 1] == '\n' ? end + 2 : end + 1;
+    lines.emplace_back(text.substr(start, end - start));
+    ends.emplace_back(text.substr(end, after - end));
+    start = after;
   }
-  return lines;
 }
 
 std::vector<TodayTask> scan_task_boxes(const std::vector<std::string>& lines) {
@@ -51,9 +60,9 @@ std::vector<TodayTask> scan_task_boxes(const std::vector<std::string>& lines) {
   return tasks;
 }
 
-std::string joined(const std::vector<std::string>& lines) {
+std::string joined(const TodayNote& note) {
   std::string out;
-  for (const auto& l : lines) out += l, out += '\n';
+  for (size_t i = 0; i < note.lines.size(); ++i) out += note.lines[i], out += i < note.ends.size() ? note.ends[i] : "\n";
   return out;
 }
 
@@ -91,6 +100,7 @@ bool reload(TodayNote& note) {
   ParsedNote parsed = today_parse_note(*text);
   note.lines = std::move(parsed.lines);
   note.tasks = std::move(parsed.tasks);
+  note.ends = std::move(parsed.ends);
   for (auto& t : note.tasks) t.carried = !t.done && carried.count(t.text);
   return true;
 }
@@ -105,7 +115,7 @@ NoteChange save_or_restore(TodayNote& note, TodayNote before) {
 
 ParsedNote today_parse_note(std::string_view text) {
   ParsedNote p;
-  p.lines = split_lines(text);
+  split_lines(text, p.lines, p.ends);
   p.tasks = scan_task_boxes(p.lines);
   return p;
 }
@@ -176,7 +186,7 @@ std::optional<TodayNote> open_today_note_in(const std::string& folder, const Civ
 
   ParsedNote parsed = today_parse_note(text);
   for (auto& t : parsed.tasks) t.carried = !t.done && carried.count(t.text);
-  return TodayNote{path, std::move(parsed.lines), std::move(parsed.tasks)};
+  return TodayNote{path, std::move(parsed.lines), std::move(parsed.tasks), std::move(parsed.ends)};
 }
 
 NoteChange today_add_task(TodayNote& note, std::string_view typed) {
@@ -196,6 +206,14 @@ NoteChange today_add_task(TodayNote& note, std::string_view typed) {
       at = std::min(static_cast<size_t>(heading - note.lines.begin()) + 2, note.lines.size());
   }
   note.lines.insert(note.lines.begin() + static_cast<ptrdiff_t>(at), "- [ ] " + t);
+  // The new line ends as the note's lines do; one added after a last line
+  // without an ending takes that place instead, so the note still ends as
+  // it did.
+  note.ends.resize(note.lines.size() - 1, "\n");
+  auto styled = std::find_if(note.ends.begin(), note.ends.end(), [](const std::string& e) { return !e.empty(); });
+  std::string end = styled == note.ends.end() ? "\n" : *styled;
+  if (at == note.ends.size() && at > 0 && note.ends[at - 1].empty()) std::swap(end, note.ends[at - 1]);
+  note.ends.insert(note.ends.begin() + static_cast<ptrdiff_t>(at), std::move(end));
 
   std::set<std::string> carried;
   for (const auto& old : note.tasks)
@@ -218,19 +236,19 @@ NoteChange today_toggle_task(TodayNote& note, size_t index) {
   if (found == note.tasks.end()) return NoteChange::Unchanged;
   TodayNote before = note;
 
+  // The box where the parser finds it: the words may hold box-like text.
   TodayTask& task = *found;
   std::string& line = note.lines[task.line];
-  const char* old_marker = task.done ? "[x]" : "[ ]";
-  size_t at = line.find(old_marker);
-  if (at == std::string::npos && task.done) at = line.find("[X]");
+  const auto marker = task_marker_at(line);
+  if (!marker) return NoteChange::Unchanged;
   task.done = !task.done;
-  if (at != std::string::npos) line.replace(at, 3, task.done ? "[x]" : "[ ]");
+  line[*marker] = task.done ? 'x' : ' ';
   if (task.done) task.carried = false;
   return save_or_restore(note, std::move(before));
 }
 
 std::expected<void, FileError> today_save_note(const TodayNote& note) {
-  return write_file_atomic(path_from_utf8(note.path), joined(note.lines));
+  return write_file_atomic(path_from_utf8(note.path), joined(note));
 }
 
 }  // namespace velka

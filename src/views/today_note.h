@@ -24,15 +24,20 @@ struct TodayTask {
   bool carried = false;  // open here and open in the latest earlier note
 };
 
+// A line ends at a line feed, a carriage return and line feed, or a lone
+// carriage return; each line is written back with its own ending, and the
+// last one with none when it had none, so that a tick changes only its box.
 struct TodayNote {
   std::string path;
   std::vector<std::string> lines;  // without their line ends
   std::vector<TodayTask> tasks;    // in line order
+  std::vector<std::string> ends;   // each line's ending; a line past the end of this ends in "\n"
 };
 
 struct ParsedNote {
   std::vector<std::string> lines;
   std::vector<TodayTask> tasks;
+  std::vector<std::string> ends;
 };
 
 struct NoteDate {

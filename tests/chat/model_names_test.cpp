@@ -61,6 +61,20 @@ TEST(ModelNames, Merge) {
   EXPECT_TRUE(compare_model_display_names("glm-4.6", "GPT-5"));
 }
 
+// Each id once, however the ids that share its name fall between its copies.
+TEST(ModelNames, MergeListsEachIdOnce) {
+  struct Case {
+    std::vector<std::string> fetched;
+    const char* configured;
+    std::vector<std::string> merged;
+  } cases[] = {
+      {{"kimi-k2", "Kimi-K2", "kimi-k2"}, "", {"kimi-k2", "Kimi-K2"}},
+      {{"Kimi-K2", "kimi-k2", "Kimi-K2", "kimi-k2"}, "kimi-k2", {"Kimi-K2", "kimi-k2"}},
+      {{"a-b", "a--b", "a-b", "glm-4.6", "a--b"}, "a-b", {"a-b", "a--b", "glm-4.6"}},
+  };
+  for (const auto& c : cases) EXPECT_EQ(merge_model_ids(c.fetched, c.configured), c.merged) << c.fetched.size();
+}
+
 TEST(ModelPicker, Command) {
   struct Case {
     const char* input;

@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+#include <limits>
 #include <map>
 
 namespace velka {
@@ -162,6 +164,21 @@ TEST(LyricsLookup, DurationTitleAndArtistInTheRequests) {
                          "https://s/api/search?track_name=T&artist_name=A", "https://m/api/search/get?s=T+A&type=1&limit=5"}},
       {"A", "T", -4, {"https://s/api/get?artist_name=A&track_name=T&duration=0",
                       "https://s/api/search?track_name=T&artist_name=A", "https://m/api/search/get?s=T+A&type=1&limit=5"}},
+      // A length no song has, or none that is a number, is not sent.
+      {"A", "T", 86400, {"https://s/api/get?artist_name=A&track_name=T&duration=86400",
+                         "https://s/api/search?track_name=T&artist_name=A", "https://m/api/search/get?s=T+A&type=1&limit=5"}},
+      {"A", "T", 86400.5, {"https://s/api/get?artist_name=A&track_name=T",
+                           "https://s/api/search?track_name=T&artist_name=A", "https://m/api/search/get?s=T+A&type=1&limit=5"}},
+      {"A", "T", 18446744073709551616.0, {"https://s/api/get?artist_name=A&track_name=T",
+                                          "https://s/api/search?track_name=T&artist_name=A", "https://m/api/search/get?s=T+A&type=1&limit=5"}},
+      {"A", "T", std::numeric_limits<double>::infinity(), {"https://s/api/get?artist_name=A&track_name=T",
+                                                           "https://s/api/search?track_name=T&artist_name=A", "https://m/api/search/get?s=T+A&type=1&limit=5"}},
+      {"A", "T", -std::numeric_limits<double>::infinity(), {"https://s/api/get?artist_name=A&track_name=T",
+                                                            "https://s/api/search?track_name=T&artist_name=A", "https://m/api/search/get?s=T+A&type=1&limit=5"}},
+      {"A", "T", std::nan(""), {"https://s/api/get?artist_name=A&track_name=T",
+                                "https://s/api/search?track_name=T&artist_name=A", "https://m/api/search/get?s=T+A&type=1&limit=5"}},
+      {"A", "T", -1e300, {"https://s/api/get?artist_name=A&track_name=T&duration=0",
+                          "https://s/api/search?track_name=T&artist_name=A", "https://m/api/search/get?s=T+A&type=1&limit=5"}},
       // An empty artist still asks everything, with an empty value.
       {"", "T", std::nullopt, {"https://s/api/get?artist_name=&track_name=T",
                                "https://s/api/search?track_name=T&artist_name=", "https://m/api/search/get?s=T+&type=1&limit=5"}},

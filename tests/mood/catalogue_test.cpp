@@ -10,10 +10,30 @@ std::string item(const char* name, const char* id, const char* singer) {
   return std::string(R"({"name":")") + name + R"(","id":")" + id + R"(","singer":")" + singer + R"("})";
 }
 
+// Letters and digits of the lower-cased text: normalizing a normalized
+// title changes nothing, also where lower-casing adds a mark.
+TEST(MoodTitles, NormalizeKeepsLowerCasedLettersAndDigitsAndIsIdempotent) {
+  struct Case {
+    const char* text;
+    const char* normalized;
+  } cases[] = {
+      {"Blue Hour (Live)!", "bluehourlive"},
+      {"İstanbul ½ 第2章", "istanbul½第2章"},  // the dot that lower-casing adds to "İ" is no letter
+      {"İİ", "ii"},
+      {"ΟΔΟΣ 7", "οδος7"},
+      {"Straße", "straße"},
+      {"Ǆemal", "ǆemal"},
+      {" -- ?! ", ""},
+      {"", ""},
+  };
+  for (const auto& c : cases) {
+    const std::string once = normalize_title(c.text);
+    EXPECT_EQ(once, c.normalized) << c.text;
+    EXPECT_EQ(normalize_title(once), once) << c.text;
+  }
+}
+
 TEST(MoodTitles, NormalizeAndMatch) {
-  EXPECT_EQ(normalize_title("Blue Hour (Live)!"), "bluehourlive");
-  EXPECT_EQ(normalize_title("İstanbul ½ 第2章"), "i\u0307stanbul½第2章");
-  EXPECT_EQ(normalize_title(" -- ?! "), "");
   EXPECT_TRUE(titles_match("stay", "STAY!"));
   EXPECT_TRUE(titles_match("staywithme", "Stay With Me (Live)"));
   EXPECT_TRUE(titles_match("staywithmelive", "stay with me"));

@@ -49,7 +49,13 @@ TEST(TodayTasks, LineEnds) {
   EXPECT_EQ(p.lines, (std::vector<std::string>{"a", "b", "", "- [ ] c", "d"}));
   ASSERT_EQ(p.tasks.size(), 1u);
   EXPECT_EQ(p.tasks[0].line, 3u);
+  EXPECT_EQ(p.ends, (std::vector<std::string>{"\r\n", "\n", "\n", "\r\n", ""}));
   EXPECT_EQ(today_parse_note("x\n").lines.size(), 1u);  // a final line end makes no empty line
+  // A lone carriage return ends a line too.
+  ParsedNote cr = today_parse_note("- [ ] a\r- [x] b\r\r\n");
+  EXPECT_EQ(cr.lines, (std::vector<std::string>{"- [ ] a", "- [x] b", ""}));
+  EXPECT_EQ(cr.ends, (std::vector<std::string>{"\r", "\r", "\r\n"}));
+  EXPECT_EQ(cr.tasks.size(), 2u);
   EXPECT_EQ(today_open_tasks("- [ ] a\n- [x] b\n* [ ] c\n"), (std::vector<std::string>{"a", "c"}));
 }
 
@@ -99,9 +105,6 @@ TEST(TodayNoteFile, ExistingNoteIsReadNotWritten) {
   EXPECT_TRUE(note->tasks[0].carried);
   EXPECT_FALSE(note->tasks[1].carried);
 
-  // The first change writes "\n" line ends.
-  EXPECT_EQ(today_toggle_task(*note, 1), NoteChange::Saved);
-  EXPECT_EQ(read_file(in(dir, "2026-12-14.md")), "# Mine\n- [ ] Shared\n- [x] New today\n");
 }
 
 TEST(TodayNoteFile, NoteThatIsNotUtf8IsNeverReplaced) {
@@ -150,6 +153,59 @@ TEST(TodayNoteEdit, TickingFlipsTheBox) {
   EXPECT_EQ(today_toggle_task(note, 0), NoteChange::Saved);
   EXPECT_EQ(read_file(in(dir, "2026-12-14.md")), "# Day\n  * [x] done thing  \n");
   EXPECT_EQ(today_toggle_task(note, 5), NoteChange::Unchanged);
+}
+
+// A tick changes the three bytes of its box and nothing else: each line
+// keeps its own ending, the last line keeps having one or none, and the box
+// is the one the line opens with, whatever box-like text its words hold.
+TEST(TodayNoteEdit, TickingChangesOnlyTheBox) {
+  struct Case {
+    const char* before;
+    size_t task;
+    const char* after;
+  } cases[] = {
+      {"# Day\r\n\r\n- [ ] a\r\n- [ ] b\r\n", 1, "# Day\r\n\r\n- [ ] a\r\n- [x] b\r\n"},
+      {"# Day\n- [ ] a\n- [ ] b", 1, "# Day\n- [ ] a\n- [x] b"},  // no final ending, none added
+      {"# Day\r- [ ] a\r- [ ] b\r", 0, "# Day\r- [x] a\r- [ ] b\r"},
+      {"# Day\r\n- [ ] a\n- [ ] b\r", 1, "# Day\r\n- [ ] a\n- [x] b\r"},  // mixed, and a lone last CR
+      {"- [X] tick [x] in the form\r\n", 0, "- [ ] tick [x] in the form\r\n"},
+      {"- [x] the [X] one\n", 0, "- [ ] the [X] one\n"},
+      {"* [ ] write [ ] and [x]\n", 0, "* [x] write [ ] and [x]\n"},
+      {"  - [X] [x]\r", 0, "  - [ ] [x]\r"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    TodayNote note = note_with(dir, c.before);
+    EXPECT_EQ(today_toggle_task(note, c.task), NoteChange::Saved) << c.before;
+    EXPECT_EQ(read_file(in(dir, "2026-12-14.md")), c.after) << c.before;
+    EXPECT_EQ(today_toggle_task(note, c.task), NoteChange::Saved) << c.before;
+    const std::string back = read_file(in(dir, "2026-12-14.md"));
+    // Ticking back gives the note as it was, but for a capital X written
+    // back as a small one.
+    std::string expected = c.before;
+    if (size_t at = expected.find("[X]"); at != std::string::npos && at == std::string(c.after).find("[ ]"))
+      expected[at + 1] = 'x';
+    EXPECT_EQ(back, expected) << c.before;
+  }
+}
+
+TEST(TodayNoteEdit, AddingKeepsTheNotesLineEnds) {
+  struct Case {
+    const char* before;
+    const char* after;
+  } cases[] = {
+      {"# Day\r\n\r\n- [ ] a\r\n\r\n## Notes\r\n", "# Day\r\n\r\n- [ ] a\r\n- [ ] new\r\n\r\n## Notes\r\n"},
+      {"# Day\r\n\r\n- [ ] a", "# Day\r\n\r\n- [ ] a\r\n- [ ] new"},  // still no final ending
+      {"# Day\r\r", "# Day\r\r- [ ] new\r"},
+      {"# Day\n\n- [ ] a\r", "# Day\n\n- [ ] a\r- [ ] new\n"},  // the note's first ending
+      {"", "- [ ] new\n"},
+  };
+  for (const auto& c : cases) {
+    TempDir dir;
+    TodayNote note = note_with(dir, c.before);
+    EXPECT_EQ(today_add_task(note, "new"), NoteChange::Saved) << c.before;
+    EXPECT_EQ(read_file(in(dir, "2026-12-14.md")), c.after) << c.before;
+  }
 }
 
 TEST(TodayNoteEdit, CarriedFlagGoesWhenTicked) {
