@@ -314,7 +314,7 @@ struct Painter {
       for (uint32_t r = 0; r < 6; ++r) {
         const uint32_t sA = d.seed ^ 0x417u ^ (977u * r), sB = d.seed ^ 0x5E4Du ^ (131u * r);
         float X = L;
-        for (uint32_t j = 0; X < M; ++j) {
+        for (uint32_t j = 0, most = card_step_bound(L, M, 1.8f); j < most && X < M; ++j) {
           const float bw = (std::floor(2.6f * card_hash_mix(sA, j)) + 1) * 0.9f;
           bar(X, std::min(X + bw, M), y + 130 + 4 * static_cast<float>(r), 4);
           X += bw + (std::floor(2.2f * card_hash_mix(sB, j)) + 1) * 0.9f;
@@ -438,7 +438,10 @@ void draw_boarding_card(Canvas& c, const RectF& rect, float split, const Boardin
   p.stub();
   c.fill_ellipse({split, rect.y}, 7, 7, kBlack);
   c.fill_ellipse({split, rect.y + rect.h}, 7, 7, kBlack);
-  for (float t = rect.y + 11.3f; t <= rect.y + rect.h - 11.3f; t += 5.8f) c.fill_ellipse({split, t}, 1.3f, 1.3f, kBlack);
+  float t = rect.y + 11.3f;
+  for (uint32_t i = 0, most = card_step_bound(t, rect.y + rect.h - 11.3f, 5.8f); i < most && t <= rect.y + rect.h - 11.3f;
+       ++i, t += 5.8f)
+    c.fill_ellipse({split, t}, 1.3f, 1.3f, kBlack);
 }
 
 void draw_boarding_prelude(Canvas& c, const RectF& rect, const CardData& d) {

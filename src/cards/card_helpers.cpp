@@ -178,6 +178,12 @@ void draw_paper_grain(Canvas& canvas, const RectF& rect, float radius, const Rgb
   canvas.pop_layer();
 }
 
+uint32_t card_step_bound(float from, float to, float step) {
+  if (!std::isfinite(from) || !std::isfinite(to) || !std::isfinite(step) || !(step > 0) || to < from) return 0;
+  const double steps = (static_cast<double>(to) - from) / step;
+  return static_cast<uint32_t>(std::min(steps, 1e6)) + 2;
+}
+
 void draw_dashed_line(Canvas& canvas, Point from, Point to, float dash, float gap, const Rgba& colour, float width) {
   const float dx = to.x - from.x, dy = to.y - from.y;
   const float length_sq = dx * dx + dy * dy;
@@ -209,7 +215,8 @@ float draw_spaced_text(Canvas& canvas, std::string_view text, float x, float y, 
 void draw_barcode(Canvas& canvas, const RectF& rect, uint32_t seed, const Rgba& colour) {
   const float end = rect.x + rect.w;
   float p = rect.x;
-  for (uint32_t i = 0; p < end; ++i) {
+  const uint32_t most = card_step_bound(p, end, 1.6f);
+  for (uint32_t i = 0; i < most && p < end; ++i) {
     const float bar = std::min(0.8f + 0.8f * std::floor(3 * card_hash_mix(seed, i)), end - p);
     canvas.fill_rect({p, rect.y, bar, rect.h}, colour);
     const float gap = 0.8f + 0.9f * std::floor(2 * card_hash_mix(seed ^ 0x9E37u, i));

@@ -106,6 +106,14 @@ uint32_t paper_grain_count(float w, float h);
 // at most 4,294,967,295.
 uint32_t specks_for_area(float w, float h, float area_per_speck);
 
+// The most steps a loop from `from` to `to` can take when each step is at
+// least `step` long, with one to spare for rounding; 0 when any of them is
+// not a finite number or the step is not positive. The painters' loops
+// count against it besides their own test, so that a loop over a rectangle
+// far out (where adding a step no longer changes a float) or not a number
+// ends all the same. At most about a million.
+uint32_t card_step_bound(float from, float to, float step);
+
 // Dashes from (x0, y0) toward (x1, y1), the last cut at the end point.
 void draw_dashed_line(Canvas& canvas, Point from, Point to, float dash, float gap, const Rgba& colour, float width);
 

@@ -336,7 +336,8 @@ struct Desk {
     c.fill_rounded_rect(Sc, 2, 2, Rgba{0.012f, 0.063f, 0.055f, 1});
     c.push_layer({Sc, Geometry::rounded_rect(Sc, 2, 2), 1});
     fill_radial_glow(c, {Sc.x + 0.4f * Sc.w, Sc.y + 0.45f * Sc.h}, 0.75f * Sc.w, phosphor(0.13f));
-    for (float y = Sc.y + 0.5f; y < Sc.bottom(); y += 1.5f)
+    float y = Sc.y + 0.5f;
+    for (uint32_t i = 0, most = card_step_bound(y, Sc.bottom(), 1.5f); i < most && y < Sc.bottom(); ++i, y += 1.5f)
       round_line(c, {Sc.x, y}, {Sc.right(), y}, black(0.5f), 0.55f);
     for (float f : {0.36f, 0.68f}) {
       const float yk = Sc.y + f * Sc.h;

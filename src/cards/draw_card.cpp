@@ -53,7 +53,25 @@ void clear_card_caches() {
   clear_receipt_header_cache();
 }
 
+namespace {
+
+// Far beyond the edges of any desktop; a card there is never seen.
+constexpr float kFarthestEdge = 32768;
+
+// Finite, at least a unit each way and within reach of a screen: the
+// painters scale with the height and step across the rectangle, which
+// nothing else would bound.
+bool drawable(const RectF& r) {
+  const float edges[] = {r.x, r.y, r.right(), r.bottom()};
+  for (float e : edges)
+    if (!(std::abs(e) <= kFarthestEdge)) return false;
+  return r.w >= 1 && r.h >= 1;
+}
+
+}  // namespace
+
 void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardData& data) {
+  if (!drawable(rect)) return;
   switch (style) {
     case CardStyle::Vinyl:
       draw_vinyl_prelude(canvas, rect, data);

@@ -8,6 +8,8 @@
 
 namespace velka {
 
+// A rectangle smaller than a unit, not finite or beyond any screen (an edge
+// past 32,768 units either way) draws nothing.
 void draw_card(Canvas& canvas, CardStyle style, const RectF& rect, const CardData& data);
 
 // Forgets every text measurement the card painters keep between paints; the

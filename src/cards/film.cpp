@@ -243,7 +243,8 @@ std::vector<FilmEdgePrint> film_edge_print(std::span<const float> widths, float 
       i += static_cast<size_t>(rounds) * n;
     }
   }
-  while (x < card_right) {
+  // Each step is at least 26 long; the jump over the title is one more.
+  for (uint32_t step = 0, most = card_step_bound(x, card_right, 26) + 1; step < most && x < card_right; ++step) {
     const float tw = std::max(widths[i % n], 0.0f);
     if (gap && !(x >= gap->second || x + tw <= gap->first)) {
       if (card_right > title_card_right + 14) {
@@ -334,7 +335,8 @@ std::vector<Geometry> build_soundtrack_paths(const FilmRow& row, const CardData&
       const uint32_t m = (static_cast<uint32_t>(f.index) * 0x9E3779B1u) ^ d.seed;
       const float wx = f.rect.x + 3, ww = f.rect.w - 6;
       uint32_t s = 0;
-      for (float v = wx + 1; v < wx + ww - 1; v += 1, ++s) {
+      float v = wx + 1;
+      for (const uint32_t most = card_step_bound(v, wx + ww - 1, 1); s < most && v < wx + ww - 1; v += 1, ++s) {
         if (!(card.x - 1 < v && v < card.x + card.w + 1)) continue;
         const float t = static_cast<float>(s % 7) / 7, q = t * t * (3 - 2 * t);
         const float g = (1 - q) * card_hash_mix(m, s / 7) + q * card_hash_mix(m, s / 7 + 1);

@@ -204,7 +204,9 @@ struct Address {
     const float x0 = sx + 17.5f * k, phase = kTau * card_hash_mix(d.seed, 5);
     for (int i = 0; i < 4; ++i) {
       std::vector<Point> pts;
-      for (float x = x0; x <= sx + 45 * k + 0.001f; x += 1.5f * k)
+      float x = x0;
+      for (uint32_t j = 0, most = card_step_bound(x, sx + 45 * k + 0.001f, 1.5f * k); j < most && x <= sx + 45 * k + 0.001f;
+           ++j, x += 1.5f * k)
         pts.push_back({x, sy + (30 + (static_cast<float>(i) - 1.5f) * 3.6f) * k +
                               1.5f * k * std::sin(kTau * (x - x0) / (9 * k) + phase)});
       stroke_polyline(c, pts, colour, 0.8f * k, nullptr);

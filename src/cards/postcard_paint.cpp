@@ -76,7 +76,8 @@ struct Picture {
     std::vector<std::vector<Point>> groups[3];
     const uint32_t seed = d.seed;
     float y = P.y + 1 * k;
-    for (uint32_t r = 0; y < P.bottom(); ++r) {
+    const uint32_t rows = card_step_bound(y, P.bottom(), 2 * k);
+    for (uint32_t r = 0; r < rows && y < P.bottom(); ++r) {
       const uint32_t n = static_cast<uint32_t>(3 * card_hash_mix(seed ^ 0x5EEDu, r)) + 2;
       const float w = P.w / static_cast<float>(n);
       float x0 = P.x;
@@ -168,7 +169,8 @@ struct Picture {
     for (int s = 0; s < kStrips; ++s) {
       const float f = (static_cast<float>(s) + 0.5f) / kStrips;
       for (const PostcardColourRange& r : ranges) fill->set_colour(r.range, colour_at(bands[r.brush], f));
-      for (float top = y0 + static_cast<float>(s) * strip; top < bottom; top += line_h) {
+      float top = y0 + static_cast<float>(s) * strip;
+      for (uint32_t i = 0, most = card_step_bound(top, bottom, line_h); i < most && top < bottom; ++i, top += line_h) {
         c.push_clip({T.x - 4 * k, top, T.w + 8 * k, strip + 0.05f});
         c.draw_text_layout(o, *fill, d.palette[0]);
         c.pop_clip();
@@ -254,7 +256,7 @@ void draw_postcard_card(Canvas& c, const RectF& rect, const PostcardLayout& layo
     c.fill_rect(rect, kFrameWhite);
     const Rgba even = toward_black(d.palette[0], 0.1f), odd = toward_black(d.palette[1], 0.1f);
     const float H = rect.h;
-    for (int n = 0;; ++n) {
+    for (uint32_t n = 0, most = card_step_bound(rect.x - H, rect.right(), 11.5f * k); n < most; ++n) {
       const float x0 = rect.x - H + 11.5f * k * static_cast<float>(n);
       if (x0 >= rect.right()) break;
       const Point stripe[] = {{x0, rect.bottom()}, {x0 + 7 * k, rect.bottom()}, {x0 + 7 * k + H, rect.y}, {x0 + H, rect.y}};

@@ -88,7 +88,8 @@ FittedText balance_layout_lines(Typesetter& ts, std::string_view text, TextStyle
   if (!m || m->line_count < 2) return fitted;
   const uint32_t lines = m->line_count;
   const float step = 12 * k, limit = 0.4f * width;
-  for (float offset = step; offset < limit; offset += step) {
+  float offset = step;
+  for (uint32_t i = 0, most = card_step_bound(offset, limit, step); i < most && offset < limit; ++i, offset += step) {
     auto narrower = try_layout_within_lines(ts, text, style, width - offset, lines);
     if (!narrower) break;
     fitted = std::move(*narrower);

@@ -73,16 +73,21 @@ void draw_foil(Canvas& c, float x, float y, float h, const CardData& d) {
                                   {0.67f, complement(p2, 0.25f)}, {0.83f, complement(p0, 0)},
                                   {1, complement(p1, 0.25f)}};
   fill_rect_gradient(c, f, {x + 11, y + 12}, {x + 11, y + h - 12}, shimmer);
-  for (float v = y - 2; v < y + h - 12; v += 4.5f) round_line(c, {x + 11, v + 14}, {x + 25, v}, white(0.28f), 0.6f);
+  float v = y - 2;
+  for (uint32_t i = 0, most = card_step_bound(v, y + h - 12, 4.5f); i < most && v < y + h - 12; ++i, v += 4.5f)
+    round_line(c, {x + 11, v + 14}, {x + 25, v}, white(0.28f), 0.6f);
   std::vector<Point> stars;
-  int r = 0;
-  for (float v = y + 15; v < y + h - 12; v += 6, ++r)
-    for (float u = x + 12.5f + (r % 2 ? 3.0f : 0.0f); u < x + 26; u += 6)
+  v = y + 15;
+  // Two or three stars a row: 12.5 (15.5 on odd rows) to 26, 6 apart.
+  for (uint32_t r = 0, rows = card_step_bound(v, y + h - 12, 6); r < rows && v < y + h - 12; v += 6, ++r) {
+    float u = x + 12.5f + (r % 2 ? 3.0f : 0.0f);
+    for (int q = 0; q < 3 && u < x + 26; ++q, u += 6)
       for (int n = 0; n < 8; ++n) {
         const float a = static_cast<float>(n) * std::numbers::pi_v<float> / 4;
         const float rad = n % 2 ? 0.45f : 1.6f;
         stars.push_back({u + std::sin(a) * rad, v - std::cos(a) * rad});
       }
+  }
   draw_polyline(c, stars, 8, true, white(0.35f), false, 0);
   fill_radial_glow(c, {x + 18, y + 12 + 0.3f * (h - 24)}, 22, white(0.45f));
   fill_radial_glow(c, {x + 18, y + 12 + 0.78f * (h - 24)}, 16, white(0.3f));
@@ -421,7 +426,9 @@ void draw_ticket_card(Canvas& c, const RectF& rect, const CardData& d) {
   c.fill_ellipse({S, y + h}, 8, 8, kBlack);
   round_line(c, {S + 1.2f, y + 11}, {S + 1.2f, y + h - 11}, white(0.18f), 0.5f);
   round_line(c, {S - 1.2f, y + 11}, {S - 1.2f, y + h - 11}, black(0.2f), 0.5f);
-  for (float v = y + 12; v <= y + h - 12; v += 5.4f) c.fill_ellipse({S, v}, 1, 1, kBlack);
+  float v = y + 12;
+  for (uint32_t i = 0, most = card_step_bound(v, y + h - 12, 5.4f); i < most && v <= y + h - 12; ++i, v += 5.4f)
+    c.fill_ellipse({S, v}, 1, 1, kBlack);
 }
 
 }  // namespace velka

@@ -2,7 +2,26 @@
 
 #include <gtest/gtest.h>
 
+#include <atomic>
+#include <chrono>
+#include <cmath>
+#include <cstdio>
+#include <cstdlib>
+#include <functional>
+#include <limits>
+#include <memory>
+#include <string>
+#include <thread>
+
 #include "base/fnv.h"
+#include "cards/boarding.h"
+#include "cards/card_helpers.h"
+#include "cards/console.h"
+#include "cards/film.h"
+#include "cards/magazine.h"
+#include "cards/postcard.h"
+#include "cards/receipt.h"
+#include "cards/ticket.h"
 #include "gfx/recording_canvas.h"
 
 namespace velka {
@@ -55,6 +74,114 @@ TEST(DrawCard, ClipRadiusStaysEighteenAtAnyScale) {
   RecordingCanvas c;
   draw_card(c, CardStyle::Magazine, {0, 0, 816, 368}, sample_card());
   EXPECT_EQ(c.ops_of(DrawOp::Kind::PushLayer).at(0)->layer.mask->rx, 18);
+}
+
+// Runs the drawing on a thread of its own and gives it a time: one that
+// never ends cannot be stopped, so the test run ends with the failure.
+void finishes_in_time(const std::string& what, std::function<void()> draw) {
+  auto done = std::make_shared<std::atomic<bool>>(false);
+  std::thread([done, draw = std::move(draw)] {
+    draw();
+    done->store(true);
+  }).detach();
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
+  while (!done->load() && std::chrono::steady_clock::now() < until)
+    std::this_thread::sleep_for(std::chrono::milliseconds(2));
+  if (done->load()) return;
+  ADD_FAILURE() << what << " did not end";
+  std::fprintf(stderr, "%s did not end\n", what.c_str());
+  std::fflush(stderr);
+  std::_Exit(1);
+}
+
+constexpr float kNan = std::numeric_limits<float>::quiet_NaN();
+constexpr float kInf = std::numeric_limits<float>::infinity();
+
+std::string rect_text(const RectF& r) {
+  return "(" + std::to_string(r.x) + ", " + std::to_string(r.y) + ", " + std::to_string(r.w) + ", " +
+         std::to_string(r.h) + ")";
+}
+
+// Nothing is drawn into a rectangle that is empty, not a number or beyond
+// any screen, and nothing hangs over one.
+TEST(DrawCard, DrawsNothingIntoARectangleNoScreenShows) {
+  const RectF refused[] = {
+      {16, 16, 408, 0},    {16, 16, 0, 184},     {0, 0, 0, 0},          {16, 16, -408, 184},
+      {16, 16, 408, 0.5f}, {kNan, 16, 408, 184}, {16, kNan, 408, 184},  {16, 16, kNan, 184},
+      {16, 16, 408, kNan}, {kInf, 16, 408, 184}, {16, 16, 408, kInf},   {-kInf, 16, 408, 184},
+      {1e9f, 16, 408, 184}, {16, 1e9f, 408, 184}, {-1e9f, -1e9f, 408, 184}, {16, 16, 1e9f, 184},
+      {16, 16, 408, 1e9f}, {32500, 16, 408, 184},
+  };
+  const CardData d = sample_card();
+  for (int s = 0; s < kCardStyleCount; ++s)
+    for (const RectF& rect : refused)
+    {
+      size_t ops = 0;
+      finishes_in_time("style " + std::to_string(s) + " in " + rect_text(rect), [&, s, rect] {
+        RecordingCanvas c;
+        draw_card(c, static_cast<CardStyle>(s), rect, d);
+        ops = c.ops().size();
+      });
+      EXPECT_EQ(ops, 0u) << s << " " << rect_text(rect);
+    }
+}
+
+// The smallest, thinnest and farthest rectangles still taken are drawn,
+// and in time.
+TEST(DrawCard, DrawsIntoTheEdgeRectanglesItTakes) {
+  const RectF taken[] = {{16, 16, 1, 1}, {16, 16, 408, 1}, {16, 16, 1, 184}, {32000, 32000, 408, 184},
+                         {-32768, -32768, 408, 184}};
+  const CardData d = sample_card();
+  for (int s = 0; s < kCardStyleCount; ++s)
+    for (const RectF& rect : taken)
+    {
+      size_t ops = 0;
+      int depth = -1;
+      finishes_in_time("style " + std::to_string(s) + " in " + rect_text(rect), [&, s, rect] {
+        RecordingCanvas c;
+        draw_card(c, static_cast<CardStyle>(s), rect, d);
+        ops = c.ops().size();
+        depth = c.open_depth();
+      });
+      EXPECT_GT(ops, 0u) << s << " " << rect_text(rect);
+      EXPECT_EQ(depth, 0) << s << " " << rect_text(rect);
+    }
+}
+
+// The painters' own loops end too when handed such a rectangle directly:
+// they count their steps instead of waiting for a float to pass an edge.
+TEST(DrawCard, PaintersLoopsEndOverDegenerateRectangles) {
+  const CardData d = sample_card();
+  const RectF flat{16, 16, 408, 0}, unknown{16, 16, 408, kNan}, far{1e9f, 16, 408, 184};
+  using Paint = void (*)(Canvas&, const RectF&, const CardData&);
+  const Paint postcard = [](Canvas& c, const RectF& r, const CardData& data) {
+    draw_postcard_card(c, r, postcard_layout(r, data.palette[0]), data);
+  };
+  const Paint barcode = [](Canvas& c, const RectF& r, const CardData&) { draw_barcode(c, r, 7, {0, 0, 0, 1}); };
+  const struct {
+    const char* what;
+    Paint paint;
+    RectF rect;
+  } cases[] = {
+      {"postcard, no height", postcard, flat},       {"postcard, height not a number", postcard, unknown},
+      {"postcard, far", postcard, far},              {"console, far", draw_console_prelude, far},
+      {"ticket, far", draw_ticket_card, far},        {"receipt, far", draw_receipt_prelude, far},
+      {"boarding pass, far", draw_boarding_prelude, far}, {"magazine, far", draw_magazine_card, far},
+      {"film, far", draw_film_card, far},            {"barcode, far", barcode, far},
+      {"barcode, width not a number", barcode, {16, 16, kNan, 10}},
+  };
+  for (const auto& c : cases)
+    finishes_in_time(c.what, [&] {
+      RecordingCanvas canvas;
+      c.paint(canvas, c.rect, d);
+    });
+
+  EXPECT_EQ(card_step_bound(0, 10, 1), 12u);
+  EXPECT_EQ(card_step_bound(0, 10, 0), 0u);
+  EXPECT_EQ(card_step_bound(kNan, 10, 1), 0u);
+  EXPECT_EQ(card_step_bound(0, 10, kNan), 0u);
+  EXPECT_EQ(card_step_bound(10, 0, 1), 0u);
+  EXPECT_LE(card_step_bound(0, 1e30f, 1e-30f), 1'000'002u);
 }
 
 TEST(PostcardLayout, WholeUnitMessageSideAndWarmPaper) {
