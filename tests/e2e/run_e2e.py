@@ -509,25 +509,47 @@ def case_usage(s):
     check(first.poll() is None, "the program is still running")
 
 
-def case_mood_history(s):
-    # One bad record makes the history unreadable: the program starts with an
-    # empty history and keeps the file aside before anything can replace it.
-    folder = os.path.join(s.roaming, "Velka")
-    os.makedirs(folder, exist_ok=True)
-    path = os.path.join(folder, "mood_history.json")
+def case_damaged_state_files(s):
+    # Damaged state files: the program starts with what reads and keeps each
+    # file as it was aside before anything can replace it. A pinned clipboard
+    # entry beside a bad one is still on disk after the next copy.
+    # Writes that a killed run cut short go at the start, whatever process id
+    # they carry (Wine may give the program the same one at every start).
+    roaming, local = os.path.join(s.roaming, "Velka"), os.path.join(s.local, "Velka")
+    for folder in (roaming, local):
+        os.makedirs(folder, exist_ok=True)
+    history = os.path.join(roaming, "mood_history.json")
     bad = '{"lists":[{"id":1,"title":"kept","when":{"day":1,"hour":2}}]}'.encode()
-    with open(path, "wb") as f:
-        f.write(bad)
+    clip = os.path.join(roaming, "clipboard.json")
+    damaged = ('[{"kind":"Text","text":"pinned before the damage","at":1,"pinned":true},'
+               '{"kind":"Text","text":"an entry without its time"}]').encode()
+    stale = [os.path.join(roaming, "clipboard.json.tmp-32-360"), os.path.join(local, "limits.json.tmp-32-408"),
+             os.path.join(roaming, "config.json.tmp-33-0")]
+    for path, data in [(history, bad), (clip, damaged)] + [(p, b"{") for p in stale]:
+        with open(path, "wb") as f:
+            f.write(data)
     first = s.start_program()
     check(s.wait_window(), "the program shows its island window")
-    aside = path + ".bad"
-    deadline = time.monotonic() + 10
-    while time.monotonic() < deadline and not os.path.exists(aside):
-        time.sleep(0.2)
-    with open(aside, "rb") as f:
-        check(f.read() == bad, "the unreadable history is kept aside as mood_history.json.bad")
-    with open(path, "rb") as f:
-        check(f.read() == bad, "the history itself is left as it was until the next save")
+
+    def kept(path, data):
+        try:
+            with open(path, "rb") as f:
+                return f.read() == data
+        except OSError:
+            return False
+    found, _ = poll(lambda: kept(history + ".bad", bad) and kept(clip + ".bad", damaged), 10)
+    check(found, "the unreadable history and the damaged clipboard history are kept aside as they were")
+    check(kept(history, bad), "the history itself is left as it was until the next save")
+    check(not any(os.path.exists(p) for p in stale), "the cut-short writes of an earlier run are gone")
+
+    check(s.probe_run("set-clip", "copied after the start").returncode == 0, "a program copies a text")
+    found, took = poll(lambda: "copied after the start" in clipboard_texts(s), 15)
+    check(found, "the copy is saved %.1f s later" % took)
+    entries = read_clipboard_file(s)
+    check([(e["text"], e["pinned"]) for e in entries] ==
+          [("copied after the start", False), ("pinned before the damage", True)],
+          "the pinned entry is still in the file beside it: %s" % entries)
+    check(kept(clip + ".bad", damaged), "and the kept copy is unchanged")
     check(first.poll() is None, "the program is still running")
 
 
@@ -1791,7 +1813,7 @@ CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_unin
          "tray_today": case_tray_today, "tray_open_folders": case_tray_open_folders,
          "install_failure_reason": case_install_failure_reason, "partial_uninstall": case_partial_uninstall,
          "reinstall_from_installed": case_reinstall_from_installed, "bridge": case_bridge,
-         "usage": case_usage, "mood_history": case_mood_history, "hotkey_taken": case_hotkey_taken,
+         "usage": case_usage, "damaged_state_files": case_damaged_state_files, "hotkey_taken": case_hotkey_taken,
          **SCREEN_CASES}
 
 
