@@ -166,7 +166,11 @@ Typesetter& answer_typesetter_to_paint(Canvas& c, const App& app) {
 const std::vector<LaidOutBlock>& layout_chat_answer(Typesetter& ts, const App& app) {
   static const std::vector<LaidOutBlock> none;
   const auto text = chat_answer_text(app);
-  if (!text) return none;
+  if (!text) {
+    // A new chat lets the last answer's layouts go.
+    if (app.chat_answer_cache) app.chat_answer_cache->answer = MarkdownStreamLayout{};
+    return none;
+  }
   // Another question, or an error in place of the answer, is another message.
   const uint64_t message = app.chat_turn * 2 + (app.chat_error ? 1 : 0);
   return answer_cache(app).answer.layout(ts, *text, message);
