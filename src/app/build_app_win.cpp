@@ -55,10 +55,10 @@ MoodThreads real_mood_threads() {
   threads.request = [](MoodJob job) {
     return digest::start_digest_worker(L"velka-mood", [job = std::move(job)]() mutable {
       // The end-to-end tests point the catalogue search at their fake.
+      auto log = [](std::string_view line) { append_log_line(line); };
       const MoodWorkerServices services = real_mood_worker_services(
-          [](MoodUpdate update, uint64_t id) { post_ui_event(UiEvent::Mood{std::move(update), id}); },
-          [](std::string_view line) { append_log_line(line); },
-          env_var_nonempty("VELKA_MOOD_CATALOGUE_URL").value_or(std::string(kCatalogueSearchBase)));
+          [](MoodUpdate update, uint64_t id) { post_ui_event(UiEvent::Mood{std::move(update), id}); }, log,
+          mood_catalogue_base(env_var_nonempty("VELKA_MOOD_CATALOGUE_URL"), log));
       make_mood_playlist(std::move(job), services);
     });
   };

@@ -155,9 +155,11 @@ MaterialFetchState fetch_material_file(const DigestWorld& world, const FetchPlat
   return outcome;
 }
 
-FetchPlatform FetchPlatform::real() {
+FetchPlatform FetchPlatform::real(std::string_view digest_url) {
   FetchPlatform p;
-  p.hand_over = [](std::string_view id) { return hand_over_download_by_ssh(id); };
+  p.hand_over = [scale = digest_time_scale(digest_url)](std::string_view id) {
+    return hand_over_download_by_ssh(id, scale);
+  };
   p.downloads = [] { return downloads_folder(); };
   p.save = [](const std::filesystem::path& folder, std::string_view name, std::string_view bytes) {
     return save_download(folder, name, bytes);
@@ -182,7 +184,7 @@ void start_material_fetch(const std::string& digest_url, FileKey key, std::funct
   std::string url = digest_api_url(digest_url, "/api/materials/file");
   FileKey worker_key = key;
   bool started = start_digest_worker(L"velka-fetch", [url, key = std::move(worker_key), changed] {
-    auto outcome = fetch_material_file(DigestWorld::real(), FetchPlatform::real(), url, key);
+    auto outcome = fetch_material_file(DigestWorld::real(url), FetchPlatform::real(url), url, key);
     set_material_fetch_state(key, std::move(outcome));
     changed();
   });
@@ -237,14 +239,14 @@ std::optional<std::string> hand_over_text(const ProcessRun& run) {
   return std::string(said);
 }
 
-std::optional<std::string> hand_over_download_by_ssh(std::string_view fetch_id) {
+std::optional<std::string> hand_over_download_by_ssh(std::string_view fetch_id, double time_scale) {
   if (!is_fetch_id(fetch_id)) return std::string("Brimcott gave an odd fetch id.");
   auto host = ssh_host_alias();
   if (!host) return std::string("Couldn't run ssh: the ssh host setting is not a plain host name.");
   auto program = ssh_program();
   if (!program) return std::string("Couldn't run ssh: no ssh program was found.");
   ProcessRun run = run_hidden_process(*program, ssh_hand_over_arguments(*host, fetch_id),
-                                      std::chrono::duration<double>(kHandOverLimitSeconds / digest_time_scale()));
+                                      std::chrono::duration<double>(kHandOverLimitSeconds / time_scale));
   return hand_over_text(run);
 }
 

@@ -59,7 +59,8 @@ struct FetchPlatform {
       save;
   std::function<void(const std::filesystem::path&)> show;
 
-  static FetchPlatform real();
+  // The real pieces for a fetch from the service at `digest_url`.
+  static FetchPlatform real(std::string_view digest_url);
 };
 
 // The worker's body: the outcome is Saved or Failed; a failure is logged as
@@ -104,8 +105,9 @@ std::optional<std::filesystem::path> ssh_program();
 
 // The sentence for a hand-over that went wrong, or none for success.
 std::optional<std::string> hand_over_text(const ProcessRun& run);
-// Checks the id, runs ssh (90 s at most) and gives none or the sentence.
-std::optional<std::string> hand_over_download_by_ssh(std::string_view fetch_id);
+// Checks the id, runs ssh (90 s divided by the time scale at most) and
+// gives none or the sentence.
+std::optional<std::string> hand_over_download_by_ssh(std::string_view fetch_id, double time_scale = 1.0);
 
 // ---- Saving ----
 

@@ -167,7 +167,7 @@ void spawn_materials_search(std::string digest_url, std::string subject, std::st
   start_digest_worker(L"velka-materials",
                       [url = digest_api_url(digest_url, "/api/materials"), subject = std::move(subject),
                        topic = std::move(topic), kind = std::move(kind), request, post = std::move(post)] {
-                        post(run_materials_search(DigestWorld::real(), url, subject, topic, kind, request));
+                        post(run_materials_search(DigestWorld::real(url), url, subject, topic, kind, request));
                       });
 }
 
@@ -175,7 +175,7 @@ void spawn_materials_resume(std::string digest_url, std::string search_id, uint6
                             std::function<void(MaterialsJob)> post) {
   start_digest_worker(L"velka-materials", [url = digest_api_url(digest_url, "/api/materials"),
                                            id = std::move(search_id), request, post = std::move(post)] {
-    post(resume_materials_search(DigestWorld::real(), url, id, request));
+    post(resume_materials_search(DigestWorld::real(url), url, id, request));
   });
 }
 

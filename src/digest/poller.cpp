@@ -234,12 +234,12 @@ void wake_digest_thread() {
 void run_digest_poller(std::shared_ptr<DigestWake> wake, std::string digest_url, DigestSink sink,
                        std::filesystem::path state_path) {
   on_digest_quit([wake] { wake->close(); });
-  DigestWorld world = DigestWorld::real();
+  DigestWorld world = DigestWorld::real(digest_url);
+  const double scale = digest_time_scale(digest_url);
   DigestPoller poller(std::move(digest_url), world, std::move(sink), [state_path](const Saved& saved) {
     (void)save_saved_digest(state_path, saved);  // kept in memory; the next change writes it again
   });
   poller.start(load_saved_digest(state_path));
-  const double scale = digest_time_scale();
   auto scaled = [&](double seconds) {
     return std::chrono::duration_cast<MonoClock::duration>(std::chrono::duration<double>(seconds / scale));
   };

@@ -9,6 +9,7 @@
 #include "base/utf.h"
 #include "config/log.h"
 #include "net/credential.h"
+#include "net/url.h"
 
 namespace velka::digest {
 
@@ -128,15 +129,21 @@ ReplyKind classify_reply(const std::optional<HttpResponse>& reply, bool conditio
   return ReplyKind::Failure;
 }
 
-double digest_time_scale() {
-  static const double scale = [] {
-    auto text = env_var("VELKA_DIGEST_TIME_SCALE");
-    if (!text) return 1.0;
-    char* end = nullptr;
-    double value = std::strtod(text->c_str(), &end);
-    return (end && *end == '\0' && value > 1.0 && value <= 10000.0) ? value : 1.0;
-  }();
-  return scale;
+double digest_time_scale_from(const std::optional<std::string>& text, std::string_view digest_url,
+                              const std::function<void(std::string_view)>& log) {
+  if (!text) return 1.0;
+  char* end = nullptr;
+  double value = std::strtod(text->c_str(), &end);
+  if (!(end && *end == '\0' && value > 1.0 && value <= 10000.0)) return 1.0;
+  if (!loopback_switch_acts(digest_url,
+                            "digest: VELKA_DIGEST_TIME_SCALE is ignored: digest_url is not a loopback URL", log))
+    return 1.0;
+  return value;
+}
+
+double digest_time_scale(std::string_view digest_url) {
+  return digest_time_scale_from(env_var("VELKA_DIGEST_TIME_SCALE"), digest_url,
+                                [](std::string_view line) { append_log_line(line); });
 }
 
 void request_digest_quit() {
@@ -176,7 +183,8 @@ bool digest_sleep(std::chrono::duration<double> duration) {
   return !s.changed.wait_until(lock, deadline, [&] { return s.quitting; });
 }
 
-DigestWorld DigestWorld::real() {
+DigestWorld DigestWorld::real(std::string_view digest_url) {
+  const double scale = digest_time_scale(digest_url);
   DigestWorld w;
   w.http = http_request;
   w.token = [] { return digest_token(); };
@@ -184,17 +192,17 @@ DigestWorld DigestWorld::real() {
   // The clock runs as much faster as the waits are shorter, so the rules
   // that count time (a report every 300 s, the 240 s limits) keep their
   // proportions under a test's time scale.
-  w.mono = [] {
+  w.mono = [scale] {
     static const MonoClock::time_point origin = MonoClock::now();
     auto since = MonoClock::now() - origin;
-    return origin + std::chrono::duration_cast<MonoClock::duration>(since * digest_time_scale());
+    return origin + std::chrono::duration_cast<MonoClock::duration>(since * scale);
   };
   w.utc_unix_nanos = [] {
     return std::chrono::duration_cast<std::chrono::nanoseconds>(std::chrono::system_clock::now().time_since_epoch())
         .count();
   };
   w.local_date = [](int64_t unix_seconds) { return format_time("%Y-%m-%d", local_time(unix_seconds)); };
-  w.sleep = [](std::chrono::duration<double> d) { return digest_sleep(d / digest_time_scale()); };
+  w.sleep = [scale](std::chrono::duration<double> d) { return digest_sleep(d / scale); };
   return w;
 }
 

@@ -80,18 +80,23 @@ struct DigestWorld {
   // then ends at once).
   std::function<bool(std::chrono::duration<double>)> sleep;
 
-  // The real world. Waits are divided by VELKA_DIGEST_TIME_SCALE when it is
-  // a number above 1 (tests of the whole program use it to see the back-off
-  // tables in seconds instead of minutes).
-  static DigestWorld real();
+  // The real world of the service at `digest_url` (or an address formed
+  // from it). Waits are divided by digest_time_scale of it.
+  static DigestWorld real(std::string_view digest_url);
 
   std::optional<HttpResponse> request(std::string_view method, std::string_view url,
                                       const std::vector<HttpHeader>& headers, const std::optional<std::string>& body,
                                       uint32_t receive_timeout_ms) const;
 };
 
-// The divisor of every wait of the real world (1 unless a test sets it).
-double digest_time_scale();
+// The divisor of every wait of the real world: the test switch
+// VELKA_DIGEST_TIME_SCALE, a number above 1 and at most 10,000 (tests of the
+// whole program see the back-off tables in seconds instead of minutes),
+// only while `digest_url` is a loopback URL; 1 otherwise.
+double digest_time_scale(std::string_view digest_url);
+// The same from the switch's text; a switch ignored is logged once.
+double digest_time_scale_from(const std::optional<std::string>& text, std::string_view digest_url,
+                              const std::function<void(std::string_view)>& log);
 
 // Quitting: every sleep of the real world ends at once and says so.
 void request_digest_quit();

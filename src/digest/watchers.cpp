@@ -118,7 +118,7 @@ std::optional<double> AsksWatcher::poll() {
 }
 
 void watch_urgent_alerts(std::string digest_url, std::function<void(UrgentFeed)> post) {
-  DigestWorld world = DigestWorld::real();
+  DigestWorld world = DigestWorld::real(digest_url);
   UrgentWatcher watcher(std::move(digest_url), world, std::move(post));
   while (!digest_quitting()) {
     if (!world.sleep(std::chrono::duration<double>(watcher.poll()))) return;
@@ -126,7 +126,7 @@ void watch_urgent_alerts(std::string digest_url, std::function<void(UrgentFeed)>
 }
 
 void watch_agent_asks(std::string digest_url, std::function<void(Feed)> post) {
-  DigestWorld world = DigestWorld::real();
+  DigestWorld world = DigestWorld::real(digest_url);
   AsksWatcher watcher(std::move(digest_url), world, std::move(post));
   while (!digest_quitting()) {
     auto wait = watcher.poll();

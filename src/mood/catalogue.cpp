@@ -64,6 +64,14 @@ bool titles_match(std::string_view normalized, std::string_view raw) {
   return one_holds_the_other(normalized, normalize_title(raw));
 }
 
+std::string mood_catalogue_base(const std::optional<std::string>& test_base,
+                                const std::function<void(std::string_view)>& log) {
+  if (test_base &&
+      loopback_switch_acts(*test_base, "mood: VELKA_MOOD_CATALOGUE_URL is not a loopback URL and is ignored", log))
+    return *test_base;
+  return std::string(kCatalogueSearchBase);
+}
+
 std::string catalogue_search_url(std::string_view base, std::string_view title, std::string_view artist) {
   std::string query = std::string(title) + " " + std::string(artist);
   return std::string(base) + std::string(kCatalogueSearchPath) + "?format=json&key=" + form_urlencode(query);

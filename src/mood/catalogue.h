@@ -42,6 +42,12 @@ inline constexpr std::string_view kCatalogueSearchPath = "/splcloud/fcgi-bin/sma
 inline constexpr std::string_view kCatalogueReferer = "https://y.qq.com/";
 inline constexpr uint32_t kCatalogueTimeoutMs = 4000;
 
+// Where the searches go: the end-to-end cases' fake named by the test
+// switch VELKA_MOOD_CATALOGUE_URL (`test_base`) when it is a loopback URL,
+// else QQ Music's catalogue; a switch ignored is logged once.
+std::string mood_catalogue_base(const std::optional<std::string>& test_base,
+                                const std::function<void(std::string_view)>& log);
+
 // Alphanumeric characters (Alphabetic, or a numeric category) in their full
 // lower case; everything else dropped.
 std::string normalize_title(std::string_view text);

@@ -1,6 +1,8 @@
 #include "net/url.h"
 
 #include <array>
+#include <mutex>
+#include <set>
 #include <vector>
 
 namespace velka {
@@ -222,6 +224,34 @@ uint32_t proxy_access_for_host(std::string_view host) {
     return *v6 == loopback ? kAccessNoProxy : kAccessAutomaticProxy;
   }
   return kAccessAutomaticProxy;
+}
+
+bool is_loopback_url(std::string_view url) {
+  const std::optional<HttpUrl> parsed = parse_http_url(url);
+  if (!parsed) return false;
+  const std::string_view host = parsed->host;
+  if (ascii_iequals(host, "localhost")) return true;
+  if (auto v4 = parse_ipv4(host)) return (*v4)[0] == 127;
+  if (host.size() > 2 && host.front() == '[' && host.back() == ']') {
+    constexpr std::array<uint16_t, 8> loopback{0, 0, 0, 0, 0, 0, 0, 1};
+    const auto v6 = parse_ipv6(host.substr(1, host.size() - 2));
+    return v6 && *v6 == loopback;
+  }
+  return false;
+}
+
+bool loopback_switch_acts(std::string_view url, std::string_view refusal,
+                          const std::function<void(std::string_view)>& log) {
+  if (is_loopback_url(url)) return true;
+  static std::mutex mutex;
+  static std::set<std::string, std::less<>> told;
+  bool first;
+  {
+    std::lock_guard lock(mutex);
+    first = told.emplace(refusal).second;
+  }
+  if (first && log) log(refusal);
+  return false;
 }
 
 std::optional<std::string> resolve_location(const HttpUrl& base, std::string_view location) {

@@ -4,6 +4,7 @@
 // native tests use the same rules as the requests themselves.
 
 #include <cstdint>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -27,6 +28,16 @@ std::optional<HttpUrl> parse_http_url(std::string_view url);
 
 // The URL text of a parsed URL, with the port only when it is not the default.
 std::string http_url_text(const HttpUrl& url);
+
+// True when the URL parses and its host is this machine's loopback:
+// "localhost" (any case), an IPv4 address in 127.0.0.0/8 or [::1]. Test
+// switches that point the program at local fakes act only then, so none
+// can send a user's program elsewhere.
+bool is_loopback_url(std::string_view url);
+// A test switch that may act only while `url` is a loopback URL: whether it
+// may. A switch ignored is logged with `refusal` once per process.
+bool loopback_switch_acts(std::string_view url, std::string_view refusal,
+                          const std::function<void(std::string_view)>& log);
 
 // WinHTTP's access types, as numbers so that portable code can choose them.
 inline constexpr uint32_t kAccessNoProxy = 1;         // WINHTTP_ACCESS_TYPE_NO_PROXY

@@ -34,9 +34,9 @@ TEST_F(HandOverReal, ChattyErrorOutputDoesNotStall) {
 }
 
 TEST_F(HandOverReal, TooSlowIsKilledAtTheLimit) {
-  // The test scales the 90 s limit down to 3 s.
+  // The 90 s limit scaled down to 3 s.
   auto start = std::chrono::steady_clock::now();
-  EXPECT_EQ(hand_over_download_by_ssh("3333333333333333"), "The Mac took too long to hand the file over.");
+  EXPECT_EQ(hand_over_download_by_ssh("3333333333333333", 30), "The Mac took too long to hand the file over.");
   auto took = std::chrono::steady_clock::now() - start;
   EXPECT_GE(took, std::chrono::milliseconds(2900));
   EXPECT_LT(took, std::chrono::seconds(10));

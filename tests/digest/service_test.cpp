@@ -3,6 +3,9 @@
 
 #include <gtest/gtest.h>
 
+#include <chrono>
+#include <thread>
+
 #include "digest/service.h"
 #include "digest/digest_test_support.h"
 #include "support/support.h"
@@ -113,6 +116,49 @@ TEST(DigestReply, ClassifiesInOrder) {
   EXPECT_EQ(classify_reply(r(202), false), ReplyKind::Failure);
   EXPECT_EQ(classify_reply(r(202), false, true), ReplyKind::Success);
   EXPECT_EQ(classify_reply(r(429), true), ReplyKind::Failure);
+}
+
+// The test switch that speeds every wait acts only against a Brimcott on
+// this machine: a user's program keeps its real back-off whatever is set.
+TEST(DigestTimeScale, OnlyWhileTheDigestIsOnThisMachine) {
+  struct Case {
+    std::optional<std::string> text;
+    const char* digest_url;
+    double scale;
+  } cases[] = {
+      {"30", "http://127.0.0.1:8123/api/digests", 30},
+      {"10000", "http://localhost:9/", 10000},
+      {"2.5", "http://[::1]:9/", 2.5},
+      {"30", "https://brimcott.example/api/digests", 1},
+      {"30", "http://127.0.0.1@brimcott.example/", 1},
+      {"30", "http://127.0.0.1.brimcott.example/", 1},
+      {"30", "", 1},
+      {std::nullopt, "http://127.0.0.1:8123/", 1},
+      {"1", "http://127.0.0.1:8123/", 1},
+      {"10001", "http://127.0.0.1:8123/", 1},
+      {"fast", "http://127.0.0.1:8123/", 1},
+  };
+  std::vector<std::string> logged;
+  for (const Case& c : cases)
+    EXPECT_EQ(digest_time_scale_from(c.text, c.digest_url, [&](std::string_view l) { logged.emplace_back(l); }),
+              c.scale)
+        << c.digest_url;
+  EXPECT_EQ(logged,
+            (std::vector<std::string>{"digest: VELKA_DIGEST_TIME_SCALE is ignored: digest_url is not a loopback URL"}));
+
+  // The real world's sleeps and clock follow the same rule.
+  ::velka::test::ScopedEnv env("VELKA_DIGEST_TIME_SCALE", "1000");
+  auto slept = [](const DigestWorld& world) {
+    const auto start = std::chrono::steady_clock::now();
+    EXPECT_TRUE(world.sleep(std::chrono::milliseconds(300)));
+    return std::chrono::steady_clock::now() - start;
+  };
+  EXPECT_LT(slept(DigestWorld::real("http://127.0.0.1:8123/api/digests")), std::chrono::milliseconds(150));
+  EXPECT_GE(slept(DigestWorld::real("https://brimcott.example/api/digests")), std::chrono::milliseconds(300));
+  const DigestWorld user = DigestWorld::real("https://brimcott.example/api/digests");
+  const auto before = user.mono();
+  std::this_thread::sleep_for(std::chrono::milliseconds(50));
+  EXPECT_LT(user.mono() - before, std::chrono::seconds(1));
 }
 
 }  // namespace

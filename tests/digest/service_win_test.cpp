@@ -19,7 +19,7 @@ class BrimcottWin : public ::testing::Test {
   void SetUp() override {
     fake_ = FakeService::start("brimcott");
     ASSERT_TRUE(fake_) << "the fake Brimcott did not start";
-    world_ = DigestWorld::real();
+    world_ = DigestWorld::real(digest_url());
     world_.token = [] { return std::optional<std::string>("test-token"); };
     world_.log = [this](std::string_view line) { logs_.emplace_back(line); };
   }

@@ -94,8 +94,7 @@ def main():
                     if s.connect_ex(("127.0.0.1", port)) == 0:
                         break
                 time.sleep(0.05)
-            env = dict(os.environ, VELKA_TEST_REAL_SSH="1", VELKA_DIGEST_SSH_HOST="mac",
-                       VELKA_DIGEST_TIME_SCALE="30")
+            env = dict(os.environ, VELKA_TEST_REAL_SSH="1", VELKA_DIGEST_SSH_HOST="mac")
             sys.exit(subprocess.call([binary, "--gtest_filter=HandOverReal.*"], env=env))
         finally:
             sshd.terminate()

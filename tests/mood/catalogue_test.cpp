@@ -48,6 +48,21 @@ TEST(MoodCatalogue, SearchUrlHoldsTitleAndArtist) {
             "http://127.0.0.1:9/splcloud/fcgi-bin/smartbox_new.fcg?format=json&key=A%26B+C+D");
 }
 
+TEST(MoodCatalogue, OnlyALoopbackTestSwitchMovesTheSearches) {
+  const std::pair<std::optional<std::string>, std::string> cases[] = {
+      {std::nullopt, "https://c.y.qq.com"},
+      {"http://127.0.0.1:41234", "http://127.0.0.1:41234"},
+      {"http://localhost:41234", "http://localhost:41234"},
+      {"https://catalogue.evil.example", "https://c.y.qq.com"},
+      {"http://127.0.0.1@catalogue.evil.example", "https://c.y.qq.com"},
+      {"http://127.0.0.1.evil.example", "https://c.y.qq.com"},
+  };
+  std::vector<std::string> logged;
+  for (const auto& [test_base, base] : cases)
+    EXPECT_EQ(mood_catalogue_base(test_base, [&](std::string_view line) { logged.emplace_back(line); }), base);
+  EXPECT_EQ(logged, (std::vector<std::string>{"mood: VELKA_MOOD_CATALOGUE_URL is not a loopback URL and is ignored"}));
+}
+
 TEST(MoodCatalogue, PicksTheHit) {
   struct Case {
     const char* what;

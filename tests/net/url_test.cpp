@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <string>
+#include <vector>
 
 namespace velka {
 namespace {
@@ -136,6 +137,50 @@ TEST(RedirectLocation, OriginIsSchemeHostAndPort) {
   EXPECT_FALSE(same_origin(a, *parse_http_url("http://host:81/")));
   EXPECT_FALSE(same_origin(a, *parse_http_url("https://host:80/")));
   EXPECT_FALSE(same_origin(a, *parse_http_url("http://host.evil/")));
+}
+
+// The test switches' gate: only an address that cannot leave this machine.
+TEST(LoopbackUrl, OnlyThisMachinesOwnAddresses) {
+  const std::pair<const char*, bool> cases[] = {
+      {"http://127.0.0.1:8123", true},
+      {"http://127.0.0.1:8123/mood/valid/chat", true},
+      {"https://127.255.3.4/", true},
+      {"http://localhost:9/", true},
+      {"http://LocalHost/", true},
+      {"http://[::1]:4000/x", true},
+      {"http://[0:0:0:0:0:0:0:1]/", true},
+      {"http://127.0.0.1.evil.example/", false},  // a name that starts like one
+      {"http://127.evil.example/", false},
+      {"http://127.0.0.1@evil.example/", false},  // user info: the host is evil.example
+      {"http://127.0.0.1:80@evil.example/", false},
+      {"http://evil.example/#@127.0.0.1", false},
+      {"http://evil.example/?u=http://127.0.0.1/", false},
+      {"http://localhost.evil.example/", false},
+      {"http://127.1/", false},  // not a dotted quad
+      {"http://0x7f.0.0.1/", false},
+      {"http://0177.0.0.1/", false},
+      {"http://[::ffff:127.0.0.1]/", false},
+      {"http://[::2]/", false},
+      {"http://10.0.0.1/", false},  // private, but another machine
+      {"http://192.168.1.2:80/", false},
+      {"https://c.y.qq.com", false},
+      {"ftp://127.0.0.1/", false},
+      {"127.0.0.1:8000", false},
+      {"HTTP://127.0.0.1/", false},  // the program reads only lower-case schemes
+      {" http://127.0.0.1/", false},
+      {"", false},
+  };
+  for (const auto& [url, loopback] : cases) EXPECT_EQ(is_loopback_url(url), loopback) << url;
+}
+
+TEST(LoopbackUrl, AnIgnoredSwitchIsLoggedOnce) {
+  std::vector<std::string> logged;
+  auto log = [&](std::string_view line) { logged.emplace_back(line); };
+  EXPECT_TRUE(loopback_switch_acts("http://127.0.0.1:5/", "switch A ignored", log));
+  EXPECT_TRUE(logged.empty());
+  for (int i = 0; i < 3; ++i) EXPECT_FALSE(loopback_switch_acts("https://elsewhere.example/", "switch A ignored", log));
+  EXPECT_FALSE(loopback_switch_acts("https://elsewhere.example/", "switch B ignored", log));
+  EXPECT_EQ(logged, (std::vector<std::string>{"switch A ignored", "switch B ignored"}));
 }
 
 }  // namespace

@@ -121,7 +121,7 @@ class SchoolViewsWin : public ::testing::Test {
     ASSERT_TRUE(fake_) << "the fake Brimcott did not start";
     auto posted = http_request("POST", fake_->url("/_data"), {}, scenario(), 4000);
     ASSERT_TRUE(posted && posted->status == 200);
-    world_ = DigestWorld::real();
+    world_ = DigestWorld::real(digest_url());
     world_.token = [] { return std::optional<std::string>("test-token"); };
     world_.log = [](std::string_view) {};
     world_.sleep = [](std::chrono::duration<double>) { return true; };
@@ -280,7 +280,7 @@ TEST_F(SchoolViewsWin, MaterialsSearchAndAFetchedFile) {
   ASSERT_EQ(count(hits, K::FetchFile), 1u);
 
   test::TempDir downloads;
-  digest::FetchPlatform platform = digest::FetchPlatform::real();
+  digest::FetchPlatform platform = digest::FetchPlatform::real(digest_url());
   platform.downloads = [&] { return downloads.path(); };
   platform.show = [](const std::filesystem::path&) {};
   const digest::FileKey key = *hits[1].action.file;
