@@ -12,6 +12,7 @@
 #include "app/win_common_win.h"
 #include "base/env.h"
 #include "base/file_io.h"
+#include "base/thread_name.h"
 #include "base/time.h"
 #include "base/utf.h"
 #include "chat/chat_worker.h"

@@ -5,8 +5,6 @@
 #include "app/error_text.h"
 #include "base/utf.h"
 
-extern "C" __declspec(dllimport) HRESULT WINAPI SetThreadDescription(HANDLE, PCWSTR);
-
 namespace velka {
 
 std::string system_error_text(HRESULT hr) {
@@ -51,7 +49,5 @@ std::optional<std::wstring> running_program_path() {
     buf.resize(buf.size() * 2);
   }
 }
-
-void name_this_thread(const wchar_t* name) { SetThreadDescription(GetCurrentThread(), name); }
 
 }  // namespace velka

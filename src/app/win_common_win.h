@@ -21,7 +21,4 @@ int show_message(std::string_view text, UINT flags);
 // The full path of the running program file.
 std::optional<std::wstring> running_program_path();
 
-// mingw-w64 does not declare it; kernel32 exports it.
-void name_this_thread(const wchar_t* name);
-
 }  // namespace velka

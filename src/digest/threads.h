@@ -10,7 +10,4 @@ namespace velka::digest {
 // (the caller's work is then dropped, as if it had failed).
 bool start_digest_worker(const wchar_t* name, std::function<void()> body);
 
-// Names the calling thread (nothing outside Windows).
-void name_digest_thread(const wchar_t* name);
-
 }  // namespace velka::digest

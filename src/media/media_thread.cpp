@@ -5,6 +5,7 @@
 #include <mutex>
 #include <thread>
 
+#include "base/thread_name.h"
 #include "json/json.h"
 #include "media/lyrics.h"
 #include "net/http.h"
@@ -244,6 +245,7 @@ void start_media_thread(bool art_lookup, bool lyrics, MediaSinks sinks) {
   }
   try {
     std::thread([sender, receiver = std::move(receiver), art_lookup, lyrics, sinks = std::move(sinks)]() mutable {
+      name_this_thread(L"velka-media");
       auto manager = open_system_media_sessions();
       if (!manager) return;  // no system media: the island never shows any
       MediaThreadWorld world;

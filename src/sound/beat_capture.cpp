@@ -9,6 +9,8 @@
 #include <numbers>
 #include <thread>
 
+#include "base/thread_name.h"
+
 namespace velka {
 
 namespace {
@@ -101,7 +103,10 @@ void start_audio_thread(std::function<void(BandLevels)> post) {
   static std::once_flag once;
   std::call_once(once, [&] {
     try {
-      std::thread([post = std::move(post)] { run_audio_capture(post); }).detach();
+      std::thread([post = std::move(post)] {
+        name_this_thread(L"velka-audio");
+        run_audio_capture(post);
+      }).detach();
     } catch (...) {
       // No thread: the beat bars never move.
     }

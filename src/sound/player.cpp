@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/thread_name.h"
 #include "config/log.h"
 
 namespace velka {
@@ -40,6 +41,7 @@ void start_sound_thread() {
     if (!sound_output_supported()) return;
     try {
       std::thread([] {
+        name_this_thread(L"velka-sound");
         run_sound_player(shared_work(), open_default_sound_output,
                          [](std::string text) { append_log_line("dial sound failed: " + text); });
       }).detach();

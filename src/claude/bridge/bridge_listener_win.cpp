@@ -8,8 +8,7 @@
 
 #include "claude/bridge/bridge_listener.h"
 #include "claude/bridge/peer_owner_win.h"
-
-extern "C" __declspec(dllimport) HRESULT WINAPI SetThreadDescription(HANDLE thread, PCWSTR description);
+#include "base/thread_name.h"
 
 namespace velka {
 
@@ -196,7 +195,7 @@ void run_bridge_listener(uint16_t port, BridgeSink sink) {
 bool spawn_bridge_listener_thread(uint16_t port, BridgeSink sink) {
   try {
     std::thread t([port, sink = std::move(sink)]() mutable {
-      SetThreadDescription(GetCurrentThread(), L"velka-bridge");
+      name_this_thread(L"velka-bridge");
       run_bridge_listener(port, std::move(sink));
     });
     t.detach();

@@ -3,8 +3,7 @@
 #include <thread>
 
 #include "claude/state/session_files.h"
-
-extern "C" __declspec(dllimport) HRESULT WINAPI SetThreadDescription(HANDLE thread, PCWSTR description);
+#include "base/thread_name.h"
 
 namespace velka {
 
@@ -62,7 +61,7 @@ void watch_claude_sessions_in(const std::filesystem::path& folder, const Session
 bool spawn_sessions_watch_thread(const std::filesystem::path& claude_dir, SessionsSink sink) {
   try {
     std::thread t([folder = claude_dir / "sessions", sink = std::move(sink)] {
-      SetThreadDescription(GetCurrentThread(), L"velka-sessions");
+      name_this_thread(L"velka-sessions");
       watch_claude_sessions_in(folder, sink);
     });
     t.detach();

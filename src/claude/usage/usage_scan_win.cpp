@@ -6,10 +6,8 @@
 
 #include "claude/usage/usage_scan.h"
 #include "claude/usage/usage_scan_win.h"
+#include "base/thread_name.h"
 #include "config/paths.h"
-
-// mingw-w64 does not declare it; kernel32 exports it.
-extern "C" __declspec(dllimport) HRESULT WINAPI SetThreadDescription(HANDLE thread, PCWSTR description);
 
 namespace velka::usage {
 
@@ -98,7 +96,7 @@ void scan_claude_usage(UsageSink sink) {
 void spawn_usage_scan_thread(UsageSink sink) {
   try {
     std::thread([sink = std::move(sink)]() mutable {
-      SetThreadDescription(GetCurrentThread(), L"velka-usage");
+      name_this_thread(L"velka-usage");
       scan_claude_usage(std::move(sink));
     }).detach();
   } catch (...) {
