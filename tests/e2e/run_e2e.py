@@ -1704,6 +1704,76 @@ def case_screen_open_sound(s):
     check(sound.proc.poll() is not None, "the sound server has ended")
 
 
+def loud_span(path):
+    """Seconds from the first to the last sample above 0.001 of full scale
+    (the silences between clicks included)."""
+    import array
+    import wave
+    with wave.open(path) as w:
+        rate, channels = w.getframerate(), w.getnchannels()
+        samples = array.array("h", w.readframes(w.getnframes()))
+    if sys.byteorder != "little":
+        samples.byteswap()
+    loud = [i // channels for i, v in enumerate(samples) if abs(v) > 32.768]
+    return (loud[-1] - loud[0]) / rate if loud else 0.0
+
+
+def case_screen_dial_spin(s):
+    """The wheel over the open corner dial: one notch turns it a step with
+    one click and opens the panel under it; ten quick notches coast on with
+    a train of clicks."""
+    sound = SoundServer(s.root)
+    try:
+        # Card sounds off: what is heard is the dial alone.
+        write_config(s, {"dock": {"corner": "top-left"}, "sound_reference_db": 0, "card_sounds": False})
+        xdotool("mousemove", 900, 700)
+        proc = s.start_program()
+        check(s.wait_window(), "the program shows its island window")
+        disc, took = poll(lambda: Shot().box(0, 40, 80, 80), FRAME_BOUND)
+        check(disc is not None, "the collapsed island is a disc in the corner (%.1f s)" % took)
+        # Wine's stand-in tray window lies over the disc's lower half: the
+        # pointer comes in above it, as in the corner case.
+        for step in range(1, 4):
+            xdotool("mousemove", 40 + step, 40 + step)
+            time.sleep(0.3)
+        xdotool("mousemove", 600, 600)
+        time.sleep(1)
+        xdotool("mousemove", 34, 15)
+        dial, took = poll(lambda: Shot().box(0, 70, 70, 170), FRAME_BOUND)
+        check(dial is not None, "hovering the corner disc opens the dial (%.1f s)" % took)
+        time.sleep(1.5)
+        home = Shot(picture("dial-home")).box(90, 0, Shot.W, 480)
+        xdotool("mousemove", 82, 82)  # over the dial's centre
+        time.sleep(0.3)
+
+        def notches(name, count):
+            wav = os.path.join(s.root, name + ".wav")
+            recorder = sound.record(wav)
+            try:
+                xdotool("click", "--repeat", count, "--delay", 25, 5)  # toward the user
+                time.sleep(2)
+            finally:
+                stop_recorder(recorder)
+            if PICTURES:
+                shutil.copy(wav, PICTURES)
+            return heard(wav)[1], loud_span(wav)
+        peak, one = notches("dial-one-notch", 1)
+        print("figure: one notch heard over %.3f s at peak %.3f" % (one, peak))
+        check(peak > 0.01, "one notch over the dial clicks: peak %.3f" % peak)
+        check(one < 0.2, "once: heard over %.3f s" % one)
+        turned, took = poll(lambda: (lambda b: b if b and b != home else None)(Shot().box(90, 0, Shot.W, 480)), 10)
+        check(turned is not None, "the dial stopped a step on and the panel under it opened: %s, was %s" % (turned, home))
+        Shot(picture("dial-one-step"))
+        peak, train = notches("dial-ten-notches", 10)
+        print("figure: ten notches heard over %.3f s at peak %.3f" % (train, peak))
+        check(train > 0.2 and train > 1.5 * one,
+              "ten quick notches sound a train of clicks as the dial coasts: over %.3f s against %.3f s" % (train, one))
+        Shot(picture("dial-coasted"))
+        stop_island(s, proc)
+    finally:
+        sound.close()
+
+
 def start_fake_mood(s):
     """The fake chat endpoint and catalogue search (tests/fakes) on 127.0.0.1."""
     proc, port, port_file = start_fake(s, "mood_services")
@@ -1801,7 +1871,8 @@ SCREEN_CASES = {"screen_sliver_and_home": case_screen_sliver_and_home,
                 "screen_clipboard": case_screen_clipboard, "screen_clipboard_paste": case_screen_clipboard_paste,
                 "screen_quick_chat": case_screen_quick_chat, "screen_win_space": case_screen_win_space,
                 "screen_open_sound": case_screen_open_sound,
-                "screen_mood": case_screen_mood, "screen_tray_commands": case_screen_tray_commands}
+                "screen_mood": case_screen_mood, "screen_tray_commands": case_screen_tray_commands,
+                "screen_dial_spin": case_screen_dial_spin}
 
 KEYBOARD_CASES = {"screen_clipboard", "screen_clipboard_paste", "screen_quick_chat", "screen_win_space",
                   "screen_tray_commands"}
