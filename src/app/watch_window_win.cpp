@@ -235,6 +235,25 @@ void on_card_click(App& app, size_t index, LPARAM lparam) {
   }
 }
 
+// Where the cursor was when the message being handled was posted: a busy
+// thread handles a press or a move late, when the cursor is elsewhere.
+POINT message_cursor() {
+  const DWORD at = GetMessagePos();
+  return {static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+}
+
+// A pressed bubble follows the cursor once the press has become a drag.
+void follow_drag(WatchBubble& b) {
+  const POINT cursor = message_cursor();
+  const int32_t dx = cursor.x - b.press_cursor.x, dy = cursor.y - b.press_cursor.y;
+  if (!watch_press_drags(dx, dy, b.moved)) return;
+  b.moved = true;
+  const int32_t size = size_of(b);
+  const WatchPoint to{b.press_pos.x + dx, b.press_pos.y + dy};
+  b.pos = clamp_watch_point(to, size, work_area_near({to.x + size / 2, to.y + size / 2}));
+  set_watch_window_shape(b, {b.pos.x, b.pos.y, b.pos.x + size, b.pos.y + size});
+}
+
 std::optional<LRESULT> handle_watch_message(App& app, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
   size_t index = app.watch_bubbles.size();
   for (size_t i = 0; i < app.watch_bubbles.size(); ++i)
@@ -244,8 +263,7 @@ std::optional<LRESULT> handle_watch_message(App& app, HWND window, UINT message,
   switch (message) {
     case WM_LBUTTONDOWN: {
       if (b.expanded || b.closing) return 0;
-      POINT cursor{};
-      GetCursorPos(&cursor);
+      const POINT cursor = message_cursor();
       b.moving.reset();
       KillTimer(window, kWatchMoveTimer);
       b.press_cursor = {cursor.x, cursor.y};
@@ -255,24 +273,17 @@ std::optional<LRESULT> handle_watch_message(App& app, HWND window, UINT message,
       SetCapture(window);
       return 0;
     }
-    case WM_MOUSEMOVE: {
-      if (!b.pressed) return 0;
-      POINT cursor{};
-      GetCursorPos(&cursor);
-      const int32_t dx = cursor.x - b.press_cursor.x, dy = cursor.y - b.press_cursor.y;
-      if (!watch_press_drags(dx, dy, b.moved)) return 0;
-      b.moved = true;
-      const int32_t size = size_of(b);
-      const WatchPoint to{b.press_pos.x + dx, b.press_pos.y + dy};
-      b.pos = clamp_watch_point(to, size, work_area_near({to.x + size / 2, to.y + size / 2}));
-      set_watch_window_shape(b, {b.pos.x, b.pos.y, b.pos.x + size, b.pos.y + size});
+    case WM_MOUSEMOVE:
+      if (b.pressed) follow_drag(b);
       return 0;
-    }
     case WM_LBUTTONUP: {
       if (b.expanded) {
         on_card_click(app, index, lparam);
         return 0;
       }
+      // The drop point is where the button came up, whatever moves a
+      // busy thread saw before.
+      if (b.pressed) follow_drag(b);
       const bool click = b.pressed && !b.moved;
       b.pressed = false;
       ReleaseCapture();
