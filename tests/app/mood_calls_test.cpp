@@ -53,6 +53,14 @@ struct MoodIsland : test::Island {
     info.timeline = MediaTimeline{position, length, static_cast<double>(host->unix_ms) / 1000.0, 1};
     apply_ui_event(app, UiEvent::Media{info});
   }
+  // QQ Music starts the song a second after its send and reports again 4 s
+  // in (the first report of a song is not yet trusted).
+  void song_comes_on(size_t song, double length) {
+    wait(1);
+    qq_plays("song " + std::to_string(song), 0, length);
+    wait(4);
+    qq_plays("song " + std::to_string(song), 4, length);
+  }
   void wait(double seconds) { host->advance(std::chrono::milliseconds(static_cast<int64_t>(seconds * 1000))); }
   std::optional<uint32_t> step_timer() const {
     auto it = host->armed.find(kMoodStepTimer);
@@ -226,10 +234,7 @@ TEST(MoodSupervision, Timer17SendsTheNextSongAndTheWholeListenIsScored) {
   App& app = island.app;
   request_mood_for_now(app);
   island.make_ready(3);
-  island.wait(1);
-  island.qq_plays("song 0", 0, 210);
-  island.wait(4);
-  island.qq_plays("song 0", 4, 210);
+  island.song_comes_on(0, 210);
   ASSERT_EQ(island.step_timer(), 204800u);
   // No report while the song runs on: the timer's run reads where it must be.
   island.wait(204.8);
@@ -267,20 +272,14 @@ TEST(MoodSupervision, QqMusicGoingOnAtTheEndMovesOnAndOtherMusicLetsGo) {
   App& app = island.app;
   request_mood_for_now(app);
   island.make_ready(3);
-  island.wait(1);
-  island.qq_plays("song 0", 0, 100);
-  island.wait(4);
-  island.qq_plays("song 0", 4, 100);
+  island.song_comes_on(0, 100);
   island.wait(91);  // 5 s before the expected end, a song of QQ Music's own
   island.qq_plays("Not ours", 0, 180);
   ASSERT_EQ(island.plays.size(), 2u);
   EXPECT_EQ(island.plays[1].song, 1u);
 
   // Song 1 comes on; halfway through, the user plays something else.
-  island.wait(1);
-  island.qq_plays("song 1", 0, 200);
-  island.wait(4);
-  island.qq_plays("song 1", 4, 200);
+  island.song_comes_on(1, 200);
   island.wait(100);
   island.qq_plays("song 1", 104, 200);
   island.wait(20);
