@@ -187,8 +187,8 @@ TEST(MoodCalls, APlayThreadThatCannotStartShowsAFailure) {
   EXPECT_FALSE(island.app.mood_playback.current_song);
 }
 
-// Each run reads the session's timeline: the song on at `position` of
-// `length` seconds, first seen 4 s earlier at its start.
+// Each run reads the session's timeline: the song on at `position` of 210
+// seconds, first seen at its start 4 s earlier (or at `first`, 2 s earlier).
 TEST(MoodSupervision, TheTimelineTimesTheNextSong) {
   struct Case {
     const char* what;
@@ -197,9 +197,11 @@ TEST(MoodSupervision, TheTimelineTimesTheNextSong) {
     bool playing;
     std::optional<size_t> play;
     std::optional<uint32_t> timer_ms;
+    double first = 0;
   } cases[] = {
       {"200 s left: the check 1.2 s before the end", 0, 10, true, std::nullopt, 198800},
       {"1.3 s left: the next song at once", 0, 208.7, true, 1, std::nullopt},
+      {"1.3 s left of a song matched 2 s ago: checked again 1.5 s later", 0, 208.7, true, std::nullopt, 1500, 206.7},
       {"paused: adopted, nothing timed", 1, 10, false, std::nullopt, std::nullopt},
       {"the last song, 200 s left: checked before the end all the same", 2, 10, true, std::nullopt, 198800},
       {"the last song, 1.3 s left: nothing sent", 2, 208.7, true, std::nullopt, std::nullopt},
@@ -213,8 +215,8 @@ TEST(MoodSupervision, TheTimelineTimesTheNextSong) {
     if (c.song) play_mood_song(app, c.song);
     const size_t sent = island.plays.size();
     island.wait(1);
-    island.qq_plays("song " + std::to_string(c.song), 0, 210);
-    island.wait(4);
+    island.qq_plays("song " + std::to_string(c.song), c.first, 210);
+    island.wait(c.first ? 2 : 4);
     island.qq_plays("song " + std::to_string(c.song), c.position, 210, c.playing);
     EXPECT_EQ(island.step_timer(), c.timer_ms);
     if (c.play) {
