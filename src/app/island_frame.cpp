@@ -20,6 +20,7 @@
 #include "comp/bindings.h"
 #include "comp/fades.h"
 #include "comp/ring.h"
+#include "comp/scene_frame.h"
 #include "config/log.h"
 #include "comp/layers.h"
 #include "comp/shape_slots.h"
@@ -430,7 +431,8 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
   // Whatever changes the scene between frames (a beat, the wheel) asks the
   // frame clock for a frame itself.
   if (!scene.compositor->has_change_hook())
-    scene.compositor->set_change_hook([&app] { app.host->arm_timer(kSceneFrameTimer, 0); });
+    scene.compositor->set_change_hook(
+        [&app, c = scene.compositor.get()] { app.host->arm_timer(kSceneFrameTimer, comp_change_delay_ms(*c)); });
   const PanelNow now = panel_now(app);
   const float W = app.work_width, H = app.work_height;
   const bool dragging = app.drag && app.drag->island_dragging;

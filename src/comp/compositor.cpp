@@ -700,6 +700,7 @@ void Compositor::tick() { tick_at(now()); }
 
 void Compositor::tick_at(double t) {
   change_told_ = false;  // this frame shows what changed before it
+  last_tick_ = t;
   // Objects that follow others by expression are evaluated after every key
   // frame; a second sweep over the same list does it (evaluate orders its
   // own properties).

@@ -555,6 +555,8 @@ class Compositor {
   bool has_change_hook() const { return static_cast<bool>(change_hook_); }
   // Something the frames show changed: tells the hook, once until the next tick.
   void changed();
+  // When the last tick was (none before the first).
+  std::optional<double> last_tick() const { return last_tick_; }
 
   std::shared_ptr<ContainerVisual> create_container_visual();
   std::shared_ptr<SpriteVisual> create_sprite_visual();
@@ -585,6 +587,7 @@ class Compositor {
   bool has_root_ = false;
   std::function<void()> change_hook_;
   bool change_told_ = false;  // since the last tick
+  std::optional<double> last_tick_;
 };
 
 }  // namespace velka

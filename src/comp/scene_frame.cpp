@@ -28,6 +28,14 @@ std::optional<uint32_t> comp_next_frame_delay_ms(const IslandScene& scene) {
   return static_cast<uint32_t>(std::min(std::ceil(wait), 60'000.0));
 }
 
+uint32_t comp_change_delay_ms(const Compositor& c) {
+  const auto last = c.last_tick();
+  if (!last) return 0;
+  const double since = (c.now() - *last) * 1000.0;
+  if (!(since < kFrameIntervalMs)) return 0;
+  return static_cast<uint32_t>(std::ceil(kFrameIntervalMs - std::max(since, 0.0)));
+}
+
 std::optional<uint32_t> comp_after_frame_delay_ms(const IslandScene& scene, bool moving_before) {
   if (auto next = comp_next_frame_delay_ms(scene)) return next;
   if (moving_before) return 0u;

@@ -36,6 +36,12 @@ class SceneFrames {
 // something moves, the wait until a delay or step ends otherwise.
 std::optional<uint32_t> comp_next_frame_delay_ms(const IslandScene& scene);
 
+// Milliseconds until a change made now is drawn: at once, but never sooner
+// than a frame interval after the last frame, so changes that arrive as
+// fast as frames (a beat's levels) are drawn at the display rate, not
+// twice as often.
+uint32_t comp_change_delay_ms(const Compositor& c);
+
 // The frame clock after a frame was drawn: `moving_before` tells whether
 // anything animated when the frame began. A frame during which the last
 // animation ended showed a moment before that end, so one more frame (at

@@ -169,7 +169,9 @@ std::expected<void, GfxError> comp_attach_window(IslandScene& scene, HWND window
   scene.window_target = std::make_shared<LayeredWindowTarget>(window, std::move(gfx), std::move(*dc));
   // A change between frames (a beat's levels, the wheel's angle) asks for
   // the frame that shows it.
-  scene.compositor->set_change_hook([window] { comp_schedule_frame(window); });
+  scene.compositor->set_change_hook([window, c = scene.compositor.get()] {
+    SetTimer(window, kFrameTimer, comp_change_delay_ms(*c), nullptr);
+  });
   return {};
 }
 

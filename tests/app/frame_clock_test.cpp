@@ -9,7 +9,6 @@
 
 #include "app/apply_events.h"
 #include "app/island_modes.h"
-#include "app/island_timers.h"
 #include "app/island_wheel.h"
 #include "app/placement.h"
 #include "app/refresh.h"
@@ -23,11 +22,7 @@ namespace {
 
 using namespace std::chrono_literals;
 
-struct Frames {
-  int drawn = 0;
-  int empty = 0;  // frames that changed no pixel
-  double damaged = 0;
-};
+using test::FrameCount;
 
 // An island on a 1920 x 1080 monitor whose scene runs on the host's clock.
 struct LiveIsland : test::Island {
@@ -41,39 +36,15 @@ struct LiveIsland : test::Island {
     take_work_area(app, {0, 0, 1920, 1079, 1.0f});
   }
 
-  // Runs the island for `seconds` with nothing happening but its timers:
-  // each fires at its time (again every period until killed); the frame
-  // timer draws a frame and is armed again as the window arms it.
-  Frames live(double seconds) {
-    const Instant end = host->mono + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(seconds));
-    Frames n;
-    for (int guard = 0; guard < 200'000; ++guard) {
-      std::optional<std::pair<Instant, unsigned>> next;
-      for (auto [id, ms] : host->armed) {
-        const Instant at = host->armed_at[id] + std::chrono::milliseconds(ms);
-        if (!next || at < next->first) next = {at, id};
-      }
-      if (!next || next->first > end) break;
-      if (next->first > host->mono) host->advance(std::chrono::duration_cast<std::chrono::milliseconds>(next->first - host->mono));
-      host->mono = std::max(host->mono, next->first);
-      const unsigned id = next->second;
-      host->armed_at[id] = host->mono;
-      if (id != kSceneFrameTimer) {
-        on_island_timer(app, id);
-        continue;
-      }
-      host->armed.erase(id);
-      const bool moving = app.scene->compositor->animating();
+  // The island by itself for a while; the frame timer draws the scene on
+  // a recording canvas.
+  FrameCount live(double seconds) {
+    return test::run_island_timers(app, *host, seconds, [this] {
       const RectF area = frames.prepare(*app.scene, 1920, 1079);
       canvas.reset();
       frames.draw(canvas, area);
-      ++n.drawn;
-      if (!(area.w > 0 && area.h > 0)) ++n.empty;
-      n.damaged += static_cast<double>(area.w) * area.h;
-      if (auto delay = comp_after_frame_delay_ms(*app.scene, moving)) host->arm_timer(kSceneFrameTimer, *delay);
-    }
-    if (end > host->mono) host->advance(std::chrono::duration_cast<std::chrono::milliseconds>(end - host->mono));
-    return n;
+      return area;
+    });
   }
 
   std::optional<uint32_t> frame_timer() const {
@@ -102,7 +73,7 @@ TEST(FrameClock, TheCornerRingLeftAloneDrawsOnlyAsItsPixelsTurn) {
   refresh_island(s.app);
   ASSERT_TRUE(s.app.scene->ring);
   s.live(3);  // the ring's entrance
-  const Frames minute = s.live(60);
+  const FrameCount minute = s.live(60);
   // The ring turns once in 5.2 s: it keeps moving, but a frame comes only
   // when its drawing has moved by about half a pixel, not at every 16 ms.
   EXPECT_GT(minute.drawn, 10 * 60) << "the ring still turns smoothly";
@@ -152,10 +123,19 @@ TEST(FrameClock, ABeatDrawsAtOnceWhereverItsBarsAre) {
     s.live(3);
     s.host->arm_timer(kSceneFrameTimer, 500);  // whatever the clock had in mind
     EXPECT_FALSE(apply_ui_event(s.app, UiEvent{UiEvent::Beat{levels(0.9f)}})) << c.what;
-    EXPECT_EQ(s.frame_timer(), 0u) << c.what << ": the beat asks for a frame at once";
-    const Frames beat = s.live(0.05);
+    ASSERT_TRUE(s.frame_timer()) << c.what;
+    EXPECT_LE(*s.frame_timer(), kFrameIntervalMs) << c.what << ": the beat asks for the next frame";
+    const FrameCount beat = s.live(0.05);
     EXPECT_GT(beat.drawn, 0) << c.what;
     EXPECT_GT(beat.damaged, 0) << c.what << ": the bars moved";
+    // Levels as fast as the display: the bars move at its rate, not faster.
+    FrameCount second;
+    for (int i = 0; i < 60; ++i) {
+      (void)apply_ui_event(s.app, UiEvent{UiEvent::Beat{levels(i % 2 ? 0.2f : 0.9f)}});
+      second.drawn += s.live(1.0 / 60).drawn;
+    }
+    EXPECT_GE(second.drawn, 55) << c.what;
+    EXPECT_LE(second.drawn, 62) << c.what;
     // Once the bars have settled (and with nothing endless on screen) the
     // clock stops again.
     if (c.dock.kind != Dock::Kind::Corner) {

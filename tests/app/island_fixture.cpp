@@ -2,6 +2,8 @@
 
 #include "app/island_frame.h"
 #include "app/island_modes.h"
+#include "app/island_timers.h"
+#include "comp/scene_frame.h"
 
 namespace velka::test {
 
@@ -95,6 +97,41 @@ RecordingCanvas panel_drawing(const App& app) {
     break;
   }
   return canvas;
+}
+
+FrameCount run_island_timers(App& app, RecordingHost& host, double seconds, const std::function<RectF()>& draw) {
+  using std::chrono::milliseconds;
+  const Instant end = host.mono + std::chrono::duration_cast<Instant::duration>(std::chrono::duration<double>(seconds));
+  auto advance_to = [&](Instant t) {
+    if (t > host.mono) host.advance(std::chrono::duration_cast<milliseconds>(t - host.mono));
+    host.mono = std::max(host.mono, t);
+  };
+  FrameCount n;
+  for (int guard = 0; guard < 1'000'000; ++guard) {
+    std::optional<std::pair<Instant, unsigned>> next;
+    for (auto [id, ms] : host.armed) {
+      const Instant at = host.armed_at[id] + milliseconds(ms);
+      if (!next || at < next->first) next = {at, id};
+    }
+    if (!next || next->first > end) break;
+    advance_to(next->first);
+    const unsigned id = next->second;
+    host.armed_at[id] = host.mono;
+    if (id != kSceneFrameTimer) {
+      on_island_timer(app, id);
+      continue;
+    }
+    host.armed.erase(id);
+    if (!app.scene) continue;
+    const bool moving = app.scene->compositor->animating();
+    const RectF area = draw();
+    ++n.drawn;
+    if (!(area.w > 0 && area.h > 0)) ++n.empty;
+    n.damaged += static_cast<double>(area.w) * area.h;
+    if (auto delay = comp_after_frame_delay_ms(*app.scene, moving)) host.arm_timer(kSceneFrameTimer, *delay);
+  }
+  advance_to(end);
+  return n;
 }
 
 void run_scenario(Island& island, const std::vector<Step>& steps) {

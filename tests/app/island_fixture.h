@@ -148,6 +148,19 @@ struct Screen : Island {
   double clock = 100;
 };
 
+// Frames drawn while the island ran by itself.
+struct FrameCount {
+  int drawn = 0;
+  int empty = 0;  // frames that changed no pixel
+  double damaged = 0;  // pixels, summed over the frames
+};
+
+// Runs the island for `seconds` of the host's clock with nothing happening
+// but its timers: each fires at its time (again every period until killed);
+// the frame timer calls `draw` (which draws a frame and returns the area it
+// drew) and is armed again as the window arms it.
+FrameCount run_island_timers(App& app, RecordingHost& host, double seconds, const std::function<RectF()>& draw);
+
 // What the live panel layer of the shown view drew, replayed into a
 // recording canvas (empty when there is none).
 RecordingCanvas panel_drawing(const App& app);
