@@ -120,14 +120,16 @@ struct FrameDue {
   // How far a change of property `name` from `a` to `b` moves what the
   // object draws: pixels, or levels of an opacity or colour; infinite when
   // it cannot be told.
+  // `ext` holds the object's extent once it was needed.
   static float moved(const CompositionObject& o, const Seen& s, const std::string& name, const Value& a,
-                     const Value& b) {
+                     const Value& b, std::optional<std::pair<float, Vec2>>& ext) {
     if (name == "Opacity" || name == "Color") return 255 * largest_step(a, b, 0, 4);
     if (s.kind == Kind::Other) return kUnknown;
     if (name == "Offset" || name == "CenterPoint") return s.px * std::hypot(a.v[0] - b.v[0], a.v[1] - b.v[1]);
     const bool scale = name == "Scale", turn = name == "RotationAngle";
     if (!scale && !turn) return kUnknown;
-    const auto [reach, half] = extent(o, s);
+    if (!ext) ext = extent(o, s);
+    const auto [reach, half] = *ext;
     if (scale) return s.px * std::max(std::fabs(a.v[0] - b.v[0]) * half.x, std::fabs(a.v[1] - b.v[1]) * half.y);
     if (s.kind == Kind::Visual) {
       const Vec3 axis = static_cast<const Visual&>(o).rotation_axis();
@@ -150,10 +152,11 @@ struct FrameDue {
     if (!n) return std::nullopt;
     const double at = run.start + *n;
     if (at > t) return at;  // a delay or a step: known exactly
+    std::optional<std::pair<float, Vec2>> ext;
     for (int k = 1; k <= kLookAheadFrames; ++k) {
       const double tk = t + k * kDisplayInterval;
       auto [next, running] = o.value_at(p, tk);
-      if (!running || !(moved(o, s, p.name, p.value, next) < kVisibleStep)) return k == 1 ? t : tk;
+      if (!running || !(moved(o, s, p.name, p.value, next, ext) < kVisibleStep)) return k == 1 ? t : tk;
     }
     return t + kLookAheadFrames * kDisplayInterval;
   }
@@ -170,6 +173,7 @@ std::optional<double> Compositor::next_frame_time() const {
 
   FrameDue walk;
   if (has_root_) {
+    walk.seen.reserve(512);
     auto root = root_.lock();
     if (!root) return std::nullopt;
     walk.visit(*root, 1, {});

@@ -1865,6 +1865,68 @@ def case_screen_mood(s):
         stop_fake(fake, port_file)
 
 
+def program_pids(s):
+    """The Linux processes running this session's program (Wine runs each
+    copy as one); other sessions' copies on the machine are not counted."""
+    exe = win_path(s.exe).lower().encode()
+    pids = []
+    for entry in os.listdir("/proc"):
+        if not entry.isdigit():
+            continue
+        try:
+            with open("/proc/%s/cmdline" % entry, "rb") as f:
+                argv = f.read().split(b"\0")
+        except OSError:
+            continue
+        if argv and argv[0].lower() == exe:
+            pids.append(int(entry))
+    return pids
+
+
+def cpu_seconds(pid):
+    """The CPU time a process has used, all its threads, user and system."""
+    with open("/proc/%d/stat" % pid) as f:
+        fields = f.read().rsplit(")", 1)[1].split()
+    return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
+
+
+IDLE_CORNER_CPU = 0.05  # share of one core
+IDLE_WINDOW = 10  # seconds measured
+
+
+def case_screen_idle_corner_cpu(s):
+    import json
+    os.makedirs(os.path.join(s.roaming, "Velka"), exist_ok=True)
+    with open(os.path.join(s.roaming, "Velka", "config.json"), "w") as f:
+        json.dump({"dock": {"corner": "top-left"}}, f)
+    xdotool("mousemove", 900, 700)  # away from the corner, so that it stays collapsed
+    proc = s.start_program()
+    check(s.wait_window(), "the program shows its island window")
+    disc, took = poll(lambda: (lambda b: b if b and b[0] < 20 and b[1] < 20 and size_of(b)[0] < 80 else None)(
+        Shot().box()), FRAME_BOUND)
+    check(disc is not None, "the collapsed island is a disc in the corner: %s" % (disc,))
+    pids, _ = poll(lambda: program_pids(s), 10)
+    check(len(pids) == 1, "one Velka.exe process: %s" % pids)
+    time.sleep(3)  # start-up work and the ring's entrance are over
+    # The ring keeps turning: shots a moment apart differ round the disc.
+    first = Shot(picture("corner-ring-1"))
+    time.sleep(0.25)
+    second = Shot(picture("corner-ring-2"))
+    x0, y0, x1, y1 = disc
+    moved = sum(1 for y in range(y0, y1) for x in range(x0, x1) if not near(first.pixel(x, y), second.pixel(x, y), 8))
+    check(moved > 0, "the ring still turns on screen")
+    Shot(picture("corner-ring-3"))
+    # Its own CPU time, so a loaded machine makes it no costlier.
+    before = cpu_seconds(pids[0])
+    time.sleep(IDLE_WINDOW)
+    used = cpu_seconds(pids[0]) - before
+    print("figure: idle corner island %.2f s of CPU in %d s (%.1f %% of a core)" % (used, IDLE_WINDOW,
+                                                                                 100 * used / IDLE_WINDOW))
+    check(used <= IDLE_CORNER_CPU * IDLE_WINDOW, "the idle corner island costs at most %d %% of a core: %.2f s in %d s"
+          % (100 * IDLE_CORNER_CPU, used, IDLE_WINDOW))
+    stop_island(s, proc)
+
+
 SCREEN_CASES = {"screen_sliver_and_home": case_screen_sliver_and_home,
                 "screen_dock_and_dial": case_screen_dock_and_dial, "screen_fullscreen": case_screen_fullscreen,
                 "screen_claude": case_screen_claude, "screen_urgent_alert": case_screen_urgent_alert,
@@ -1872,7 +1934,8 @@ SCREEN_CASES = {"screen_sliver_and_home": case_screen_sliver_and_home,
                 "screen_quick_chat": case_screen_quick_chat, "screen_win_space": case_screen_win_space,
                 "screen_open_sound": case_screen_open_sound,
                 "screen_mood": case_screen_mood, "screen_tray_commands": case_screen_tray_commands,
-                "screen_dial_spin": case_screen_dial_spin}
+                "screen_dial_spin": case_screen_dial_spin,
+                "screen_idle_corner_cpu": case_screen_idle_corner_cpu}
 
 KEYBOARD_CASES = {"screen_clipboard", "screen_clipboard_paste", "screen_quick_chat", "screen_win_space",
                   "screen_tray_commands"}
