@@ -7,7 +7,9 @@
 // display for the Direct2D figures).
 
 #include <chrono>
+#include <algorithm>
 #include <cstdio>
+#include <cstdlib>
 #include <ctime>
 #include <string>
 
@@ -88,7 +90,9 @@ struct Bench {
 
 }  // namespace
 
-int main() {
+// The idle scenes are measured for argv[1] seconds (20 by default).
+int main(int argc, char** argv) {
+  const double idle = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 20;
 #ifdef _WIN32
   WNDCLASSW wc{};
   wc.lpfnWndProc = DefWindowProcW;
@@ -129,22 +133,22 @@ int main() {
     b.run(3);  // entrances settle
   };
   start(Dock::edge(Dock::Kind::Top, 0.5f));
-  b.measure("idle top sliver", 20);
+  b.measure("idle top sliver", idle);
   start(Dock::at_corner(0));
-  b.measure("idle corner disc with its ring", 20);
+  b.measure("idle corner disc with its ring", idle);
   expand_island(app);
   b.run(3);
   collapse_island(app);
   b.run(3);
-  b.measure("corner disc after its dial opened and closed", 20);
+  b.measure("corner disc after its dial opened and closed", idle);
   start(Dock::edge(Dock::Kind::Top, 0.5f));
-  b.measure("the sliver after it was dragged to the top", 20);
+  b.measure("the sliver after it was dragged to the top", idle);
 
   app.media.has_session = app.media.playing = true;
   app.config.beat = true;
   start(Dock::edge(Dock::Kind::Top, 0.5f));
   float level = 0;
-  b.measure("beat levels at 60 events a second (sliver)", 10, [&] {
+  b.measure("beat levels at 60 events a second (sliver)", idle / 2, [&] {
     level = level > 0.8f ? 0.1f : level + 0.13f;
     BandLevels l;
     l.bands.fill(level);
