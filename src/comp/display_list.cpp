@@ -292,9 +292,11 @@ RectF display_damage(const DisplayList& before, const DisplayList& after) {
   return intersect_rect({x0, y0, x1 - x0, y1 - y0}, window);
 }
 
-void draw_display_list(const DisplayList& list, Canvas& c, const RectF& area) {
+void draw_display_list(const DisplayList& list, Canvas& c, const RectF& area, Point origin) {
   if (empty(area)) return;
-  c.set_transform(Matrix::identity());
+  // The canvas's pixel (0, 0) is the list's pixel `origin`.
+  const Matrix shift = Matrix::translation(-origin.x, -origin.y);
+  c.set_transform(shift);
   c.push_clip(area);
   c.clear({0, 0, 0, 0});
   for (size_t i = 0; i < list.items.size(); ++i) {
@@ -306,7 +308,7 @@ void draw_display_list(const DisplayList& list, Canvas& c, const RectF& area) {
           i = item.group_end;  // past the group's EndGroup
           continue;
         }
-        c.set_transform(item.transform);
+        c.set_transform(item.transform * shift);
         LayerParams params;
         params.content_bounds = transformed_bounds(visible, item.transform.inverted());
         if (item.clipped) params.mask = item.geometry;
@@ -315,37 +317,48 @@ void draw_display_list(const DisplayList& list, Canvas& c, const RectF& area) {
         break;
       }
       case DisplayItem::Kind::EndGroup:
-        c.set_transform(Matrix::identity());
+        c.set_transform(shift);
         c.pop_layer();
         break;
       case DisplayItem::Kind::Fill:
       case DisplayItem::Kind::Stroke:
         if (empty(intersect_rect(item.bounds, area))) continue;
-        c.set_transform(item.transform);
+        c.set_transform(item.transform * shift);
         if (item.kind == DisplayItem::Kind::Fill) fill_shape(c, item.geometry, item.brush);
         else stroke_shape(c, item.geometry, item.brush, item.stroke_width,
                           item.stroke_style ? &*item.stroke_style : nullptr);
         break;
       case DisplayItem::Kind::Picture:
         if (empty(intersect_rect(item.bounds, area))) continue;
-        c.set_transform(item.transform);
+        c.set_transform(item.transform * shift);
         if (item.opacity < 1) {
           LayerParams params;
           params.content_bounds = item.picture_clip;
           params.opacity = item.opacity;
           c.push_layer(params);
-          item.picture->replay(c, item.transform);
+          item.picture->replay(c, item.transform * shift);
           c.pop_layer();
         } else {
           c.push_clip(item.picture_clip);
-          item.picture->replay(c, item.transform);
+          item.picture->replay(c, item.transform * shift);
           c.pop_clip();
         }
         break;
     }
   }
-  c.set_transform(Matrix::identity());
   c.pop_clip();
+  c.set_transform(Matrix::identity());
+}
+
+RectF display_bounds(const DisplayList& list) {
+  RectF drawn{};
+  for (const DisplayItem& i : list.items)
+    if (i.kind != DisplayItem::Kind::BeginGroup && i.kind != DisplayItem::Kind::EndGroup)
+      drawn = union_rect(drawn, i.bounds);
+  if (empty(drawn)) return {};
+  const float x0 = std::floor(drawn.x), y0 = std::floor(drawn.y);
+  const float x1 = std::ceil(drawn.right()), y1 = std::ceil(drawn.bottom());
+  return intersect_rect({x0, y0, x1 - x0, y1 - y0}, {0, 0, list.width, list.height});
 }
 
 }  // namespace velka

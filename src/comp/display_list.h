@@ -49,8 +49,12 @@ DisplayList build_display_list(const Visual& root, float width, float height);
 RectF display_damage(const DisplayList& before, const DisplayList& after);
 
 // Clears `area` (window pixels) to transparent and draws the items that
-// touch it. The canvas's transform is window pixels at identity.
-void draw_display_list(const DisplayList& list, Canvas& canvas, const RectF& area);
+// touch it. The canvas's pixel (0, 0) shows the window's pixel `origin`
+// (a canvas holding only part of the window).
+void draw_display_list(const DisplayList& list, Canvas& canvas, const RectF& area, Point origin = {});
+
+// The whole-pixel area the list draws into (empty when it draws nothing).
+RectF display_bounds(const DisplayList& list);
 
 // The whole-pixel rectangle holding both; an empty one leaves the other.
 RectF union_rect(const RectF& a, const RectF& b);

@@ -12,11 +12,28 @@ RectF SceneFrames::prepare(IslandScene& scene, float width, float height) {
   return display_damage(last_, next_);
 }
 
-void SceneFrames::draw(Canvas& canvas, const RectF& area) {
-  draw_display_list(next_, canvas, area);
+void SceneFrames::draw(Canvas& canvas, const RectF& area, Point origin) {
+  draw_display_list(next_, canvas, area, origin);
   last_ = std::move(next_);
   next_ = {};
   have_last_ = true;
+}
+
+RectF choose_surface(const RectF& current, const RectF& drawn, float width, float height) {
+  const RectF window{0, 0, width, height};
+  auto area = [](const RectF& r) { return r.w * r.h; };
+  RectF need = intersect_rect(drawn, window);
+  if (!(need.w > 0) || !(need.h > 0)) need = {0, 0, 1, 1};
+  const float x0 = std::floor(need.x / kSurfaceCell) * kSurfaceCell;
+  const float y0 = std::floor(need.y / kSurfaceCell) * kSurfaceCell;
+  const float x1 = std::ceil(need.right() / kSurfaceCell) * kSurfaceCell;
+  const float y1 = std::ceil(need.bottom() / kSurfaceCell) * kSurfaceCell;
+  const RectF cells = intersect_rect({x0, y0, x1 - x0, y1 - y0}, window);
+  const bool holds = current.x <= need.x && current.y <= need.y && current.right() >= need.right() &&
+                     current.bottom() >= need.bottom() && current.x >= 0 && current.y >= 0 &&
+                     current.right() <= width && current.bottom() <= height;
+  if (holds && area(current) <= 2 * area(cells)) return current;
+  return cells;
 }
 
 std::optional<uint32_t> comp_next_frame_delay_ms(const IslandScene& scene) {

@@ -20,8 +20,9 @@ class SceneFrames {
   // width x height pixels and returns the area to draw (the whole window
   // for the first frame or after invalidate; empty when nothing changed).
   RectF prepare(IslandScene& scene, float width, float height);
-  // Draws the prepared frame's area and keeps it as the last frame drawn.
-  void draw(Canvas& canvas, const RectF& area);
+  // Draws the prepared frame's area and keeps it as the last frame drawn;
+  // the canvas's pixel (0, 0) is the window's pixel `origin`.
+  void draw(Canvas& canvas, const RectF& area, Point origin = {});
   // The next frame draws everything (the window's pixels were lost).
   void invalidate() { have_last_ = false; }
   const DisplayList& prepared() const { return next_; }
@@ -30,6 +31,16 @@ class SceneFrames {
   DisplayList last_, next_;
   bool have_last_ = false;
 };
+
+// The part of a window of width x height pixels that is presented: whole
+// cells of kSurfaceCell pixels around what the frame draws, so that a
+// surface keeps its size while a panel grows or slides a little. The
+// current surface stays while it holds everything drawn and is at most
+// twice the area it needs; a frame that draws nothing keeps a surface of
+// one cell. Presenting only this part keeps each frame's buffers, read-back
+// and window update the size of what is on screen, not of the work area.
+inline constexpr float kSurfaceCell = 64;
+RectF choose_surface(const RectF& current, const RectF& drawn, float width, float height);
 
 // Milliseconds until the scene needs its next frame: none while nothing
 // animates (the frame clock stops), at most kFrameIntervalMs while

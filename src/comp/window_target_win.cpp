@@ -28,37 +28,59 @@ std::unexpected<CompError> fail(const GfxError& e) { return comp_fail(e.text());
 
 class LayeredWindowTarget final : public WindowTarget {
  public:
-  LayeredWindowTarget(HWND window, std::shared_ptr<Gfx> gfx, ComPtr<ID2D1DeviceContext> dc)
-      : window_(window), gfx_(std::move(gfx)), dc_(std::move(dc)) {}
+  LayeredWindowTarget(HWND window, std::shared_ptr<Gfx> gfx, ComPtr<ID2D1DeviceContext> dc, RECT area)
+      : window_(window), gfx_(std::move(gfx)), dc_(std::move(dc)), area_(area) {}
   ~LayeredWindowTarget() override { release_dib(); }
 
-  CompResult present(IslandScene& scene) override {
-    RECT r{};
-    if (!GetWindowRect(window_, &r)) return fail(gfx_error("GetWindowRect", HRESULT_FROM_WIN32(GetLastError())));
-    const auto w = static_cast<uint32_t>(std::max<LONG>(r.right - r.left, 0));
-    const auto h = static_cast<uint32_t>(std::max<LONG>(r.bottom - r.top, 0));
-    if (w == 0 || h == 0) return {};
-    if (w != width_ || h != height_) {
-      if (auto ok = resize(w, h); !ok) return fail(ok.error());
-      frames_.invalidate();
-    }
-    RectF damage = frames_.prepare(scene, static_cast<float>(w), static_cast<float>(h));
-    if (!(damage.w > 0) || !(damage.h > 0)) return {};
+  void place(const RECT& area) {
+    if (EqualRect(&area, &area_)) return;
+    area_ = area;
+    frames_.invalidate();
+    shown_ = {};
+  }
 
+  CompResult present(IslandScene& scene) override {
+    const auto w = static_cast<uint32_t>(std::max<LONG>(area_.right - area_.left, 0));
+    const auto h = static_cast<uint32_t>(std::max<LONG>(area_.bottom - area_.top, 0));
+    if (w == 0 || h == 0) return {};
+    RectF damage = frames_.prepare(scene, static_cast<float>(w), static_cast<float>(h));
+    // The window is only the part of the work area the frame draws into:
+    // a new part is drawn whole, the same part only where it changed.
+    const RectF surface =
+        choose_surface(shown_, display_bounds(frames_.prepared()), static_cast<float>(w), static_cast<float>(h));
+    const auto sw = static_cast<uint32_t>(surface.w), sh = static_cast<uint32_t>(surface.h);
+    const bool grow = sw > width_ || sh > height_;
+    const bool shrink = uint64_t{width_} * height_ > 4 * std::max<uint64_t>(uint64_t{sw} * sh, kMinBuffer);
+    const bool same = presented_once_ && !grow && !shrink && surface.x == shown_.x && surface.y == shown_.y &&
+                      surface.w == shown_.w && surface.h == shown_.h;
+    if (same) damage = intersect_rect(damage, surface);
+    else damage = surface;
+    if (!(damage.w > 0) || !(damage.h > 0)) return {};
+    // Growing keeps the larger side of the old buffers, so a panel that
+    // widens and then heightens does not make them twice.
+    if (grow || shrink)
+      if (auto ok = shrink ? resize(sw, sh) : resize(std::max(sw, width_), std::max(sh, height_)); !ok)
+        return fail(ok.error());
+
+    const Point origin{surface.x, surface.y};
     dc_->SetTarget(target_.Get());
     dc_->BeginDraw();
     {
-      D2dCanvas canvas(*gfx_, dc_.Get());
-      frames_.draw(canvas, damage);
+      D2dCanvas canvas(*gfx_, dc_.Get(), &layers_);
+      frames_.draw(canvas, damage, origin);
     }
     HRESULT hr = dc_->EndDraw();
     dc_->SetTarget(nullptr);
     if (FAILED(hr)) {
       width_ = height_ = 0;  // remade, and drawn whole, next time
+      presented_once_ = false;
+      frames_.invalidate();
       return fail(gfx_error("ID2D1DeviceContext::EndDraw", hr));
     }
-    const auto x0 = static_cast<uint32_t>(damage.x), y0 = static_cast<uint32_t>(damage.y);
-    const auto x1 = static_cast<uint32_t>(damage.right()), y1 = static_cast<uint32_t>(damage.bottom());
+    // The changed rectangle in the surface's pixels.
+    const auto x0 = static_cast<uint32_t>(damage.x - origin.x), y0 = static_cast<uint32_t>(damage.y - origin.y);
+    const auto x1 = static_cast<uint32_t>(damage.right() - origin.x);
+    const auto y1 = static_cast<uint32_t>(damage.bottom() - origin.y);
     D2D1_POINT_2U at{x0, y0};
     D2D1_RECT_U src{x0, y0, x1, y1};
     hr = readback_->CopyFromBitmap(&at, target_.Get(), &src);
@@ -68,13 +90,15 @@ class LayeredWindowTarget final : public WindowTarget {
     if (FAILED(hr)) return fail(gfx_error("ID2D1Bitmap1::Map", hr));
     auto* dib = static_cast<uint8_t*>(bits_);
     for (uint32_t y = y0; y < y1; ++y)
-      std::memcpy(dib + (static_cast<size_t>(y) * w + x0) * 4, mapped.bits + static_cast<size_t>(y) * mapped.pitch + x0 * 4,
-                  (x1 - x0) * 4);
+      std::memcpy(dib + (static_cast<size_t>(y) * width_ + x0) * 4,
+                  mapped.bits + static_cast<size_t>(y) * mapped.pitch + x0 * 4, (x1 - x0) * 4);
     readback_->Unmap();
     GdiFlush();
 
-    POINT dst{r.left, r.top}, origin{0, 0};
-    SIZE size{static_cast<LONG>(w), static_cast<LONG>(h)};
+    // Moved, resized and drawn in one call, so the screen never shows the
+    // new place with the old pixels.
+    POINT dst{area_.left + static_cast<LONG>(surface.x), area_.top + static_cast<LONG>(surface.y)}, src_at{0, 0};
+    SIZE size{static_cast<LONG>(sw), static_cast<LONG>(sh)};
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     RECT dirty{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
     UPDATELAYEREDWINDOWINFO info{};
@@ -82,20 +106,24 @@ class LayeredWindowTarget final : public WindowTarget {
     info.pptDst = &dst;
     info.psize = &size;
     info.hdcSrc = mem_dc_;
-    info.pptSrc = &origin;
+    info.pptSrc = &src_at;
     info.pblend = &blend;
     info.dwFlags = ULW_ALPHA;
-    info.prcDirty = presented_once_ ? &dirty : nullptr;
+    info.prcDirty = same ? &dirty : nullptr;
     if (!UpdateLayeredWindowIndirect(window_, &info)) {
-      info.prcDirty = nullptr;  // some systems refuse a dirty rectangle; the whole bitmap is current anyway
+      info.prcDirty = nullptr;  // some systems refuse a dirty rectangle; the whole surface is current anyway
       if (!UpdateLayeredWindowIndirect(window_, &info))
         return fail(gfx_error("UpdateLayeredWindowIndirect", HRESULT_FROM_WIN32(GetLastError())));
     }
+    shown_ = surface;
     presented_once_ = true;
     return {};
   }
 
  private:
+  // Buffers smaller than this are not shrunk further (a sliver's few cells).
+  static constexpr uint64_t kMinBuffer = 256 * 256;
+
   std::expected<void, GfxError> resize(uint32_t w, uint32_t h) {
     release_dib();
     target_.Reset();
@@ -126,7 +154,6 @@ class LayeredWindowTarget final : public WindowTarget {
     std::memset(bits_, 0, static_cast<size_t>(w) * h * 4);
     width_ = w;
     height_ = h;
-    presented_once_ = false;
     return {};
   }
 
@@ -145,14 +172,17 @@ class LayeredWindowTarget final : public WindowTarget {
   HWND window_;
   std::shared_ptr<Gfx> gfx_;
   ComPtr<ID2D1DeviceContext> dc_;
+  RECT area_;    // the work area the scene's pixels map onto, in screen pixels
+  RectF shown_;  // the part of it the window shows now, in the area's pixels
   ComPtr<ID2D1Bitmap1> target_, readback_;
   HDC mem_dc_ = nullptr;
   HBITMAP dib_ = nullptr;
   HGDIOBJ old_ = nullptr;
   void* bits_ = nullptr;
-  uint32_t width_ = 0, height_ = 0;
+  uint32_t width_ = 0, height_ = 0;  // the buffers' pixels, at least the surface's
   bool presented_once_ = false;
   SceneFrames frames_;
+  D2dLayerTargets layers_;
 };
 
 }  // namespace
@@ -166,13 +196,19 @@ std::expected<void, GfxError> comp_attach_window(IslandScene& scene, HWND window
   auto dc = create_device_context(*gfx);
   if (!dc) return std::unexpected(dc.error());
   (*dc)->SetDpi(96, 96);
-  scene.window_target = std::make_shared<LayeredWindowTarget>(window, std::move(gfx), std::move(*dc));
+  RECT area{};
+  if (!GetWindowRect(window, &area)) return std::unexpected(gfx_error("GetWindowRect", HRESULT_FROM_WIN32(GetLastError())));
+  scene.window_target = std::make_shared<LayeredWindowTarget>(window, std::move(gfx), std::move(*dc), area);
   // A change between frames (a beat's levels, the wheel's angle) asks for
   // the frame that shows it.
   scene.compositor->set_change_hook([window, c = scene.compositor.get()] {
     SetTimer(window, kFrameTimer, comp_change_delay_ms(*c), nullptr);
   });
   return {};
+}
+
+void comp_place_window(IslandScene& scene, const RECT& area) {
+  if (auto* target = dynamic_cast<LayeredWindowTarget*>(scene.window_target.get())) target->place(area);
 }
 
 CompResult comp_present(IslandScene& scene) {

@@ -66,7 +66,50 @@ void add_figures(ID2D1GeometrySink* sink, const Path& path) {
 
 }  // namespace
 
-D2dCanvas::D2dCanvas(Gfx& gfx, ID2D1DeviceContext* dc) : gfx_(gfx), base_(dc), text_(gfx) {}
+D2dLayerTargets::Target* D2dLayerTargets::take(Gfx& gfx, uint32_t width, uint32_t height, float dpi) {
+  // The smallest free bitmap that holds the layer, if it is not more than
+  // twice the layer's area.
+  Target* best = nullptr;
+  const uint64_t need = uint64_t{width} * height;
+  for (auto& t : targets_) {
+    if (t->busy || t->dpi != dpi || t->width < width || t->height < height) continue;
+    const uint64_t area = uint64_t{t->width} * t->height;
+    if (area > 2 * need + 64 * 64) continue;
+    if (!best || area < uint64_t{best->width} * best->height) best = t.get();
+  }
+  if (!best) {
+    // Made a little larger than asked, so that the next frames of a layer
+    // that grows or moves find it big enough.
+    auto t = std::make_unique<Target>();
+    const uint32_t w = (width + 31) / 32 * 32, h = (height + 31) / 32 * 32;
+    if (FAILED(gfx.d2d_device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, t->dc.GetAddressOf())) ||
+        FAILED(t->dc->CreateBitmap(
+            D2D1::SizeU(w, h), nullptr, 0,
+            D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET,
+                                    D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), dpi,
+                                    dpi),
+            t->bitmap.GetAddressOf())))
+      return nullptr;
+    t->dc->SetDpi(dpi, dpi);
+    t->dc->SetTarget(t->bitmap.Get());
+    t->width = w;
+    t->height = h;
+    t->dpi = dpi;
+    ++made_;
+    targets_.push_back(std::move(t));
+    best = targets_.back().get();
+  }
+  best->busy = true;
+  best->idle = 0;
+  return best;
+}
+
+void D2dLayerTargets::end_paint() {
+  std::erase_if(targets_, [](const std::unique_ptr<Target>& t) { return !t->busy && ++t->idle > kKeepPaints; });
+}
+
+D2dCanvas::D2dCanvas(Gfx& gfx, ID2D1DeviceContext* dc, D2dLayerTargets* layer_targets)
+    : gfx_(gfx), base_(dc), targets_(layer_targets ? layer_targets : &own_targets_), text_(gfx) {}
 
 std::expected<TextLayoutPtr, TextError> D2dCanvas::make_text_layout(std::string_view text, TextStyle style,
                                                                     TextAlign align, float width, float height,
@@ -361,25 +404,24 @@ void D2dCanvas::push_layer(const LayerParams& params) {
   if (!layer.mask) layer.visible = false;
   const PrimitiveBlend blend = primitive_blend();
 
-  if (FAILED(gfx_.d2d_device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, layer.dc.GetAddressOf())) ||
-      FAILED(layer.dc->CreateBitmap(
-          D2D1::SizeU(layer.width, layer.height), nullptr, 0,
-          D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET,
-                                  D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), dpi_x,
-                                  dpi_y),
-          layer.bitmap.GetAddressOf()))) {
-    // Without a bitmap the layer's contents go nowhere, but pushes and pops
-    // stay paired.
-    layer.visible = false;
-    layer.dc.Reset();
-    gfx_.d2d_device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, layer.dc.GetAddressOf());
-  }
-  if (!layer.dc) layer.dc = base_;  // nothing else to draw into; such a layer composites nothing
-  if (layer.bitmap) {
-    layer.dc->SetDpi(dpi_x, dpi_y);
-    layer.dc->SetTarget(layer.bitmap.Get());
+  // Non-square dots per inch are drawn at the horizontal one's; the island
+  // sets the same for both.
+  // A layer that shows nothing still draws, into a kept pixel never shown.
+  layer.target = targets_->take(gfx_, layer.width, layer.height, dpi_x);
+  if (layer.target) {
+    layer.dc = layer.target->dc.Get();
     layer.dc->BeginDraw();
+    // Only the layer's own pixels of a bitmap that may be larger: what
+    // lies past them is left from another layer and never composited.
+    layer.dc->SetTransform(D2D1::Matrix3x2F::Identity());
+    layer.dc->PushAxisAlignedClip(D2D1::RectF(0, 0, static_cast<float>(layer.width) / kx, static_cast<float>(layer.height) / ky),
+                                  D2D1_ANTIALIAS_MODE_ALIASED);
     layer.dc->Clear(D2D1::ColorF(0, 0, 0, 0));
+  } else {
+    // Without a bitmap (Direct2D could make none) the contents are drawn
+    // where the layer stands, but pushes and pops stay paired.
+    layer.visible = false;
+    layer.dc = dc();
   }
   layers_.push_back(std::move(layer));
   set_transform(user);
@@ -390,26 +432,47 @@ void D2dCanvas::pop_layer() {
   if (layers_.empty()) return;
   Layer layer = std::move(layers_.back());
   layers_.pop_back();
-  if (layer.bitmap) layer.dc->EndDraw();
-  if (!layer.visible || !layer.bitmap) return;
+  if (!layer.target) return;
+  layer.dc->PopAxisAlignedClip();
+  layer.dc->EndDraw();
+  struct GiveBack {
+    D2dLayerTargets* targets;
+    D2dLayerTargets::Target* t;
+    ~GiveBack() { targets->give_back(t); }
+  } give_back{targets_, layer.target};
+  if (!layer.visible) return;
   ComPtr<ID2D1BitmapBrush> brush;
-  if (FAILED(dc()->CreateBitmapBrush(layer.bitmap.Get(), brush.GetAddressOf()))) return;
+  if (FAILED(dc()->CreateBitmapBrush(layer.target->bitmap.Get(), brush.GetAddressOf()))) return;
   brush->SetOpacity(layer.opacity);
   brush->SetTransform(mat(Matrix::translation(layer.ox, layer.oy) * layer.user.inverted()));
   const Matrix saved = transform();
   const PrimitiveBlend blend = primitive_blend();
+  float dpi_x = 96, dpi_y = 96;
+  base_->GetDpi(&dpi_x, &dpi_y);
+  const float kx = dpi_x > 0 ? dpi_x / 96.0f : 1, ky = dpi_y > 0 ? dpi_y / 96.0f : 1;
+  // The mask takes the layer's pixels only, not the rest of a larger bitmap.
+  set_transform(Matrix::identity());
+  dc()->PushAxisAlignedClip(D2D1::RectF(layer.ox, layer.oy, layer.ox + static_cast<float>(layer.width) / kx,
+                                        layer.oy + static_cast<float>(layer.height) / ky),
+                            D2D1_ANTIALIAS_MODE_ALIASED);
   set_transform(layer.user);
   set_primitive_blend(PrimitiveBlend::SourceOver);
   dc()->FillGeometry(layer.mask.Get(), brush.Get());
+  dc()->PopAxisAlignedClip();
   set_primitive_blend(blend);
   set_transform(saved);
 }
 
 D2dCanvas::~D2dCanvas() {
   while (!layers_.empty()) {
-    if (layers_.back().bitmap) layers_.back().dc->EndDraw();
+    if (D2dLayerTargets::Target* t = layers_.back().target) {
+      t->dc->PopAxisAlignedClip();
+      t->dc->EndDraw();
+      targets_->give_back(t);
+    }
     layers_.pop_back();
   }
+  targets_->end_paint();
 }
 
 PrimitiveBlend D2dCanvas::primitive_blend() const {
@@ -441,7 +504,8 @@ Pixels::Rgba8 Pixels::at(int x, int y) const {
 }
 
 std::expected<Pixels, GfxError> render_pixels(Gfx& gfx, uint32_t width, uint32_t height,
-                                              const std::function<void(Canvas&)>& paint, float scale, float dpi) {
+                                              const std::function<void(Canvas&)>& paint, float scale, float dpi,
+                                              D2dLayerTargets* layer_targets) {
   if (width == 0 || height == 0) return std::unexpected(gfx_error("render_pixels", E_INVALIDARG));
   auto dc = create_device_context(gfx);
   if (!dc) return std::unexpected(dc.error());
@@ -464,7 +528,7 @@ std::expected<Pixels, GfxError> render_pixels(Gfx& gfx, uint32_t width, uint32_t
   const D2D1_MATRIX_3X2_F base = D2D1::Matrix3x2F::Scale(scale, scale);
   (*dc)->SetTransform(&base);
   {
-    D2dCanvas canvas(gfx, dc->Get());
+    D2dCanvas canvas(gfx, dc->Get(), layer_targets);
     paint(canvas);
   }
   hr = (*dc)->EndDraw();

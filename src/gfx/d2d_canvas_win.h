@@ -4,6 +4,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <vector>
 
 #include "gfx/canvas.h"
@@ -12,11 +13,44 @@
 
 namespace velka {
 
+// The bitmaps layers are drawn into, kept from one paint to the next: a
+// layer takes a kept bitmap that holds its size (and is not much larger),
+// so an animation's frames do not make a device context and bitmap for
+// every layer of every paint. A bitmap no paint used for a while is let go.
+class D2dLayerTargets {
+ public:
+  struct Target {
+    ComPtr<ID2D1DeviceContext> dc;
+    ComPtr<ID2D1Bitmap1> bitmap;
+    uint32_t width = 0, height = 0;  // the bitmap's pixels
+    float dpi = 96;
+    bool busy = false;       // a layer of the paint drawing now holds it
+    uint32_t idle = 0;       // paints since one last used it
+  };
+  // Bitmaps made so far, and those kept now.
+  uint64_t made() const { return made_; }
+  size_t kept() const { return targets_.size(); }
+
+  // A free target for a layer of width x height pixels; none when Direct2D
+  // cannot make one.
+  Target* take(Gfx& gfx, uint32_t width, uint32_t height, float dpi);
+  void give_back(Target* t) { t->busy = false; }
+  // After a paint: lets go of what no paint used for kKeepPaints paints.
+  void end_paint();
+
+ private:
+  static constexpr uint32_t kKeepPaints = 30;
+  std::vector<std::unique_ptr<Target>> targets_;
+  uint64_t made_ = 0;
+};
+
 class D2dCanvas final : public Canvas {
  public:
   // The device context must stay alive (and inside BeginDraw/EndDraw while
-  // drawing) as long as the canvas is used.
-  D2dCanvas(Gfx& gfx, ID2D1DeviceContext* dc);
+  // drawing) as long as the canvas is used; so must `layer_targets`, which
+  // keeps the layers' bitmaps for the next canvas (each canvas keeps its
+  // own for its paint when none is given).
+  D2dCanvas(Gfx& gfx, ID2D1DeviceContext* dc, D2dLayerTargets* layer_targets = nullptr);
   ~D2dCanvas() override;
   D2dCanvas(const D2dCanvas&) = delete;
   D2dCanvas& operator=(const D2dCanvas&) = delete;
@@ -61,8 +95,8 @@ class D2dCanvas final : public Canvas {
 
  private:
   struct Layer {
-    ComPtr<ID2D1DeviceContext> dc;
-    ComPtr<ID2D1Bitmap1> bitmap;
+    D2dLayerTargets::Target* target = nullptr;  // none: the layer composites nothing
+    ID2D1DeviceContext* dc = nullptr;
     ComPtr<ID2D1Geometry> mask;
     Matrix user;                     // the painter's transform at the push
     float px = 0, py = 0;            // the bitmap's place in target pixels
@@ -71,10 +105,12 @@ class D2dCanvas final : public Canvas {
     float opacity = 1;
     bool visible = false;
   };
-  ID2D1DeviceContext* dc() const { return layers_.empty() ? base_ : layers_.back().dc.Get(); }
+  ID2D1DeviceContext* dc() const { return layers_.empty() ? base_ : layers_.back().dc; }
 
   Gfx& gfx_;
   ID2D1DeviceContext* base_;
+  D2dLayerTargets own_targets_;
+  D2dLayerTargets* targets_;
   DwriteTypesetter text_;
   std::vector<Layer> layers_;
 };
@@ -94,10 +130,11 @@ struct Pixels {
 
 // Draws through a D2dCanvas into a transparent bitmap of width x height
 // pixels and reads the pixels back. At 96 dots per inch one unit is one
-// pixel before `scale`.
+// pixel before `scale`. Layers take their bitmaps from `layer_targets`
+// when given (kept for the next drawing).
 std::expected<Pixels, GfxError> render_pixels(Gfx& gfx, uint32_t width, uint32_t height,
                                               const std::function<void(Canvas&)>& paint, float scale = 1.0f,
-                                              float dpi = 96.0f);
+                                              float dpi = 96.0f, D2dLayerTargets* layer_targets = nullptr);
 
 // Writes the pixels as a PNG file (straight alpha) through the Windows
 // imaging component.

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "comp/picture.h"
+#include "comp/scene_frame.h"
 #include "gfx/fixed_text.h"
 #include "gfx/recording_canvas.h"
 
@@ -115,6 +116,58 @@ TEST(DisplayList, DrawingAnAreaSkipsWhatLiesOutside) {
   RecordingCanvas far;
   draw_display_list(f.frame(), far, {500, 400, 50, 50});
   EXPECT_EQ(far.ops_of(DrawOp::Kind::FillRoundedRect).size(), 0u);
+}
+
+TEST(DisplayList, DrawingIntoAPartOfTheWindowShiftsEveryOperation) {
+  // A canvas that holds only the window's part from (150, 8): the same
+  // operations, each moved by that much, and the clip of the area there.
+  Fixture f;
+  const DisplayList list = f.frame();
+  RecordingCanvas whole, part;
+  draw_display_list(list, whole, {0, 0, 640, 520});
+  draw_display_list(list, part, {0, 0, 640, 520}, {150, 8});
+  ASSERT_EQ(part.ops().size(), whole.ops().size());
+  for (size_t i = 0; i < whole.ops().size(); ++i) {
+    const DrawOp &a = whole.ops()[i], &b = part.ops()[i];
+    EXPECT_EQ(b.kind, a.kind) << i;
+    Point pa = a.transform.apply({3, 7}), pb = b.transform.apply({3, 7});
+    EXPECT_FLOAT_EQ(pb.x, pa.x - 150) << i;
+    EXPECT_FLOAT_EQ(pb.y, pa.y - 8) << i;
+  }
+  EXPECT_EQ(part.find_text("Hello")->transform.dx, 20 - 150);
+  EXPECT_EQ(part.open_depth(), 0);
+}
+
+TEST(DisplayList, BoundsAreTheWholePixelsDrawn) {
+  Fixture f;
+  // The shadow (8, 8, 204 x 64) and a pixel of antialiasing round it.
+  EXPECT_EQ(display_bounds(f.frame()), (RectF{7, 7, 206, 66}));
+  f.card->is_visible = false;
+  f.layer->set_opacity(0);
+  EXPECT_EQ(display_bounds(f.frame()).w, 0);
+  // What lies past the window's edge is not drawn.
+  f.card->is_visible = true;
+  f.place({600, 500, 200, 60}, 20);
+  RectF cut = display_bounds(f.frame());
+  EXPECT_EQ(cut.right(), 640);
+  EXPECT_EQ(cut.bottom(), 520);
+}
+
+TEST(DisplaySurface, CoversWhatIsDrawnInWholeCellsAndKeepsItsSizeWhileItFits) {
+  struct Case {
+    const char* name;
+    RectF current, drawn, want;
+  };
+  const Case cases[] = {
+      {"first frame: the cells round what is drawn", {}, {70, 3, 100, 20}, {64, 0, 128, 64}},
+      {"nothing drawn: one cell at the corner", {}, {}, {0, 0, 64, 64}},
+      {"a panel grown past the surface takes more cells", {64, 0, 128, 64}, {70, 3, 300, 90}, {64, 0, 320, 128}},
+      {"a panel a little smaller keeps the surface", {64, 0, 320, 128}, {70, 3, 250, 90}, {64, 0, 320, 128}},
+      {"a sliver after a panel closes: the surface shrinks", {0, 0, 640, 448}, {70, 3, 100, 20}, {64, 0, 128, 64}},
+      {"moved out of the surface", {64, 0, 128, 64}, {300, 3, 100, 20}, {256, 0, 192, 64}},
+      {"cut at the window's edges", {}, {600, 500, 100, 100}, {576, 448, 64, 72}},
+  };
+  for (const Case& c : cases) EXPECT_EQ(choose_surface(c.current, c.drawn, 640, 520), c.want) << c.name;
 }
 
 TEST(DisplayList, OpacityAndVisibility) {

@@ -87,6 +87,7 @@ bool close_to(Rgb a, const Rgba& c, int tol) {
 }
 
 void paint_panel(void*, Canvas& c) { c.fill_rect({0, 0, 300, 100}, kPanel); }
+void paint_wide_panel(void*, Canvas& c) { c.fill_rect({0, 0, 440, 200}, kPanel); }
 
 class PresentedScene : public testing::Test {
  protected:
@@ -175,6 +176,51 @@ TEST_F(PresentedScene, PillLayerAndClipReachTheScreen) {
     ++checked;
   }
   EXPECT_GT(checked, 0) << "no bright root pixels under the shadow to compare with";
+}
+
+TEST_F(PresentedScene, TheWindowCoversWhatIsDrawnAndAClosedPanelLeavesNothingBehind) {
+  scene.instant = true;
+  auto show = [&](RectF pill, LayerPaintCallback painter) {
+    ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, pill, 20, {}, 0).has_value());
+    ASSERT_TRUE(comp_move_layer(scene, "Panel", pill, painter).has_value());
+  };
+  auto window_rect = [&] {
+    RECT r{};
+    EXPECT_TRUE(GetWindowRect(window, &r));
+    return r;
+  };
+  auto holds = [](const RECT& r, RectF pill) {  // in the area's pixels
+    return r.left - kX <= pill.x && r.top - kY <= pill.y && r.right - kX >= pill.right() &&
+           r.bottom - kY >= pill.bottom();
+  };
+  const RectF small{40, 60, 120, 40}, wide{20, 20, 440, 200};
+  show(small, {nullptr, paint_panel});
+  Shot sliver = present_and_grab();
+  RECT r = window_rect();
+  EXPECT_TRUE(holds(r, small)) << r.left << "," << r.top << " " << r.right << "," << r.bottom;
+  EXPECT_LT((r.right - r.left) * (r.bottom - r.top), kW * kH / 2) << "the window is the whole area";
+  EXPECT_TRUE(close_to(sliver.at(100, 80), kPanel, 3));
+
+  show(wide, {nullptr, paint_wide_panel});
+  Shot open = present_and_grab();
+  EXPECT_TRUE(holds(window_rect(), wide));
+  for (auto [x, y] : {std::pair{30, 30}, std::pair{440, 200}, std::pair{240, 120}}) {
+    Rgb p = open.at(x, y);
+    EXPECT_TRUE(close_to(p, kPanel, 3)) << "open, " << x << "," << y << ": " << p.r << " " << p.g << " " << p.b;
+  }
+
+  show(small, {nullptr, paint_panel});
+  Shot closed = present_and_grab();
+  r = window_rect();
+  EXPECT_TRUE(holds(r, small));
+  EXPECT_LT((r.right - r.left) * (r.bottom - r.top), kW * kH / 2) << "the window kept the open panel's size";
+  EXPECT_TRUE(close_to(closed.at(100, 80), kPanel, 3));
+  // Where only the open panel was: the root window again, nothing stale.
+  for (auto [x, y] : {std::pair{30, 30}, std::pair{440, 200}, std::pair{240, 150}, std::pair{200, 62}}) {
+    Rgb p = closed.at(x, y), b = baseline.at(x, y);
+    EXPECT_TRUE(p.r == b.r && p.g == b.g && p.b == b.b)
+        << "closed, " << x << "," << y << ": " << p.r << " " << p.g << " " << p.b << " vs root " << b.r;
+  }
 }
 
 TEST_F(PresentedScene, SpringMovesThePillWhereTheSceneSays) {

@@ -416,6 +416,61 @@ TEST_F(D2d, LayersKeepTheirPlaceOnAHighDpiTarget) {
   EXPECT_EQ(px->at(30, 100).a, 0);          // unit (15, 50): left of the circle
 }
 
+TEST_F(D2d, LayerBitmapsAreKeptWhileTheirSizeHolds) {
+  // Drawings that share kept layer bitmaps: the same size takes the same
+  // bitmap again, a larger one makes a new one, and a kept bitmap larger
+  // than its layer shows nothing of what an earlier layer left in it.
+  D2dLayerTargets kept;
+  auto layer = [&](RectF bounds, std::optional<Geometry> mask, Rgba colour, RectF fill) {
+    return [=](Canvas& c) {
+      LayerParams lp;
+      lp.content_bounds = bounds;
+      lp.mask = mask;
+      c.push_layer(lp);
+      c.fill_rect(fill, colour);
+      c.pop_layer();
+    };
+  };
+  const Rgba red{1, 0, 0, 1}, green{0, 1, 0, 1};
+  auto first = render_pixels(*gfx_, 200, 200, layer({0, 0, 100, 100}, std::nullopt, red, {0, 0, 100, 100}), 1, 96, &kept);
+  ASSERT_TRUE(first.has_value()) << first.error().text();
+  EXPECT_EQ(kept.made(), 1u);
+  EXPECT_EQ(first->at(99, 99).r, 255);
+
+  // 90 x 90 inside the 100 x 100 bitmap; the mask reaches past the layer's
+  // 90 pixels, where the first drawing's red still lies in the bitmap.
+  auto second = render_pixels(*gfx_, 200, 200,
+                              layer({0, 0, 90, 90}, Geometry::rectangle({0, 0, 100, 100}), green, {0, 0, 10, 10}), 1,
+                              96, &kept);
+  ASSERT_TRUE(second.has_value()) << second.error().text();
+  EXPECT_EQ(kept.made(), 1u) << "a layer that fits took a new bitmap";
+  EXPECT_EQ(second->at(5, 5).g, 255);
+  EXPECT_EQ(second->at(50, 50).a, 0) << "the layer's own pixels were not cleared";
+  EXPECT_EQ(second->at(95, 95).a, 0) << "stale pixels past the layer showed";
+
+  auto third = render_pixels(*gfx_, 200, 200, layer({0, 0, 180, 150}, std::nullopt, red, {0, 0, 200, 200}), 1, 96, &kept);
+  ASSERT_TRUE(third.has_value()) << third.error().text();
+  EXPECT_EQ(kept.made(), 2u);
+  EXPECT_EQ(third->at(179, 149).r, 255);
+  EXPECT_EQ(third->at(185, 155).a, 0);
+
+  // Nested layers hold a bitmap each at once.
+  auto nested = render_pixels(
+      *gfx_, 200, 200,
+      [&](Canvas& c) {
+        LayerParams outer;
+        outer.content_bounds = {0, 0, 100, 100};
+        outer.opacity = 0.5f;
+        c.push_layer(outer);
+        layer({20, 20, 40, 40}, std::nullopt, green, {0, 0, 200, 200})(c);
+        c.pop_layer();
+      },
+      1, 96, &kept);
+  ASSERT_TRUE(nested.has_value()) << nested.error().text();
+  EXPECT_NEAR(nested->at(30, 30).a, 128, 2);
+  EXPECT_EQ(nested->at(10, 10).a, 0);
+}
+
 TEST_F(D2d, IconsDrawInsideTheirSquare) {
   for (int k = 0; k < kIconKindCount; ++k) {
     Pixels px = render(60, 60, [&](Canvas& c) { draw_icon(c, static_cast<IconKind>(k), {30, 30}, 12, {1, 1, 1, 1}); });

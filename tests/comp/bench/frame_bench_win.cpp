@@ -26,6 +26,7 @@ int main() {
                                 wc.lpszClassName, L"bench", WS_POPUP, 100, 100, 640, 520, nullptr, nullptr,
                                 wc.hInstance, nullptr);
   ShowWindow(window, SW_SHOWNA);
+  const RECT area{100, 100, 740, 620};  // the frames size the window to what they draw
   double now = 0;
   using clock = std::chrono::steady_clock;
   auto ms = [](clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); };
@@ -35,6 +36,7 @@ int main() {
   for (int i = 0; i < n; ++i) {
     IslandScene scene = bench::make_bench_scene(comp_scene_typesetter(shared), now);
     (void)comp_attach_window(scene, window, shared);
+    comp_place_window(scene, area);
     auto t0 = clock::now();
     (void)comp_present(scene);
     whole += ms(clock::now() - t0);
@@ -43,6 +45,7 @@ int main() {
 
   IslandScene scene = bench::make_bench_scene(comp_scene_typesetter(shared), now);
   (void)comp_attach_window(scene, window, shared);
+  comp_place_window(scene, area);
   (void)comp_present(scene);
   auto t0 = clock::now();
   for (int i = 0; i < n; ++i) (void)comp_present(scene);
