@@ -28,26 +28,30 @@ std::unexpected<CompError> fail(const GfxError& e) { return comp_fail(e.text());
 
 class LayeredWindowTarget final : public WindowTarget {
  public:
-  LayeredWindowTarget(HWND window, std::shared_ptr<Gfx> gfx, ComPtr<ID2D1DeviceContext> dc, RECT area)
-      : window_(window), gfx_(std::move(gfx)), dc_(std::move(dc)), area_(area) {}
+  LayeredWindowTarget(HWND window, std::shared_ptr<Gfx> gfx, ComPtr<ID2D1DeviceContext> dc)
+      : window_(window), gfx_(std::move(gfx)), dc_(std::move(dc)) {}
   ~LayeredWindowTarget() override { release_dib(); }
 
   void place(const RECT& area) {
-    if (EqualRect(&area, &area_)) return;
+    if (!follow_window_ && EqualRect(&area, &area_)) return;
+    follow_window_ = false;
     area_ = area;
     frames_.invalidate();
     shown_ = {};
   }
 
   CompResult present(IslandScene& scene) override {
+    if (follow_window_ && !GetWindowRect(window_, &area_))
+      return fail(gfx_error("GetWindowRect", HRESULT_FROM_WIN32(GetLastError())));
     const auto w = static_cast<uint32_t>(std::max<LONG>(area_.right - area_.left, 0));
     const auto h = static_cast<uint32_t>(std::max<LONG>(area_.bottom - area_.top, 0));
     if (w == 0 || h == 0) return {};
     RectF damage = frames_.prepare(scene, static_cast<float>(w), static_cast<float>(h));
     // The window is only the part of the work area the frame draws into:
     // a new part is drawn whole, the same part only where it changed.
-    const RectF surface =
-        choose_surface(shown_, display_bounds(frames_.prepared()), static_cast<float>(w), static_cast<float>(h));
+    const RectF surface = follow_window_ ? RectF{0, 0, static_cast<float>(w), static_cast<float>(h)}
+                                         : choose_surface(shown_, display_bounds(frames_.prepared()),
+                                                          static_cast<float>(w), static_cast<float>(h));
     const auto sw = static_cast<uint32_t>(surface.w), sh = static_cast<uint32_t>(surface.h);
     const bool grow = sw > width_ || sh > height_;
     const bool shrink = uint64_t{width_} * height_ > 4 * std::max<uint64_t>(uint64_t{sw} * sh, kMinBuffer);
@@ -172,8 +176,11 @@ class LayeredWindowTarget final : public WindowTarget {
   HWND window_;
   std::shared_ptr<Gfx> gfx_;
   ComPtr<ID2D1DeviceContext> dc_;
-  RECT area_;    // the work area the scene's pixels map onto, in screen pixels
+  RECT area_{};  // the area the scene's pixels map onto, in screen pixels
   RectF shown_;  // the part of it the window shows now, in the area's pixels
+  // Until placed, the window's own rectangle is the area, read at every
+  // frame, and the window shows all of it (its owner moves and sizes it).
+  bool follow_window_ = true;
   ComPtr<ID2D1Bitmap1> target_, readback_;
   HDC mem_dc_ = nullptr;
   HBITMAP dib_ = nullptr;
@@ -196,9 +203,7 @@ std::expected<void, GfxError> comp_attach_window(IslandScene& scene, HWND window
   auto dc = create_device_context(*gfx);
   if (!dc) return std::unexpected(dc.error());
   (*dc)->SetDpi(96, 96);
-  RECT area{};
-  if (!GetWindowRect(window, &area)) return std::unexpected(gfx_error("GetWindowRect", HRESULT_FROM_WIN32(GetLastError())));
-  scene.window_target = std::make_shared<LayeredWindowTarget>(window, std::move(gfx), std::move(*dc), area);
+  scene.window_target = std::make_shared<LayeredWindowTarget>(window, std::move(gfx), std::move(*dc));
   // A change between frames (a beat's levels, the wheel's angle) asks for
   // the frame that shows it.
   scene.compositor->set_change_hook([window, c = scene.compositor.get()] {

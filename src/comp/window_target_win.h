@@ -1,13 +1,16 @@
 #pragma once
-// The island window's frames on screen. The scene's pixels map onto an area
-// of the screen (the work area, given with comp_place_window), but the
-// window covers only the part of it the frame draws into (choose_surface):
-// each frame's changed area is drawn through Direct2D into a bitmap that
-// part's size, copied into a top-down 32-bit DIB section of premultiplied
-// BGRA and presented with UpdateLayeredWindowIndirect, which moves and
-// resizes the window in the same call (only the changed rectangle when the
-// part stays). So a frame's buffers, read-back and window update cost what
-// is on screen, not the whole work area.
+// A scene's frames on screen: each frame's changed area is drawn through
+// Direct2D into a bitmap, copied into a top-down 32-bit DIB section of
+// premultiplied BGRA and presented with UpdateLayeredWindowIndirect (only
+// the changed rectangle while the window keeps its size).
+//
+// A window its owner moves and sizes (SetWindowPos) is presented whole at
+// the place and size it has at each frame. Once placed on an area of the
+// screen (comp_place_window, the island on its work area) the window
+// covers only the part of that area the frame draws into (choose_surface),
+// moved and resized in the same UpdateLayeredWindowIndirect call, so a
+// frame's buffers, read-back and window update cost what is on screen, not
+// the whole area.
 //
 // The frame clock is the window's timer kFrameTimer: comp_schedule_frame
 // arms it for the next frame (at once after a change of the scene), the
@@ -32,13 +35,12 @@ inline constexpr UINT_PTR kFrameTimer = 40;
 std::shared_ptr<Typesetter> comp_scene_typesetter(std::shared_ptr<Gfx> gfx);
 
 // Makes the layered window the scene's target (its ex-style must hold
-// WS_EX_LAYERED and must not hold WS_EX_NOREDIRECTIONBITMAP). The scene's
-// area starts as the window's rectangle now.
+// WS_EX_LAYERED and must not hold WS_EX_NOREDIRECTIONBITMAP).
 std::expected<void, GfxError> comp_attach_window(IslandScene& scene, HWND window, std::shared_ptr<Gfx> gfx);
 
 // The screen rectangle (pixels) the scene's window pixels map onto; the
-// next frame draws everything there. The window itself is moved and sized
-// by the frames, never by its owner.
+// next frame draws everything there. From then on the frames move and size
+// the window, not its owner.
 void comp_place_window(IslandScene& scene, const RECT& area);
 
 // Presents a frame now (what changed only).

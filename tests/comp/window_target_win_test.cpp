@@ -179,6 +179,8 @@ TEST_F(PresentedScene, PillLayerAndClipReachTheScreen) {
 }
 
 TEST_F(PresentedScene, TheWindowCoversWhatIsDrawnAndAClosedPanelLeavesNothingBehind) {
+  // Placed on an area, as the island on its work area.
+  comp_place_window(scene, RECT{kX, kY, kX + kW, kY + kH});
   scene.instant = true;
   auto show = [&](RectF pill, LayerPaintCallback painter) {
     ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, pill, 20, {}, 0).has_value());
@@ -211,6 +213,16 @@ TEST_F(PresentedScene, TheWindowCoversWhatIsDrawnAndAClosedPanelLeavesNothingBeh
 
   show(small, {nullptr, paint_panel});
   Shot closed = present_and_grab();
+  // A loaded machine's compositing manager may show the resized window a
+  // moment before its new pixels; stale pixels stay, so a wait hides none.
+  auto root_at = [&](const Shot& shot, int x, int y) {
+    Rgb p = shot.at(x, y), b = baseline.at(x, y);
+    return p.r == b.r && p.g == b.g && p.b == b.b;
+  };
+  for (int i = 0; i < 20 && !root_at(closed, 30, 30); ++i) {
+    pump(250);
+    if (auto again = grab()) closed = std::move(*again);
+  }
   r = window_rect();
   EXPECT_TRUE(holds(r, small));
   EXPECT_LT((r.right - r.left) * (r.bottom - r.top), kW * kH / 2) << "the window kept the open panel's size";
