@@ -6,7 +6,8 @@
 // as they come, as the frame timer would. Prints the frames' costs, the
 // window's size as presented. Not a test;
 // run it with wine from the Windows tree on a display (pass a number to
-// repeat the Home open and close that many times).
+// repeat the Home open and close that many times, then "fit" to fit the
+// window to what is drawn).
 
 #include <windows.h>
 
@@ -14,6 +15,7 @@
 #include <chrono>
 #include <cstdio>
 #include <cstdlib>
+#include <string_view>
 
 #include "app/build_app_win.h"
 #include "app/island_modes.h"
@@ -72,6 +74,12 @@ int main(int argc, char** argv) {
   auto made = build_app(island, input, config_default());
   if (!made) return std::printf("no App: %s\n", made.error().c_str()), 1;
   App& app = **made;
+  // "fit": the window covers only what each frame draws (on the work area).
+  if (argc > 2 && std::string_view(argv[2]) == "fit") {
+    RECT work{};
+    GetWindowRect(island, &work);
+    comp_place_window(*app.scene, work);
+  }
 
   auto t0 = Clock::now();
   (void)comp_present(*app.scene);
