@@ -12,6 +12,7 @@
 #include <memory>
 #include <string>
 #include <thread>
+#include <vector>
 
 #include "base/fnv.h"
 #include "cards/boarding.h"
@@ -76,18 +77,35 @@ TEST(DrawCard, ClipRadiusStaysEighteenAtAnyScale) {
   EXPECT_EQ(c.ops_of(DrawOp::Kind::PushLayer).at(0)->layer.mask->rx, 18);
 }
 
-// Runs the drawing on a thread of its own and gives it a time: one that
-// never ends cannot be stopped, so the test run ends with the failure.
-void finishes_in_time(const std::string& what, std::function<void()> draw) {
-  auto done = std::make_shared<std::atomic<bool>>(false);
-  std::thread([done, draw = std::move(draw)] {
-    draw();
-    done->store(true);
+// Runs the drawings in turn on one thread of their own, within one time
+// limit: one that never ends cannot be stopped, so the test run ends with the
+// failure naming it. One thread serves the whole table because a thread
+// started for each drawing now and then never got going under Wine on a
+// loaded machine.
+struct TimedDrawing {
+  std::string what;
+  std::function<void()> draw;
+};
+
+void all_finish_in_time(std::vector<TimedDrawing> drawings) {
+  struct Progress {
+    std::atomic<size_t> current{0};
+    std::atomic<bool> done{false};
+  };
+  auto progress = std::make_shared<Progress>();
+  auto shared = std::make_shared<std::vector<TimedDrawing>>(std::move(drawings));
+  std::thread([progress, shared] {
+    for (size_t i = 0; i < shared->size(); ++i) {
+      progress->current.store(i);
+      (*shared)[i].draw();
+    }
+    progress->done.store(true);
   }).detach();
-  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(30);
-  while (!done->load() && std::chrono::steady_clock::now() < until)
+  const auto until = std::chrono::steady_clock::now() + std::chrono::seconds(60);
+  while (!progress->done.load() && std::chrono::steady_clock::now() < until)
     std::this_thread::sleep_for(std::chrono::milliseconds(2));
-  if (done->load()) return;
+  if (progress->done.load()) return;
+  const std::string& what = (*shared)[progress->current.load()].what;
   ADD_FAILURE() << what << " did not end";
   std::fprintf(stderr, "%s did not end\n", what.c_str());
   std::fflush(stderr);
@@ -113,17 +131,20 @@ TEST(DrawCard, DrawsNothingIntoARectangleNoScreenShows) {
       {16, 16, 408, 1e9f}, {32500, 16, 408, 184},
   };
   const CardData d = sample_card();
+  constexpr size_t kRects = std::size(refused);
+  std::vector<size_t> ops(kCardStyleCount * kRects, 0);
+  std::vector<TimedDrawing> drawings;
   for (int s = 0; s < kCardStyleCount; ++s)
-    for (const RectF& rect : refused)
-    {
-      size_t ops = 0;
-      finishes_in_time("style " + std::to_string(s) + " in " + rect_text(rect), [&, s, rect] {
-        RecordingCanvas c;
-        draw_card(c, static_cast<CardStyle>(s), rect, d);
-        ops = c.ops().size();
-      });
-      EXPECT_EQ(ops, 0u) << s << " " << rect_text(rect);
-    }
+    for (size_t r = 0; r < kRects; ++r)
+      drawings.push_back({"style " + std::to_string(s) + " in " + rect_text(refused[r]),
+                          [&d, &ops, s, r, rect = refused[r]] {
+                            RecordingCanvas c;
+                            draw_card(c, static_cast<CardStyle>(s), rect, d);
+                            ops[s * kRects + r] = c.ops().size();
+                          }});
+  all_finish_in_time(std::move(drawings));
+  for (int s = 0; s < kCardStyleCount; ++s)
+    for (size_t r = 0; r < kRects; ++r) EXPECT_EQ(ops[s * kRects + r], 0u) << s << " " << rect_text(refused[r]);
 }
 
 // The smallest, thinnest and farthest rectangles still taken are drawn,
@@ -132,19 +153,24 @@ TEST(DrawCard, DrawsIntoTheEdgeRectanglesItTakes) {
   const RectF taken[] = {{16, 16, 1, 1}, {16, 16, 408, 1}, {16, 16, 1, 184}, {32000, 32000, 408, 184},
                          {-32768, -32768, 408, 184}};
   const CardData d = sample_card();
+  constexpr size_t kRects = std::size(taken);
+  std::vector<size_t> ops(kCardStyleCount * kRects, 0);
+  std::vector<int> depth(kCardStyleCount * kRects, -1);
+  std::vector<TimedDrawing> drawings;
   for (int s = 0; s < kCardStyleCount; ++s)
-    for (const RectF& rect : taken)
-    {
-      size_t ops = 0;
-      int depth = -1;
-      finishes_in_time("style " + std::to_string(s) + " in " + rect_text(rect), [&, s, rect] {
-        RecordingCanvas c;
-        draw_card(c, static_cast<CardStyle>(s), rect, d);
-        ops = c.ops().size();
-        depth = c.open_depth();
-      });
-      EXPECT_GT(ops, 0u) << s << " " << rect_text(rect);
-      EXPECT_EQ(depth, 0) << s << " " << rect_text(rect);
+    for (size_t r = 0; r < kRects; ++r)
+      drawings.push_back({"style " + std::to_string(s) + " in " + rect_text(taken[r]),
+                          [&d, &ops, &depth, s, r, rect = taken[r]] {
+                            RecordingCanvas c;
+                            draw_card(c, static_cast<CardStyle>(s), rect, d);
+                            ops[s * kRects + r] = c.ops().size();
+                            depth[s * kRects + r] = c.open_depth();
+                          }});
+  all_finish_in_time(std::move(drawings));
+  for (int s = 0; s < kCardStyleCount; ++s)
+    for (size_t r = 0; r < kRects; ++r) {
+      EXPECT_GT(ops[s * kRects + r], 0u) << s << " " << rect_text(taken[r]);
+      EXPECT_EQ(depth[s * kRects + r], 0) << s << " " << rect_text(taken[r]);
     }
 }
 
@@ -170,11 +196,13 @@ TEST(DrawCard, PaintersLoopsEndOverDegenerateRectangles) {
       {"film, far", draw_film_card, far},            {"barcode, far", barcode, far},
       {"barcode, width not a number", barcode, {16, 16, kNan, 10}},
   };
+  std::vector<TimedDrawing> drawings;
   for (const auto& c : cases)
-    finishes_in_time(c.what, [&] {
-      RecordingCanvas canvas;
-      c.paint(canvas, c.rect, d);
-    });
+    drawings.push_back({c.what, [&d, &c] {
+                          RecordingCanvas canvas;
+                          c.paint(canvas, c.rect, d);
+                        }});
+  all_finish_in_time(std::move(drawings));
 
   EXPECT_EQ(card_step_bound(0, 10, 1), 12u);
   EXPECT_EQ(card_step_bound(0, 10, 0), 0u);
