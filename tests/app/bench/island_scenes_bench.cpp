@@ -22,6 +22,7 @@
 #include <windows.h>
 
 #include "app/build_app_win.h"
+#include "bench/bench_windows_win.h"
 #include "comp/window_target_win.h"
 #include "config/config.h"
 #endif
@@ -94,17 +95,8 @@ struct Bench {
 int main(int argc, char** argv) {
   const double idle = argc > 1 ? std::max(1.0, std::atof(argv[1])) : 20;
 #ifdef _WIN32
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"Velka.Bench";
-  RegisterClassW(&wc);
-  const DWORD ex = WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT;
-  HWND island = CreateWindowExW(ex, wc.lpszClassName, L"bench", WS_POPUP, 0, 0, 1920, 1079, nullptr, nullptr,
-                                wc.hInstance, nullptr);
-  HWND input = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, L"bench input", WS_POPUP, 0,
-                               0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
-  ShowWindow(island, SW_SHOWNA);
+  const velka::bench::BenchWindows windows = velka::bench::make_bench_windows(1920, 1079);
+  HWND island = windows.island, input = windows.input;
   auto made = build_app(island, input, config_default());
   if (!made) return std::printf("no App: %s\n", made.error().c_str()), 1;
   App& app = **made;

@@ -11,6 +11,8 @@
 
 #include <windows.h>
 
+#include "bench/bench_windows_win.h"
+
 #include <algorithm>
 #include <chrono>
 #include <cstdio>
@@ -60,17 +62,8 @@ void run_transition(const char* name, App& app, HWND island) {
 
 int main(int argc, char** argv) {
   const int rounds = argc > 1 ? std::max(1, std::atoi(argv[1])) : 1;
-  WNDCLASSW wc{};
-  wc.lpfnWndProc = DefWindowProcW;
-  wc.hInstance = GetModuleHandleW(nullptr);
-  wc.lpszClassName = L"Velka.Bench";
-  RegisterClassW(&wc);
-  const DWORD ex = WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE | WS_EX_TRANSPARENT;
-  HWND island = CreateWindowExW(ex, wc.lpszClassName, L"bench", WS_POPUP, 0, 0, 640, 520, nullptr, nullptr,
-                                wc.hInstance, nullptr);
-  HWND input = CreateWindowExW(WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, L"bench input", WS_POPUP, 0,
-                               0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
-  ShowWindow(island, SW_SHOWNA);
+  const velka::bench::BenchWindows windows = velka::bench::make_bench_windows(640, 520);
+  HWND island = windows.island, input = windows.input;
   auto made = build_app(island, input, config_default());
   if (!made) return std::printf("no App: %s\n", made.error().c_str()), 1;
   App& app = **made;
