@@ -14,14 +14,14 @@
 #include <vector>
 
 #include "app/island_host.h"
-#include "app/island_types.h"
+#include "island/island_types.h"
 #include "dock/pointer.h"
 #include "app/stand_ins.h"
-#include "app/watch_window.h"
+#include "frame/watch_window.h"
 #include "base/channel.h"
 #include "chat/chat_types.h"
 #include "comp/island_scene.h"
-#include "config/config.h"
+#include "settings/config.h"
 #include "gfx/rgba.h"
 #include "mood/request.h"
 #include "mood/road.h"

@@ -1,5 +1,5 @@
 #include "app/apply_events.h"
-#include "app/watch_window.h"
+#include "frame/watch_window.h"
 
 #include <algorithm>
 
@@ -14,7 +14,7 @@
 #include "app/stand_in_calls.h"
 #include "app/status_dots.h"
 #include "claude/state/ui_apply.h"
-#include "config/config.h"
+#include "settings/config.h"
 #include "config/paths.h"
 
 namespace velka {

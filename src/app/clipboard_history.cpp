@@ -4,13 +4,13 @@
 #include <cstring>
 #include <numeric>
 
-#include "app/island_types.h"
+#include "island/island_types.h"
 #include "app/refresh.h"
 #include "app/text_input.h"
 #include "base/file_io.h"
 #include "base/utf.h"
 #include "json/json.h"
-#include "panels/app_reads.h"
+#include "app/app_reads.h"
 #include "ucd/ucd.h"
 
 namespace velka {

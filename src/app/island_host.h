@@ -10,7 +10,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/island_types.h"
+#include "island/island_types.h"
 #include "base/time.h"
 #include "dock/input_region.h"
 #include "sound/synth.h"

@@ -3,7 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/island_frame.h"
+#include "frame/island_frame.h"
 #include "app/island_modes.h"
 #include "app/quick_chat.h"
 #include "app/refresh.h"

@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "app/app.h"
-#include "panels/panel_action.h"
+#include "island/panel_action.h"
 
 namespace velka {
 

@@ -4,7 +4,7 @@
 
 #include "app/refresh.h"
 #include "comp/fades.h"
-#include "config/config.h"
+#include "settings/config.h"
 #include "dock/dock_geometry.h"
 
 namespace velka {

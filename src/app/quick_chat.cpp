@@ -8,7 +8,7 @@
 #include "chat/chat_conversation.h"
 #include "chat/model_names.h"
 #include "chat/model_picker.h"
-#include "config/config.h"
+#include "settings/config.h"
 #include "dock/dock_geometry.h"
 
 namespace velka {

@@ -1,6 +1,6 @@
 #include "app/refresh.h"
 
-#include "app/island_frame.h"
+#include "frame/island_frame.h"
 #include "app/quick_chat.h"
 #include "config/log.h"
 

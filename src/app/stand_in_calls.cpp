@@ -6,7 +6,7 @@
 #include "app/refresh.h"
 #include "app/status_dots.h"
 #include "centre/rules.h"
-#include "config/config.h"
+#include "settings/config.h"
 
 namespace velka {
 

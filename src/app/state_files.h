@@ -17,7 +17,7 @@
 #include <string_view>
 #include <vector>
 
-#include "app/island_types.h"
+#include "island/island_types.h"
 
 namespace velka {
 

@@ -7,7 +7,7 @@
 #include "app/today_app.h"
 #include "app/tray_model.h"
 #include "base/file_io.h"
-#include "config/config.h"
+#include "settings/config.h"
 #include "config/paths.h"
 #include "views/today_paths.h"
 

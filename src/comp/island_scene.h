@@ -124,7 +124,7 @@ struct SpringParams {
   float damping = 0;  // ratio; below 1 it overshoots
 };
 
-// The Mood view's own parts (app/mood_composition.h): a layer of its own
+// The Mood view's own parts (frame/mood_composition.h): a layer of its own
 // outside the named and numbered ones, and the controls' shapes.
 struct MoodSceneLayer {
   std::optional<std::string> key;

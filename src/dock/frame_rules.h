@@ -8,7 +8,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/island_types.h"
+#include "island/island_types.h"
 #include "config/dock.h"
 
 namespace velka {

@@ -7,7 +7,7 @@
 #include <optional>
 #include <vector>
 
-#include "app/island_types.h"
+#include "island/island_types.h"
 
 namespace velka {
 

@@ -1,6 +1,6 @@
 #include <windows.h>
 
-#include "app/app_main.h"
+#include "shell/app_main.h"
 
 int WINAPI wWinMain(HINSTANCE, HINSTANCE, PWSTR, int) {
   velka::app_main();

@@ -5,7 +5,7 @@
 #include <cmath>
 #include <string>
 
-#include "app/island_types.h"
+#include "island/island_types.h"
 #include "gfx/icons.h"
 #include "gfx/shapes.h"
 #include "gfx/text.h"

@@ -14,7 +14,7 @@
 #include "app/app.h"
 #include "claude/state/claude_state.h"
 #include "gfx/canvas.h"
-#include "panels/panel_action.h"
+#include "island/panel_action.h"
 
 namespace velka {
 

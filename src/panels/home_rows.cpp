@@ -6,7 +6,7 @@
 
 #include "app/island_modes.h"
 #include "daytext/daytext.h"
-#include "panels/app_reads.h"
+#include "app/app_reads.h"
 
 namespace velka {
 

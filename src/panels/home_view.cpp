@@ -8,7 +8,7 @@
 #include "daytext/daytext.h"
 #include "gfx/shapes.h"
 #include "gfx/text.h"
-#include "panels/app_reads.h"
+#include "app/app_reads.h"
 #include "panels/claude_panel.h"
 #include "panels/home_rows.h"
 #include "panels/panel_text.h"

@@ -5,7 +5,7 @@
 #include <variant>
 
 #include "gfx/text.h"
-#include "panels/app_reads.h"
+#include "app/app_reads.h"
 #include "panels/school_rows.h"
 #include "panels/views.h"
 #include "panels/widgets.h"

@@ -2,7 +2,7 @@
 
 #include <algorithm>
 
-#include "panels/app_reads.h"
+#include "app/app_reads.h"
 #include "panels/home_view.h"
 #include "panels/shelf_view.h"
 #include "panels/view_size.h"

@@ -8,7 +8,7 @@
 
 #include "app/app.h"
 #include "gfx/canvas.h"
-#include "panels/panel_action.h"
+#include "island/panel_action.h"
 #include "panels/panel_now.h"
 
 namespace velka {

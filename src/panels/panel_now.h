@@ -5,7 +5,7 @@
 #include <cstdint>
 #include <memory>
 
-#include "app/island_types.h"
+#include "island/island_types.h"
 #include "base/time.h"
 
 namespace velka {

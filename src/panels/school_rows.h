@@ -15,7 +15,7 @@
 
 #include "digest/records.h"
 #include "gfx/canvas.h"
-#include "panels/panel_action.h"
+#include "island/panel_action.h"
 #include "panels/panel_now.h"
 
 namespace velka {

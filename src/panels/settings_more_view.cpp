@@ -1,7 +1,7 @@
 #include <algorithm>
 #include <cmath>
 
-#include "config/tuning.h"
+#include "settings/tuning.h"
 #include "gfx/text.h"
 #include "panels/panel_text.h"
 #include "panels/views.h"

@@ -8,7 +8,7 @@
 #include "daytext/daytext.h"
 #include "gfx/text.h"
 #include "app/clipboard_history.h"
-#include "panels/app_reads.h"
+#include "app/app_reads.h"
 #include "panels/panel_text.h"
 #include "panels/views.h"
 #include "panels/widgets.h"

@@ -4,7 +4,7 @@
 #include "daytext/daytext.h"
 #include "gfx/shapes.h"
 #include "gfx/text.h"
-#include "panels/app_reads.h"
+#include "app/app_reads.h"
 #include "panels/today_rows.h"
 #include "panels/today_tab.h"
 #include "panels/views.h"

@@ -5,7 +5,7 @@
 
 #include "claude/state/claude_state.h"
 #include "app/clipboard_history.h"
-#include "panels/app_reads.h"
+#include "app/app_reads.h"
 #include "panels/chat_panel.h"
 #include "app/notices.h"
 #include "panels/claude_panel.h"

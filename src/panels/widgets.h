@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "gfx/canvas.h"
-#include "panels/panel_action.h"
+#include "island/panel_action.h"
 
 namespace velka {
 

@@ -3,7 +3,7 @@
 #include <chrono>
 
 #include "app/app.h"
-#include "app/mood_composition.h"
+#include "frame/mood_composition.h"
 #include "cards/cover.h"
 #include "panels/mood_controls.h"
 #include "panels/panel_dispatch.h"

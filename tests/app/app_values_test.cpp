@@ -3,8 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/command_line.h"
-#include "app/error_text.h"
+#include "shell/command_line.h"
+#include "shell/error_text.h"
 #include "app/tray_model.h"
 
 namespace velka {

@@ -6,7 +6,7 @@
 #include "app/centre_settings.h"
 #include "app/panel_actions.h"
 #include "config/paths.h"
-#include "config/tuning.h"
+#include "settings/tuning.h"
 #include "island_fixture.h"
 #include "json/json.h"
 

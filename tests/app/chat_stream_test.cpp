@@ -8,7 +8,7 @@
 #include <sstream>
 
 #include "app/apply_events.h"
-#include "app/island_timers.h"
+#include "frame/island_timers.h"
 #include "app/placement.h"
 #include "app/refresh.h"
 #include "comp/scene_frame.h"

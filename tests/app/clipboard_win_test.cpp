@@ -2,7 +2,7 @@
 // the Windows suite): what capture takes, what it leaves alone, and the
 // program's own writes.
 
-#include "app/clipboard_win.h"
+#include "shell/clipboard_win.h"
 
 #include <gtest/gtest.h>
 

@@ -7,7 +7,7 @@
 #include <cmath>
 
 #include "app/island_modes.h"
-#include "app/island_timers.h"
+#include "frame/island_timers.h"
 #include "app/island_wheel.h"
 #include "app/placement.h"
 #include "app/refresh.h"

@@ -10,9 +10,9 @@
 #include <string>
 #include <thread>
 
-#include "app/island_host_win.h"
-#include "app/island_window_win.h"
-#include "app/ui_events_win.h"
+#include "shell/island_host_win.h"
+#include "shell/island_window_win.h"
+#include "shell/ui_events_win.h"
 #include "island_fixture.h"
 
 namespace velka {

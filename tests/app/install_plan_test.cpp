@@ -1,5 +1,5 @@
 // Where the install goes, what it registers, and the delayed removal line.
-#include "app/install_plan.h"
+#include "shell/install_plan.h"
 
 #include <gtest/gtest.h>
 

@@ -1,8 +1,8 @@
 #include "island_fixture.h"
 
-#include "app/island_frame.h"
+#include "frame/island_frame.h"
 #include "app/island_modes.h"
-#include "app/island_timers.h"
+#include "frame/island_timers.h"
 #include "comp/scene_frame.h"
 
 namespace velka::test {

@@ -1,4 +1,4 @@
-#include "app/island_frame.h"
+#include "frame/island_frame.h"
 
 #include <gtest/gtest.h>
 
@@ -9,14 +9,14 @@
 #include "app/quick_chat.h"
 #include "app/accent.h"
 #include "app/island_modes.h"
-#include "app/island_timers.h"
+#include "frame/island_timers.h"
 #include "app/panel_order.h"
 #include "app/placement.h"
 #include "comp/picture.h"
 #include "app/refresh.h"
 #include "app/status_dots.h"
 #include "comp/drip.h"
-#include "config/config.h"
+#include "settings/config.h"
 #include "dock/dock_geometry.h"
 #include "gfx/fixed_text.h"
 #include "island_fixture.h"

@@ -6,12 +6,12 @@
 #include <cmath>
 
 #include "app/apply_events.h"
-#include "app/island_frame.h"
+#include "frame/island_frame.h"
 #include "app/island_modes.h"
-#include "app/island_timers.h"
+#include "frame/island_timers.h"
 #include "app/panel_order.h"
 #include "app/refresh.h"
-#include "app/watch_window.h"
+#include "frame/watch_window.h"
 #include "app/today_app.h"
 #include "app/panel_actions.h"
 #include "panels/claude_panel.h"

@@ -8,7 +8,7 @@
 #include "app/mood_calls.h"
 #include "app/panel_actions.h"
 #include "app/apply_events.h"
-#include "app/island_timers.h"
+#include "frame/island_timers.h"
 #include "base/file_io.h"
 #include "island_fixture.h"
 #include "mood/history.h"

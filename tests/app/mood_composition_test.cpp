@@ -2,13 +2,13 @@
 // the panel with its drift, the caption layer only when the caption does
 // not fit, the control shapes that spring and recolour, and all of them
 // gone once the island leaves the view.
-#include "app/mood_composition.h"
+#include "frame/mood_composition.h"
 
 #include <gtest/gtest.h>
 
 #include <memory>
 
-#include "app/island_frame.h"
+#include "frame/island_frame.h"
 #include "app/island_modes.h"
 #include "app/placement.h"
 #include "app/refresh.h"

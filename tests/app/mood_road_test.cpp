@@ -9,7 +9,7 @@
 #include <deque>
 
 #include "app/apply_events.h"
-#include "app/island_timers.h"
+#include "frame/island_timers.h"
 #include "app/text_input.h"
 #include "base/file_io.h"
 #include "island_fixture.h"

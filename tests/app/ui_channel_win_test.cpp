@@ -9,7 +9,7 @@
 #include <chrono>
 #include <thread>
 
-#include "app/ui_events_win.h"
+#include "shell/ui_events_win.h"
 
 namespace velka {
 namespace {

@@ -4,7 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "app/app.h"
-#include "app/watch_window.h"
+#include "frame/watch_window.h"
 
 namespace velka {
 namespace {

@@ -2,7 +2,7 @@
 // written back one key at a time.
 #include <gtest/gtest.h>
 
-#include "config/config.h"
+#include "settings/config.h"
 #include "fixture.h"
 
 namespace velka {

@@ -1,4 +1,4 @@
-#include "config/config.h"
+#include "settings/config.h"
 
 #include <cmath>
 

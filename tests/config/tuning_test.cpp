@@ -3,7 +3,7 @@
 
 #include <cmath>
 
-#include "config/tuning.h"
+#include "settings/tuning.h"
 
 namespace velka {
 namespace {

@@ -4,7 +4,7 @@
 
 #include "app/centre_snapshot.h"
 #include "base/utf.h"
-#include "config/tuning.h"
+#include "settings/tuning.h"
 #include "gfx/recording_canvas.h"
 #include "panel_fixture.h"
 #include "panels/centre_painters.h"

@@ -7,7 +7,7 @@
 
 #include "app/app.h"
 #include "gfx/recording_canvas.h"
-#include "panels/panel_action.h"
+#include "island/panel_action.h"
 #include "panels/view_size.h"
 #include "panel_fixture.h"
 

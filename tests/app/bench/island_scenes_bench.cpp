@@ -21,10 +21,10 @@
 #ifdef _WIN32
 #include <windows.h>
 
-#include "app/build_app_win.h"
+#include "shell/build_app_win.h"
 #include "bench/bench_windows_win.h"
 #include "comp/window_target_win.h"
-#include "config/config.h"
+#include "settings/config.h"
 #endif
 
 using namespace velka;

@@ -19,11 +19,11 @@
 #include <cstdlib>
 #include <string_view>
 
-#include "app/build_app_win.h"
+#include "shell/build_app_win.h"
 #include "app/island_modes.h"
 #include "app/refresh.h"
 #include "comp/window_target_win.h"
-#include "config/config.h"
+#include "settings/config.h"
 
 using namespace velka;
 

@@ -1,0 +1,699 @@
+#include "frame/island_frame.h"
+
+#include <algorithm>
+#include <cmath>
+
+#include "app/island_hover.h"
+#include "app/island_modes.h"
+#include "app/centre_settings.h"
+#include "app/centre_snapshot.h"
+#include "app/ring_record.h"
+#include "frame/mood_composition.h"
+#include "app/panel_order.h"
+#include "app/quick_chat.h"
+#include "app/sound_calls.h"
+#include "app/stand_in_calls.h"
+#include "app/status_dots.h"
+#include "comp/beat_bars.h"
+#include "comp/dial.h"
+#include "comp/drip.h"
+#include "comp/bindings.h"
+#include "comp/fades.h"
+#include "comp/ring.h"
+#include "comp/scene_frame.h"
+#include "config/log.h"
+#include "comp/layers.h"
+#include "comp/shape_slots.h"
+#include "comp/spring.h"
+#include "dock/dock_geometry.h"
+#include "dock/frame_rules.h"
+#include "media/lyrics.h"
+#include "panels/centre_painters.h"
+#include "panels/chat_panel.h"
+#include "panels/mood_controls.h"
+#include "panels/panel_dispatch.h"
+#include "panels/view_size.h"
+#include "sound/beat_capture.h"
+
+namespace velka {
+
+namespace {
+
+using Kind = IslandView::Kind;
+
+constexpr uint32_t kFadeRetireMs = 450;
+constexpr uint32_t kExactRegionMs = 750;
+constexpr uint32_t kPickerSlot = 24, kMoodControlsSlot = 25;
+
+const char* view_kind_name(Kind kind) {
+  switch (kind) {
+    case Kind::Sliver: return "Sliver";
+    case Kind::Home: return "Home";
+    case Kind::Alert: return "Alert";
+    case Kind::Ask: return "Ask";
+    case Kind::Urgent: return "Urgent";
+    case Kind::Digest: return "Digest";
+    case Kind::ChatReady: return "ChatReady";
+    case Kind::ReportReady: return "ReportReady";
+    case Kind::Report: return "Report";
+    case Kind::Materials: return "Materials";
+    case Kind::MaterialsReady: return "MaterialsReady";
+    case Kind::Mood: return "Mood";
+    case Kind::ClaudeExpanded: return "ClaudeExpanded";
+    case Kind::MediaExpanded: return "MediaExpanded";
+    case Kind::FocusExpanded: return "FocusExpanded";
+    case Kind::Shelf: return "Shelf";
+    case Kind::SettingsItem: return "SettingsItem";
+    case Kind::Chat: return "Chat";
+  }
+  return "Sliver";
+}
+
+const char* shelf_tab_name(ShelfTab tab) {
+  switch (tab) {
+    case ShelfTab::Claude: return "Claude";
+    case ShelfTab::Today: return "Today";
+    case ShelfTab::Clipboard: return "Clipboard";
+    case ShelfTab::Settings: return "Settings";
+  }
+  return "Claude";
+}
+
+const char* panel_kind_name(PanelKind kind) {
+  switch (kind) {
+    case PanelKind::Home: return "Home";
+    case PanelKind::Claude: return "Claude";
+    case PanelKind::Focus: return "Focus";
+    case PanelKind::Media: return "Media";
+    case PanelKind::Usage: return "Usage";
+    case PanelKind::Today: return "Today";
+    case PanelKind::Clipboard: return "Clipboard";
+    case PanelKind::Chat: return "Chat";
+    case PanelKind::Mood: return "Mood";
+    case PanelKind::Settings: return "Settings";
+    case PanelKind::Session: return "Session";
+    case PanelKind::None: return "None";
+  }
+  return "None";
+}
+
+float area(const RectF& r) { return r.w * r.h; }
+
+// The panel layer's paint: the view at the island's size, its click targets
+// kept in the App.
+struct PanelPaint {
+  App* app;
+  IslandView view;
+  float w, h;
+};
+void paint_panel(void* env, Canvas& c) {
+  auto* p = static_cast<PanelPaint*>(env);
+  paint_panel_layer(c, *p->app, p->view, p->w, p->h);
+}
+
+// The "/model" picker's layer; its click targets are kept for the frame.
+struct PickerPaint {
+  const App* app;
+  float w;
+  std::vector<HitRegion> regions;
+};
+void paint_picker(void* env, Canvas& c) {
+  auto* p = static_cast<PickerPaint*>(env);
+  p->regions = paint_model_picker(c, *p->app, p->w);
+}
+
+// The Mood controls' own layer while a playlist is shown: their targets
+// come back in the card's units.
+struct MoodControlsPaint {
+  App* app;
+  float w;
+  std::vector<HitRegion> hits;
+};
+void paint_mood_controls_layer(void* env, Canvas& c) {
+  auto* p = static_cast<MoodControlsPaint*>(env);
+  p->hits = paint_mood_controls(c, *p->app, p->w);
+}
+
+// A chip or dial item shows its panel's glyph on the disc the slot draws.
+struct ChipPaint {
+  const App* app;
+  PanelItem item;
+};
+void paint_chip(void* env, Canvas& c) {
+  const auto* p = static_cast<const ChipPaint*>(env);
+  paint_dial_bubble_glyph(c, *p->app, static_cast<uint8_t>(p->item.kind), p->item.index);
+}
+
+RectF moved(RectF r, float dx, float dy) { return {r.x + dx, r.y + dy, r.w, r.h}; }
+
+// The largest distance of a chip beyond the island's edges: chips further
+// out start later.
+float chip_reach(const RectF& chip, const RectF& island) {
+  float g = 0;
+  g = std::max(g, island.x - chip.x);
+  g = std::max(g, chip.right() - island.right());
+  g = std::max(g, island.y - chip.y);
+  g = std::max(g, chip.bottom() - island.bottom());
+  return g;
+}
+
+SpringParams spring(float period, float damping) { return SpringParams{true, period, damping}; }
+
+void log_step(std::string_view step, const CompResult& result) { log_comp_step(step, result); }
+
+// A dial bubble grows from nothing to `full` through 40 key frames of two
+// springs at once, the width quicker and bouncier than the height.
+std::shared_ptr<KeyFrameAnimation> bubble_growth(Compositor& c, float motion_scale, float full) {
+  const float pw = 0.46f * motion_scale, ph = 0.6f * motion_scale;
+  const float settle = std::max(spring_keyframes(pw, 0.52f, 1).settle_secs, spring_keyframes(ph, 0.58f, 1).settle_secs);
+  const float duration = settle + 0.004f;
+  constexpr float kTwoPi = 6.2831855f;
+  auto a = c.create_key_frame_animation(2);
+  (void)a->insert_key_frame(0.0f, Vec2{});
+  for (int k = 1; k <= 40; ++k) {
+    const float progress = static_cast<float>(k) / 40, t = duration * progress;
+    const Vec2 v = k == 40 ? Vec2{full, full}
+                           : Vec2{full * spring_response(kTwoPi / pw, 0.52f, t), full * spring_response(kTwoPi / ph, 0.58f, t)};
+    (void)a->insert_key_frame(progress, v);
+  }
+  a->set_duration_ticks(secs_to_ticks(duration));
+  return a;
+}
+
+// Dial item i's bubble and glyph follow the dial's "w" by expression: they
+// grow out of the disc with it, turn with it and collapse with it. A bubble
+// already bound at the same base angle is left as it is.
+CompResult bind_dial_bubble(App& app, IslandScene& scene, const DialGeometry& dial, size_t i, PanelItem item,
+                            uint8_t slot, const std::string& key, uint64_t delay_ms) {
+  if (!scene.dial) return comp_fail("no dial to bind a bubble to");
+  const float base = static_cast<float>(i) * dial.step + dial.start, hh = 18.5f * scene.scale;
+  const ScalarParam params[] = {{"b", base}, {"hh", hh}};
+  ChipPaint glyph{&app, item};
+  if (auto ok = comp_update_layer(scene, slot, key, {0, 0, 37, 37}, delay_ms, {&glyph, paint_chip}); !ok) return ok;
+  auto follow = comp_bind_expression(
+      scene, "Vector3(w.Cx + w.R * Cos(b + w.Angle) - hh, w.Cy + w.R * Sin(b + w.Angle) - hh, 0)", params);
+  if (!follow) return std::unexpected(follow.error());
+  if (auto ok = scene.slots[slot].layer->sprite->start_animation("Offset", *follow); !ok) return ok;
+
+  auto& bound = scene.dial->bubble_slots;
+  if (std::ranges::any_of(bound, [&](const auto& e) { return e.first == slot && e.second == base; })) return {};
+  NumberedSlot& card = scene.slots[slot];
+  std::vector<std::pair<CompositionRoundedRectangleGeometry*, float>> shapes{{card.geometry.get(), 0.0f}};
+  for (const ShapeSlot::Shadow& sh : card.shadows) shapes.emplace_back(sh.geometry.get(), sh.spread);
+  for (auto [geometry, spread] : shapes) {
+    const float full = 2 * (hh + spread * scene.scale);
+    auto offset = comp_bind_expression(scene,
+                                       "Vector2(w.Cx + w.R * Cos(b + w.Angle) - this.Target.Size.X * 0.5, "
+                                       "w.Cy + w.R * Sin(b + w.Angle) - this.Target.Size.Y * 0.5)",
+                                       params);
+    if (!offset) return std::unexpected(offset.error());
+    auto round = comp_bind_expression(scene, "this.Target.Size * 0.5", {});
+    if (!round) return std::unexpected(round.error());
+    if (scene.instant) {
+      if (auto ok = geometry->set("Size", Vec2{full, full}); !ok) return ok;
+    } else {
+      if (auto ok = geometry->set("Size", Vec2{}); !ok) return ok;
+      auto grow = bubble_growth(*scene.compositor, scene.motion_scale, full);
+      grow->set_delay_ticks(static_cast<int64_t>(delay_ms) * kTicksPerMs);
+      if (auto ok = geometry->start_animation("Size", grow); !ok) return ok;
+    }
+    if (auto ok = geometry->start_animation("Offset", *offset); !ok) return ok;
+    if (auto ok = geometry->start_animation("CornerRadius", *round); !ok) return ok;
+  }
+  card.rect = dial_chip_rect(dial, i, app.dial_rotation.value_or(0));
+  bound.emplace_back(slot, base);
+  return {};
+}
+
+CompResult place_chips(App& app, IslandScene& scene, const std::vector<PanelChip>& chips, const RectF& island,
+                       bool dial_left, const DialGeometry* dial, size_t selected, bool dial_appeared) {
+  const size_t n = chips.size();
+  for (size_t i = 0; i < n; ++i) {
+    const PanelChip& chip = chips[i];
+    const uint8_t slot = panel_shape_slot(chip.item);
+    const std::string key = panel_debug_text(chip.item);
+    if (dial) {
+      const uint64_t delay = dial_appeared ? 28 * ((i + n - selected % n) % n) : 0;
+      log_step("dial bubble", bind_dial_bubble(app, scene, *dial, i, chip.item, slot, key, delay));
+      app.hit_regions.push_back(
+          {chip.rect, PanelAction::bytes(PanelAction::Kind::OpenPanel, static_cast<uint8_t>(chip.item.kind),
+                                         chip.item.index)});
+      continue;
+    }
+    const bool new_chip = std::find(app.chip_kinds.begin(), app.chip_kinds.end(), chip.item) == app.chip_kinds.end();
+    if (new_chip)
+      if (auto ok = comp_set_rounded_rect(scene, slot, dock_clamp_rect(island, chip.rect, 29), 15, {}, 0); !ok)
+        return ok;
+    const auto delay = static_cast<uint64_t>(30 * std::floor(chip_reach(chip.rect, island) / 43));
+    // A chip already in place is left alone, so an unchanged frame starts no spring.
+    const bool in_place = !new_chip && slot < scene.slots.size() && scene.slots[slot].rect == chip.rect;
+    if (!in_place)
+      if (auto ok = comp_set_rounded_rect(scene, slot, chip.rect, 18.5f, spring(0.4f, 0.65f), delay); !ok) return ok;
+    ChipPaint glyph{&app, chip.item};
+    if (auto ok = comp_update_layer(scene, slot, key, chip.rect, delay, {&glyph, paint_chip}); !ok) return ok;
+    app.hit_regions.push_back(
+        {chip.rect, PanelAction::bytes(PanelAction::Kind::OpenPanel, static_cast<uint8_t>(chip.item.kind),
+                                       chip.item.index)});
+  }
+
+  // Chips that leave shrink back into the island, nearest first.
+  std::vector<PanelItem> now;
+  for (const PanelChip& chip : chips) now.push_back(chip.item);
+  auto slot_rect = [&](uint8_t slot) -> std::optional<RectF> {
+    if (slot >= scene.slots.size()) return std::nullopt;
+    return scene.slots[slot].rect;
+  };
+  auto leaving = new_indicator_slots(app.chip_kinds, now, slot_rect);
+  const float cx = island.x + island.w / 2, cy = island.y + island.h / 2;
+  auto distance = [&](const RectF& r) { return std::hypot(r.x + r.w / 2 - cx, r.y + r.h / 2 - cy); };
+  std::stable_sort(leaving.begin(), leaving.end(),
+                   [&](const auto& a, const auto& b) { return distance(a.second) < distance(b.second); });
+  for (size_t i = 0; i < leaving.size(); ++i) {
+    const uint8_t slot = panel_shape_slot(leaving[i].first);
+    if (!dial_left)
+      if (auto ok = comp_set_rounded_rect(scene, slot, dock_clamp_rect(island, leaving[i].second, 0), 0,
+                                          spring(0.28f, 1.0f), 25 * i);
+          !ok)
+        return ok;
+    if (auto ok = comp_fade_out_slot(scene, slot); !ok) return ok;
+  }
+  if (!leaving.empty()) app.host->arm_timer(kFadeTimer, kFadeRetireMs);
+  app.chip_kinds = std::move(now);
+  return {};
+}
+
+bool same_hover(const std::vector<HotRect>& a, const std::vector<HotRect>& b) {
+  if (a.size() != b.size()) return false;
+  for (size_t i = 0; i < a.size(); ++i)
+    if (!(a[i].rect == b[i].rect) || a[i].radius != b[i].radius) return false;
+  return true;
+}
+
+bool same_flagged(const FlaggedRect& a, const FlaggedRect& b) { return a.shown == b.shown && a.rect == b.rect; }
+
+}  // namespace
+
+BeatCapture beat_capture_for(const App& app, const IslandView& view) {
+  if (!beat_bars_allowed(app)) return {0, 1};
+  const bool battery = app.host->on_battery();
+  if (view.kind == Kind::MediaExpanded) return {2, battery ? 10u : 20u};
+  if (view.kind == Kind::Sliver && (sliver_disc_last_dot(app) || sliver_last_dot_dimmed(app)))
+    return {1, battery ? 8u : 12u};
+  return {0, 1};
+}
+
+namespace {
+
+Rgba rim_colour(const App& app, const IslandView& view) {
+  if (view.kind == Kind::Urgent) return rgb8(255, 69, 58, 0.85f);
+  if (view.kind == Kind::ClaudeExpanded && app.claude.five_hour.known) {
+    const float used = app.claude.five_hour.percent_used;
+    if (used >= 95) return rgb8(255, 69, 58, 0.7f);
+    if (used >= 80) return rgb8(255, 159, 10, 0.6f);
+  }
+  return rgb8(255, 255, 255, 0.42f);
+}
+
+struct RingCentrePaint {
+  const App* app;
+  const Shown* shown;
+  float side;
+};
+void paint_ring_centre(void* env, Canvas& c) {
+  const auto* p = static_cast<const RingCentrePaint*>(env);
+  paint_centre_content(c, *p->app, *p->shown, p->side / 2, p->side / 2, 0.22f * p->side);
+}
+
+// The colour ring of a collapsed corner disc; timer 13 keeps a centre that
+// counts down or names a time fresh.
+void update_ring(App& app, IslandScene& scene, const IslandView& view, const Dock& dock, const RectF& rect) {
+  const Shown shown = evaluate_centre_rules(app.config.ring_centre, build_centre_snapshot(app));
+  const bool number = shown.what.kind == CentreContent::Kind::Number &&
+                      (!shown.source || *shown.source == CentreSource::Claude || *shown.source == CentreSource::Next);
+  if ((shown.source && *shown.source == CentreSource::Focus) || number)
+    app.host->arm_timer(kCentreRepaintTimer, 20'000);
+  else
+    app.host->kill_timer(kCentreRepaintTimer);
+  RingSpec spec;
+  spec.highlight_tag = 2;
+  if (dock.kind == Dock::Kind::Corner && view.kind == Kind::Sliver) {
+    const bool just_collapsed = app.last_frame && app.last_frame->shown.kind != Kind::Sliver;
+    spec = ring_spec_of(build_ring_record(rect, app, just_collapsed, shown));
+  }
+  RingCentrePaint centre{&app, &shown, rect.w};
+  log_step("ring", comp_build_ring(scene, spec, {&centre, paint_ring_centre}));
+}
+
+// The corner dial's ring, comets and chords round the items on its circle;
+// without a dial an open one collapses onto the island.
+void update_dial(App& app, IslandScene& scene, const Dock& dock, const DialGeometry& dial, const PanelOrder& order,
+                 const RectF& rect) {
+  if (dial.top == 2) {
+    const DialCircle island{rect.x + rect.w / 2, rect.y + rect.h / 2, std::min(rect.w, rect.h) / 2};
+    log_step("dial", comp_collapse_dial(scene, island));
+    return;
+  }
+  const RectF hub = place_docked_window(dock, app.work_width, app.work_height, 46, 46, 0);
+  std::vector<DialBubbleInfo> layout;
+  for (const auto& [angle, colour] : indicator_colour(order.items, 0, dial, app)) layout.push_back({angle, colour});
+  const std::vector<Rgba> stops = build_dial_colour_stops(app);
+  const float turn = static_cast<float>(app.dial_rotation.value_or(0)) * dial.step;
+  log_step("dial", comp_show_dial(scene, dial.cx, dial.cy, dial.radius, turn, dial.start, stops, layout,
+                                  {hub.x + 23, hub.y + 23, 23}));
+}
+
+// The beat visuals of the view: the disc's pulse or the last status dot's
+// bar in the sliver, the field beside the cover in the media view.
+void update_beat(App& app, IslandScene& scene, const IslandView& view, const RectF& rect) {
+  BeatSpec spec;
+  if (beat_bars_allowed(app)) {
+    if (view.kind == Kind::Sliver) {
+      if (sliver_disc_last_dot(app)) {
+        spec.tag = BeatSpec::Tag::Pulse;
+      } else if (auto dot = sliver_last_dot_rect(app, rect)) {
+        spec.tag = BeatSpec::Tag::Bar;
+        spec.rect = *dot;
+        spec.colour = app.accent;
+      }
+    } else if (view.kind == Kind::MediaExpanded) {
+      spec.tag = BeatSpec::Tag::Field;
+      spec.cover_key = app.artwork_serial;
+      spec.rect = rect;
+      spec.colour = app.accent;
+      spec.cover = {rect.x + 22, rect.y + 22, 72, 72};
+    }
+  }
+  std::optional<ImageRef> cover;
+  if (app.artwork) cover = ImageRef{app.artwork->pixels, app.artwork->width, app.artwork->height};
+  log_step("beat", comp_build_beat_bars(scene, spec, cover ? &*cover : nullptr));
+}
+
+}  // namespace
+
+std::string view_debug_text(const IslandView& view) {
+  std::string out = view_kind_name(view.kind);
+  if (view.kind == Kind::Shelf) out += std::string("(") + shelf_tab_name(view.tab) + ")";
+  if (view.kind == Kind::SettingsItem) {
+    const SettingsTarget& t = view.target;
+    const char* kind = t.kind == SettingsTarget::Kind::Rule ? "Rule"
+                       : t.kind == SettingsTarget::Kind::Otherwise ? "Otherwise"
+                                                                   : "Tuning";
+    out += std::string("(") + kind;
+    if (t.kind == SettingsTarget::Kind::Rule) out += " " + std::to_string(t.rule_index);
+    out += ")";
+  }
+  return out;
+}
+
+std::string panel_debug_text(PanelItem item) {
+  std::string out = panel_kind_name(item.kind);
+  if (item.kind == PanelKind::Session) out += "(" + std::to_string(item.index) + ")";
+  return out;
+}
+
+int island_margin_mode(const App& app, const IslandView& view) {
+  if (view.kind == Kind::Sliver) return 0;
+  if (view.kind == Kind::Alert && app.shown_digest_index < app.digests.size() &&
+      app.digests[app.shown_digest_index].importance == "background")
+    return 1;
+  return 2;
+}
+
+void set_island_hit_region(App& app, bool exact) {
+  auto plan = plan_input_region(app.hot_rects, app.dial_hot_circle, app.region_bounds, app.scale, exact);
+  if (!plan) return;
+  app.input_offset_x = plan->x;
+  app.input_offset_y = plan->y;
+  app.host->place_input_window(app.window_origin_x, app.window_origin_y, *plan);
+}
+
+CompResult update_island_frame(App& app, IslandScene& scene) {
+  // Whatever changes the scene between frames (a beat, the wheel) asks the
+  // frame clock for a frame itself.
+  if (!scene.compositor->has_change_hook())
+    scene.compositor->set_change_hook(
+        [&app, c = scene.compositor.get()] { app.host->arm_timer(kSceneFrameTimer, comp_change_delay_ms(*c)); });
+  const PanelNow now = panel_now(app);
+  const float W = app.work_width, H = app.work_height;
+  const bool dragging = app.drag && app.drag->island_dragging;
+  // A hidden island changes without animations.
+  scene.instant = !app.host->animations_enabled() || app.fullscreen_hidden;
+
+  // View, dock and size.
+  const ViewChoice choice = choose_island_view(app);
+  const IslandView& view = choice.view;
+  const Dock dock =
+      dragging ? classify_dock_position(app.drag->drag_point.x, app.drag->drag_point.y, W, H) : app.dock;
+  const ViewSize size = island_view_size(*scene.text, app, view, now);
+
+  // Panel order and the corner dial.
+  const PanelOrder order = build_panel_order(app, choice.kind);
+  const bool had_dial = app.dial_geometry.top != 2;
+  const bool dial_wanted =
+      dock.kind == Dock::Kind::Corner && !(order.before.empty() && order.after.empty()) && !dragging;
+  const DialGeometry dial = layout_dial(app, order, dial_wanted ? std::optional<uint8_t>(dock.corner) : std::nullopt);
+  app.dial_geometry = dial;
+  const bool has_dial = dial.top != 2;
+
+  // The island's rectangle, and the chips beside it.
+  RectF rect;
+  if (dragging) {
+    const PointF p = app.drag->drag_point;
+    rect = clamp_dock_origin({p.x - size.width / 2, p.y - size.height / 2, size.width, size.height}, W, H, 1);
+  } else if (has_dial) {
+    rect = place_island_by_dial(app, dial, size.width, size.height);
+  } else {
+    rect = place_docked_window(dock, W, H, size.width, size.height, island_margin_mode(app, view));
+  }
+  std::vector<PanelChip> chips;
+  if (has_dial) {
+    for (size_t i = 0; i < order.items.size(); ++i)
+      chips.push_back({order.items[i], dial_chip_rect(dial, i, app.dial_rotation.value_or(0))});
+  } else {
+    ChipLayout laid = layout_chips(app, dock, rect, order.before, order.after);
+    if (laid.island_x) rect.x = *laid.island_x;
+    chips = std::move(laid.chips);
+  }
+
+  // The model picker and the Mood controls.
+  const bool lower_half = dock_in_lower_half(dock, rect.y + rect.h / 2, H);
+  const FlaggedRect old_picker = app.picker_rect, old_mood = app.mood_controls_rect;
+  app.picker_rect = {};
+  if (view.kind == Kind::Chat && parse_model_command(app))
+    app.picker_rect = {1, model_picker_rect(rect, build_model_picker_list(app).size(),
+                                            model_picker_visible_rows(app), lower_half)};
+  app.mood_controls_rect = {};
+  if (view.kind == Kind::Mood && app.mood.ready_playlist())
+    app.mood_controls_rect = {1, mood_controls_rect(rect, dock, H)};
+
+  // How the pill follows a drag or a settle.
+  if (dragging)
+    scene.move_spring = spring(0.1f, 1.0f);
+  else
+    scene.move_spring = SpringParams{app.snap_next_frame, 0.42f, 0.72f};
+  app.snap_next_frame = false;
+
+  // Transition kind and card sound.
+  const bool rect_changed = !app.last_frame || !(app.last_frame->rect == rect);
+  TransitionFacts facts;
+  if (app.last_frame) facts.previous = app.last_frame->shown;
+  facts.current = view;
+  facts.rect_changed = rect_changed;
+  facts.old_area = app.last_frame ? area(app.last_frame->rect) : 0;
+  facts.new_area = area(rect);
+  facts.old_position = indicator_position(order.items, app.shown_kind);
+  facts.new_position = indicator_position(order.items, choice.kind);
+  facts.recent_click = app.last_click_at && now.mono - *app.last_click_at < std::chrono::milliseconds(600);
+  facts.close_sound_due = app.close_sound_due;
+  facts.card_sounds = app.config.card_sounds;
+  const TransitionPlan plan = plan_transition(facts);
+  // One view can stand for several panels (each live session's page), so
+  // the kind follows the choice even when the view stays.
+  app.shown_kind = choice.kind;
+  app.close_sound_due = plan.close_sound_due;
+  scene.transition_kind = plan.kind;
+  scene.transition_amount = plan.direction;
+  if (plan.sound) play_card_sound(app, static_cast<uint8_t>(*plan.sound));
+
+  // The pill, and the generous region while it changes size.
+  if (plan.move_pill) {
+    SpringParams pill;
+    if (plan.pill_spring) pill = spring(plan.pill_spring->period, plan.pill_spring->damping);
+    if (auto ok = comp_set_rounded_rect(scene, std::nullopt, rect, size.radius, pill, 0); !ok) return ok;
+    std::vector<RectF> parts{rect};
+    if (app.last_frame) parts.push_back(app.last_frame->rect);
+    for (const PanelChip& chip : chips) parts.push_back(chip.rect);
+    for (PanelItem kind : app.chip_kinds) {
+      const uint8_t slot = panel_shape_slot(kind);
+      if (slot < scene.slots.size()) parts.push_back(scene.slots[slot].rect);
+    }
+    if (app.picker_rect.shown) parts.push_back(app.picker_rect.rect);
+    if (app.mood_controls_rect.shown) parts.push_back(app.mood_controls_rect.rect);
+    if (old_mood.shown) parts.push_back(old_mood.rect);
+    app.region_bounds = region_bounds_of(parts);
+    set_island_hit_region(app, false);
+    app.host->arm_timer(kRegionTimer, kExactRegionMs);
+  }
+
+  // The panel layer, and its click targets in window units.
+  PanelPaint paint{&app, view, size.width, size.height};
+  if (auto ok = comp_move_layer(scene, view_debug_text(view), rect, {&paint, paint_panel}); !ok) return ok;
+  if (!app.last_frame || !(app.last_frame->shown == view)) app.host->arm_timer(kFadeTimer, kFadeRetireMs);
+  for (HitRegion& r : app.hit_regions) r.rect = moved(r.rect, rect.x, rect.y);
+
+  // Chips or the dial's items. The dial's orbit, bubbles and the ring are
+  // drawn by the dial's own builders; here its items are chips on its circle.
+  // The dial opens before its bubbles bind to it; a closing dial collapses
+  // after the chips have taken back the bubbles that stay.
+  if (has_dial) update_dial(app, scene, dock, dial, order, rect);
+  // The first click of a wheel turn would otherwise wait for the output to open.
+  if (has_dial && !had_dial) app.host->keep_sound_open();
+  const size_t selected = indicator_position(order.items, choice.kind).value_or(0);
+  if (auto ok = place_chips(app, scene, chips, rect, had_dial && !has_dial, has_dial ? &dial : nullptr, selected,
+                            has_dial && !had_dial);
+      !ok)
+    return ok;
+  if (!has_dial) update_dial(app, scene, dock, dial, order, rect);
+  update_ring(app, scene, view, dock, rect);
+  update_beat(app, scene, view, rect);
+
+  // The model picker's and the Mood controls' cards.
+  // The picker pours out of the island's hanging edge and back into it.
+  const RectF drip_pill{rect.x + rect.w / 2 - 60, lower_half ? rect.y : rect.bottom() - 24, 120, 24};
+  if (app.picker_rect.shown) {
+    const RectF& p = app.picker_rect.rect;
+    if (!old_picker.shown) {
+      RectF target = p;
+      log_step("drip", comp_build_drip(scene, rect, drip_pill, target, true, lower_half));
+    } else if (!(old_picker.rect == p)) {
+      const bool taller = p.h > old_picker.rect.h;
+      if (auto ok = comp_set_rounded_rect(scene, kPickerSlot, p, 24, taller ? spring(0.34f, 0.82f) : spring(0.28f, 1.0f), 0);
+          !ok)
+        return ok;
+    }
+    // Its rows show on the drop once most of the pour is done.
+    const auto delay = old_picker.shown ? 0 : static_cast<uint64_t>(0.24f * 0.8f * 1000 * scene.motion_scale);
+    PickerPaint picker{&app, p.w, {}};
+    if (auto ok = comp_update_layer(scene, kPickerSlot, "Picker", p, delay, {&picker, paint_picker}); !ok) return ok;
+    for (const HitRegion& r : picker.regions) app.hit_regions.push_back({moved(r.rect, p.x, p.y), r.action});
+  } else if (old_picker.shown) {
+    if (view.kind == Kind::Chat) {
+      RectF target = drip_pill;
+      log_step("drip", comp_build_drip(scene, rect, old_picker.rect, target, false, lower_half));
+    } else if (auto ok = comp_set_rounded_rect(scene, kPickerSlot, dock_clamp_rect(old_picker.rect, old_picker.rect, 0),
+                                               0, spring(0.28f, 1.0f), 0);
+               !ok) {
+      return ok;
+    }
+    if (auto ok = comp_fade_out_slot(scene, kPickerSlot); !ok) return ok;
+    app.host->arm_timer(kFadeTimer, kFadeRetireMs);
+  }
+  if (app.mood_controls_rect.shown) {
+    const RectF& m = app.mood_controls_rect.rect;
+    if (!old_mood.shown) {
+      const bool below = m.y > rect.y;
+      const RectF start{rect.x + rect.w / 2 - 60, below ? rect.bottom() - 24 : rect.y, 120, 24};
+      if (auto ok = comp_set_rounded_rect(scene, kMoodControlsSlot, start, 12, {}, 0); !ok) return ok;
+      if (auto ok = comp_set_rounded_rect(scene, kMoodControlsSlot, m, 44, spring(0.4f, 0.65f), 60); !ok) return ok;
+    } else if (!(old_mood.rect == m)) {
+      const bool grew = area(m) > area(old_mood.rect) || rect_changed;
+      if (auto ok = comp_set_rounded_rect(scene, kMoodControlsSlot, m, 44,
+                                          grew ? spring(0.34f, 0.82f) : spring(0.28f, 1.0f), 0);
+          !ok)
+        return ok;
+    }
+    MoodControlsPaint controls{&app, m.w, {}};
+    // A new card's content waits for the card to open.
+    const uint64_t delay = old_mood.shown ? 0 : 140;
+    if (auto ok = comp_update_layer(scene, kMoodControlsSlot, "MoodControls", m, delay,
+                                    {&controls, paint_mood_controls_layer});
+        !ok)
+      return ok;
+    for (HitRegion& r : controls.hits) app.hit_regions.push_back({moved(r.rect, m.x, m.y), std::move(r.action)});
+  } else if (old_mood.shown) {
+    const RectF centre{rect.x + rect.w / 2, rect.y + rect.h / 2, 0, 0};
+    if (auto ok = comp_set_rounded_rect(scene, kMoodControlsSlot, centre, 0, spring(0.28f, 1.0f), 0); !ok) return ok;
+    if (auto ok = comp_fade_out_slot(scene, kMoodControlsSlot); !ok) return ok;
+    app.host->arm_timer(kFadeTimer, kFadeRetireMs);
+  }
+
+  // The Mood view's cover, caption and control shapes.
+  if (auto ok = update_mood_composition(app, scene, view.kind == Kind::Mood, rect); !ok) return ok;
+
+  // Hover shapes; a change of the rectangle already set the region above.
+  HoverFacts hover;
+  hover.sliver = view.kind == Kind::Sliver;
+  hover.dock = dock.kind;
+  hover.W = W, hover.H = H;
+  hover.island = rect;
+  hover.view_radius = size.radius;
+  for (const PanelChip& chip : chips)
+    if (!has_dial) hover.chips.push_back(chip.rect);
+  if (app.picker_rect.shown) hover.picker = app.picker_rect.rect;
+  if (app.mood_controls_rect.shown) hover.mood_controls = app.mood_controls_rect.rect;
+  if (has_dial) hover.dial = dial;
+  HoverShapes shapes = build_hover_shapes(hover);
+  const bool hover_changed =
+      !same_hover(shapes.rects, app.hot_rects) || !same_flagged(shapes.dial, app.dial_hot_circle);
+  app.hot_rects = std::move(shapes.rects);
+  app.dial_hot_circle = shapes.dial;
+  if (hover_changed && !plan.move_pill) set_island_hit_region(app, true);
+
+  // Rim colour.
+  if (auto ok = comp_apply_colour(scene, rim_colour(app, view)); !ok) return ok;
+
+  // What the capture thread measures: the meter for the collapsed beat dot
+  // or disc, the spectrum for the media view, nothing otherwise.
+  const BeatCapture capture = beat_capture_for(app, view);
+  set_beat_mode(capture.mode, capture.rate);
+
+  // The lyric step: a repaint when the next line begins.
+  std::optional<uint32_t> lyric_step;
+  if (view.kind == Kind::MediaExpanded && app.lyrics && app.media.has_session && app.media.playing &&
+      app.media.timeline)
+    lyric_step = next_lyric_line_delay(*app.lyrics, *app.media.timeline, app.media.playing,
+                                       app.host->unix_millis() / 1000.0);
+  if (lyric_step)
+    app.host->arm_timer(kLyricTimer, *lyric_step);
+  else
+    app.host->kill_timer(kLyricTimer);
+
+  // Open state, the click-away hook and the caret.
+  app.island_open = view.kind != Kind::Sliver;
+  update_click_away_hook(app);
+  // The caret is painted relative to its field's card: inside the Mood
+  // controls' slot, else the island.
+  std::optional<RectF> caret;
+  const bool caret_in_mood = app.input_mode == InputMode::MoodText && app.mood_controls_rect.shown;
+  if (app.input_mode != InputMode::Off && app.caret.shown) {
+    caret = RectF{app.caret.x, app.caret.y, app.caret.w, app.caret.h};
+    if (!caret_in_mood) *caret = moved(*caret, rect.x, rect.y);
+  }
+  if (auto ok = comp_blink_caret(scene, caret, caret_in_mood); !ok) return ok;
+
+  // The clock.
+  const ClockTimer clock = clock_timer_for(view, view_is_animating(app, view));
+  if (clock.interval_ms == 0)
+    app.host->kill_timer(kClockTimer);
+  else if (clock.tolerance_ms == 0)
+    app.host->arm_timer(kClockTimer, clock.interval_ms);
+  else
+    app.host->arm_coalescable_timer(kClockTimer, clock.interval_ms, clock.tolerance_ms);
+
+  LastFrame last;
+  last.view = static_cast<uint8_t>(view.kind);
+  last.payload = static_cast<uint8_t>(view.tab);
+  last.shown = view;
+  last.rect = rect;
+  app.last_frame = last;
+
+  // The frame clock presents what changed.
+  app.host->arm_timer(kSceneFrameTimer, 0);
+  return {};
+}
+
+void log_comp_step(std::string_view step, const CompResult& result) {
+  if (!result) log_step_failure(step, StepError{static_cast<int32_t>(0x80004005), result.error().message});
+}
+
+}  // namespace velka

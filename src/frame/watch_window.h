@@ -1,0 +1,194 @@
+#pragma once
+// Watch windows: a Claude Code session popped out of the island into a
+// round bubble of its own that floats on the desktop, shows the session's
+// current tool as a coloured ring, snaps to the screen edges and to its
+// neighbours, opens into a card with the session's panel when clicked and
+// flies back into the island when closed.
+//
+// This header holds the record and the portable rules (snapping, the move
+// spring, where a card opens, the closing geometry, the ring's colours);
+// the windows themselves are watch_window_win.cpp. Positions are screen
+// pixels unless said; sizes in units are converted with the bubble's scale.
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <span>
+#include <string>
+#include <vector>
+
+#include "island/island_types.h"
+#include "claude/state/claude_state.h"
+#include "comp/comp_error.h"
+#include "comp/island_scene.h"
+#include "dock/dock_geometry.h"
+#include "gfx/canvas.h"
+#include "gfx/rgba.h"
+#include "island/panel_action.h"
+
+namespace velka {
+
+struct App;
+
+struct WatchPoint {
+  int32_t x = 0, y = 0;
+  friend bool operator==(const WatchPoint&, const WatchPoint&) = default;
+};
+
+// The bubble's own timers.
+enum WatchTimer : unsigned {
+  kWatchShrinkTimer = 1,  // the card has shrunk: the bubble takes its round shape
+  kWatchMoveTimer = 2,    // the snap-back move, every 15 ms
+  kWatchCloseTimer = 3,   // the next phase of the closing flight
+};
+inline constexpr uint32_t kWatchShrinkMs = 420;
+inline constexpr uint32_t kWatchMoveStepMs = 15;
+inline constexpr float kWatchDiameter = 46;  // units
+inline constexpr float kWatchCardWidth = 400;
+inline constexpr float kWatchCardRadius = 44;
+inline constexpr int32_t kWatchDragThreshold = 5;  // pixels either way
+
+struct WatchBubble {
+  // Destroys the window when the last copy goes; declared first so that it
+  // goes after the composition objects that draw into the window.
+  std::shared_ptr<void> window_keeper;
+  std::optional<IslandScene> scene;
+  std::string key;  // the session id; one bubble per key
+  std::vector<HitRegion> hit_regions;
+  struct Closing {
+    uint8_t phase = 0;
+    PixelRect target;  // the collapsed island on screen
+  };
+  std::optional<Closing> closing;
+  struct Moving {
+    Instant start{};
+    WatchPoint from, to;
+  };
+  std::optional<Moving> moving;
+  WindowHandle hwnd = nullptr;
+  WatchPoint pos;        // the 46-unit circle's top-left corner
+  PixelRect shape_rect;  // the circle or the card; the window is this plus a margin
+  bool pressed = false;
+  WatchPoint press_cursor, press_pos;
+  float scale = 1;
+  float corner_radius = 0;
+  bool expanded = false;
+  bool moved = false;
+  bool just_shrunk = false;
+
+  WatchBubble() = default;
+  WatchBubble(WatchBubble&&) noexcept = default;
+  WatchBubble& operator=(WatchBubble&&) noexcept = default;
+};
+
+// Units to pixels at a scale, rounded half away from zero, saturating.
+int32_t watch_px(float units, float scale);
+// The bubble's diameter and its window's margin in pixels.
+int32_t watch_size_px(float scale);
+int32_t watch_margin_px(float scale);
+
+// Whether a press has become a drag: once either axis has moved 5 pixels
+// it stays one until the button comes up.
+bool watch_press_drags(int32_t dx, int32_t dy, bool already_moved);
+
+// (x, y) clamped so a `size` square stays inside the work area (the left
+// and top edges win when it cannot fit).
+WatchPoint clamp_watch_point(WatchPoint p, int32_t size, const PixelRect& work);
+
+// Where a bubble dropped at p comes to rest: edges within 90 units pull it
+// to 10 units from them, it lines up with a neighbour's column or row
+// within 48 units, and it is pushed out of any neighbour it overlaps.
+WatchPoint watch_snap_point(WatchPoint p, int32_t size, const PixelRect& work, std::span<const WatchPoint> spots,
+                            float scale);
+
+// Where the other bubbles are (a moving one at its target; closing ones and
+// `skip` left out), and the collapsed island's disc when it is in a corner.
+std::vector<WatchPoint> occupied_watch_spots(const App& app, std::optional<size_t> skip);
+
+// The snap-back spring (period 0.42 s, damping 0.72): its progress t
+// seconds in, and the time after which it has settled.
+double watch_move_progress(double t);
+double watch_move_settle_secs();
+// The bubble's place t seconds into a move; the target from the settle on.
+WatchPoint watch_move_position(const WatchBubble::Moving& m, double t);
+
+// The card's height in units: the panel's, at most the work area's less 20.
+float watch_card_height(float panel_height, float work_height_units);
+// The card's rectangle: it opens towards the middle of the work area from
+// the bubble's corner, kept inside the work area.
+PixelRect watch_card_rect(WatchPoint pos, int32_t size, int32_t w, int32_t h, const PixelRect& work);
+
+// The window region's shape for a shape rectangle: an ellipse for the
+// bubble, a rounded rectangle (corner ellipse size) for a card.
+struct WatchRegion {
+  int32_t width = 0, height = 0;  // the window's size
+  bool ellipse = true;
+  int32_t corner = 0;
+};
+WatchRegion watch_region(const PixelRect& shape, float scale, bool expanded, float corner_radius);
+
+// The closing flight's three shapes, in units inside the window from its
+// shape origin.
+struct WatchCallout {
+  RectF landing, neck, slit;
+};
+WatchCallout watch_callout_geometry(WatchPoint pos, WatchPoint shape_origin, float scale, const PixelRect& target);
+// The window's shape rectangle while it flies: the bubble and the target
+// grown by 30 units.
+PixelRect watch_flight_rect(WatchPoint pos, int32_t size, const PixelRect& target, float scale);
+
+// The ring: the tool kind's colour while the session works (green "done"
+// otherwise), purple after it while a subagent runs.
+struct WatchRing {
+  std::vector<Rgba> colours;
+  std::string label;  // the tool kind's name, or "done"
+  ToolKind kind = ToolKind::Think;
+  bool working = false;
+  bool think_glyph = false;
+};
+WatchRing watch_ring_colours(const ClaudeSession& session);
+
+// Paints the icon in the middle of a collapsed bubble into a square of side
+// `side` units: the tool's icon while the session works, else a check mark.
+void paint_watch_pip(Canvas& c, const WatchRing& ring, float side);
+
+// The colour ring's record for a bubble at `rect` (units inside its
+// window): no pulse, animations while the session works, the entrance of a
+// bubble that has just shrunk from its card.
+struct RingRecord;
+RingRecord watch_ring_record(const WatchRing& ring, const RectF& rect, bool just_shrunk);
+
+// The bubble's circle in units inside its current shape.
+RectF watch_circle_in_shape(const WatchBubble& b);
+
+// The session a bubble watches, if it is still in the session table.
+const ClaudeSession* watch_session_of(const App& app, const WatchBubble& b);
+
+// The colour ring round the bubble's icon at `rect`, built in its scene.
+CompResult watch_build_ring(WatchBubble& b, const ClaudeSession& s, const RectF& rect, bool entering);
+
+// An open card's height in units: the session's panel, within the work area.
+float watch_open_card_height(const App& app, const WatchBubble& b, const ClaudeSession& s);
+
+// The collapsed island's rectangle on screen (where a closing bubble flies).
+PixelRect collapsed_island_screen_rect(const App& app);
+
+// The watch-window operations the rest of the App core calls; in the
+// native build (no windows) opening and shrinking do nothing.
+void open_watch_bubble(App& app, const std::string& key);
+// Keeps every bubble in step with its session: drops bubbles of sessions
+// that are gone, refits and repaints open cards, rebuilds the collapsed
+// bubbles' rings, and keeps the click-away hook and island timers 2 and
+// 16 current. Retired visuals of the bubbles' scenes are left to timer 2.
+void layout_watch_windows(App& app);
+// A click away from open cards (anywhere but `clicked`) shrinks them.
+void shrink_watch_cards_except(App& app, WindowHandle clicked);
+
+// What only a window can do, for the layout pass: an open card's window
+// takes the card's height, and a frame is scheduled for the bubble's scene.
+// Natively there are no windows and both do nothing.
+CompResult watch_fit_card_window(WatchBubble& b, float height);
+void watch_schedule_frame(WatchBubble& b);
+
+}  // namespace velka

@@ -1,0 +1,157 @@
+#include "shell/build_app_win.h"
+
+#include <algorithm>
+#include <cmath>
+#include <thread>
+
+#include "shell/island_host_win.h"
+#include "shell/island_place_win.h"
+#include "app/refresh.h"
+#include "app/state_files.h"
+#include "app/ui_events.h"
+#include "shell/win_common_win.h"
+#include "base/env.h"
+#include "base/file_io.h"
+#include "base/thread_name.h"
+#include "base/time.h"
+#include "base/utf.h"
+#include "chat/chat_worker.h"
+#include "comp/window_target_win.h"
+#include "claude/state/plan_limits.h"
+#include "settings/config.h"
+#include "config/log.h"
+#include "config/paths.h"
+#include "settings/tuning.h"
+#include "dock/monitor_win.h"
+#include "gfx/gfx_win.h"
+#include "digest/threads.h"
+#include "mood/history.h"
+#include "mood/qq_player.h"
+#include "mood/worker.h"
+#include "sound/player.h"
+#include "sound/sound_levels.h"
+
+namespace velka {
+
+namespace {
+
+std::optional<std::string> read_state_file(const std::filesystem::path& path) {
+  auto bytes = read_whole_file(path);
+  if (!bytes) return std::nullopt;
+  return std::move(*bytes);
+}
+
+int64_t precise_unix_nanos() {
+  FILETIME ft{};
+  GetSystemTimePreciseAsFileTime(&ft);
+  int64_t ticks = (static_cast<int64_t>(ft.dwHighDateTime) << 32) | ft.dwLowDateTime;
+  int64_t since_1970 = ticks - 116444736000000000LL;  // 100 ns ticks from 1601
+  return since_1970 < 0 ? 0 : since_1970 * 100;
+}
+
+// Both mood threads are named "velka-mood" and report only through the
+// interface thread's queue.
+MoodThreads real_mood_threads() {
+  MoodThreads threads;
+  threads.request = [](MoodJob job) {
+    return digest::start_digest_worker(L"velka-mood", [job = std::move(job)]() mutable {
+      // The end-to-end tests point the catalogue search at their fake.
+      auto log = [](std::string_view line) { append_log_line(line); };
+      const MoodWorkerServices services = real_mood_worker_services(
+          [](MoodUpdate update, uint64_t id) { post_ui_event(UiEvent::Mood{std::move(update), id}); }, log,
+          mood_catalogue_base(env_var_nonempty("VELKA_MOOD_CATALOGUE_URL"), log));
+      make_mood_playlist(std::move(job), services);
+    });
+  };
+  threads.play = [](QqPlayJob job) {
+    return digest::start_digest_worker(L"velka-mood", [job] {
+      const QqHelper helper{local_app_dir() / "qqcmd.exe", carried_qqcmd()};
+      post_ui_event(UiEvent::Mood{MoodUpdate{play_in_qq_music(job, helper)}, job.request_id});
+    });
+  };
+  return threads;
+}
+
+Sender<ChatRequest> start_chat_worker(const Config& config) {
+  auto [sender, receiver] = make_channel<ChatRequest>();
+  ChatSink sink;
+  sink.chat = [](ChatEvent e) { post_ui_event(UiEvent::Chat{std::move(e)}); };
+  sink.models = [](ModelListEvent e) { post_ui_event(UiEvent::Models{std::move(e)}); };
+  try {
+    std::thread worker([r = std::move(receiver), endpoint = usable_chat_endpoint(config.chat_endpoint),
+                        sink = std::move(sink)]() mutable {
+      name_this_thread(L"velka-chat");
+      run_chat_worker(std::move(r), std::move(endpoint), std::move(sink));
+    });
+    worker.detach();
+  } catch (const std::system_error&) {
+    // No worker: every later request fails to send and is dropped.
+  }
+  return std::move(sender);
+}
+
+}  // namespace
+
+std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND input, Config config) {
+  auto gfx = create_gfx();
+  if (!gfx) return std::unexpected(gfx.error().text());
+
+  auto app = std::make_unique<App>();
+  app->gfx = std::make_shared<Gfx>(std::move(*gfx));
+  auto scene = comp_init(comp_scene_typesetter(app->gfx), 1.0f);
+  if (!scene) return std::unexpected(scene.error().message);
+  app->scene = std::move(*scene);
+  if (auto attached = comp_attach_window(*app->scene, island, app->gfx); !attached)
+    return std::unexpected(attached.error().text());
+
+  BOOL animations = TRUE;
+  if (SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0) && !animations) app->scene->instant = true;
+  app->scene->motion_scale = std::clamp(config.motion_scale, 0.25f, 4.0f);
+  sound_levels().dial_volume.store(std::clamp(config.dial_volume, 0.0f, 2.0f));
+  sound_levels().card_volume.store(std::clamp(config.card_volume, 0.0f, 2.0f));
+  // The volumes were chosen at the master level of the first start; sounds
+  // keep their loudness when the system volume moves later.
+  if (!config.sound_reference_db) {
+    if (auto level = read_output_level_db()) {
+      config.sound_reference_db = *level;
+      config_set_key("sound_reference_db", std::isfinite(*level) ? f32_json_value(*level) : json::Value());
+    }
+  }
+  if (config.sound_reference_db) sound_levels().reference_db.store(*config.sound_reference_db);
+
+  app->chat_requests = start_chat_worker(config);
+  app->mood_threads = real_mood_threads();
+
+  std::filesystem::path roaming = roaming_app_dir();
+  std::filesystem::path local = local_app_dir();
+  app->clipboard.path = path_to_utf8(roaming / "clipboard.json");
+  app->clipboard.items = load_clipboard_items(roaming / "clipboard.json");
+  app->clipboard.limit = config.clipboard_limit;
+  app->clipboard.own_sequence = 0;
+  app->mood_memory = load_mood_history(roaming / kMoodHistoryFile, config.mood_memory, config.routine,
+                                       config.mood_routine);
+
+  app->monitor = find_monitor_named(config.dock_monitor);
+  app->dock = config.dock;
+
+  app->chat_session_id = make_chat_session_id(precise_unix_nanos());
+
+  app->urgent_dismissed = load_urgent_dismissed(roaming / "urgent-dismissed.json");
+  drop_expired_dismissals(app->urgent_dismissed, now_unix_seconds());
+  app->warnings_off = read_warnings_off(read_state_file(local / "warnings-off.json"));
+
+  app->island_hwnd = island;
+  app->host = make_window_host(island, input);
+  app->input_hwnd = input;
+  app->config = std::move(config);
+  // The saved plan limits that have not reset yet show again at once.
+  app->claude.limits_file = local / "limits.json";
+  load_saved_rate_limits(app->claude);
+  // The island window covers its monitor's work area; the first frame
+  // places everything at once.
+  place_island_on_monitor(*app);
+  refresh_island(*app);
+  return app;
+}
+
+}  // namespace velka

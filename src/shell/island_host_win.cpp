@@ -1,0 +1,138 @@
+#include "shell/island_host_win.h"
+
+#include <mmsystem.h>
+
+#include <atomic>
+#include <string>
+
+#include "shell/clipboard_win.h"
+#include "base/utf.h"
+#include "dock/monitor_win.h"
+#include "sound/player.h"
+
+namespace velka {
+
+namespace {
+
+std::atomic<HWND> g_click_target{nullptr};
+
+// Runs on the interface thread inside its message loop; only posts, and
+// never swallows the press.
+LRESULT CALLBACK report_press(int code, WPARAM message, LPARAM data) {
+  if (code >= 0 && (message == WM_LBUTTONDOWN || message == WM_RBUTTONDOWN || message == WM_MBUTTONDOWN)) {
+    const auto* event = reinterpret_cast<const MSLLHOOKSTRUCT*>(data);
+    PostMessageW(g_click_target.load(), WM_APP + 4, reinterpret_cast<WPARAM>(WindowFromPoint(event->pt)), 0);
+  }
+  return CallNextHookEx(nullptr, code, message, data);
+}
+
+class WindowHost final : public IslandHost {
+ public:
+  WindowHost(HWND island, HWND input) : island_(island), input_(input) {}
+
+  void arm_timer(unsigned id, uint32_t ms) override { SetTimer(island_, id, ms, nullptr); }
+  void kill_timer(unsigned id) override { KillTimer(island_, id); }
+  void arm_coalescable_timer(unsigned id, uint32_t ms, uint32_t tolerance_ms) override {
+    if (!SetCoalescableTimer(island_, id, ms, nullptr, tolerance_ms)) SetTimer(island_, id, ms, nullptr);
+  }
+  void place_input_window(int32_t origin_x, int32_t origin_y, const InputRegionPlan& plan) override {
+    if (input_) apply_input_region(input_, origin_x, origin_y, plan);
+  }
+  std::optional<ScreenPoint> cursor_position() const override {
+    POINT p{};
+    if (!GetCursorPos(&p)) return std::nullopt;
+    return ScreenPoint{p.x, p.y};
+  }
+  void set_click_away_hook(bool on) override {
+    if (on && !mouse_hook_) {
+      // A failure leaves the watch off; the next frame tries again.
+      mouse_hook_ = SetWindowsHookExW(WH_MOUSE_LL, report_press, GetModuleHandleW(nullptr), 0);
+      g_click_target.store(island_);
+    } else if (!on && mouse_hook_) {
+      UnhookWindowsHookEx(mouse_hook_);
+      mouse_hook_ = nullptr;
+    }
+  }
+
+  WindowHandle foreground_window() const override { return GetForegroundWindow(); }
+
+  void take_keyboard() override {
+    if (!input_) return;
+    SetWindowLongPtrW(input_, GWL_EXSTYLE, GetWindowLongPtrW(input_, GWL_EXSTYLE) & ~WS_EX_NOACTIVATE);
+    if (!SetForegroundWindow(input_) || GetForegroundWindow() != input_) {
+      // Windows refuses foreground changes to a program the user is not
+      // using; sharing the foreground thread's input state gets past it.
+      HWND foreground = GetForegroundWindow();
+      const DWORD other = foreground ? GetWindowThreadProcessId(foreground, nullptr) : 0;
+      const DWORD self = GetCurrentThreadId();
+      if (other != 0 && other != self && AttachThreadInput(self, other, TRUE)) {
+        BringWindowToTop(input_);
+        SetForegroundWindow(input_);
+        AttachThreadInput(self, other, FALSE);
+      }
+    }
+    SetFocus(input_);
+  }
+
+  void give_keyboard_back(WindowHandle back_to) override {
+    if (!input_) return;
+    SetWindowLongPtrW(input_, GWL_EXSTYLE, GetWindowLongPtrW(input_, GWL_EXSTYLE) | WS_EX_NOACTIVATE);
+    if (back_to && GetForegroundWindow() == input_) SetForegroundWindow(static_cast<HWND>(back_to));
+  }
+
+  void set_typing(bool typing) override {
+    PROCESS_POWER_THROTTLING_STATE state{};
+    state.Version = PROCESS_POWER_THROTTLING_CURRENT_VERSION;
+    state.ControlMask = PROCESS_POWER_THROTTLING_EXECUTION_SPEED | 0x4 /* IGNORE_TIMER_RESOLUTION */;
+    state.StateMask = typing ? 0 : state.ControlMask;
+    SetProcessInformation(GetCurrentProcess(), ProcessPowerThrottling, &state, sizeof state);
+  }
+
+  ClipboardWrite put_on_clipboard(const ClipItem& item) override { return write_clip_to_clipboard(island_, item); }
+  void send_paste_keys() override { send_paste_keys_now(); }
+
+  bool play_sound(std::string_view alias) override {
+    std::wstring name = utf8_to_wide(alias);
+    return PlaySoundW(name.c_str(), nullptr, SND_ALIAS | SND_ASYNC | SND_NODEFAULT) != FALSE;
+  }
+  void schedule_clicks(Instant now, std::vector<ScheduledClick> clicks) override {
+    schedule_sound_clicks(now, std::move(clicks));
+  }
+  void keep_sound_open() override { keep_sound_output_open(); }
+
+  Instant now() const override { return std::chrono::steady_clock::now(); }
+  int64_t unix_millis() const override { return std::max<int64_t>(now_unix_millis(), 0); }
+  CivilTime local_now() const override { return local_civil_time(unix_millis()); }
+
+  bool animations_enabled() const override {
+    BOOL on = TRUE;
+    SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &on, 0);
+    return on != FALSE;
+  }
+
+  bool battery_saver() const override {
+    SYSTEM_POWER_STATUS status{};
+    if (!GetSystemPowerStatus(&status)) return false;
+    // The fourth byte is the system status flag (battery saver) in newer
+    // headers; mingw-w64 still calls it Reserved1.
+    return status.Reserved1 == 1;
+  }
+
+  bool on_battery() const override {
+    SYSTEM_POWER_STATUS status{};
+    return GetSystemPowerStatus(&status) && status.ACLineStatus == 0;
+  }
+
+ private:
+  HWND island_;
+  HWND input_;
+  HHOOK mouse_hook_ = nullptr;
+};
+
+}  // namespace
+
+std::shared_ptr<IslandHost> make_window_host(HWND island, HWND input) {
+  return std::make_shared<WindowHost>(island, input);
+}
+
+}  // namespace velka

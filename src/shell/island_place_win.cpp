@@ -1,0 +1,41 @@
+#include "shell/island_place_win.h"
+
+#include <windows.h>
+
+#include "app/notices.h"
+#include "app/placement.h"
+#include "app/refresh.h"
+#include "dock/fullscreen.h"
+#include "dock/monitor_win.h"
+
+namespace velka {
+
+void place_island_on_monitor(App& app) {
+  auto placement = read_monitor_placement(static_cast<HMONITOR>(app.monitor));
+  if (!placement) {
+    app.monitor = primary_monitor();
+    placement = read_monitor_placement(static_cast<HMONITOR>(app.monitor));
+  }
+  if (!placement) return;
+  SetWindowPos(static_cast<HWND>(app.island_hwnd), HWND_TOPMOST, placement->left, placement->top, placement->width,
+               placement->height, SWP_NOACTIVATE);
+  take_work_area(app, {placement->left, placement->top, placement->width, placement->height, placement->scale});
+}
+
+void dock_island_at_drop(App& app, PointF drop) {
+  const auto monitor = static_cast<HMONITOR>(app.monitor);
+  const std::string name = monitor == primary_monitor() ? std::string() : monitor_device_name(monitor);
+  dock_island_at_point(app, drop.x, drop.y, name);
+}
+
+void update_fullscreen_visibility(App& app) {
+  const bool full = decide_fullscreen(read_foreground_facts(static_cast<HWND>(app.input_hwnd)));
+  if (full == app.fullscreen_hidden) return;
+  app.fullscreen_hidden = full;
+  const int show = full ? SW_HIDE : SW_SHOWNA;
+  ShowWindow(static_cast<HWND>(app.island_hwnd), show);
+  ShowWindow(static_cast<HWND>(app.input_hwnd), show);
+  if (!show_pending_when_idle(app)) refresh_island(app);
+}
+
+}  // namespace velka

@@ -1,0 +1,397 @@
+#include "shell/island_window_win.h"
+
+#include <shellapi.h>
+#include <wtsapi32.h>
+
+#include <algorithm>
+#include <atomic>
+#include <optional>
+
+#include "app/apply_events.h"
+#include "app/centre_settings.h"
+#include "shell/clipboard_win.h"
+#include "app/hotkeys.h"
+#include "shell/hotkeys_win.h"
+#include "app/island_hover.h"
+#include "app/island_modes.h"
+#include "shell/island_place_win.h"
+#include "frame/island_timers.h"
+#include "app/island_wheel.h"
+#include "app/notices.h"
+#include "app/panel_actions.h"
+#include "app/quick_chat.h"
+#include "app/refresh.h"
+#include "app/stand_in_calls.h"
+#include "app/text_input.h"
+#include "shell/tray_win.h"
+#include "shell/ui_events_win.h"
+#include "frame/watch_window.h"
+#include "comp/window_target_win.h"
+#include "config/log.h"
+#include "digest/poller.h"
+#include "dock/pointer.h"
+
+namespace velka {
+
+namespace {
+std::atomic<HWND> g_island{nullptr};
+std::atomic<UINT> g_taskbar_created{0};
+
+constexpr UINT kForegroundChanged = WM_APP + 3;
+constexpr UINT kPressSomewhere = WM_APP + 4;
+constexpr UINT kWinSpace = WM_APP + 6;
+constexpr WPARAM kFullscreenAppNotice = 2;  // ABN_FULLSCREENAPP
+
+// The frame clock: draws what changed and keeps the timer only while
+// something animates. An App in use is retried on the next frame.
+void on_frame_timer(HWND window) {
+  auto app = app_cell().try_borrow();
+  if (!app) {
+    SetTimer(window, kFrameTimer, kFrameIntervalMs, nullptr);
+    return;
+  }
+  if (!app->scene) {
+    KillTimer(window, kFrameTimer);
+    return;
+  }
+  if (auto shown = comp_on_frame_timer(window, *app->scene); !shown)
+    append_log_line("render failed: " + shown.error().message);
+}
+
+POINT cursor_now() {
+  POINT p{0, 0};
+  GetCursorPos(&p);  // a failure leaves 0, 0
+  return p;
+}
+
+PointF island_point_of(const App& app, POINT screen) {
+  return island_point(screen.x, screen.y, app.window_origin_x, app.window_origin_y, app.scale);
+}
+
+// A point of the input window's client area as an island point.
+PointF client_island_point(const App& app, LPARAM lparam) {
+  const auto x = static_cast<int32_t>(static_cast<short>(LOWORD(lparam)));
+  const auto y = static_cast<int32_t>(static_cast<short>(HIWORD(lparam)));
+  return {static_cast<float>(x + app.input_offset_x) / app.scale, static_cast<float>(y + app.input_offset_y) / app.scale};
+}
+
+bool cursor_over_link(const App& app) {
+  POINT p{};
+  if (!GetCursorPos(&p)) return false;
+  const HitRegion* hit = hit_test(app.hit_regions, island_point_of(app, p));
+  return hit && hit->action.kind == PanelAction::Kind::OpenLink;
+}
+
+void track_hover(App& app) {
+  app.hovering = true;
+  if (app.hover_tracking) return;
+  app.hover_tracking = true;
+  TRACKMOUSEEVENT track{};
+  track.cbSize = sizeof track;
+  track.dwFlags = TME_HOVER | TME_LEAVE;
+  track.hwndTrack = static_cast<HWND>(app.input_hwnd);
+  track.dwHoverTime = std::clamp<uint32_t>(app.config.hover_ms, 50, 3000);
+  TrackMouseEvent(&track);
+}
+
+void on_press(App& app) {
+  const POINT cursor = cursor_now();
+  SetCapture(static_cast<HWND>(app.input_hwnd));
+  const PointF p = island_point_of(app, cursor);
+  const bool sliver = !app.last_frame || app.last_frame->shown.kind == IslandView::Kind::Sliver;
+  if (!press_reaches_island(sliver, app.hot_rects, p)) {
+    ReleaseCapture();
+    return;
+  }
+  DragState drag;
+  const HitRegion* hit = hit_test(app.hit_regions, p);
+  if (hit && hit->action.kind == PanelAction::Kind::RuleRow && hit->action.byte0 == 1) {
+    drag.row_press = true;
+    drag.row = hit->action.index;
+  } else if (hit && hit->action.kind == PanelAction::Kind::DragSetting) {
+    // The slider jumps to the pointer at once; applying it may repaint and
+    // replace the region list, so nothing of `hit` is read after this.
+    begin_setting_drag(app, drag, *hit, p.x);
+  }
+  drag.start_y = p.y;
+  drag.start_x_px = cursor.x;
+  drag.start_y_px = cursor.y;
+  app.drag = drag;
+}
+
+void on_press_moved(App& app) {
+  const POINT cursor = cursor_now();
+  DragState& drag = *app.drag;
+  const float island_y = (static_cast<float>(cursor.y) - static_cast<float>(app.window_origin_y)) / app.scale;
+  switch (on_press_move(drag, cursor.x, cursor.y, island_y, app.scale)) {
+    case PressMove::Nothing:
+      return;
+    case PressMove::Control:
+      drag_setting(app, drag.control, island_point_of(app, cursor).x, drag.track_x, drag.track_w);
+      return;
+    case PressMove::RowMoved:
+      refresh_island(app);
+      return;
+    case PressMove::DragStarts:
+      // Dragging carries the collapsed island, never an open panel.
+      leave_input_mode(app);
+      app.host->kill_timer(kTransientTimer);
+      app.mode = IslandMode::Sliver;
+      app.peek_choice = kPeekNone;
+      app.selected_session.reset();
+      app.sessions_expanded = false;
+      [[fallthrough]];
+    case PressMove::DragMoves: {
+      SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
+      HMONITOR under = MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST);
+      if (under && under != static_cast<HMONITOR>(app.monitor)) {
+        app.monitor = under;
+        place_island_on_monitor(app);
+      }
+      if (!app.drag) return;  // the capture went while the island moved
+      app.drag->island_dragging = true;
+      app.drag->drag_point = island_point_of(app, cursor);
+      refresh_island(app);
+      return;
+    }
+  }
+}
+
+void run_click(App& app, PointF p) {
+  app.last_click_at = app.host->now();
+  if (const HitRegion* hit = hit_test(app.hit_regions, p)) {
+    const PanelAction action = hit->action;  // the action may repaint and replace the list
+    run_panel_action(app, action);
+  } else {
+    click_island_view(app, Point{p.x, p.y});
+  }
+}
+
+void end_press(App& app, PressEnd end, const std::optional<DragState>& drag) {
+  switch (end) {
+    case PressEnd::DockIsland:
+      dock_island_at_drop(app, drag->drag_point);
+      break;
+    case PressEnd::RowSnapsBack:
+      refresh_island(app);
+      break;
+    case PressEnd::CommitControl:
+      release_setting(app, drag->control);
+      break;
+    case PressEnd::ReorderRow:
+      drop_rule_row(app, drag->row, drag->row_dy);
+      break;
+    default:
+      break;
+  }
+}
+
+void on_release(App& app, LPARAM lparam) {
+  std::optional<DragState> drag = std::move(app.drag);
+  app.drag.reset();
+  ReleaseCapture();
+  const PressEnd end = on_release(drag);
+  if (end == PressEnd::Click) return run_click(app, client_island_point(app, lparam));
+  end_press(app, end, drag);
+}
+
+void on_capture_changed(App& app) {
+  std::optional<DragState> drag = std::move(app.drag);
+  app.drag.reset();
+  end_press(app, on_capture_lost(drag), drag);
+}
+
+void on_click_away(App& app, HWND under) {
+  shrink_watch_cards_except(app, under);
+  if (under == static_cast<HWND>(app.input_hwnd)) return;
+  if (app.mode == IslandMode::Sliver || app.mode == IslandMode::Urgent) return;
+  leave_input_mode(app);
+  collapse_island(app);
+  app.last_collapse_at = app.host->now();
+}
+
+void on_win_space(App& app) {
+  if (app.mode == IslandMode::Chat && app.input_mode == InputMode::QuickChat) {
+    leave_input_mode(app);
+    app.mode = IslandMode::Sliver;
+  } else {
+    open_quick_chat(app);
+  }
+  refresh_island(app);
+}
+
+// The model picker owns the keys while "/model" is typed in quick chat.
+bool on_picker_key(App& app, WPARAM key) {
+  if (app.input_mode != InputMode::QuickChat) return false;
+  std::optional<std::string> filter = parse_model_command(app);
+  if (!filter) return false;
+  switch (key) {
+    case VK_TAB:
+    case VK_DOWN: move_model_picker_selection(app, 1); break;
+    case VK_UP: move_model_picker_selection(app, -1); break;
+    case VK_RETURN: {
+      std::vector<std::string> list = build_model_picker_list(app);
+      if (app.picker_row < list.size()) set_chat_model(app, list[app.picker_row]);
+      break;
+    }
+    case VK_ESCAPE: app.input_text = InputLine{}; break;
+    default: return false;
+  }
+  refresh_island(app);
+  return true;
+}
+
+// Keys and characters of the text input; keys the editor does not take go
+// on to the default procedure.
+std::optional<LRESULT> on_key(App& app, WPARAM key) {
+  if (app.input_mode == InputMode::Off) return std::nullopt;
+  const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
+  const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
+  if (on_picker_key(app, key)) return 0;
+  if (on_text_input_key(app, app.input_mode, static_cast<uint32_t>(key), ctrl, shift)) return 0;
+  return std::nullopt;
+}
+
+LRESULT on_char(App& app, WPARAM unit) {
+  if (app.input_mode == InputMode::Off) return 0;  // swallowed outside text input
+  on_text_input_char(app, static_cast<char16_t>(unit));
+  return 0;
+}
+
+void on_session_change(App& app, WPARAM code) {
+  if (code == WTS_SESSION_LOCK) {
+    app.session_locked = true;
+    refresh_island(app);
+  } else if (code == WTS_SESSION_UNLOCK) {
+    app.session_locked = false;
+    digest::wake_digest_thread();
+    if (!show_pending_when_idle(app)) refresh_island(app);
+  }
+}
+
+// Every message that needs the App, with the App in use; none passes the
+// message on to the default procedure.
+std::optional<LRESULT> handle_with_app(App& app, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
+  switch (message) {
+    case WM_SETTINGCHANGE:
+    case WM_DISPLAYCHANGE:
+    case WM_DPICHANGED:
+      if (window != static_cast<HWND>(app.island_hwnd)) return 0;  // one placement for both windows
+      place_island_on_monitor(app);
+      refresh_island(app);
+      return 0;
+    case WM_SETCURSOR:
+      if (LOWORD(lparam) == HTCLIENT && cursor_over_link(app)) {
+        if (HCURSOR hand = LoadCursorW(nullptr, IDC_HAND)) SetCursor(hand);
+        return TRUE;
+      }
+      return std::nullopt;
+    case WM_ACTIVATE:
+      if (LOWORD(wparam) != WA_INACTIVE) return std::nullopt;
+      drop_input_on_deactivate(app);
+      return 0;
+    case WM_KEYDOWN:
+    case WM_SYSKEYDOWN: return on_key(app, wparam);
+    case WM_CHAR: return on_char(app, wparam);
+    case WM_MOUSEMOVE:
+      track_hover(app);
+      if (app.drag) on_press_moved(app);
+      return 0;
+    case WM_LBUTTONDOWN: on_press(app); return 0;
+    case WM_LBUTTONUP: on_release(app, lparam); return 0;
+    case WM_CAPTURECHANGED: on_capture_changed(app); return 0;
+    case WM_MOUSEWHEEL: {
+      const POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
+      on_island_wheel(app, GET_WHEEL_DELTA_WPARAM(wparam), island_point_of(app, at));
+      return 0;
+    }
+    case WM_POWERBROADCAST: refresh_island(app); return 0;
+    case WM_MOUSEHOVER: open_island_on_hover(app); return 0;
+    case WM_MOUSELEAVE:
+      app.hovering = app.hover_tracking = app.hover_blocked = false;
+      if (is_transient_mode(app.mode)) app.host->arm_timer(kTransientTimer, 2000);
+      return 0;
+    case WM_WTSSESSION_CHANGE: on_session_change(app, wparam); return 0;
+    case kForegroundChanged: update_fullscreen_visibility(app); return 0;
+    case kPressSomewhere: on_click_away(app, reinterpret_cast<HWND>(wparam)); return 0;
+    case kAppBarMessage:
+      if (wparam != kFullscreenAppNotice) return std::nullopt;
+      update_fullscreen_visibility(app);
+      return 0;
+    case kWinSpace: on_win_space(app); return 0;
+    case WM_HOTKEY: on_hotkey(app, wparam); return 0;
+    case WM_CLIPBOARDUPDATE:
+      if (window != static_cast<HWND>(app.island_hwnd)) return std::nullopt;
+      capture_clipboard_update(app);
+      return 0;
+    default: return std::nullopt;
+  }
+}
+
+}  // namespace
+
+HWND island_window_handle() { return g_island.load(); }
+void set_island_window_handle(HWND window) { g_island.store(window); }
+UINT taskbar_created_message() { return g_taskbar_created.load(); }
+void set_taskbar_created_message(UINT message) { g_taskbar_created.store(message); }
+
+// noexcept: a fault inside a handler ends the process at once instead of
+// unwinding into the system's message dispatch.
+LRESULT CALLBACK island_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
+  bool routed = false;
+  auto answer = route_ui_event_message(window, message, wparam, app_cell(), island_ui_event_handlers(), routed);
+  if (routed) return answer ? *answer : DefWindowProcW(window, message, wparam, lparam);
+
+  // The broadcast reaches every top-level window of this class, the 1x1
+  // input window too; only the island owns the icon.
+  UINT taskbar = taskbar_created_message();
+  if (taskbar != 0 && message == taskbar) {
+    if (window == island_window_handle()) add_tray_icon(window);
+    return 0;
+  }
+  switch (message) {
+    case WM_MOUSEACTIVATE:
+      return MA_NOACTIVATE;  // a click never activates either window
+    case WM_TIMER:
+      if (wparam == kFrameTimer) {
+        on_frame_timer(window);
+        return 0;
+      }
+      if (wparam == kHotkeyRetryTimer) {
+        register_hotkeys(window, load_config());  // the settings as they are now
+        return 0;
+      }
+      if (on_island_timer(app_cell(), static_cast<unsigned>(wparam))) return 0;
+      break;
+    case kTrayCallbackMessage:
+      on_tray_callback(window, lparam);
+      return 0;
+    case WM_POWERBROADCAST:
+      // The digest wakes even while the App is in use.
+      if (wparam == PBT_APMRESUMEAUTOMATIC) digest::wake_digest_thread();
+      break;
+    case WM_DESTROY:
+      if (window == island_window_handle()) {
+        remove_tray_icon(window);
+        APPBARDATA bar{};
+        bar.cbSize = sizeof bar;
+        bar.hWnd = window;
+        SHAppBarMessage(ABM_REMOVE, &bar);
+        PostQuitMessage(0);
+        return 0;
+      }
+      break;
+    default:
+      break;
+  }
+  {
+    // A busy or absent App is never waited for: the message takes its
+    // default handling.
+    auto app = app_cell().try_borrow();
+    if (app)
+      if (auto result = handle_with_app(*app, window, message, wparam, lparam)) return *result;
+  }
+  return DefWindowProcW(window, message, wparam, lparam);
+}
+
+}  // namespace velka
