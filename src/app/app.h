@@ -17,7 +17,7 @@
 #include "island/island_types.h"
 #include "dock/pointer.h"
 #include "app/stand_ins.h"
-#include "frame/watch_window.h"
+#include "app/watch_bubble.h"
 #include "base/channel.h"
 #include "chat/chat_types.h"
 #include "comp/island_scene.h"

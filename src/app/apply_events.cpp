@@ -1,8 +1,9 @@
 #include "app/apply_events.h"
-#include "frame/watch_window.h"
 
 #include <algorithm>
 
+#include "app/today_app.h"
+#include "app/quick_chat.h"
 #include "app/accent.h"
 #include "app/centre_settings.h"
 #include "app/centre_snapshot.h"
@@ -11,7 +12,6 @@
 #include "app/mood_calls.h"
 #include "app/notices.h"
 #include "app/refresh.h"
-#include "app/stand_in_calls.h"
 #include "app/status_dots.h"
 #include "claude/state/ui_apply.h"
 #include "settings/config.h"
@@ -181,19 +181,6 @@ bool apply(App& app, UiEvent::Urgent&& e) { return apply_urgent(app, std::move(e
 
 bool apply_ui_event(App& app, UiEvent&& event) {
   return std::visit([&](auto&& payload) { return apply(app, std::move(payload)); }, std::move(event.value));
-}
-
-const UiEventHandlers& island_ui_event_handlers() {
-  static const UiEventHandlers handlers = [] {
-    UiEventHandlers h;
-    h.apply = apply_ui_event;
-    h.dot_colours = pack_status_dot_colours;
-    h.centre_key = [](const App& app) { return centre_snapshot_key(build_centre_snapshot(app)); };
-    h.refresh = refresh_island;
-    h.layout_watch_windows = [](App& app) { layout_watch_windows(app); };
-    return h;
-  }();
-  return handlers;
 }
 
 }  // namespace velka

@@ -8,7 +8,4 @@ namespace velka {
 // the island shows.
 bool apply_ui_event(App& app, UiEvent&& event);
 
-// The handlers the island window uses for every batch.
-const UiEventHandlers& island_ui_event_handlers();
-
 }  // namespace velka

@@ -1,7 +1,7 @@
 #pragma once
 // What the island's model needs of the world around it: the island window's
-// numbered timers, the system notification sounds and the clocks. The
-// window arms real timers; tests record what was asked and set the clocks.
+// numbered timers, the system notification sounds, the clocks and the frame.
+// The window arms real timers; tests record what was asked and set the clocks.
 
 #include <chrono>
 #include <cstdint>
@@ -12,10 +12,14 @@
 
 #include "island/island_types.h"
 #include "base/time.h"
+#include "comp/comp_error.h"
 #include "dock/input_region.h"
 #include "sound/synth.h"
 
 namespace velka {
+
+struct App;
+struct IslandScene;
 
 // The island window's timers by number.
 enum IslandTimer : unsigned {
@@ -118,6 +122,14 @@ class IslandHost {
   // Running on battery: the power line reported offline (false when the
   // status cannot be read).
   virtual bool on_battery() const { return false; }
+
+  // Lays out and paints one frame of the island on `scene`, taken out of the
+  // App for the call. The model never draws itself: the host hands the work
+  // to the frame, and a host without a window (the quiet one) draws nothing.
+  virtual CompResult draw_island(App& app, IslandScene& scene) {
+    (void)app, (void)scene;
+    return {};
+  }
 
   int64_t unix_seconds() const { return unix_millis() / 1000; }
 };

@@ -3,11 +3,10 @@
 #include <algorithm>
 #include <cmath>
 
-#include "frame/island_frame.h"
+#include "app/today_app.h"
 #include "app/island_modes.h"
 #include "app/quick_chat.h"
 #include "app/refresh.h"
-#include "app/stand_in_calls.h"
 #include "app/text_input.h"
 #include "comp/dial.h"
 #include "dock/dial_spring.h"

@@ -2,6 +2,8 @@
 
 #include <algorithm>
 
+#include "app/today_app.h"
+#include "app/quick_chat.h"
 #include "app/centre_settings.h"
 #include "app/clipboard_history.h"
 #include "app/digest_events.h"
@@ -13,8 +15,7 @@
 #include "app/notices.h"
 #include "app/refresh.h"
 #include "app/status_dots.h"
-#include "frame/watch_window.h"
-#include "app/stand_in_calls.h"
+#include "app/watch_bubble.h"
 #include "app/text_input.h"
 #include "base/file_io.h"
 #include "settings/tuning.h"

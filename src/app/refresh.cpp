@@ -1,6 +1,5 @@
 #include "app/refresh.h"
 
-#include "frame/island_frame.h"
 #include "app/quick_chat.h"
 #include "config/log.h"
 
@@ -46,9 +45,13 @@ void refresh_island(App& app) {
   if (!app.scene) return;  // start-up has not built it yet
   IslandScene scene = std::move(*app.scene);
   app.scene.reset();
-  CompResult done = update_island_frame(app, scene);
+  CompResult done = app.host->draw_island(app, scene);
   app.scene = std::move(scene);
   if (!done) append_log_line("render failed: " + done.error().message);
+}
+
+void log_comp_step(std::string_view step, const CompResult& result) {
+  if (!result) log_step_failure(step, StepError{static_cast<int32_t>(0x80004005), result.error().message});
 }
 
 }  // namespace velka

@@ -3,16 +3,18 @@
 #include <algorithm>
 #include <cmath>
 
+#include "app/apply_events.h"
 #include "app/island_hover.h"
 #include "app/island_modes.h"
 #include "app/centre_settings.h"
 #include "app/centre_snapshot.h"
+#include "app/refresh.h"
 #include "app/ring_record.h"
 #include "frame/mood_composition.h"
+#include "frame/watch_window.h"
 #include "app/panel_order.h"
 #include "app/quick_chat.h"
 #include "app/sound_calls.h"
-#include "app/stand_in_calls.h"
 #include "app/status_dots.h"
 #include "comp/beat_bars.h"
 #include "comp/dial.h"
@@ -692,8 +694,17 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
   return {};
 }
 
-void log_comp_step(std::string_view step, const CompResult& result) {
-  if (!result) log_step_failure(step, StepError{static_cast<int32_t>(0x80004005), result.error().message});
+const UiEventHandlers& island_ui_event_handlers() {
+  static const UiEventHandlers handlers = [] {
+    UiEventHandlers h;
+    h.apply = apply_ui_event;
+    h.dot_colours = pack_status_dot_colours;
+    h.centre_key = [](const App& app) { return centre_snapshot_key(build_centre_snapshot(app)); };
+    h.refresh = refresh_island;
+    h.layout_watch_windows = [](App& app) { layout_watch_windows(app); };
+    return h;
+  }();
+  return handlers;
 }
 
 }  // namespace velka

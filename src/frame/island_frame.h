@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/ui_events.h"
 #include "comp/comp_error.h"
 
 namespace velka {
@@ -15,10 +16,6 @@ namespace velka {
 // Runs one frame on the scene taken out of the App; the first composition
 // failure ends it (what was set before stays).
 CompResult update_island_frame(App& app, IslandScene& scene);
-
-// A composition step whose failure is logged as "{step} failed: {error}"
-// and passed over.
-void log_comp_step(std::string_view step, const CompResult& result);
 
 // Moves, sizes and shapes the input window: over `region_bounds` while the
 // island changes size, over the hover shapes and the dial's hot circle when
@@ -41,5 +38,8 @@ BeatCapture beat_capture_for(const App& app, const IslandView& view);
 // Margin mode of the island's place: 0 the sliver, 1 an Alert of a
 // background digest entry, 2 every other view.
 int island_margin_mode(const App& app, const IslandView& view);
+
+// The handlers the island window uses for every batch of worker events.
+const UiEventHandlers& island_ui_event_handlers();
 
 }  // namespace velka

@@ -5,9 +5,10 @@
 // neighbours, opens into a card with the session's panel when clicked and
 // flies back into the island when closed.
 //
-// This header holds the record and the portable rules (snapping, the move
-// spring, where a card opens, the closing geometry, the ring's colours);
-// the windows themselves are watch_window_win.cpp. Positions are screen
+// This header holds the portable rules (snapping, the move spring, where a
+// card opens, the closing geometry, the ring's colours) and the layout pass;
+// the record is app/watch_bubble.h, the windows themselves are the shell's
+// watch_window_win.cpp. Positions are screen
 // pixels unless said; sizes in units are converted with the bubble's scale.
 
 #include <chrono>
@@ -18,6 +19,7 @@
 #include <string>
 #include <vector>
 
+#include "app/watch_bubble.h"
 #include "island/island_types.h"
 #include "claude/state/claude_state.h"
 #include "comp/comp_error.h"
@@ -30,57 +32,6 @@
 namespace velka {
 
 struct App;
-
-struct WatchPoint {
-  int32_t x = 0, y = 0;
-  friend bool operator==(const WatchPoint&, const WatchPoint&) = default;
-};
-
-// The bubble's own timers.
-enum WatchTimer : unsigned {
-  kWatchShrinkTimer = 1,  // the card has shrunk: the bubble takes its round shape
-  kWatchMoveTimer = 2,    // the snap-back move, every 15 ms
-  kWatchCloseTimer = 3,   // the next phase of the closing flight
-};
-inline constexpr uint32_t kWatchShrinkMs = 420;
-inline constexpr uint32_t kWatchMoveStepMs = 15;
-inline constexpr float kWatchDiameter = 46;  // units
-inline constexpr float kWatchCardWidth = 400;
-inline constexpr float kWatchCardRadius = 44;
-inline constexpr int32_t kWatchDragThreshold = 5;  // pixels either way
-
-struct WatchBubble {
-  // Destroys the window when the last copy goes; declared first so that it
-  // goes after the composition objects that draw into the window.
-  std::shared_ptr<void> window_keeper;
-  std::optional<IslandScene> scene;
-  std::string key;  // the session id; one bubble per key
-  std::vector<HitRegion> hit_regions;
-  struct Closing {
-    uint8_t phase = 0;
-    PixelRect target;  // the collapsed island on screen
-  };
-  std::optional<Closing> closing;
-  struct Moving {
-    Instant start{};
-    WatchPoint from, to;
-  };
-  std::optional<Moving> moving;
-  WindowHandle hwnd = nullptr;
-  WatchPoint pos;        // the 46-unit circle's top-left corner
-  PixelRect shape_rect;  // the circle or the card; the window is this plus a margin
-  bool pressed = false;
-  WatchPoint press_cursor, press_pos;
-  float scale = 1;
-  float corner_radius = 0;
-  bool expanded = false;
-  bool moved = false;
-  bool just_shrunk = false;
-
-  WatchBubble() = default;
-  WatchBubble(WatchBubble&&) noexcept = default;
-  WatchBubble& operator=(WatchBubble&&) noexcept = default;
-};
 
 // Units to pixels at a scale, rounded half away from zero, saturating.
 int32_t watch_px(float units, float scale);
@@ -174,9 +125,8 @@ float watch_open_card_height(const App& app, const WatchBubble& b, const ClaudeS
 // The collapsed island's rectangle on screen (where a closing bubble flies).
 PixelRect collapsed_island_screen_rect(const App& app);
 
-// The watch-window operations the rest of the App core calls; in the
-// native build (no windows) opening and shrinking do nothing.
-void open_watch_bubble(App& app, const std::string& key);
+// The watch-window operations the island window calls; in the native build
+// (no windows) shrinking does nothing.
 // Keeps every bubble in step with its session: drops bubbles of sessions
 // that are gone, refits and repaints open cards, rebuilds the collapsed
 // bubbles' rings, and keeps the click-away hook and island timers 2 and

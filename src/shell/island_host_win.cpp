@@ -8,6 +8,7 @@
 #include "shell/clipboard_win.h"
 #include "base/utf.h"
 #include "dock/monitor_win.h"
+#include "frame/island_frame.h"
 #include "sound/player.h"
 
 namespace velka {
@@ -91,6 +92,7 @@ class WindowHost final : public IslandHost {
   ClipboardWrite put_on_clipboard(const ClipItem& item) override { return write_clip_to_clipboard(island_, item); }
   void send_paste_keys() override { send_paste_keys_now(); }
 
+  CompResult draw_island(App& app, IslandScene& scene) override { return update_island_frame(app, scene); }
   bool play_sound(std::string_view alias) override {
     std::wstring name = utf8_to_wide(alias);
     return PlaySoundW(name.c_str(), nullptr, SND_ALIAS | SND_ASYNC | SND_NODEFAULT) != FALSE;

@@ -7,6 +7,7 @@
 #include <atomic>
 #include <optional>
 
+#include "frame/island_frame.h"
 #include "app/apply_events.h"
 #include "app/centre_settings.h"
 #include "shell/clipboard_win.h"

@@ -14,6 +14,7 @@
 #include "app/island_host.h"
 #include "app/placement.h"
 #include "comp/picture.h"
+#include "frame/island_frame.h"
 #include "gfx/fixed_text.h"
 #include "gfx/recording_canvas.h"
 #include "base/file_io.h"
@@ -29,6 +30,8 @@ class RecordingHost final : public IslandHost {
     armed_at[id] = mono;
   }
   void kill_timer(unsigned id) override { armed.erase(id); }
+  // Frames are drawn as the window draws them.
+  CompResult draw_island(App& app, IslandScene& scene) override { return update_island_frame(app, scene); }
   bool play_sound(std::string_view alias) override {
     sounds.emplace_back(alias);
     return sound_works;

@@ -1,0 +1,77 @@
+#pragma once
+// A watch window's record as the App holds it: a Claude Code session popped
+// out of the island into a bubble of its own (the frame lays it out and
+// paints it, the shell owns its window).
+
+#include <chrono>
+#include <cstdint>
+#include <memory>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "comp/island_scene.h"
+#include "dock/dock_geometry.h"
+#include "island/island_types.h"
+#include "island/panel_action.h"
+
+namespace velka {
+
+struct App;
+
+struct WatchPoint {
+  int32_t x = 0, y = 0;
+  friend bool operator==(const WatchPoint&, const WatchPoint&) = default;
+};
+
+// The bubble's own timers.
+enum WatchTimer : unsigned {
+  kWatchShrinkTimer = 1,  // the card has shrunk: the bubble takes its round shape
+  kWatchMoveTimer = 2,    // the snap-back move, every 15 ms
+  kWatchCloseTimer = 3,   // the next phase of the closing flight
+};
+inline constexpr uint32_t kWatchShrinkMs = 420;
+inline constexpr uint32_t kWatchMoveStepMs = 15;
+inline constexpr float kWatchDiameter = 46;  // units
+inline constexpr float kWatchCardWidth = 400;
+inline constexpr float kWatchCardRadius = 44;
+inline constexpr int32_t kWatchDragThreshold = 5;  // pixels either way
+
+struct WatchBubble {
+  // Destroys the window when the last copy goes; declared first so that it
+  // goes after the composition objects that draw into the window.
+  std::shared_ptr<void> window_keeper;
+  std::optional<IslandScene> scene;
+  std::string key;  // the session id; one bubble per key
+  std::vector<HitRegion> hit_regions;
+  struct Closing {
+    uint8_t phase = 0;
+    PixelRect target;  // the collapsed island on screen
+  };
+  std::optional<Closing> closing;
+  struct Moving {
+    Instant start{};
+    WatchPoint from, to;
+  };
+  std::optional<Moving> moving;
+  WindowHandle hwnd = nullptr;
+  WatchPoint pos;        // the 46-unit circle's top-left corner
+  PixelRect shape_rect;  // the circle or the card; the window is this plus a margin
+  bool pressed = false;
+  WatchPoint press_cursor, press_pos;
+  float scale = 1;
+  float corner_radius = 0;
+  bool expanded = false;
+  bool moved = false;
+  bool just_shrunk = false;
+
+  WatchBubble() = default;
+  WatchBubble(WatchBubble&&) noexcept = default;
+  WatchBubble& operator=(WatchBubble&&) noexcept = default;
+};
+
+// Pops the session `key` out into a bubble (one per key). Only the shell
+// has windows: in the native build this does nothing.
+void open_watch_bubble(App& app, const std::string& key);
+
+}  // namespace velka
