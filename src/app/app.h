@@ -16,9 +16,25 @@
 #include "app/island_host.h"
 #include "island/island_types.h"
 #include "dock/pointer.h"
-#include "app/stand_ins.h"
 #include "app/watch_bubble.h"
 #include "base/channel.h"
+#include "centre/assistant.h"
+#include "centre/rules.h"
+#include "centre/sets.h"
+#include "claude/bridge/bridge_event.h"
+#include "claude/state/claude_state.h"
+#include "claude/state/session_files.h"
+#include "claude/usage/usage_summary.h"
+#include "digest/materials.h"
+#include "digest/records.h"
+#include "dock/dial_spring.h"
+#include "media/media_info.h"
+#include "mood/history.h"
+#include "mood/playback.h"
+#include "mood/records.h"
+#include "sound/band_levels.h"
+#include "views/plan_client.h"
+#include "views/today_note.h"
 #include "chat/chat_types.h"
 #include "comp/island_scene.h"
 #include "settings/config.h"
@@ -27,6 +43,17 @@
 #include "mood/road.h"
 
 namespace velka {
+
+// The digest's records and the usage summary by the short names the model
+// and the panels use.
+using digest::Alert;
+using digest::Ask;
+using digest::Digest;
+using digest::Feed;
+using digest::MaterialsJob;
+using digest::Report;
+using digest::UrgentFeed;
+using usage::UsageSummary;
 
 struct Gfx;  // the drawing resources; Windows only
 struct ChatAnswerCache;  // the chat panel's laid-out answer (panels/chat_panel.h)

@@ -5,7 +5,6 @@
 
 #include "app/refresh.h"
 #include "app/sound_calls.h"
-#include "app/stand_in_calls.h"
 #include "app/status_dots.h"
 #include "app/text_input.h"
 #include "app/ui_events.h"

@@ -5,7 +5,7 @@
 
 #include "app/island_modes.h"
 #include "app/notices.h"
-#include "app/stand_in_calls.h"
+#include "digest/dismissals.h"
 #include "digest/poller.h"
 
 namespace velka {
@@ -142,11 +142,11 @@ bool apply_urgent(App& app, UrgentFeed feed) {
   for (auto& alert : feed.alerts) {
     bool kept = std::ranges::find(app.urgent_alerts, alert.id, &Alert::id) != app.urgent_alerts.end();
     if (kept) continue;  // the first copy stays
-    if (!urgent_alert_expired(alert, now) && !app.urgent_dismissed.contains(alert.id)) new_visible.push_back(alert.id);
+    if (!digest::urgent_alert_expired(alert, now) && !app.urgent_dismissed.contains(alert.id)) new_visible.push_back(alert.id);
     app.urgent_alerts.push_back(std::move(alert));
   }
   for (const auto& id : feed.withdrawn) std::erase_if(app.urgent_alerts, [&](const Alert& a) { return a.id == id; });
-  std::erase_if(app.urgent_alerts, [&](const Alert& a) { return urgent_alert_expired(a, now); });
+  std::erase_if(app.urgent_alerts, [&](const Alert& a) { return digest::urgent_alert_expired(a, now); });
   // An alert withdrawn in the same event is not announced.
   std::erase_if(new_visible, [&](const std::string& id) {
     return std::ranges::find(app.urgent_alerts, id, &Alert::id) == app.urgent_alerts.end();

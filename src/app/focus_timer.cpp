@@ -3,7 +3,6 @@
 #include <algorithm>
 
 #include "app/refresh.h"
-#include "app/stand_in_calls.h"
 #include "app/text_input.h"
 
 namespace velka {

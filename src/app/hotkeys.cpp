@@ -5,7 +5,6 @@
 #include "app/island_modes.h"
 #include "app/mood_calls.h"
 #include "app/refresh.h"
-#include "app/stand_in_calls.h"
 #include "app/text_input.h"
 #include "media/media_thread.h"
 #include "ucd/ucd.h"

@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "app/today_app.h"
 #include "app/island_modes.h"
 #include "app/refresh.h"
-#include "app/stand_in_calls.h"
 #include "dock/pointer.h"
 
 namespace velka {

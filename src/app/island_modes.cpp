@@ -2,9 +2,9 @@
 
 #include <algorithm>
 
+#include "app/today_app.h"
 #include "app/notices.h"
 #include "app/refresh.h"
-#include "app/stand_in_calls.h"
 #include "app/text_input.h"
 
 namespace velka {

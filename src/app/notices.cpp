@@ -4,8 +4,8 @@
 
 #include "app/island_modes.h"
 #include "app/refresh.h"
-#include "app/stand_in_calls.h"
 #include "app/text_input.h"
+#include "digest/dismissals.h"
 
 namespace velka {
 
@@ -19,7 +19,7 @@ bool island_is_free(const App& app) {
 }
 
 std::vector<const Alert*> visible_urgent(const App& app) {
-  return visible_urgent_alerts(app.urgent_alerts, app.urgent_dismissed, app.host->unix_millis());
+  return digest::visible_urgent_alerts(app.urgent_alerts, app.urgent_dismissed, app.host->unix_millis());
 }
 
 void show_bridge_notice(App& app, const TurnNotice& notice) {

@@ -6,7 +6,6 @@
 
 #include "app/island_modes.h"
 #include "app/island_wheel.h"
-#include "app/stand_in_calls.h"
 #include "dock/dock_geometry.h"
 
 namespace velka {

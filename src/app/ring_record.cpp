@@ -2,7 +2,7 @@
 
 #include "app/focus_timer.h"
 #include "app/centre_settings.h"
-#include "app/stand_in_calls.h"
+#include "app/status_dots.h"
 
 namespace velka {
 

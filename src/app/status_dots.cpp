@@ -153,4 +153,10 @@ std::optional<size_t> indicator_position(const std::vector<PanelItem>& items, Pa
   return std::nullopt;
 }
 
+std::optional<uint64_t> sliver_disc_last_dot(const App& app) {
+  if (!app.media.has_session || !app.media.playing || app.dock.kind != Dock::Kind::Corner) return std::nullopt;
+  size_t n = build_status_dots(app).size();
+  return n == 0 ? 0 : n - 1;
+}
+
 }  // namespace velka

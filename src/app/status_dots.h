@@ -44,6 +44,9 @@ std::vector<uint32_t> pack_status_dot_colours(const App& app);
 // payload); 8 before any frame was laid out.
 std::pair<uint8_t, uint8_t> hit_test_status_dots(const App& app, float x, float y);
 
+// The index of the collapsed disc's last dot while music plays in a corner.
+std::optional<uint64_t> sliver_disc_last_dot(const App& app);
+
 // The session dots' and usage item's colour by the five-hour limit.
 Rgba limit_colour(const App& app);
 

@@ -8,7 +8,6 @@
 #include "app/mood_calls.h"
 #include "app/quick_chat.h"
 #include "app/refresh.h"
-#include "app/stand_in_calls.h"
 #include "base/utf.h"
 #include "dock/pointer.h"
 #include "ucd/ucd.h"

@@ -12,15 +12,24 @@
 #include <variant>
 #include <vector>
 
-#include "app/stand_ins.h"
+#include "centre/assistant.h"
 #include "chat/chat_types.h"
+#include "claude/bridge/bridge_event.h"
+#include "claude/state/session_files.h"
+#include "claude/usage/usage_summary.h"
+#include "digest/materials.h"
+#include "digest/records.h"
+#include "media/media_info.h"
+#include "mood/records.h"
+#include "sound/band_levels.h"
+#include "views/plan_client.h"
 
 namespace velka {
 
 struct UiEvent {
   struct Bridge { BridgeEvent event; };
   struct Sessions { std::vector<SessionInfo> sessions; };
-  struct Usage { UsageSummary summary; };
+  struct Usage { usage::UsageSummary summary; };
   struct Media { MediaInfo info; };
   struct Artwork { std::optional<CoverImage> image; };  // none clears the cover
   struct Chat { ChatEvent event; };
@@ -32,16 +41,16 @@ struct UiEvent {
     std::optional<std::string> error;  // none: the block was marked done
   };
   struct DigestFeed {
-    std::vector<Digest> entries;
+    std::vector<digest::Digest> entries;
     bool fresh = false;  // from a poll, not from the saved state
   };
-  struct Materials { MaterialsJob state; };
+  struct Materials { digest::MaterialsJob state; };
   struct Report {
-    velka::Report report;
+    digest::Report report;
     bool show = false;
   };
-  struct Asks { Feed feed; };
-  struct Urgent { UrgentFeed feed; };
+  struct Asks { digest::Feed feed; };
+  struct Urgent { digest::UrgentFeed feed; };
   struct Mood {
     MoodUpdate update;
     uint64_t request_id = 0;

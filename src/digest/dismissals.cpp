@@ -80,6 +80,22 @@ std::vector<const Alert*> visible_urgent_alerts(const std::vector<Alert>& alerts
   return out;
 }
 
+bool urgent_alert_expired(const Alert& alert, int64_t unix_millis) {
+  auto expires = parse_rfc3339(alert.expires_at);
+  if (!expires) return false;
+  return expires->unix_seconds * 1000 + expires->nanos / 1000000 <= unix_millis;
+}
+
+std::vector<const Alert*> visible_urgent_alerts(const std::vector<Alert>& alerts, const UrgentDismissals& dismissals,
+                                                int64_t unix_millis) {
+  std::vector<const Alert*> out;
+  for (const auto& alert : alerts) {
+    if (urgent_alert_expired(alert, unix_millis) || dismissals.contains(alert.id)) continue;
+    out.push_back(&alert);
+  }
+  return out;
+}
+
 std::string normalise_teams_link(std::string_view link) {
   while (!link.empty() && is_space(link.front())) link.remove_prefix(1);
   while (!link.empty() && is_space(link.back())) link.remove_suffix(1);

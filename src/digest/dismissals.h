@@ -4,6 +4,7 @@
 // one visibility test every place of the island uses. Interface thread only.
 
 #include <cstddef>
+#include <cstdint>
 #include <filesystem>
 #include <map>
 #include <optional>
@@ -45,6 +46,12 @@ std::optional<size_t> next_visible_urgent_alert(const std::vector<Alert>& alerts
                                                 TimeInstant now, size_t from = 0);
 std::vector<const Alert*> visible_urgent_alerts(const std::vector<Alert>& alerts, const UrgentDismissals& dismissals,
                                                 TimeInstant now);
+
+// The same on the island's clock, UTC milliseconds: an expiry counts from its
+// whole millisecond (an expiry that does not parse never comes).
+bool urgent_alert_expired(const Alert& alert, int64_t unix_millis);
+std::vector<const Alert*> visible_urgent_alerts(const std::vector<Alert>& alerts, const UrgentDismissals& dismissals,
+                                                int64_t unix_millis);
 
 // The link to hand to the shell for "Open Teams": a Teams web link over
 // https or an "msteams:" link as it stands (trimmed), anything else the

@@ -9,7 +9,6 @@
 #include "app/model_timers.h"
 #include "app/notices.h"
 #include "app/refresh.h"
-#include "app/stand_in_calls.h"
 #include "comp/layers.h"
 
 namespace velka {

@@ -9,7 +9,6 @@
 
 #include "gfx/geometry.h"  // RectF: one rectangle type for the model and the painters
 #include "island/panel_action.h"
-#include "dock/dial_spring.h"
 
 namespace velka {
 

@@ -22,7 +22,6 @@
 #include "app/panel_actions.h"
 #include "app/quick_chat.h"
 #include "app/refresh.h"
-#include "app/stand_in_calls.h"
 #include "app/text_input.h"
 #include "shell/tray_win.h"
 #include "shell/ui_events_win.h"

@@ -14,7 +14,6 @@
 #include "frame/watch_window.h"
 #include "base/win_error_win.h"
 #include "comp/comp_error.h"
-#include "app/stand_in_calls.h"
 #include "app/text_input.h"
 #include "comp/fades.h"
 #include "comp/layers.h"
