@@ -2,9 +2,8 @@
 // Free-form outlines for path geometries: figures of lines and cubic Bezier
 // curves in panel units, turned into a path in pixels (optionally with y
 // flipped) whenever a geometry asks. GeometrySource is what a composition
-// path is made from; on Windows the same figures also become a Direct2D
-// path geometry through the geometry-source interop object
-// (geometry_source_win.h).
+// path is made from; on Windows the path is drawn by the Direct2D canvas
+// (gfx/d2d_canvas_win.cpp) as an ID2D1PathGeometry like every other path.
 
 #include <cstdint>
 #include <memory>

@@ -1,6 +1,5 @@
 #pragma once
-// The painters of the views the dispatcher hands over to, one each. Views
-// that are not drawn yet show their title (panels/placeholder_view.h).
+// The painters of the views the dispatcher hands over to, one each.
 
 #include <vector>
 
