@@ -9,6 +9,9 @@ jobs=${VELKA_JOBS:-$(nproc)}
 
 ./tools/install-deps.sh
 
+# No include may point up a floor of the tree (the order is in the script).
+python3 tools/check-floors.py
+
 cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
 cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
