@@ -1718,6 +1718,27 @@ def loud_span(path):
     return (loud[-1] - loud[0]) / rate if loud else 0.0
 
 
+def click_onsets(path, window=0.002):
+    """How many clicks start in a recording: 2 ms windows whose peak rises
+    above a floor, to well over the quietest of the three before it and over
+    the one just before, at least 6 ms after the last onset."""
+    import array
+    import wave
+    with wave.open(path) as w:
+        rate, channels = w.getframerate(), w.getnchannels()
+        samples = array.array("h", w.readframes(w.getnframes()))
+    if sys.byteorder != "little":
+        samples.byteswap()
+    step = max(1, int(rate * window)) * channels
+    peaks = [max(abs(v) for v in samples[i:i + step]) / 32768 for i in range(0, len(samples) - step, step)]
+    onsets, last = 0, -10
+    for i in range(3, len(peaks)):
+        if peaks[i] > 0.01 and peaks[i] > 2.5 * min(peaks[i - 3:i]) and peaks[i] > 1.5 * peaks[i - 1] and i - last > 2:
+            onsets += 1
+            last = i
+    return onsets
+
+
 def case_screen_dial_spin(s):
     """The wheel over the open corner dial: one notch turns it a step with
     one click and opens the panel under it; ten quick notches coast on with
@@ -1756,18 +1777,22 @@ def case_screen_dial_spin(s):
                 stop_recorder(recorder)
             if PICTURES:
                 shutil.copy(wav, PICTURES)
-            return heard(wav)[1], loud_span(wav)
-        peak, one = notches("dial-one-notch", 1)
-        print("figure: one notch heard over %.3f s at peak %.3f" % (one, peak))
+            return heard(wav)[1], loud_span(wav), click_onsets(wav)
+        peak, one, one_onsets = notches("dial-one-notch", 1)
+        print("figure: one notch heard over %.3f s at peak %.3f, %d onsets" % (one, peak, one_onsets))
         check(peak > 0.01, "one notch over the dial clicks: peak %.3f" % peak)
         check(one < 0.2, "once: heard over %.3f s" % one)
         turned, took = poll(lambda: (lambda b: b if b and b != home else None)(Shot().box(90, 0, Shot.W, 480)), 10)
         check(turned is not None, "the dial stopped a step on and the panel under it opened: %s, was %s" % (turned, home))
         Shot(picture("dial-one-step"))
-        peak, train = notches("dial-ten-notches", 10)
-        print("figure: ten notches heard over %.3f s at peak %.3f" % (train, peak))
-        check(train > 0.2 and train > 1.5 * one,
-              "ten quick notches sound a train of clicks as the dial coasts: over %.3f s against %.3f s" % (train, one))
+        peak, train, train_onsets = notches("dial-ten-notches", 10)
+        print("figure: ten notches heard over %.3f s at peak %.3f, %d onsets" % (train, peak, train_onsets))
+        # Counted, not timed: under Wine a busy interface thread can take the
+        # ten notches in one go, and the dial then coasts through its clicks
+        # in a shorter, faster train than notches taken one by one.
+        check(train > one and train_onsets >= one_onsets + 3,
+              "ten quick notches sound a train of clicks as the dial coasts: %d onsets over %.3f s against %d over %.3f s"
+              % (train_onsets, train, one_onsets, one))
         Shot(picture("dial-coasted"))
         stop_island(s, proc)
     finally:
