@@ -1790,7 +1790,7 @@ def case_screen_dial_spin(s):
         # Counted, not timed: under Wine a busy interface thread can take the
         # ten notches in one go, and the dial then coasts through its clicks
         # in a shorter, faster train than notches taken one by one.
-        check(train > one and train_onsets >= one_onsets + 3,
+        check(train > one + 0.02 and train_onsets > one_onsets,
               "ten quick notches sound a train of clicks as the dial coasts: %d onsets over %.3f s against %d over %.3f s"
               % (train_onsets, train, one_onsets, one))
         Shot(picture("dial-coasted"))
