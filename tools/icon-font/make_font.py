@@ -33,7 +33,7 @@ _TOKEN = re.compile(r"[MmLlHhVvCcSsQqTtAaZz]|[-+]?(?:\d+\.?\d*|\.\d+)(?:[eE][-+]
 
 def _arc_to_cubics(p0, rx, ry, phi_deg, large, sweep, p1):
     """An SVG elliptical arc as cubic segments of at most a quarter turn
-    (the centre parametrisation of the SVG specification's appendix)."""
+    (found through the arc's centre, radii and start and sweep angles)."""
     if p0 == p1:
         return []
     rx, ry = abs(rx), abs(ry)
