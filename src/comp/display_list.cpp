@@ -12,15 +12,6 @@ namespace {
 
 bool empty(const RectF& r) { return !(r.w > 0) || !(r.h > 0); }
 
-RectF transformed_bounds(const RectF& r, const Matrix& m) {
-  float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
-  for (Point p : {Point{r.x, r.y}, Point{r.right(), r.y}, Point{r.x, r.bottom()}, Point{r.right(), r.bottom()}}) {
-    Point q = m.apply(p);
-    lx = std::min(lx, q.x), ly = std::min(ly, q.y), hx = std::max(hx, q.x), hy = std::max(hy, q.y);
-  }
-  return {lx, ly, hx - lx, hy - ly};
-}
-
 // How far a unit of the transform reaches in pixels, for stroke widths.
 float transform_reach(const Matrix& m) {
   return std::max(std::hypot(m.m11, m.m12), std::hypot(m.m21, m.m22));
@@ -80,11 +71,16 @@ struct Builder {
     RectF b = transformed_bounds(local_bounds, item.transform).inflated(spread + 1);  // antialiasing
     item.bounds = clip_bounds(b);
     if (empty(item.bounds)) return;
+    item.local_bounds = local_bounds;
+    item.spread = spread;
+    Hasher content;
+    content.u(static_cast<uint64_t>(item.kind)).geometry(item.geometry).brush(item.brush);
+    content.f(item.stroke_width).rect(item.picture_clip).f(item.opacity);
+    if (item.stroke_style) content.stroke(*item.stroke_style);
+    if (item.picture) content.u(item.picture->content_hash());
+    item.content = content.h;
     Hasher h = context;
-    h.u(static_cast<uint64_t>(item.kind)).matrix(item.transform).geometry(item.geometry).brush(item.brush);
-    h.f(item.stroke_width).rect(item.picture_clip);
-    if (item.stroke_style) h.stroke(*item.stroke_style);
-    if (item.picture) h.u(item.picture->content_hash());
+    h.u(content.h).matrix(item.transform);
     item.hash = h.h;
     out.items.push_back(std::move(item));
   }
@@ -241,6 +237,15 @@ struct Builder {
 };
 
 }  // namespace
+
+RectF transformed_bounds(const RectF& r, const Matrix& m) {
+  float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
+  for (Point p : {Point{r.x, r.y}, Point{r.right(), r.y}, Point{r.x, r.bottom()}, Point{r.right(), r.bottom()}}) {
+    Point q = m.apply(p);
+    lx = std::min(lx, q.x), ly = std::min(ly, q.y), hx = std::max(hx, q.x), hy = std::max(hy, q.y);
+  }
+  return {lx, ly, hx - lx, hy - ly};
+}
 
 RectF union_rect(const RectF& a, const RectF& b) {
   if (empty(a)) return b;

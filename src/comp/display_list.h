@@ -30,7 +30,10 @@ struct DisplayItem {
   std::shared_ptr<const Picture> picture;
   RectF picture_clip;    // Picture: the surface's area in the picture's units
   RectF bounds;          // window pixels; a group's: what its items cover
+  RectF local_bounds;    // items: what they draw in their own units, before antialiasing
+  float spread = 0;      // items: how far a stroke reaches past them, in pixels
   uint64_t hash = 0;     // items only
+  uint64_t content = 0;  // items: what they draw, wherever the transform puts it
   uint32_t group_end = 0;  // BeginGroup: the index of its EndGroup
 };
 
@@ -59,5 +62,7 @@ RectF display_bounds(const DisplayList& list);
 // The whole-pixel rectangle holding both; an empty one leaves the other.
 RectF union_rect(const RectF& a, const RectF& b);
 RectF intersect_rect(const RectF& a, const RectF& b);
+// The rectangle that holds `r` once transformed.
+RectF transformed_bounds(const RectF& r, const Matrix& m);
 
 }  // namespace velka

@@ -14,6 +14,10 @@ RectF SceneFrames::prepare(IslandScene& scene, float width, float height) {
 
 void SceneFrames::draw(Canvas& canvas, const RectF& area, Point origin) {
   draw_display_list(next_, canvas, area, origin);
+  drawn();
+}
+
+void SceneFrames::drawn() {
   last_ = std::move(next_);
   next_ = {};
   have_last_ = true;

@@ -23,6 +23,9 @@ class SceneFrames {
   // Draws the prepared frame's area and keeps it as the last frame drawn;
   // the canvas's pixel (0, 0) is the window's pixel `origin`.
   void draw(Canvas& canvas, const RectF& area, Point origin = {});
+  // Keeps the prepared frame as the last frame drawn, when it was drawn by
+  // other means (put together from kept rasters).
+  void drawn();
   // The next frame draws everything (the window's pixels were lost).
   void invalidate() { have_last_ = false; }
   const DisplayList& prepared() const { return next_; }

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cstring>
 
+#include "comp/raster_win.h"
 #include "comp/scene_frame.h"
 #include "gfx/d2d_canvas_win.h"
 #include "gfx/dwrite_text_win.h"
@@ -67,36 +68,21 @@ class LayeredWindowTarget final : public WindowTarget {
         return fail(ok.error());
 
     const Point origin{surface.x, surface.y};
-    dc_->SetTarget(target_.Get());
-    dc_->BeginDraw();
-    {
-      D2dCanvas canvas(*gfx_, dc_.Get(), &layers_);
-      frames_.draw(canvas, damage, origin);
-    }
-    HRESULT hr = dc_->EndDraw();
-    dc_->SetTarget(nullptr);
-    if (FAILED(hr)) {
-      width_ = height_ = 0;  // remade, and drawn whole, next time
-      presented_once_ = false;
-      frames_.invalidate();
-      return fail(gfx_error("ID2D1DeviceContext::EndDraw", hr));
-    }
     // The changed rectangle in the surface's pixels.
     const auto x0 = static_cast<uint32_t>(damage.x - origin.x), y0 = static_cast<uint32_t>(damage.y - origin.y);
     const auto x1 = static_cast<uint32_t>(damage.right() - origin.x);
     const auto y1 = static_cast<uint32_t>(damage.bottom() - origin.y);
-    D2D1_POINT_2U at{x0, y0};
-    D2D1_RECT_U src{x0, y0, x1, y1};
-    hr = readback_->CopyFromBitmap(&at, target_.Get(), &src);
-    if (FAILED(hr)) return fail(gfx_error("ID2D1Bitmap::CopyFromBitmap", hr));
-    D2D1_MAPPED_RECT mapped{};
-    hr = readback_->Map(D2D1_MAP_OPTIONS_READ, &mapped);
-    if (FAILED(hr)) return fail(gfx_error("ID2D1Bitmap1::Map", hr));
-    auto* dib = static_cast<uint8_t*>(bits_);
-    for (uint32_t y = y0; y < y1; ++y)
-      std::memcpy(dib + (static_cast<size_t>(y) * width_ + x0) * 4,
-                  mapped.bits + static_cast<size_t>(y) * mapped.pitch + x0 * 4, (x1 - x0) * 4);
-    readback_->Unmap();
+    // A frame that only turns or shifts what the last one drew is put
+    // together on the CPU from kept rasters, straight into the window's
+    // pixels; the others are drawn through Direct2D and read back.
+    const Rasterizer rasterize = [this](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
+      return rasterizer_(jobs, blocks);
+    };
+    if (rasters_.draw(frames_.prepared(), damage, origin, static_cast<uint32_t*>(bits_), width_, rasterize)) {
+      frames_.drawn();
+    } else if (auto drawn = draw_through_device(damage, origin, x0, y0, x1, y1); !drawn) {
+      return drawn;
+    }
     GdiFlush();
 
     // Moved, resized and drawn in one call, so the screen never shows the
@@ -127,6 +113,38 @@ class LayeredWindowTarget final : public WindowTarget {
  private:
   // Buffers smaller than this are not shrunk further (a sliver's few cells).
   static constexpr uint64_t kMinBuffer = 256 * 256;
+
+  CompResult draw_through_device(const RectF& damage, Point origin, uint32_t x0, uint32_t y0, uint32_t x1,
+                                 uint32_t y1) {
+    dc_->SetTarget(target_.Get());
+    dc_->BeginDraw();
+    {
+      D2dCanvas canvas(*gfx_, dc_.Get(), &layers_);
+      frames_.draw(canvas, damage, origin);
+    }
+    HRESULT hr = dc_->EndDraw();
+    dc_->SetTarget(nullptr);
+    if (FAILED(hr)) {
+      width_ = height_ = 0;  // remade, and drawn whole, next time
+      presented_once_ = false;
+      frames_.invalidate();
+      rasters_.clear();
+      return fail(gfx_error("ID2D1DeviceContext::EndDraw", hr));
+    }
+    D2D1_POINT_2U at{x0, y0};
+    D2D1_RECT_U src{x0, y0, x1, y1};
+    hr = readback_->CopyFromBitmap(&at, target_.Get(), &src);
+    if (FAILED(hr)) return fail(gfx_error("ID2D1Bitmap::CopyFromBitmap", hr));
+    D2D1_MAPPED_RECT mapped{};
+    hr = readback_->Map(D2D1_MAP_OPTIONS_READ, &mapped);
+    if (FAILED(hr)) return fail(gfx_error("ID2D1Bitmap1::Map", hr));
+    auto* dib = static_cast<uint8_t*>(bits_);
+    for (uint32_t y = y0; y < y1; ++y)
+      std::memcpy(dib + (static_cast<size_t>(y) * width_ + x0) * 4,
+                  mapped.bits + static_cast<size_t>(y) * mapped.pitch + x0 * 4, (x1 - x0) * 4);
+    readback_->Unmap();
+    return {};
+  }
 
   std::expected<void, GfxError> resize(uint32_t w, uint32_t h) {
     release_dib();
@@ -190,6 +208,8 @@ class LayeredWindowTarget final : public WindowTarget {
   bool presented_once_ = false;
   SceneFrames frames_;
   D2dLayerTargets layers_;
+  RasterFrames rasters_;
+  D2dRasterizer rasterizer_{*gfx_, dc_.Get(), &layers_};
 };
 
 }  // namespace
