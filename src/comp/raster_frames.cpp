@@ -97,6 +97,12 @@ void sample_over(const RasterFrames::Placement& p, const PixelBlock& b, const Ma
   }
 }
 
+uint64_t mask_content(const Geometry& clip) {
+  Hasher h;
+  h.u(0x3a5c).geometry(clip);
+  return h.h;
+}
+
 }  // namespace
 
 DisplayItem mask_item(const DisplayItem& group) {
@@ -107,14 +113,16 @@ DisplayItem mask_item(const DisplayItem& group) {
   mask.brush = Brush(Rgba{1, 1, 1, 1});
   mask.local_bounds = geometry_bounds(group.geometry);
   mask.bounds = group.bounds;
-  Hasher h;
-  h.u(0x3a5c).geometry(group.geometry);
-  mask.content = h.h;
+  mask.content = mask_content(group.geometry);
   return mask;
 }
 
 RasterFrames::Placement RasterFrames::place(const DisplayItem& item) {
-  const Matrix& m = item.transform;
+  return place(item.content, item.transform, item.local_bounds, item.spread);
+}
+
+RasterFrames::Placement RasterFrames::place(uint64_t content, const Matrix& m, const RectF& local_bounds,
+                                            float spread) {
   const float turn = std::atan2(m.m12, m.m11);
   const bool turned = std::fabs(turn) > 1e-4f;
   // The item's own axes: its linear part with the turn taken out, which a
@@ -127,13 +135,13 @@ RasterFrames::Placement RasterFrames::place(const DisplayItem& item) {
   for (float* v : {&linear.m11, &linear.m12, &linear.m21, &linear.m22}) *v = snap(*v, 4096);
   Placement p;
   Hasher key;
-  key.u(item.content).f(linear.m11).f(linear.m12).f(linear.m21).f(linear.m22);
-  const float reach = item.spread + 1;  // antialiasing
+  key.u(content).f(linear.m11).f(linear.m12).f(linear.m21).f(linear.m22);
+  const float reach = spread + 1;  // antialiasing
   if (!turned) {
     Matrix placed = linear;
     placed.dx = m.dx;
     placed.dy = m.dy;
-    const RectF b = transformed_bounds(item.local_bounds, placed).inflated(reach);
+    const RectF b = transformed_bounds(local_bounds, placed).inflated(reach);
     const float x0 = std::floor(b.x), y0 = std::floor(b.y);
     p.whole_pixels = true;
     p.shift_x = static_cast<int32_t>(x0);
@@ -144,7 +152,7 @@ RasterFrames::Placement RasterFrames::place(const DisplayItem& item) {
     p.height = static_cast<uint32_t>(std::max(0.0f, std::ceil(b.bottom()) - y0));
     key.u(1).f(linear.dx).f(linear.dy);
   } else {
-    const RectF b = transformed_bounds(item.local_bounds, linear).inflated(reach);
+    const RectF b = transformed_bounds(local_bounds, linear).inflated(reach);
     const float x0 = std::floor(b.x), y0 = std::floor(b.y);
     linear.dx = -x0;
     linear.dy = -y0;
@@ -178,8 +186,8 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     if (item.kind == DisplayItem::Kind::EndGroup) continue;
     if (item.kind == DisplayItem::Kind::BeginGroup && !item.clipped) continue;
     const bool mask = item.kind == DisplayItem::Kind::BeginGroup;
-    DisplayItem drawn = mask ? mask_item(item) : item;
-    Placement p = place(drawn);
+    const Placement p = mask ? place(mask_content(item.geometry), item.transform, geometry_bounds(item.geometry), 0)
+                             : place(item);
     seen_now.insert(p.key);
     uses[i] = {&item, p, mask};
     if (!drawable || meet(whole(item.bounds), region).empty() || kept_.contains(p.key)) continue;
@@ -192,6 +200,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     }
     if (std::find(job_keys.begin(), job_keys.end(), p.key) != job_keys.end()) continue;
     // Drawn in its own axes: the item's units straight to the raster's pixels.
+    DisplayItem drawn = mask ? mask_item(item) : item;
     drawn.transform = p.to_raster;
     drawn.bounds = {0, 0, static_cast<float>(p.width), static_cast<float>(p.height)};
     jobs.push_back({std::move(drawn), p.width, p.height});

@@ -75,6 +75,7 @@ class RasterFrames {
     int32_t shift_x = 0, shift_y = 0;
   };
   static Placement place(const DisplayItem& item);
+  static Placement place(uint64_t content, const Matrix& transform, const RectF& local_bounds, float spread);
 
  private:
   struct Kept {
