@@ -87,12 +87,13 @@ void sample_over(const RasterFrames::Placement& p, const PixelBlock& b, const Ma
     float u = start.x - 0.5f, v = start.y - 0.5f;
     for (int32_t x = r.x0; x < r.x1; ++x, u += m.m11, v += m.m12) {
       if (!(u > -1) || !(v > -1) || !(u < static_cast<float>(w)) || !(v < static_cast<float>(h))) continue;
-      const float fu = std::floor(u), fv = std::floor(v);
-      const auto ix = static_cast<int32_t>(fu), iy = static_cast<int32_t>(fv);
-      const auto wx = static_cast<uint32_t>((u - fu) * 256.0f), wy = static_cast<uint32_t>((v - fv) * 256.0f);
-      const uint32_t top = mix(texel(ix, iy), texel(ix + 1, iy), wx);
-      const uint32_t bottom = mix(texel(ix, iy + 1), texel(ix + 1, iy + 1), wx);
-      if (const uint32_t s = mix(top, bottom, wy)) put(x, y, s);
+      // Past -1, truncating after a shift by one is the floor.
+      const int32_t ix = static_cast<int32_t>(u + 1) - 1, iy = static_cast<int32_t>(v + 1) - 1;
+      const uint32_t t00 = texel(ix, iy), t10 = texel(ix + 1, iy), t01 = texel(ix, iy + 1), t11 = texel(ix + 1, iy + 1);
+      if ((t00 | t10 | t01 | t11) == 0) continue;  // most of a thin ring's pixels
+      const auto wx = static_cast<uint32_t>((u - static_cast<float>(ix)) * 256.0f);
+      const auto wy = static_cast<uint32_t>((v - static_cast<float>(iy)) * 256.0f);
+      if (const uint32_t s = mix(mix(t00, t10, wx), mix(t01, t11, wx), wy)) put(x, y, s);
     }
   }
 }
