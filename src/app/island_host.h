@@ -84,7 +84,8 @@ class IslandHost {
   // thread-input attachment when refused) and takes the keyboard focus.
   virtual void take_keyboard() {}
   // The input window stops taking activation; when it still has the
-  // foreground and `back_to` is known, that window gets it back.
+  // foreground, `back_to` (when known) gets it back and the input window
+  // lets go of the display's keyboard focus.
   virtual void give_keyboard_back(WindowHandle back_to) { (void)back_to; }
   // Power throttling off while the user types, on again afterwards.
   virtual void set_typing(bool typing) { (void)typing; }

@@ -78,7 +78,17 @@ class WindowHost final : public IslandHost {
   void give_keyboard_back(WindowHandle back_to) override {
     if (!input_) return;
     SetWindowLongPtrW(input_, GWL_EXSTYLE, GetWindowLongPtrW(input_, GWL_EXSTYLE) | WS_EX_NOACTIVATE);
-    if (back_to && GetForegroundWindow() == input_) SetForegroundWindow(static_cast<HWND>(back_to));
+    if (GetForegroundWindow() != input_) return;
+    if (back_to) SetForegroundWindow(static_cast<HWND>(back_to));
+    // An X display under Wine keeps its keyboard focus on the input window
+    // when the other program's claim carries the time of its last input,
+    // older than the moment the island took the keys: that program is in
+    // front again but the keys still come here. Hidden for a moment, the
+    // input window lets the focus go; a press being dragged keeps it.
+    if (IsWindowVisible(input_) && GetCapture() != input_) {
+      ShowWindow(input_, SW_HIDE);
+      ShowWindow(input_, SW_SHOWNA);
+    }
   }
 
   void set_typing(bool typing) override {
