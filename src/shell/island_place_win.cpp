@@ -4,6 +4,7 @@
 
 #include "app/notices.h"
 #include "app/placement.h"
+#include "comp/window_target_win.h"
 #include "app/refresh.h"
 #include "dock/fullscreen.h"
 #include "dock/monitor_win.h"
@@ -17,8 +18,12 @@ void place_island_on_monitor(App& app) {
     placement = read_monitor_placement(static_cast<HMONITOR>(app.monitor));
   }
   if (!placement) return;
-  SetWindowPos(static_cast<HWND>(app.island_hwnd), HWND_TOPMOST, placement->left, placement->top, placement->width,
-               placement->height, SWP_NOACTIVATE);
+  // The island's pixels map onto the work area; its window covers only what
+  // each frame draws there, and the frames move and size it.
+  SetWindowPos(static_cast<HWND>(app.island_hwnd), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOACTIVATE | SWP_NOMOVE | SWP_NOSIZE);
+  if (app.scene)
+    comp_place_window(*app.scene, RECT{placement->left, placement->top, placement->left + placement->width,
+                                       placement->top + placement->height});
   take_work_area(app, {placement->left, placement->top, placement->width, placement->height, placement->scale});
 }
 
