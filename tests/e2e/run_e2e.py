@@ -1490,6 +1490,23 @@ def case_screen_tray_commands(s):
 def case_screen_win_space(s):
     proc, sliver = start_island(s)
     target = TextWindow(s, 30000)
+
+    def close_and_type(panel, keys, what, key):
+        """With the pointer on the open panel, `keys` end the typing; the
+        other program is in front again and, with the pointer on it, `key`
+        types there."""
+        xdotool("mousemove", (panel[0] + panel[2]) // 2, panel[1] + 30)
+        time.sleep(0.3)
+        xdotool(*keys)
+        closed, took = poll(sliver_on_top, FRAME_BOUND)
+        check(closed is not None, "%s closes it (%.1f s)" % (what, took))
+        back, _ = poll(target.has_foreground, 10)
+        check(back, "the other program has the keyboard again: %s" % target.foreground_changes())
+        xdotool("mousemove", *target.centre)
+        time.sleep(0.3)
+        xdotool("type", key)
+        time.sleep(0.5)
+
     try:
         # A Space alone still types in other programs.
         xdotool("type", "--delay", "60", "a b")
@@ -1502,18 +1519,24 @@ def case_screen_win_space(s):
         panel = top_box()
         check(size_of(panel)[0] > 450, "and it stays open: the repeats did not close it again: %s" % (panel,))
         check(not target.has_foreground(), "and takes the keyboard for its input")
-        xdotool("mousemove", (panel[0] + panel[2]) // 2, panel[3] - 20)
-        time.sleep(0.3)
-        xdotool("keydown", "super", "key", "space", "keyup", "super")
-        closed, took = poll(sliver_on_top, FRAME_BOUND)
-        check(closed is not None, "Win+Space again closes it (%.1f s)" % took)
-        back, _ = poll(target.has_foreground, 10)
-        check(back, "the other program has the keyboard again: %s" % target.foreground_changes())
-        xdotool("mousemove", *target.centre)
-        time.sleep(0.3)
-        xdotool("type", "c")
+        close_and_type(panel, ("keydown", "super", "key", "space", "keyup", "super"), "Win+Space again", "c")
+
+        # A hotkey held for a moment (shorter than the display's key repeat):
+        # its releases come after the island took the keyboard, so the other
+        # program's last key is older than that.
+        time.sleep(0.6)  # the island does not reopen within 500 ms of closing
+        xdotool("keydown", "alt", "keydown", "v")
+        time.sleep(0.4)
+        xdotool("keyup", "v", "keyup", "alt")
+        tab, took = poll(open_box(), FRAME_BOUND, 0.1)
+        check(tab is not None, "a held Alt+V opens the Clipboard tab (%.1f s)" % took)
+        taken, _ = poll(lambda: not target.has_foreground(), 5)
+        check(taken, "and takes the keyboard for its search")
+        time.sleep(1)
+        close_and_type(tab, ("key", "Escape"), "Escape", "d")
         text = target.text()
-        check(text == "a bc", "no Space of the Win+Space presses reached it: %r" % text)
+        check(text == "a bcd", "no Space of the Win+Space presses reached it, and after each close its keys did: %r"
+              % text)
     finally:
         target.close()
     stop_island(s, proc)
