@@ -1,0 +1,168 @@
+#!/usr/bin/env python3
+"""Start-up of the real Velka.exe under Wine, measured from outside: how long
+from starting the program until the island's first pixels are on the
+screen, and how much private memory its process holds at start (the idle
+sliver, 5 s after start) and after Home and a few views were opened.
+
+Not a test: it prints figures. Run it on the display and prefix that
+tools/wine-session.sh sets up (DISPLAY, WINEPREFIX), after the first start
+in that prefix (the first start of a prefix also starts Wine's services):
+
+    startup_bench.py --probe velka_probe.exe [--runs 5] [--memory] EXE [EXE...]
+
+Several builds given are started in turn, run after run, so that a busy
+machine slows them alike. The time is taken from when the program is
+started (Wine's own process start included) and also from when its process
+appeared, read from /proc. Private memory is the process's private pages
+(smaps_rollup), as the system's tools count it.
+"""
+import argparse
+import ctypes
+import ctypes.util
+import os
+import statistics
+import subprocess
+import sys
+import tempfile
+import time
+
+sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
+import run_e2e  # noqa: E402  (the end-to-end cases' session and helpers)
+
+
+class Screen:
+    """Reads a box of the root window through Xlib, fast enough to poll every
+    few milliseconds (a whole-screen capture takes far longer)."""
+
+    def __init__(self):
+        x11 = ctypes.CDLL(ctypes.util.find_library("X11"))
+        x11.XOpenDisplay.restype = ctypes.c_void_p
+        x11.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        x11.XDefaultRootWindow.restype = ctypes.c_ulong
+        x11.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        x11.XGetImage.restype = ctypes.c_void_p
+        x11.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                  ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x11 = x11
+        self.display = x11.XOpenDisplay(None)
+        if not self.display:
+            raise RuntimeError("no display")
+        self.root = x11.XDefaultRootWindow(self.display)
+
+    def grab(self, x, y, w, h):
+        """The box's pixels as 32-bit words, row after row (ZPixmap, 24-bit depth)."""
+        image = self.x11.XGetImage(self.display, self.root, x, y, w, h, 0xFFFFFFFF, 2)
+        if not image:
+            return None
+        # struct XImage (64-bit): four ints, then char* data at 16, ..., and
+        # its functions from 88 on, destroy_image the second (XDestroyImage
+        # is a macro that calls it).
+        data = ctypes.cast(image + 16, ctypes.POINTER(ctypes.c_void_p))[0]
+        words = (ctypes.c_uint32 * (w * h)).from_address(data)
+        pixels = list(words)
+        destroy = ctypes.cast(image + 96, ctypes.POINTER(ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p)))[0]
+        destroy(image)
+        return pixels
+
+    def island_drawn(self):
+        """Whether anything but the bare root shows where the sliver sits (the
+        middle of the top edge); the bottom-right corner tells the root's
+        colour, as in the end-to-end cases."""
+        corner = self.grab(run_e2e.Shot.W - 2, run_e2e.Shot.H - 2, 1, 1)
+        box = self.grab(700, 0, 520, 50)
+        if not corner or not box:
+            return False
+        root = corner[0]
+        for p in box:
+            if any(abs(((p >> s) & 255) - ((root >> s) & 255)) > 3 for s in (0, 8, 16)):
+                return True
+        return False
+
+
+def process_start(pid):
+    """When the process began, on time.monotonic()'s clock."""
+    with open("/proc/%d/stat" % pid) as f:
+        ticks = int(f.read().rsplit(")", 1)[1].split()[19])
+    since_boot = ticks / os.sysconf("SC_CLK_TCK")
+    return since_boot - (time.clock_gettime(time.CLOCK_BOOTTIME) - time.monotonic())
+
+
+def private_mib(pid):
+    total = 0
+    with open("/proc/%d/smaps_rollup" % pid) as f:
+        for line in f:
+            if line.startswith(("Private_Clean:", "Private_Dirty:")):
+                total += int(line.split()[1])
+    return total / 1024
+
+
+def one_start(s, screen, memory):
+    """Starts the program, waits for its first pixels, and ends it its own
+    way; returns the figures of this start."""
+    run_e2e.xdotool("mousemove", 900, 700)  # away from the sliver, so that nothing opens
+    gone, _ = run_e2e.poll(lambda: not screen.island_drawn(), 20, 0.1)
+    if not gone:
+        raise RuntimeError("something is still drawn where the sliver goes")
+    started = time.monotonic()
+    proc = s.start_program()
+    shown = None
+    while time.monotonic() - started < 60:
+        if screen.island_drawn():
+            shown = time.monotonic()
+            break
+        time.sleep(0.005)
+    figures = {}
+    pids, _ = run_e2e.poll(lambda: run_e2e.program_pids(s), 10)
+    if shown is not None:
+        figures["from start"] = shown - started
+        if pids:
+            figures["from its process"] = shown - process_start(pids[0])
+    if memory and pids:
+        time.sleep(max(0.0, 5 - (time.monotonic() - started)))
+        figures["private at start"] = private_mib(pids[0])
+        run_e2e.xdotool("mousemove", 960, 3)  # Home opens under the resting pointer
+        time.sleep(2.5)
+        run_e2e.xdotool("mousemove", 900, 700)
+        for place in (9, 8, 6, 10):  # the tray's Claude usage, Clipboard, Settings, Review
+            s.probe_run("tray-choose", str(place))
+            time.sleep(2.5)
+        figures["private after panels"] = private_mib(pids[0])
+    run_e2e.stop_island(s, proc)
+    return figures
+
+
+def main():
+    parser = argparse.ArgumentParser()
+    parser.add_argument("--probe", required=True)
+    parser.add_argument("--runs", type=int, default=5)
+    parser.add_argument("--memory", action="store_true", help="also the private memory at start and after panels")
+    parser.add_argument("exes", nargs="+")
+    args = parser.parse_args()
+    screen = Screen()
+    sessions = {exe: run_e2e.Session(os.path.abspath(exe), os.path.abspath(args.probe)) for exe in args.exes}
+    results = {exe: [] for exe in args.exes}
+    try:
+        for exe, s in sessions.items():
+            one_start(s, screen, False)  # the first start in a profile writes its files
+        for run in range(args.runs):
+            for exe, s in sessions.items():
+                figures = one_start(s, screen, args.memory)
+                print("%s, run %d: %s" % (exe, run + 1, ", ".join("%s %.3f" % kv for kv in figures.items())),
+                      flush=True)
+                results[exe].append(figures)
+    finally:
+        for s in sessions.values():
+            s.close()
+    for exe, runs in results.items():
+        print("== %s (median of %d)" % (exe, len(runs)))
+        for name in ("from start", "from its process", "private at start", "private after panels"):
+            values = [r[name] for r in runs if name in r]
+            if values:
+                unit = "s" if name.startswith("from") else "MiB"
+                print("  %-22s %8.3f %s   (%s)" % (name, statistics.median(values), unit,
+                                                   " ".join("%.3f" % v for v in values)))
+    return 0
+
+
+if __name__ == "__main__":
+    sys.exit(main())
