@@ -1939,7 +1939,7 @@ def cpu_seconds(pid):
 
 
 IDLE_CORNER_CPU = 0.05  # share of one core
-IDLE_WINDOW = 10  # seconds measured
+IDLE_WINDOW = 20  # seconds measured
 
 
 def case_screen_idle_corner_cpu(s):
