@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cstdlib>
 #include <filesystem>
 
@@ -34,6 +35,17 @@ using K = PanelAction::Kind;
 
 std::string ago(int64_t seconds) { return format_rfc3339_utc(now_unix_seconds() - seconds); }
 std::string today() { return format_time("%Y-%m-%d", local_time(now_unix_seconds())); }
+// Like ago, but drawn closer to now when less of today has gone by, so the
+// digests meant for "Earlier today" fall on today at any hour the tests run
+// (their order is kept).
+std::string earlier_today(int64_t seconds) {
+  const int64_t now = now_unix_seconds();
+  const CivilTime t = local_time(now);
+  const int64_t into_today = int64_t{t.hour} * 3600 + int64_t{t.minute} * 60 + t.second;
+  constexpr int64_t kFarthest = 3 * 3600;  // the earliest of them
+  if (into_today > kFarthest + 60) return ago(seconds);
+  return ago(seconds * std::max<int64_t>(into_today - 30, 0) / kFarthest);
+}
 
 std::string q(std::string_view s) { return "\"" + std::string(s) + "\""; }
 
@@ -78,18 +90,18 @@ std::string scenario() {
         {"id":"chats","title":"From your chats","tone":"urgent","items":[
           {"kind":"message","from":"10B class chat","who":"Lin Wei","text":"Bring the workbook tomorrow, the test moved to period 2!","priority":1},
           {"kind":"message","from":"Parents","who":"","text":"Pick-up at 4 today"}]}]}})";
-  std::string entry = R"({"id":"d-main","at":")" + ago(20 * 60) + R"(","importance":"important","category":"admin",
+  std::string entry = R"({"id":"d-main","at":")" + earlier_today(20 * 60) + R"(","importance":"important","category":"admin",
     "summary":"Trip forms and the chemistry room change","from":")" + ago(5 * 3600) + R"(","to":")" +
-                      ago(20 * 60) + R"(","messages":14,"conversations":4,"items":[
+                      earlier_today(20 * 60) + R"(","messages":14,"conversations":4,"items":[
       {"conversationId":"c1","conversationTitle":"Form tutor","category":"admin","importance":"important","line":"Trip forms are due on Friday; bring the signed slip"},
       {"conversationId":"c1","conversationTitle":"Form tutor","category":"admin","importance":"normal","line":"Payments go through the school app"},
       {"conversationId":"c2","conversationTitle":"10B Chemistry","category":"schedule","importance":"important","line":"Tomorrow's lab is in room 204"},
       {"conversationTitle":"Band","category":"social","importance":"background","line":"Rehearsal snacks?"},
       {"conversationTitle":"Chess club","category":"social","importance":"background","line":"Who has the clock"}]})";
   std::string digests = "[" ;
-  digests += R"({"id":"d-e1","at":")" + ago(3 * 3600) + R"(","importance":"background","category":"social","summary":"Band rehearsal moved to Thursday"},)";
-  digests += R"({"id":"d-e2","at":")" + ago(2 * 3600) + R"(","importance":"normal","category":"homework","summary":"Maths homework posted: exercise 4B"},)";
-  digests += R"J({"id":"d-alert","at":")J" + ago(45 * 60) + R"J(","importance":"important","category":"homework","summary":"Essay not handed in",
+  digests += R"({"id":"d-e1","at":")" + earlier_today(3 * 3600) + R"(","importance":"background","category":"social","summary":"Band rehearsal moved to Thursday"},)";
+  digests += R"({"id":"d-e2","at":")" + earlier_today(2 * 3600) + R"(","importance":"normal","category":"homework","summary":"Maths homework posted: exercise 4B"},)";
+  digests += R"J({"id":"d-alert","at":")J" + earlier_today(45 * 60) + R"J(","importance":"important","category":"homework","summary":"Essay not handed in",
     "alert":{"kind":"not-turned-in","sourceId":"essay-4","title":"MS Forms – Persuasive essay draft (25-26)","class":"10B English",
       "subject":"English","teamsStatus":"overdue","dueAt":")J" + ago(26 * 3600) + R"J("}},)J";
   digests += entry + "]";
