@@ -171,13 +171,9 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
                         const Rasterizer& rasterize) {
   ++frame_;
   const IRect region = whole(area);
-  struct Use {
-    const DisplayItem* item;  // the item, or the group whose mask this is
-    Placement place;
-    bool mask;
-  };
-  // Every item's placement, so the next frame knows what kept its shape.
-  std::vector<Use> uses(list.items.size(), Use{nullptr, {}, false});
+  // Every item's placement (a clipped group's: its mask's), so the next
+  // frame knows what kept its shape.
+  std::vector<Placement> places(list.items.size());
   std::unordered_set<uint64_t> seen_now;
   std::vector<RasterJob> jobs;
   std::vector<uint64_t> job_keys;
@@ -190,7 +186,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     const Placement p = mask ? place(mask_content(item.geometry), item.transform, geometry_bounds(item.geometry), 0)
                              : place(item);
     seen_now.insert(p.key);
-    uses[i] = {&item, p, mask};
+    places[i] = p;
     if (!drawable || meet(whole(item.bounds), region).empty() || kept_.contains(p.key)) continue;
     const uint64_t pixels_needed = uint64_t{p.width} * p.height;
     const bool finite = std::isfinite(p.to_raster.dx) && std::isfinite(p.to_raster.dy);
@@ -244,14 +240,14 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
         if (item.clipped) {
           // Each pixel keeps what the mask covers of it.
           std::vector<uint8_t> cover(gw * gh, 0);
-          const Use& u = uses[i];
-          auto found = kept_.find(u.place.key);  // made above for every group that shows here
+          const Placement& p = places[i];
+          auto found = kept_.find(p.key);  // made above for every group that shows here
           if (found == kept_.end()) {
             i = group_end;
             continue;
           }
           found->second.used = frame_;
-          sample_over(u.place, found->second.block, item.transform, r, [&](int32_t x, int32_t y, uint32_t s) {
+          sample_over(p, found->second.block, item.transform, r, [&](int32_t x, int32_t y, uint32_t s) {
             cover[static_cast<size_t>(y - r.y0) * gw + static_cast<size_t>(x - r.x0)] = static_cast<uint8_t>(s >> 24);
           });
           for (size_t n = 0; n < layer.size(); ++n) layer[n] = times(layer[n], cover[n]);
@@ -267,11 +263,10 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
         continue;
       }
       if (r.empty()) continue;
-      const Use& u = uses[i];
-      auto found = kept_.find(u.place.key);
+      auto found = kept_.find(places[i].key);
       if (found == kept_.end()) continue;
       found->second.used = frame_;
-      sample_over(u.place, found->second.block, item.transform, r,
+      sample_over(places[i], found->second.block, item.transform, r,
                   [&](int32_t x, int32_t y, uint32_t s) { target.at(x, y) = over(target.at(x, y), s); });
     }
   };

@@ -3,12 +3,36 @@
 // of one frame's new rasters go into one bitmap, read back once, since each
 // read-back waits for the device to finish.
 
+#include <expected>
+#include <functional>
 #include <vector>
 
 #include "comp/raster_frames.h"
 #include "gfx/d2d_canvas_win.h"
 
 namespace velka {
+
+// A bitmap Direct2D draws into and its CPU-readable twin of the same size:
+// what was drawn is copied across and read with one map, which waits for
+// the device to finish.
+class ReadableTarget {
+ public:
+  // Both bitmaps anew at this size; on failure neither is left.
+  std::expected<void, GfxError> make(ID2D1DeviceContext* dc, uint32_t width, uint32_t height);
+  void reset();
+  ID2D1Bitmap1* target() const { return target_.Get(); }
+  uint32_t width() const { return width_; }
+  uint32_t height() const { return height_; }
+  // Copies `rect` of the drawn bitmap across and gives `use` the mapped
+  // pixels (rows `pitch` bytes apart from the bitmap's top-left) while
+  // they are mapped.
+  using Use = std::function<void(const uint8_t* bits, uint32_t pitch)>;
+  std::expected<void, GfxError> read(const D2D1_RECT_U& rect, const Use& use);
+
+ private:
+  ComPtr<ID2D1Bitmap1> target_, readback_;
+  uint32_t width_ = 0, height_ = 0;
+};
 
 class D2dRasterizer {
  public:
@@ -21,8 +45,7 @@ class D2dRasterizer {
   Gfx& gfx_;
   ID2D1DeviceContext* dc_;
   D2dLayerTargets* layers_;
-  ComPtr<ID2D1Bitmap1> target_, readback_;
-  uint32_t width_ = 0, height_ = 0;
+  ReadableTarget atlas_;
 };
 
 }  // namespace velka

@@ -75,10 +75,7 @@ class LayeredWindowTarget final : public WindowTarget {
     // A frame that only turns or shifts what the last one drew is put
     // together on the CPU from kept rasters, straight into the window's
     // pixels; the others are drawn through Direct2D and read back.
-    const Rasterizer rasterize = [this](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
-      return rasterizer_(jobs, blocks);
-    };
-    if (rasters_.draw(frames_.prepared(), damage, origin, static_cast<uint32_t*>(bits_), width_, rasterize)) {
+    if (rasters_.draw(frames_.prepared(), damage, origin, static_cast<uint32_t*>(bits_), width_, rasterize_)) {
       frames_.drawn();
     } else if (auto drawn = draw_through_device(damage, origin, x0, y0, x1, y1); !drawn) {
       return drawn;
@@ -116,7 +113,7 @@ class LayeredWindowTarget final : public WindowTarget {
 
   CompResult draw_through_device(const RectF& damage, Point origin, uint32_t x0, uint32_t y0, uint32_t x1,
                                  uint32_t y1) {
-    dc_->SetTarget(target_.Get());
+    dc_->SetTarget(bitmaps_.target());
     dc_->BeginDraw();
     {
       D2dCanvas canvas(*gfx_, dc_.Get(), &layers_);
@@ -131,36 +128,20 @@ class LayeredWindowTarget final : public WindowTarget {
       rasters_.clear();
       return fail(gfx_error("ID2D1DeviceContext::EndDraw", hr));
     }
-    D2D1_POINT_2U at{x0, y0};
-    D2D1_RECT_U src{x0, y0, x1, y1};
-    hr = readback_->CopyFromBitmap(&at, target_.Get(), &src);
-    if (FAILED(hr)) return fail(gfx_error("ID2D1Bitmap::CopyFromBitmap", hr));
-    D2D1_MAPPED_RECT mapped{};
-    hr = readback_->Map(D2D1_MAP_OPTIONS_READ, &mapped);
-    if (FAILED(hr)) return fail(gfx_error("ID2D1Bitmap1::Map", hr));
     auto* dib = static_cast<uint8_t*>(bits_);
-    for (uint32_t y = y0; y < y1; ++y)
-      std::memcpy(dib + (static_cast<size_t>(y) * width_ + x0) * 4,
-                  mapped.bits + static_cast<size_t>(y) * mapped.pitch + x0 * 4, (x1 - x0) * 4);
-    readback_->Unmap();
+    auto copied = bitmaps_.read({x0, y0, x1, y1}, [&](const uint8_t* bits, uint32_t pitch) {
+      for (uint32_t y = y0; y < y1; ++y)
+        std::memcpy(dib + (static_cast<size_t>(y) * width_ + x0) * 4, bits + static_cast<size_t>(y) * pitch + x0 * 4,
+                    (x1 - x0) * 4);
+    });
+    if (!copied) return fail(copied.error());
     return {};
   }
 
   std::expected<void, GfxError> resize(uint32_t w, uint32_t h) {
     release_dib();
-    target_.Reset();
-    readback_.Reset();
     width_ = height_ = 0;
-    const auto format = D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED);
-    HRESULT hr = dc_->CreateBitmap(D2D1::SizeU(w, h), nullptr, 0,
-                                   D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET, format, 96, 96),
-                                   target_.GetAddressOf());
-    if (FAILED(hr)) return std::unexpected(gfx_error("ID2D1DeviceContext::CreateBitmap", hr));
-    hr = dc_->CreateBitmap(
-        D2D1::SizeU(w, h), nullptr, 0,
-        D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, format, 96, 96),
-        readback_.GetAddressOf());
-    if (FAILED(hr)) return std::unexpected(gfx_error("ID2D1DeviceContext::CreateBitmap", hr));
+    if (auto made = bitmaps_.make(dc_.Get(), w, h); !made) return made;
     BITMAPINFO bi{};
     bi.bmiHeader.biSize = sizeof bi.bmiHeader;
     bi.bmiHeader.biWidth = static_cast<LONG>(w);
@@ -199,7 +180,7 @@ class LayeredWindowTarget final : public WindowTarget {
   // Until placed, the window's own rectangle is the area, read at every
   // frame, and the window shows all of it (its owner moves and sizes it).
   bool follow_window_ = true;
-  ComPtr<ID2D1Bitmap1> target_, readback_;
+  ReadableTarget bitmaps_;  // drawn into, and read back into the DIB
   HDC mem_dc_ = nullptr;
   HBITMAP dib_ = nullptr;
   HGDIOBJ old_ = nullptr;
@@ -210,6 +191,9 @@ class LayeredWindowTarget final : public WindowTarget {
   D2dLayerTargets layers_;
   RasterFrames rasters_;
   D2dRasterizer rasterizer_{*gfx_, dc_.Get(), &layers_};
+  Rasterizer rasterize_ = [this](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
+    return rasterizer_(jobs, blocks);
+  };
 };
 
 }  // namespace

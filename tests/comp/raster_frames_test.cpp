@@ -192,8 +192,8 @@ TEST(RasterFrames, RastersNoFrameUsesAreLetGo) {
   s.square->is_visible = false;
   for (uint64_t n = 0; n <= RasterFrames::kUnusedFrames; ++n) ASSERT_TRUE(s.frame());
   EXPECT_EQ(s.frames.kept(), 1u) << "the hidden square's raster went, the bar's stays";
-  EXPECT_EQ(s.frames.kept_pixels(), uint64_t{RasterFrames::place(build_display_list(*s.root, kW, kH).items[0]).width} *
-                                        RasterFrames::place(build_display_list(*s.root, kW, kH).items[0]).height);
+  const RasterFrames::Placement bar = RasterFrames::place(build_display_list(*s.root, kW, kH).items[0]);
+  EXPECT_EQ(s.frames.kept_pixels(), uint64_t{bar.width} * bar.height);
 }
 
 }  // namespace

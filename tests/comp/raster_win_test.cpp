@@ -54,17 +54,11 @@ class RasterOnDevice : public testing::Test {
   // The frame drawn whole through Direct2D and read back.
   std::vector<uint32_t> through_device(const DisplayList& list) {
     std::vector<uint32_t> out(size_t{kSide} * kSide, 0);
-    ComPtr<ID2D1Bitmap1> target, readback;
-    const auto format = D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED);
-    EXPECT_HRESULT_SUCCEEDED(dc->CreateBitmap(D2D1::SizeU(kSide, kSide), nullptr, 0,
-                                              D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET, format, 96, 96),
-                                              target.GetAddressOf()));
-    EXPECT_HRESULT_SUCCEEDED(dc->CreateBitmap(
-        D2D1::SizeU(kSide, kSide), nullptr, 0,
-        D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_CPU_READ | D2D1_BITMAP_OPTIONS_CANNOT_DRAW, format, 96, 96),
-        readback.GetAddressOf()));
-    if (!target || !readback) return out;
-    dc->SetTarget(target.Get());
+    ReadableTarget bitmaps;
+    auto made = bitmaps.make(dc.Get(), kSide, kSide);
+    EXPECT_TRUE(made) << made.error().text();
+    if (!made) return out;
+    dc->SetTarget(bitmaps.target());
     dc->BeginDraw();
     {
       D2dCanvas canvas(*gfx, dc.Get(), &layers);
@@ -72,12 +66,10 @@ class RasterOnDevice : public testing::Test {
     }
     EXPECT_HRESULT_SUCCEEDED(dc->EndDraw());
     dc->SetTarget(nullptr);
-    EXPECT_HRESULT_SUCCEEDED(readback->CopyFromBitmap(nullptr, target.Get(), nullptr));
-    D2D1_MAPPED_RECT mapped{};
-    EXPECT_HRESULT_SUCCEEDED(readback->Map(D2D1_MAP_OPTIONS_READ, &mapped));
-    if (!mapped.bits) return out;
-    for (uint32_t y = 0; y < kSide; ++y) std::memcpy(&out[size_t{y} * kSide], mapped.bits + y * mapped.pitch, kSide * 4);
-    readback->Unmap();
+    auto read = bitmaps.read({0, 0, kSide, kSide}, [&](const uint8_t* bits, uint32_t pitch) {
+      for (uint32_t y = 0; y < kSide; ++y) std::memcpy(&out[size_t{y} * kSide], bits + size_t{y} * pitch, kSide * 4);
+    });
+    EXPECT_TRUE(read) << read.error().text();
     return out;
   }
   bool composed(const DisplayList& list, std::vector<uint32_t>& pixels) {
