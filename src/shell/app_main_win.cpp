@@ -115,9 +115,10 @@ void app_main() {
   // Read once: changing them later takes a restart.
   const bool art_lookup = config.art_lookup, lyrics = config.lyrics;
   // The bridge listener; the program runs on without it when its thread
-  // cannot be made or its port is taken.
-  spawn_bridge_listener_thread(config.bridge_port,
-                               [](BridgeEvent e) { post_ui_event(UiEvent::Bridge{std::move(e)}); });
+  // cannot be made or its port is taken (the log then says which port, and why).
+  spawn_bridge_listener_thread(
+      config.bridge_port, [](BridgeEvent e) { post_ui_event(UiEvent::Bridge{std::move(e)}); },
+      [](std::string_view line) { append_log_line(line); });
   // Hotkeys still taken by another program are retried on timer 990. The
   // Win+Space hook follows the setting as it was at start.
   register_hotkeys(island, config);

@@ -1,11 +1,13 @@
 #pragma once
-// The local bridge's TCP listener on 127.0.0.1 (Windows sockets). Each
-// accepted connection is served on its own short-lived thread, at most
-// kBridgeMaxConnections at once.
+// The local bridge's TCP listener on 127.0.0.1 (Windows sockets). One poll
+// loop on the listener's thread reads every open connection (at most
+// kBridgeMaxConnections; more wait in the system's queue) and writes the
+// answers; a few workers check complete requests and post their events.
 
 #include <cstdint>
 #include <memory>
 #include <optional>
+#include <string>
 
 #include "claude/bridge/bridge_request.h"
 
@@ -14,15 +16,16 @@ namespace velka {
 class BridgeListener {
  public:
   // Binds 127.0.0.1 at the port (0 lets the system choose one). Nothing when
-  // the port is taken or sockets are unavailable.
-  static std::unique_ptr<BridgeListener> bind(uint16_t port);
+  // the port is taken or sockets are unavailable; then `failure` (when
+  // given) says why, with the system's error code.
+  static std::unique_ptr<BridgeListener> bind(uint16_t port, std::string* failure = nullptr);
   ~BridgeListener();
   BridgeListener(const BridgeListener&) = delete;
   BridgeListener& operator=(const BridgeListener&) = delete;
 
   uint16_t port() const { return port_; }
-  // Accepts forever; a failed accept or a thread that cannot be started
-  // never ends the loop.
+  // Serves forever; a failed accept or a worker that cannot be started
+  // never ends the loop (without workers the loop answers by itself).
   [[noreturn]] void run(BridgeSink sink);
 
  private:
@@ -32,11 +35,11 @@ class BridgeListener {
 };
 
 // The body of the thread "velka-bridge": returns only when the port cannot
-// be bound.
-void run_bridge_listener(uint16_t port, BridgeSink sink);
+// be bound, after one log line that names the port and the reason.
+void run_bridge_listener(uint16_t port, BridgeSink sink, const BridgeLog& log);
 
 // Starts "velka-bridge" detached; false when the thread could not be made
 // (the program then runs without the bridge).
-bool spawn_bridge_listener_thread(uint16_t port, BridgeSink sink);
+bool spawn_bridge_listener_thread(uint16_t port, BridgeSink sink, BridgeLog log);
 
 }  // namespace velka

@@ -3,12 +3,21 @@
 #include <windows.h>
 #include <iphlpapi.h>
 
+#include <algorithm>
+#include <chrono>
+#include <condition_variable>
+#include <deque>
+#include <mutex>
+#include <string>
 #include <thread>
+#include <unordered_map>
+#include <utility>
 #include <vector>
 
 #include "claude/bridge/bridge_listener.h"
 #include "claude/bridge/peer_owner_win.h"
 #include "base/thread_name.h"
+#include "base/win_error_win.h"
 
 namespace velka {
 
@@ -41,79 +50,368 @@ std::vector<unsigned char> token_user_sid(HANDLE process) {
   return sid;
 }
 
-class SocketStream final : public BridgeStream {
- public:
-  SocketStream(SOCKET s, const sockaddr_in& peer, uint16_t port) : s_(s), peer_(peer), port_(port) {}
+// Why the listener could not start, for the log.
+std::string socket_failure_text(int code) {
+  switch (code) {
+    case WSAEADDRINUSE: return "the port is in use by another program";
+    case WSAEACCES: return "the system refused the port (reserved, or held exclusively by another program)";
+    default: {
+      std::string text = win32_error_text(static_cast<DWORD>(code));
+      return text.empty() ? "socket error" : text;
+    }
+  }
+}
 
-  std::optional<size_t> receive(char* buf, size_t max, std::chrono::milliseconds timeout) override {
-    DWORD ms = static_cast<DWORD>(timeout.count());
-    setsockopt(s_, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
-    int got = recv(s_, buf, static_cast<int>(max), 0);
-    if (got < 0) return std::nullopt;
-    return static_cast<size_t>(got);
+void set_nonblocking(SOCKET s) {
+  u_long on = 1;
+  ioctlsocket(s, FIONBIO, &on);
+}
+
+bool would_block() { return WSAGetLastError() == WSAEWOULDBLOCK; }
+
+using Clock = std::chrono::steady_clock;
+
+// Closing a socket with unread bytes resets the connection, which can make
+// the client lose the answer already sent; so after the answer the sending
+// side is shut and what the client still sends is read and dropped, for a
+// short while.
+constexpr std::chrono::milliseconds kDrainTime{500};
+// A client that does not take its (small) answer within this is dropped.
+constexpr std::chrono::milliseconds kSendTime{5000};
+
+// Complete requests go to the workers; their answers come back to the poll
+// loop, which wakes on a datagram to itself.
+class Workers {
+ public:
+  struct Job {
+    uint64_t id;
+    BridgeRequest request;
+    sockaddr_in peer;
+    Clock::time_point accepted;
+  };
+  struct Answer {
+    uint64_t id;
+    std::string response;
+  };
+
+  // False when no worker or no wake-up could be made: the loop then
+  // answers on its own thread.
+  bool start(uint16_t port, std::shared_ptr<const BridgeSink> sink) {
+    port_ = port;
+    sink_ = std::move(sink);
+    if (!make_wake_pair()) return false;
+    unsigned started = 0;
+    for (unsigned i = 0; i < kBridgeWorkers; ++i) {
+      try {
+        std::thread([this] { work(); }).detach();
+        ++started;
+      } catch (...) {
+        break;
+      }
+    }
+    return started > 0;
   }
 
-  void send_all(std::string_view bytes) override {
-    while (!bytes.empty()) {
-      int n = send(s_, bytes.data(), static_cast<int>(std::min<size_t>(bytes.size(), 2147483647u)), 0);
-      if (n <= 0) return;
-      bytes.remove_prefix(static_cast<size_t>(n));
+  SOCKET wake_socket() const { return wake_rx_; }
+
+  void submit(Job job) {
+    {
+      std::lock_guard lock(mutex_);
+      jobs_.push_back(std::move(job));
+    }
+    wake_workers_.notify_one();
+  }
+
+  std::vector<Answer> collect() {
+    char scratch[64];
+    while (recv(wake_rx_, scratch, sizeof scratch, 0) > 0) {
+    }
+    std::lock_guard lock(mutex_);
+    return std::exchange(answers_, {});
+  }
+
+ private:
+  bool make_wake_pair() {
+    wake_rx_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    wake_tx_ = socket(AF_INET, SOCK_DGRAM, IPPROTO_UDP);
+    sockaddr_in addr{};
+    addr.sin_family = AF_INET;
+    addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+    int len = sizeof addr;
+    if (wake_rx_ == INVALID_SOCKET || wake_tx_ == INVALID_SOCKET ||
+        ::bind(wake_rx_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 ||
+        getsockname(wake_rx_, reinterpret_cast<sockaddr*>(&addr), &len) != 0 ||
+        connect(wake_tx_, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0) {
+      if (wake_rx_ != INVALID_SOCKET) closesocket(wake_rx_);
+      if (wake_tx_ != INVALID_SOCKET) closesocket(wake_tx_);
+      wake_rx_ = wake_tx_ = INVALID_SOCKET;
+      return false;
+    }
+    set_nonblocking(wake_rx_);
+    return true;
+  }
+
+  void work() {
+    for (;;) {
+      Job job;
+      {
+        std::unique_lock lock(mutex_);
+        wake_workers_.wait(lock, [this] { return !jobs_.empty(); });
+        job = std::move(jobs_.front());
+        jobs_.pop_front();
+      }
+      std::string response = answer_bridge_request(job.request, port_, *sink_,
+                                                    [&] { return lookup_peer_owner(job.peer, port_, job.accepted); });
+      bool first;
+      {
+        std::lock_guard lock(mutex_);
+        first = answers_.empty();
+        answers_.push_back({job.id, std::move(response)});
+      }
+      // One datagram per batch: the loop takes every answer at once.
+      if (first) send(wake_tx_, "!", 1, 0);
     }
   }
 
-  PeerOwner peer_owner() override { return lookup_peer_owner(peer_, port_); }
-
- private:
-  SOCKET s_;
-  sockaddr_in peer_;
-  uint16_t port_;
+  uint16_t port_ = 0;
+  std::shared_ptr<const BridgeSink> sink_;
+  SOCKET wake_rx_ = INVALID_SOCKET;
+  SOCKET wake_tx_ = INVALID_SOCKET;
+  std::mutex mutex_;
+  std::condition_variable wake_workers_;
+  std::deque<Job> jobs_;
+  std::vector<Answer> answers_;
 };
 
-// Closing a socket with unread bytes resets the connection, which can make
-// the client lose the answer already sent; so the sending side is shut first
-// and what the client still sends is read and dropped, for a short while.
-void linger_and_close(SOCKET c) {
-  shutdown(c, SD_SEND);
-  const ULONGLONG deadline = GetTickCount64() + 500;
-  char scratch[4096];
-  for (size_t total = 0; total < kBridgeBodyLimit;) {
-    ULONGLONG now = GetTickCount64();
-    if (now >= deadline) break;
-    DWORD ms = static_cast<DWORD>(deadline - now);
-    setsockopt(c, SOL_SOCKET, SO_RCVTIMEO, reinterpret_cast<const char*>(&ms), sizeof ms);
-    int n = recv(c, scratch, sizeof scratch, 0);
-    if (n <= 0) break;
-    total += static_cast<size_t>(n);
+// Every open connection, read, answered and closed by one poll loop, so a
+// client that trickles its bytes holds a buffer and nothing else.
+class ConnectionLoop {
+ public:
+  ConnectionLoop(SOCKET listener, uint16_t port, BridgeSink sink)
+      : listener_(listener), port_(port), sink_(std::make_shared<const BridgeSink>(std::move(sink))) {
+    set_nonblocking(listener_);
+    pooled_ = workers_.start(port_, sink_);
   }
-  closesocket(c);
-}
 
-BridgeSlots& connection_slots() {
-  static BridgeSlots slots(kBridgeMaxConnections);
-  return slots;
+  [[noreturn]] void run() {
+    std::vector<WSAPOLLFD> fds;
+    std::vector<uint64_t> ids;
+    for (;;) {
+      fds.clear();
+      ids.clear();
+      auto next = Clock::time_point::max();
+      if (connections_.size() < kBridgeMaxConnections) {
+        if (Clock::now() >= accept_pause_until_) {
+          fds.push_back({listener_, POLLRDNORM, 0});
+          ids.push_back(kListenerId);
+        } else {
+          next = accept_pause_until_;
+        }
+      }
+      if (pooled_) {
+        fds.push_back({workers_.wake_socket(), POLLRDNORM, 0});
+        ids.push_back(kWakeId);
+      }
+      for (auto& [id, c] : connections_) {
+        if (c.phase == Phase::Deciding) continue;
+        fds.push_back({c.socket, static_cast<SHORT>(c.phase == Phase::Writing ? POLLWRNORM : POLLRDNORM), 0});
+        ids.push_back(id);
+        next = std::min(next, c.deadline);
+      }
+      INT timeout = -1;
+      if (next != Clock::time_point::max()) {
+        auto left = std::chrono::ceil<std::chrono::milliseconds>(next - Clock::now()).count();
+        timeout = static_cast<INT>(std::clamp<long long>(left, 0, 60'000));
+      }
+      if (WSAPoll(fds.data(), static_cast<ULONG>(fds.size()), timeout) == SOCKET_ERROR) {
+        Sleep(20);  // a persistent failure must not spin a core
+        continue;
+      }
+      for (size_t i = 0; i < fds.size(); ++i) {
+        if (!fds[i].revents) continue;
+        if (ids[i] == kListenerId) accept_pending();
+        else if (ids[i] == kWakeId) take_answers();
+        else if (auto it = connections_.find(ids[i]); it != connections_.end()) serve(it);
+      }
+      close_expired();
+    }
+  }
+
+ private:
+  enum class Phase { Reading, Deciding, Writing, Draining };
+  struct Connection {
+    SOCKET socket;
+    sockaddr_in peer;
+    Clock::time_point accepted;
+    Phase phase = Phase::Reading;
+    BridgeRequestReader reader;
+    Clock::time_point deadline;
+    std::string response;
+    size_t sent = 0;
+    size_t drained = 0;
+  };
+  using Entry = std::unordered_map<uint64_t, Connection>::iterator;
+  static constexpr uint64_t kListenerId = 0, kWakeId = 1;
+
+  void accept_pending() {
+    while (connections_.size() < kBridgeMaxConnections) {
+      sockaddr_in peer{};
+      int len = sizeof peer;
+      SOCKET c = accept(listener_, reinterpret_cast<sockaddr*>(&peer), &len);
+      if (c == INVALID_SOCKET) {
+        // A failure that persists must not spin a core; the connections
+        // already open are served meanwhile.
+        if (!would_block()) accept_pause_until_ = Clock::now() + std::chrono::milliseconds(20);
+        return;
+      }
+      set_nonblocking(c);
+      auto now = Clock::now();
+      Connection conn{c, peer, now, Phase::Reading, BridgeRequestReader(now), {}, {}, 0, 0};
+      conn.deadline = conn.reader.deadline();
+      connections_.emplace(next_id_++, std::move(conn));
+    }
+  }
+
+  void serve(Entry it) {
+    Connection& c = it->second;
+    switch (c.phase) {
+      case Phase::Reading: return read_request(it);
+      case Phase::Writing: return write_response(it);
+      case Phase::Draining: return drain(it);
+      case Phase::Deciding: return;
+    }
+  }
+
+  void read_request(Entry it) {
+    Connection& c = it->second;
+    char chunk[kBridgeReadChunk];
+    int n = recv(c.socket, chunk, sizeof chunk, 0);
+    if (n < 0 && would_block()) return;
+    if (n <= 0) return close(it);
+    auto now = Clock::now();
+    switch (c.reader.take(std::string_view(chunk, static_cast<size_t>(n)), now)) {
+      case BridgeRequestReader::Progress::More: c.deadline = c.reader.deadline(); return;
+      case BridgeRequestReader::Progress::Drop: return close(it);
+      case BridgeRequestReader::Progress::Complete: break;
+    }
+    if (pooled_) {
+      c.phase = Phase::Deciding;
+      workers_.submit({it->first, c.reader.take_request(), c.peer, c.accepted});
+      return;
+    }
+    std::string response = answer_bridge_request(c.reader.take_request(), port_, *sink_,
+                                                 [&] { return lookup_peer_owner(c.peer, port_, c.accepted); });
+    start_writing(it, std::move(response));
+  }
+
+  void take_answers() {
+    for (auto& answer : workers_.collect())
+      if (auto it = connections_.find(answer.id); it != connections_.end()) start_writing(it, std::move(answer.response));
+  }
+
+  void start_writing(Entry it, std::string response) {
+    Connection& c = it->second;
+    c.phase = Phase::Writing;
+    c.response = std::move(response);
+    c.deadline = Clock::now() + kSendTime;
+    write_response(it);
+  }
+
+  void write_response(Entry it) {
+    Connection& c = it->second;
+    while (c.sent < c.response.size()) {
+      int n = send(c.socket, c.response.data() + c.sent,
+                   static_cast<int>(std::min<size_t>(c.response.size() - c.sent, 2147483647u)), 0);
+      if (n < 0 && would_block()) return;
+      if (n <= 0) return close(it);
+      c.sent += static_cast<size_t>(n);
+    }
+    shutdown(c.socket, SD_SEND);
+    c.response = {};
+    c.phase = Phase::Draining;
+    c.deadline = Clock::now() + kDrainTime;
+  }
+
+  void drain(Entry it) {
+    Connection& c = it->second;
+    char scratch[kBridgeReadChunk];
+    int n = recv(c.socket, scratch, sizeof scratch, 0);
+    if (n < 0 && would_block()) return;
+    if (n > 0 && (c.drained += static_cast<size_t>(n)) < kBridgeBodyLimit) return;
+    close(it);
+  }
+
+  void close_expired() {
+    auto now = Clock::now();
+    for (auto it = connections_.begin(); it != connections_.end();) {
+      auto here = it++;
+      if (here->second.phase != Phase::Deciding && here->second.deadline <= now) close(here);
+    }
+  }
+
+  void close(Entry it) {
+    closesocket(it->second.socket);
+    connections_.erase(it);
+  }
+
+  SOCKET listener_;
+  uint16_t port_;
+  std::shared_ptr<const BridgeSink> sink_;
+  Workers workers_;
+  bool pooled_ = false;
+  uint64_t next_id_ = 2;
+  Clock::time_point accept_pause_until_{};
+  std::unordered_map<uint64_t, Connection> connections_;
+};
+}  // namespace
+
+namespace {
+
+// One walk of the system's TCP table serves every lookup for a connection
+// accepted before the walk began: under Wine a walk takes tens of
+// milliseconds and more with every connection open, so a burst of events
+// must not walk it once per request.
+struct TcpTableSnapshot {
+  std::mutex mutex;
+  bool valid = false;
+  std::chrono::steady_clock::time_point taken{};
+  std::vector<unsigned char> buf;
+};
+
+TcpTableSnapshot& tcp_table_snapshot() {
+  static auto* snapshot = new TcpTableSnapshot;  // reached by detached threads until the end
+  return *snapshot;
 }
 
 }  // namespace
 
-PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port) {
-  ULONG size = 0;
-  std::vector<unsigned char> buf;
-  DWORD rc = ERROR_INSUFFICIENT_BUFFER;
-  for (int attempt = 0; attempt < 4 && rc == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
-    buf.resize(size ? size : 16384);
-    size = static_cast<ULONG>(buf.size());
-    rc = GetExtendedTcpTable(buf.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
-  }
-  if (rc != NO_ERROR) return PeerOwner::Unknown;
-  const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buf.data());
+PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port, std::chrono::steady_clock::time_point accepted) {
   PeerFacts facts;
-  for (DWORD i = 0; i < table->dwNumEntries; ++i) {
-    const auto& row = table->table[i];
-    if (row.dwLocalAddr == peer.sin_addr.s_addr && static_cast<u_short>(row.dwLocalPort) == peer.sin_port &&
-        static_cast<u_short>(row.dwRemotePort) == htons(port)) {
-      facts.pid = row.dwOwningPid;
-      facts.row_found = true;
-      break;
+  {
+    TcpTableSnapshot& snap = tcp_table_snapshot();
+    std::lock_guard lock(snap.mutex);
+    if (!snap.valid || snap.taken < accepted) {
+      snap.valid = false;
+      snap.taken = std::chrono::steady_clock::now();
+      ULONG size = 0;
+      DWORD rc = ERROR_INSUFFICIENT_BUFFER;
+      for (int attempt = 0; attempt < 4 && rc == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
+        snap.buf.resize(size ? size : 16384);
+        size = static_cast<ULONG>(snap.buf.size());
+        rc = GetExtendedTcpTable(snap.buf.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+      }
+      if (rc != NO_ERROR) return PeerOwner::Unknown;
+      snap.valid = true;
+    }
+    const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(snap.buf.data());
+    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
+      const auto& row = table->table[i];
+      if (row.dwLocalAddr == peer.sin_addr.s_addr && static_cast<u_short>(row.dwLocalPort) == peer.sin_port &&
+          static_cast<u_short>(row.dwRemotePort) == htons(port)) {
+        facts.pid = row.dwOwningPid;
+        facts.row_found = true;
+        break;
+      }
     }
   }
   facts.is_self = facts.pid == GetCurrentProcessId();
@@ -132,10 +430,14 @@ PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port) {
   return classify_peer_owner(facts);
 }
 
-std::unique_ptr<BridgeListener> BridgeListener::bind(uint16_t port) {
-  if (!start_winsock()) return nullptr;
+std::unique_ptr<BridgeListener> BridgeListener::bind(uint16_t port, std::string* failure) {
+  auto fail = [&](int code) {
+    if (failure) *failure = socket_failure_text(code) + " (" + std::to_string(code) + ")";
+    return nullptr;
+  };
+  if (!start_winsock()) return fail(WSASYSNOTREADY);
   SOCKET s = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
-  if (s == INVALID_SOCKET) return nullptr;
+  if (s == INVALID_SOCKET) return fail(WSAGetLastError());
   // Another program on the port must make the bind fail, not share it.
   BOOL exclusive = TRUE;
   setsockopt(s, SOL_SOCKET, SO_EXCLUSIVEADDRUSE, reinterpret_cast<const char*>(&exclusive), sizeof exclusive);
@@ -143,14 +445,12 @@ std::unique_ptr<BridgeListener> BridgeListener::bind(uint16_t port) {
   addr.sin_family = AF_INET;
   addr.sin_port = htons(port);
   addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
-  if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, SOMAXCONN) != 0) {
-    closesocket(s);
-    return nullptr;
-  }
   int len = sizeof addr;
-  if (getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+  if (::bind(s, reinterpret_cast<sockaddr*>(&addr), sizeof addr) != 0 || listen(s, SOMAXCONN) != 0 ||
+      getsockname(s, reinterpret_cast<sockaddr*>(&addr), &len) != 0) {
+    int code = WSAGetLastError();
     closesocket(s);
-    return nullptr;
+    return fail(code);
   }
   return std::unique_ptr<BridgeListener>(new BridgeListener(static_cast<uintptr_t>(s), ntohs(addr.sin_port)));
 }
@@ -158,45 +458,28 @@ std::unique_ptr<BridgeListener> BridgeListener::bind(uint16_t port) {
 BridgeListener::~BridgeListener() { closesocket(static_cast<SOCKET>(socket_)); }
 
 void BridgeListener::run(BridgeSink sink) {
-  auto shared_sink = std::make_shared<const BridgeSink>(std::move(sink));
-  const uint16_t port = port_;
-  for (;;) {
-    sockaddr_in peer{};
-    int len = sizeof peer;
-    SOCKET c = accept(static_cast<SOCKET>(socket_), reinterpret_cast<sockaddr*>(&peer), &len);
-    if (c == INVALID_SOCKET) {
-      Sleep(20);  // a persistent failure must not spin a core
-      continue;
-    }
-    if (!connection_slots().try_acquire()) {
-      closesocket(c);
-      continue;
-    }
-    try {
-      std::thread([c, peer, port, shared_sink] {
-        SocketStream stream(c, peer, port);
-        serve_bridge_exchange(stream, port, *shared_sink);
-        linger_and_close(c);
-        connection_slots().release();
-      }).detach();
-    } catch (...) {
-      closesocket(c);
-      connection_slots().release();
-    }
-  }
+  // The loop lives as long as the thread, which never ends.
+  auto* loop = new ConnectionLoop(static_cast<SOCKET>(socket_), port_, std::move(sink));
+  loop->run();
 }
 
-void run_bridge_listener(uint16_t port, BridgeSink sink) {
-  auto listener = BridgeListener::bind(port);
-  if (!listener) return;
+void run_bridge_listener(uint16_t port, BridgeSink sink, const BridgeLog& log) {
+  std::string failure;
+  auto listener = BridgeListener::bind(port, &failure);
+  if (!listener) {
+    if (log)
+      log("bridge: couldn't listen on 127.0.0.1:" + std::to_string(port) + ": " + failure +
+          "; Claude Code sessions won't report to the island until it starts again");
+    return;
+  }
   listener->run(std::move(sink));
 }
 
-bool spawn_bridge_listener_thread(uint16_t port, BridgeSink sink) {
+bool spawn_bridge_listener_thread(uint16_t port, BridgeSink sink, BridgeLog log) {
   try {
-    std::thread t([port, sink = std::move(sink)]() mutable {
+    std::thread t([port, sink = std::move(sink), log = std::move(log)]() mutable {
       name_this_thread(L"velka-bridge");
-      run_bridge_listener(port, std::move(sink));
+      run_bridge_listener(port, std::move(sink), log);
     });
     t.detach();
     return true;

@@ -136,61 +136,68 @@ std::string format_bridge_response(std::string_view status, std::string_view bod
   return out;
 }
 
+std::string answer_bridge_request(const BridgeRequest& request, uint16_t port, const BridgeSink& sink,
+                                  const PeerOwnerLookup& owner) {
+  BridgeDecision decision = decide_bridge_request(request.head, request.body, port, owner);
+  if (decision.event && sink) sink(std::move(*decision.event));
+  return format_bridge_response(decision.status, decision.body);
+}
+
+BridgeRequestReader::BridgeRequestReader(TimePoint start) : deadline_(start + kBridgeReadTimeout) {
+  buf_.reserve(2048);
+}
+
+BridgeRequestReader::Progress BridgeRequestReader::take(std::string_view bytes, TimePoint now) {
+  if (progress_ != Progress::More) return progress_;
+  const size_t before = buf_.size();
+  buf_.append(bytes);
+  if (!head_) {
+    // The end may straddle two reads, so the search starts 3 bytes back.
+    size_t end = buf_.find("\r\n\r\n", before < 3 ? 0 : before - 3);
+    if (end == std::string::npos) {
+      if (buf_.size() > kBridgeHeadLimit) progress_ = Progress::Drop;
+      return progress_;
+    }
+    head_size_ = end + 4;
+    if (head_size_ > kBridgeHeadLimit) return progress_ = Progress::Drop;
+    // A complete head that does not parse never will: more bytes only add
+    // to the body.
+    head_ = parse_bridge_head(std::string_view(buf_).substr(0, head_size_));
+    if (!head_) return progress_ = Progress::Drop;
+    uint64_t length = bridge_content_length(*head_);
+    if (length > kBridgeBodyLimit) return progress_ = Progress::Drop;
+    body_size_ = static_cast<size_t>(length);
+    deadline_ = now + kBridgeReadTimeout;
+  }
+  if (buf_.size() >= head_size_ + body_size_) progress_ = Progress::Complete;
+  return progress_;
+}
+
+BridgeRequest BridgeRequestReader::take_request() {
+  BridgeRequest out;
+  if (progress_ != Progress::Complete || !head_) return out;
+  out.head = std::move(*head_);
+  out.body = buf_.substr(head_size_, body_size_);
+  head_.reset();
+  buf_.clear();
+  buf_.shrink_to_fit();
+  return out;
+}
+
 void serve_bridge_exchange(BridgeStream& stream, uint16_t port, const BridgeSink& sink, const BridgeClock& clock) {
   auto now = [&] { return clock ? clock() : std::chrono::steady_clock::now(); };
-  std::string buf;
-  buf.reserve(2048);
+  BridgeRequestReader reader(now());
   char chunk[kBridgeReadChunk];
-
-  // One read within the phase's deadline; false ends the exchange unanswered.
-  auto read_more = [&](std::chrono::steady_clock::time_point deadline) {
-    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(deadline - now());
-    if (left <= std::chrono::milliseconds(0)) return false;
+  for (;;) {
+    auto left = std::chrono::duration_cast<std::chrono::milliseconds>(reader.deadline() - now());
+    if (left <= std::chrono::milliseconds(0)) return;
     auto got = stream.receive(chunk, sizeof chunk, std::min(left, kBridgeReadTimeout));
-    if (!got || *got == 0) return false;
-    buf.append(chunk, *got);
-    return true;
-  };
-
-  std::optional<BridgeHead> head;
-  size_t head_size = 0;
-  auto head_deadline = now() + kBridgeReadTimeout;
-  while (!head) {
-    if (!read_more(head_deadline)) return;
-    if (size_t end = buf.find("\r\n\r\n"); end != std::string::npos) {
-      head_size = end + 4;
-      head = parse_bridge_head(std::string_view(buf).substr(0, head_size));
-    }
-    if (!head && buf.size() > kBridgeHeadLimit) return;
+    if (!got || *got == 0) return;
+    auto progress = reader.take(std::string_view(chunk, *got), now());
+    if (progress == BridgeRequestReader::Progress::Drop) return;
+    if (progress == BridgeRequestReader::Progress::Complete) break;
   }
-
-  uint64_t length = bridge_content_length(*head);
-  if (length > kBridgeBodyLimit) return;
-  auto body_deadline = now() + kBridgeReadTimeout;
-  while (buf.size() < head_size + length)
-    if (!read_more(body_deadline)) return;
-
-  std::string_view body = std::string_view(buf).substr(head_size, static_cast<size_t>(length));
-  BridgeDecision decision = decide_bridge_request(*head, body, port, [&] { return stream.peer_owner(); });
-  if (decision.event && sink) sink(std::move(*decision.event));
-  stream.send_all(format_bridge_response(decision.status, decision.body));
-}
-
-bool BridgeSlots::try_acquire() {
-  std::lock_guard lock(mutex_);
-  if (used_ >= capacity_) return false;
-  ++used_;
-  return true;
-}
-
-void BridgeSlots::release() {
-  std::lock_guard lock(mutex_);
-  if (used_ > 0) --used_;
-}
-
-unsigned BridgeSlots::in_use() const {
-  std::lock_guard lock(mutex_);
-  return used_;
+  stream.send_all(answer_bridge_request(reader.take_request(), port, sink, [&] { return stream.peer_owner(); }));
 }
 
 }  // namespace velka

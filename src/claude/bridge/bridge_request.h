@@ -8,7 +8,6 @@
 #include <cstdint>
 #include <functional>
 #include <map>
-#include <mutex>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,13 +20,20 @@ inline constexpr size_t kBridgeReadChunk = 4096;
 inline constexpr size_t kBridgeHeadLimit = 16384;
 inline constexpr size_t kBridgeBodyLimit = 262144;
 inline constexpr std::chrono::milliseconds kBridgeReadTimeout{5000};
-// Connections served at once; the rest are closed unanswered.
-inline constexpr unsigned kBridgeMaxConnections = 32;
+// Connections the listener holds open at once; further ones wait in the
+// system's queue of pending connections until one of these ends. A held
+// connection costs a buffer, not a thread.
+inline constexpr unsigned kBridgeMaxConnections = 256;
+// Threads that check and answer complete requests (the owner lookup walks
+// the system's TCP table), so that reading never waits for them.
+inline constexpr unsigned kBridgeWorkers = 4;
 
 inline constexpr std::string_view kBridgeHealthBody = R"({"app":"velka"})";
 
 // Hands one accepted event to the interface thread.
 using BridgeSink = std::function<void(BridgeEvent)>;
+// Writes one line to the program's log.
+using BridgeLog = std::function<void(std::string_view)>;
 
 struct BridgeHead {
   std::string method;
@@ -84,6 +90,44 @@ BridgeDecision decide_bridge_request(const BridgeHead& head, std::string_view bo
 // "HTTP/1.1 <status>", Content-Type, Content-Length, Connection: close, the body.
 std::string format_bridge_response(std::string_view status, std::string_view body);
 
+// One request read in full.
+struct BridgeRequest {
+  BridgeHead head;
+  std::string body;
+};
+
+// Decides a request, posts its event when it carries one (before the answer
+// exists, so "200 OK" always means queued), and returns the response bytes.
+std::string answer_bridge_request(const BridgeRequest& request, uint16_t port, const BridgeSink& sink,
+                                  const PeerOwnerLookup& owner);
+
+// Assembles one request from what each read brings, within the limits: the
+// head (up to and including the first CR LF CR LF) at most 16,384 bytes
+// wherever its end falls, the body at most 262,144 bytes. The head must
+// arrive within 5 s of the start, the body within 5 s of the head; a head
+// that is complete but does not parse ends the exchange at once.
+class BridgeRequestReader {
+ public:
+  using TimePoint = std::chrono::steady_clock::time_point;
+  enum class Progress { More, Complete, Drop };
+
+  explicit BridgeRequestReader(TimePoint start);
+  // The bytes of one read; after Complete or Drop nothing more is taken.
+  Progress take(std::string_view bytes, TimePoint now);
+  // When the part being read must be complete; past it the exchange ends.
+  TimePoint deadline() const { return deadline_; }
+  // Once complete: the request, moved out.
+  BridgeRequest take_request();
+
+ private:
+  Progress progress_ = Progress::More;
+  std::string buf_;
+  std::optional<BridgeHead> head_;
+  size_t head_size_ = 0;
+  size_t body_size_ = 0;
+  TimePoint deadline_;
+};
+
 // The socket as the exchange sees it.
 class BridgeStream {
  public:
@@ -99,23 +143,9 @@ class BridgeStream {
 
 using BridgeClock = std::function<std::chrono::steady_clock::time_point()>;
 
-// Reads one request, answers it at most once. Each read waits at most 5 s,
-// and the head and the body each have 5 s in all, so a client trickling its
-// bytes cannot hold a connection for longer than that.
+// One exchange over a blocking stream, read with BridgeRequestReader and
+// answered at most once: each read waits at most until the reader's
+// deadline. The listener drives the same reader from its poll loop.
 void serve_bridge_exchange(BridgeStream& stream, uint16_t port, const BridgeSink& sink, const BridgeClock& clock = {});
-
-// A bound on the connections served at once.
-class BridgeSlots {
- public:
-  explicit BridgeSlots(unsigned capacity) : capacity_(capacity) {}
-  bool try_acquire();
-  void release();
-  unsigned in_use() const;
-
- private:
-  mutable std::mutex mutex_;
-  unsigned capacity_;
-  unsigned used_ = 0;
-};
 
 }  // namespace velka

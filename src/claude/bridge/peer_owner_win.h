@@ -3,6 +3,8 @@
 
 #include <winsock2.h>
 
+#include <chrono>
+
 #include "claude/bridge/bridge_request.h"
 
 namespace velka {
@@ -10,7 +12,10 @@ namespace velka {
 // The TCP table row whose local end is the peer's address and whose remote
 // end is our port names the owning process; its token's user is compared
 // with ours, and a process that refuses even a limited query is another
-// user's (classify_peer_owner has the rules).
-PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port);
+// user's (classify_peer_owner has the rules). The table is walked again
+// only when the last walk began before the connection was accepted, so the
+// row is always there while the connection is open.
+PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port,
+                            std::chrono::steady_clock::time_point accepted = std::chrono::steady_clock::now());
 
 }  // namespace velka

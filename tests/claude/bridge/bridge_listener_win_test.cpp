@@ -8,7 +8,9 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "claude/bridge/bridge_listener.h"
 #include "claude/bridge/peer_owner_win.h"
@@ -71,6 +73,36 @@ TEST(BridgeListenerWin, ServesOverRealSockets) {
   std::lock_guard lock(rec->mutex);
   ASSERT_EQ(rec->events.size(), 1u);  // posted before the answer was sent
   EXPECT_EQ(rec->events[0], (BridgeEvent{BridgeEvent::TurnStart{"w", "hi"}}));
+}
+
+// Another program holds the port: the listener's thread ends after one log
+// line that names the port and the reason, and the caller runs on.
+TEST(BridgeListenerWin, TakenPortIsLoggedOnce) {
+  ASSERT_TRUE(BridgeListener::bind(0));  // starts Windows sockets
+  SOCKET holder = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
+  sockaddr_in addr{};
+  addr.sin_family = AF_INET;
+  addr.sin_addr.s_addr = htonl(INADDR_LOOPBACK);
+  ASSERT_EQ(bind(holder, reinterpret_cast<sockaddr*>(&addr), sizeof addr), 0);
+  ASSERT_EQ(listen(holder, 1), 0);
+  int len = sizeof addr;
+  getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &len);
+  const uint16_t port = ntohs(addr.sin_port);
+
+  std::vector<std::string> lines;
+  int events = 0;
+  run_bridge_listener(port, [&](BridgeEvent) { ++events; }, [&](std::string_view line) { lines.emplace_back(line); });
+  ASSERT_EQ(lines.size(), 1u);
+  EXPECT_EQ(lines[0],
+            "bridge: couldn't listen on 127.0.0.1:" + std::to_string(port) +
+                ": the port is in use by another program (10048); Claude Code sessions won't report to the island "
+                "until it starts again");
+  EXPECT_EQ(events, 0);
+
+  std::string why;
+  EXPECT_FALSE(BridgeListener::bind(port, &why));
+  EXPECT_EQ(why, "the port is in use by another program (10048)");
+  closesocket(holder);
 }
 
 TEST(BridgeListenerWin, PeerInThisProcessIsNotAnotherUser) {

@@ -133,7 +133,7 @@ TEST(BridgeRequest, RequestTable) {
       {"no content length",
        "POST /v1/event HTTP/1.1\r\nHost: 127.0.0.1:47615\r\nContent-Type: application/json\r\n\r\n", bad, 0},
       {"bytes beyond the body", post(kEvent) + "GARBAGE", ok, 1},
-      {"first line without a path waits for more", "GET\r\nHost: 127.0.0.1:47615\r\n\r\n", "", 0},
+      {"first line without a path", "GET\r\nHost: 127.0.0.1:47615\r\n\r\n", "", 0},
       {"head not UTF-8", "GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:47615\r\nX: \xff\r\n\r\n", "", 0},
   };
   for (auto& c : cases) {
@@ -192,6 +192,98 @@ TEST(BridgeRequest, HeadLimit) {
   EXPECT_EQ(out.sent, "");
   // Every read asks for at most one chunk; the exchange stopped once past the limit.
   EXPECT_EQ(out.stream.timeouts.size(), (kBridgeHeadLimit + 40) / kBridgeReadChunk + 1);
+}
+
+// The head may be 16,384 bytes at most, counted up to and including its
+// CR LF CR LF, whichever read brings the end and whatever follows it.
+TEST(BridgeRequest, HeadLengthsAroundTheLimit) {
+  // A head of exactly `total` bytes; a POST carries an event after it.
+  auto request = [](size_t total, bool with_body) {
+    std::string start = with_body ? "POST /v1/event HTTP/1.1\r\nHost: 127.0.0.1:47615\r\n"
+                                    "Content-Type: application/json\r\nContent-Length: " +
+                                        std::to_string(kEvent.size()) + "\r\n"
+                                  : "GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:47615\r\n";
+    start += "X-Pad: ";
+    std::string head = start + std::string(total - start.size() - 4, 'a') + "\r\n\r\n";
+    EXPECT_EQ(head.size(), total);
+    return with_body ? head + kEvent : head;
+  };
+  enum class Split {
+    Whole,          // one send; the exchange reads it 4,096 bytes at a time
+    EndAlone,       // the CR LF CR LF comes in a read of its own
+    EndStraddles,   // CR LF | CR LF
+    PastTheLimit,   // exactly 16,384 bytes first, then the rest
+  };
+  struct Case {
+    size_t head;
+    bool with_body;
+    Split split;
+  } cases[] = {
+      {16380, false, Split::Whole},        {16384, false, Split::Whole},        {16385, false, Split::Whole},
+      {16388, false, Split::Whole},        {20480, false, Split::Whole},        {20479, false, Split::Whole},
+      {16384, false, Split::EndAlone},     {16385, false, Split::EndAlone},     {16384, false, Split::EndStraddles},
+      {16385, false, Split::EndStraddles}, {16386, false, Split::EndStraddles}, {16385, false, Split::PastTheLimit},
+      {16390, false, Split::PastTheLimit}, {20480, false, Split::PastTheLimit}, {16384, true, Split::Whole},
+      {16385, true, Split::Whole},         {16000, true, Split::Whole},         {16389, true, Split::PastTheLimit},
+      {16384, true, Split::EndAlone},      {20000, true, Split::EndAlone},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << "head " << c.head << (c.with_body ? " with an event" : "") << ", split "
+                                    << static_cast<int>(c.split));
+    std::string req = request(c.head, c.with_body);
+    size_t cut = c.split == Split::Whole          ? req.size()
+                 : c.split == Split::EndAlone     ? c.head - 4
+                 : c.split == Split::EndStraddles ? c.head - 2
+                                                  : std::min(kBridgeHeadLimit, req.size());
+    std::vector<Step> steps{{Step::Data, req.substr(0, cut)}};
+    if (cut < req.size()) steps.push_back({Step::Data, req.substr(cut)});
+    steps.push_back({Step::Close, {}});
+    Outcome out = run(steps);
+    const bool within = c.head <= kBridgeHeadLimit;
+    EXPECT_EQ(out.sent, !within ? "" : c.with_body ? response("200 OK", "{}") : response("200 OK", kBridgeHealthBody));
+    EXPECT_EQ(out.events.size(), within && c.with_body ? 1u : 0u);
+  }
+}
+
+// Once its CR LF CR LF has come, a head that does not parse never will: the
+// connection ends at once instead of waiting out the client.
+TEST(BridgeRequest, HeadThatDoesNotParseEndsAtOnce) {
+  const char* heads[] = {
+      "GET\r\nHost: 127.0.0.1:47615\r\n\r\n",                        // no path
+      "GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:47615\r\nX: \xff\r\n\r\n",  // not UTF-8
+      "\r\n\r\n",                                                     // an empty first line
+  };
+  for (const char* head : heads) {
+    SCOPED_TRACE(head);
+    Outcome out = run({{Step::Data, head}, {Step::Silence, {}}});
+    EXPECT_EQ(out.sent, "");
+    EXPECT_EQ(out.stream.timeouts.size(), 1u);  // no read after the head
+    EXPECT_EQ(out.stream.now, Clock::time_point{});
+  }
+}
+
+// The head has 5 s from the start, the body 5 s from the end of the head.
+TEST(BridgeRequest, DeadlinesOfHeadAndBody) {
+  std::string req = post(kEvent);
+  const size_t head = req.find("\r\n\r\n") + 4;
+  struct Case {
+    std::chrono::milliseconds before_head_end, before_body;
+    bool answered;
+  } cases[] = {
+      {4900ms, 4900ms, true},   // 9.8 s in all
+      {5100ms, 0ms, false},
+      {100ms, 5100ms, false},
+  };
+  for (const auto& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.before_head_end.count() << " ms, " << c.before_body.count() << " ms");
+    // The head arrives in two pieces so that no single read waits past its limit.
+    Outcome out = run({{Step::Data, req.substr(0, 10), 0ms},
+                       {Step::Data, req.substr(10, head - 10), c.before_head_end},
+                       {Step::Data, req.substr(head), c.before_body},
+                       {Step::Close, {}}});
+    EXPECT_EQ(out.sent, c.answered ? response("200 OK", "{}") : "");
+    EXPECT_EQ(out.events.size(), c.answered ? 1u : 0u);
+  }
 }
 
 TEST(BridgeRequest, SplitReadsAndShortBodies) {
@@ -302,16 +394,6 @@ TEST(BridgeRequest, EventIsPostedBeforeTheAnswer) {
   serve_bridge_exchange(stream, 47615, [&](BridgeEvent) { answered_before_post = !stream.sent.empty(); });
   EXPECT_FALSE(answered_before_post);
   EXPECT_EQ(stream.sent, response("200 OK", "{}"));
-}
-
-TEST(BridgeSlots, BoundsConcurrentConnections) {
-  BridgeSlots slots(2);
-  EXPECT_TRUE(slots.try_acquire());
-  EXPECT_TRUE(slots.try_acquire());
-  EXPECT_FALSE(slots.try_acquire());
-  slots.release();
-  EXPECT_TRUE(slots.try_acquire());
-  EXPECT_EQ(slots.in_use(), 2u);
 }
 
 }  // namespace

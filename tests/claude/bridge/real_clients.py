@@ -9,6 +9,7 @@ import http.client
 import json
 import os
 import queue
+import select
 import socket
 import subprocess
 import sys
@@ -77,6 +78,15 @@ class Harness:
         if self._next(20) != "end":
             raise RuntimeError("state dump not ended")
         return json.loads(text)
+
+    def mem(self):
+        """(working set bytes, private bytes, threads) of the harness."""
+        self.proc.stdin.write(b"mem\n")
+        self.proc.stdin.flush()
+        line = self._next(20)
+        if not line.startswith("mem "):
+            raise RuntimeError(f"unexpected {line!r}")
+        return tuple(int(x) for x in line.split()[1:])
 
     def close(self):
         try:
@@ -159,6 +169,10 @@ def suite_requests(h):
         assert len(body) == total
         return body
 
+    def head_of(total):
+        start = f"GET /v1/health HTTP/1.1\r\nHost: {me}\r\nX-Pad: ".encode()
+        return start + b"a" * (total - len(start) - 4) + b"\r\n\r\n"
+
     rows = [
         ("health", get("/v1/health", me), HEALTH, None),
         ("health via localhost", get("/v1/health", f"localhost:{p}"), HEALTH, None),
@@ -189,12 +203,22 @@ def suite_requests(h):
         ("body of 262,144 bytes", post(p, padded("r-big", 262144)), OK, "r-big"),
         ("body of 262,145 bytes", post(p, padded("r-over", 262145)), b"", None),
         ("head over 16,384 bytes", f"GET /v1/health HTTP/1.1\r\nHost: {me}\r\nX: ".encode() + b"a" * 17000, b"", None),
+        ("head of 16,384 bytes", head_of(16384), HEALTH, None),
+        ("head of 16,385 bytes", head_of(16385), b"", None),
+        ("head of 20,480 bytes", head_of(20480), b"", None),
     ]
     for name, request, want, session in rows:
         got, _ = raw_exchange(p, [request])
         check(f"raw: {name}", got == want, f"got {got[:120]!r}")
         if session and got == want:
             posted.add(session)
+
+    # A complete head that does not parse is not waited on.
+    for name, head in [("no path", f"GET\r\nHost: {me}\r\n\r\n".encode()),
+                       ("not UTF-8", f"GET /v1/health HTTP/1.1\r\nHost: {me}\r\nX: ".encode() + b"\xff\r\n\r\n")]:
+        got, secs = raw_exchange(p, [head])
+        check(f"head with {name} closed at once without answer", got == b"" and secs < 1.5,
+              f"{got[:40]!r} after {secs:.1f} s")
 
     # Slow clients, side by side: silence and a trickle under the per-read limit.
     results = {}
@@ -292,6 +316,10 @@ def suite_replay(h, limits_path):
     started = time.monotonic()
     for i, e in enumerate(first):
         check(f"replay event {i} accepted", send_event(p, e, use_curl=(i % 4 == 0)))
+        if e == {"type": "turn.start", "session_id": "s2"}:
+            # Both turns have begun once this is answered; a loaded machine
+            # can take a while over the events before it.
+            started = time.monotonic()
     h.wait_events(len(first))
     mid = h.state()
     s1 = next(s for s in mid["sessions"] if s["id"] == "s1")
@@ -349,30 +377,127 @@ def suite_replay(h, limits_path):
     check("no session left, no notice for an idle end", final["sessions"] == [] and len(final["notices"]) == 2)
 
 
+HELD_AT_ONCE = 256  # kBridgeMaxConnections
+
+
 def suite_load(h):
     p = h.port
     me = f"127.0.0.1:{p}"
-    # The bound: 36 silent connections at once; those beyond 32 are closed at once.
-    socks = [socket.create_connection((HOST, p), timeout=10) for _ in range(36)]
-    time.sleep(1.5)
-    closed_early = 0
-    for s in socks:
-        s.settimeout(0.05)
-        try:
-            if s.recv(1) == b"":
-                closed_early += 1
-        except socket.timeout:
-            pass
-        except ConnectionResetError:
-            closed_early += 1
-    check("connections beyond 32 are closed at once", closed_early == 4, f"{closed_early} closed early")
-    for s in socks:
-        s.close()
-    time.sleep(6)  # the held ones are cut at five seconds
-    got, _ = raw_exchange(p, [get("/v1/health", me)])
-    check("the bridge answers again once they are cut", got == HEALTH)
+    raw_exchange(p, [get("/v1/health", me)])  # the listener's threads are all up once it answers
+    mem_start = h.mem()
 
-    # Slow clients keep 16 slots busy while four clients post 250 events each.
+    # Forty clients each send their head a byte a second (each is cut at 5 s
+    # and comes back at once) while a health check is made every 0.5 s.
+    stop = threading.Event()
+    cut = [0]
+
+    def trickler():
+        req = get("/v1/health", me)
+        while not stop.is_set():
+            try:
+                s = socket.create_connection((HOST, p), timeout=10)
+            except OSError:
+                stop.wait(0.2)
+                continue
+            try:
+                for b in req:
+                    s.sendall(bytes([b]))
+                    # Waits a second, or less when the server ends the connection.
+                    readable, _, _ = select.select([s], [], [], 1.0)
+                    if stop.is_set():
+                        break
+                    if readable and not s.recv(1):
+                        cut[0] += 1
+                        break
+            except OSError:
+                cut[0] += 1
+            finally:
+                s.close()
+
+    tricklers = [threading.Thread(target=trickler, daemon=True) for _ in range(40)]
+    for t in tricklers:
+        t.start()
+    time.sleep(1.0)
+    health = []
+    lock = threading.Lock()
+
+    def health_check():
+        t0 = time.monotonic()
+        try:
+            got, _ = raw_exchange(p, [get("/v1/health", me)], timeout=3)
+        except OSError:
+            got = b""
+        with lock:
+            health.append((got == HEALTH, time.monotonic() - t0))
+
+    checks = []
+    for i in range(12):
+        t = threading.Thread(target=health_check)
+        t.start()
+        checks.append(t)
+        if i == 6:
+            mem_trickling = h.mem()
+        time.sleep(0.5)
+    for t in checks:
+        t.join(10)
+    stop.set()
+    for t in tricklers:
+        t.join(10)
+    in_time = sum(1 for ok, secs in health if ok and secs <= 3)
+    secs = sorted(secs for _, secs in health)
+    print(f"trickle: {in_time} of {len(health)} health checks answered within 3 s while 40 clients trickled, "
+          f"slowest {secs[-1] * 1000:.0f} ms; {cut[0]} trickling connections cut; "
+          f"threads {mem_start[2]} at rest, {mem_trickling[2]} meanwhile", flush=True)
+    check("at least 90 % of health checks answered within 3 s while 40 clients trickle",
+          in_time >= 0.9 * len(health) and len(health) == 12, f"{in_time} of {len(health)}")
+    check("trickling clients hold no thread each", mem_trickling[2] <= mem_start[2] + 2,
+          f"{mem_start[2]} threads at rest, {mem_trickling[2]} with 40 clients held")
+
+    # Two hundred posts at once, as when many sessions end together.
+    applied_before = h.state()["applied"]
+    burst = 200
+    t0 = time.monotonic()
+    socks = [socket.create_connection((HOST, p), timeout=20) for _ in range(burst)]
+    for i, s in enumerate(socks):
+        s.sendall(post(p, tool_event(f"burst-{i}")))
+    answers = []
+    read_until = time.monotonic() + 30
+    for s in socks:
+        got = b""
+        try:
+            s.settimeout(max(0.1, read_until - time.monotonic()))
+            while True:
+                chunk = s.recv(4096)
+                if not chunk:
+                    break
+                got += chunk
+        except OSError:
+            pass
+        s.close()
+        answers.append(got)
+    elapsed = time.monotonic() - t0
+    answered = sum(1 for a in answers if a == OK)
+    h.wait_events(applied_before + burst, timeout=20)
+    applied = h.state()["applied"] - applied_before
+    print(f"burst: {answered} of {burst} posts sent at once answered 200 in {elapsed:.2f} s, {applied} applied",
+          flush=True)
+    check("200 posts sent at once are all answered 200", answered == burst, f"{answered} answered")
+    check("and every one of them is applied", applied == burst, f"{applied} applied")
+
+    # More silent connections than are held at once: the ones beyond wait in
+    # the system's queue, and a health check behind them is answered once the
+    # held ones are cut at 5 s, not closed unanswered.
+    silent = [socket.create_connection((HOST, p), timeout=20) for _ in range(HELD_AT_ONCE + 8)]
+    time.sleep(0.3)
+    got, secs = raw_exchange(p, [get("/v1/health", me)], timeout=15)
+    check("a health check behind more silent connections than are held is answered once they are cut",
+          got == HEALTH and 4 <= secs <= 10, f"{got[:40]!r} after {secs:.1f} s")
+    for s in silent:
+        s.close()
+
+    # Sixteen slow clients keep connections busy while four clients post 50
+    # events each, one after another.
+    applied_before = h.state()["applied"]
     stop = threading.Event()
     slow_rounds = [0]
 
@@ -415,18 +540,26 @@ def suite_load(h):
     elapsed = time.monotonic() - t0
     stop.set()
     total = per_client * clients
-    h.wait_events(total, timeout=20)
+    h.wait_events(applied_before + total, timeout=20)
     state = h.state()
     latencies.sort()
     print(f"load: {total} events from {clients} clients in {elapsed:.2f} s = {total / elapsed:.0f} events/s, "
           f"latency p50 {latencies[len(latencies) // 2] * 1000:.1f} ms, p99 {latencies[int(len(latencies) * 0.99)] * 1000:.1f} ms, "
           f"max {latencies[-1] * 1000:.1f} ms; {slow_rounds[0]} slow-client connections cut meanwhile", flush=True)
     check("every well-formed event answered 200", not bad, f"{len(bad)} bad, first {bad[:1]}")
-    check("no event lost", state["applied"] == total, f"applied {state['applied']} of {total}")
-    counts = {s["id"]: s["recent"] for s in state["sessions"]}
-    check("every client's session present", sorted(counts) == [f"load-{c}" for c in range(clients)])
+    check("no event lost", state["applied"] - applied_before == total,
+          f"applied {state['applied'] - applied_before} of {total}")
+    loaded = sorted(s["id"] for s in state["sessions"] if s["id"].startswith("load-"))
+    check("every client's session present", loaded == [f"load-{c}" for c in range(clients)], loaded)
     for t in slow_threads:
         t.join(12)
+    mem_end = h.mem()
+    grown = (mem_end[0] - mem_start[0]) / 2**20
+    # Wine counts no private bytes; the working set is what it measures.
+    print(f"memory: working set {mem_start[0] / 2**20:.1f} MiB at start, {mem_end[0] / 2**20:.1f} MiB after the load; "
+          f"threads {mem_start[2]} -> {mem_end[2]}", flush=True)
+    check("memory stays bounded", grown < 32, f"working set grew {grown:.1f} MiB")
+    check("no thread left behind", mem_end[2] <= mem_start[2] + 2, f"{mem_start[2]} -> {mem_end[2]}")
 
 
 def main():

@@ -6,9 +6,13 @@
 //   out "event <type> <session_id>"   per applied event
 //   out "notice <name> <ms> <cost|->" per turn notice
 //   in  "state"  -> one line of JSON with the Claude state, then "end"
+//   in  "mem"    -> "mem <working set bytes> <private bytes> <threads>"
 //   in  "quit" or end of input -> exit
 // It exits by itself after two minutes whatever happens.
 #include <windows.h>
+#define PSAPI_VERSION 2
+#include <psapi.h>
+#include <tlhelp32.h>
 
 #include <condition_variable>
 #include <cstdio>
@@ -126,6 +130,25 @@ void apply_loop() {
   }
 }
 
+// What the process holds, as the system counts it: the listener must not
+// grow with the connections it serves.
+std::string memory_line() {
+  PROCESS_MEMORY_COUNTERS_EX counters{};
+  counters.cb = sizeof counters;
+  GetProcessMemoryInfo(GetCurrentProcess(), reinterpret_cast<PROCESS_MEMORY_COUNTERS*>(&counters), sizeof counters);
+  unsigned threads = 0;
+  HANDLE snap = CreateToolhelp32Snapshot(TH32CS_SNAPTHREAD, 0);
+  if (snap != INVALID_HANDLE_VALUE) {
+    THREADENTRY32 t{};
+    t.dwSize = sizeof t;
+    for (BOOL more = Thread32First(snap, &t); more; more = Thread32Next(snap, &t))
+      if (t.th32OwnerProcessID == GetCurrentProcessId()) ++threads;
+    CloseHandle(snap);
+  }
+  return "mem " + std::to_string(counters.WorkingSetSize) + " " + std::to_string(counters.PrivateUsage) + " " +
+         std::to_string(threads);
+}
+
 }  // namespace
 
 int main(int argc, char** argv) {
@@ -154,6 +177,10 @@ int main(int argc, char** argv) {
   while (std::getline(std::cin, line)) {
     if (!line.empty() && line.back() == '\r') line.pop_back();
     if (line == "quit") break;
+    if (line == "mem") {
+      say(memory_line());
+      continue;
+    }
     if (line == "state") {
       std::string text;
       {
