@@ -472,6 +472,41 @@ def case_bridge(s):
     check(first.poll() is None, "the program is still running")
 
 
+def case_bridge_port_taken(s):
+    import socket
+    port = configure_bridge_port(s)
+    holder = socket.socket()
+    holder.bind(("127.0.0.1", port))
+    holder.listen(4)
+    try:
+        proc = s.start_program()
+        check(s.wait_window(), "with its bridge port taken the program still shows its island window")
+        log = os.path.join(s.local, "Velka", "velka.log")
+        want = (f"bridge: couldn't listen on 127.0.0.1:{port}: the port is in use by another program (10048); "
+                "Claude Code sessions won't report to the island until it starts again")
+
+        def logged():
+            try:
+                with open(log, encoding="utf-8") as f:
+                    return [line for line in f.read().splitlines() if "bridge:" in line]
+            except OSError:
+                return []
+        lines, took = poll(logged, 30, 0.2)
+        check(len(lines) == 1 and lines[0].endswith(" " + want),
+              "the log names the port and the reason in one line (%.1f s after the window): %r" % (took, lines))
+        time.sleep(1)
+        check(len(logged()) == 1, "and writes it once")
+        check(proc.poll() is None, "the program is still running")
+        client = socket.create_connection(("127.0.0.1", port), timeout=5)
+        holder.settimeout(5)
+        other, _ = holder.accept()
+        other.close()
+        client.close()
+        check(True, "the other program keeps its port")
+    finally:
+        holder.close()
+
+
 def case_usage(s):
     import json
     # USERPROFILE\.claude is the Claude folder when CLAUDE_CONFIG_DIR is unset.
@@ -1995,6 +2030,7 @@ CASES = {"second_copy": case_second_copy, "install_uninstall": case_install_unin
          "tray_today": case_tray_today, "tray_open_folders": case_tray_open_folders,
          "install_failure_reason": case_install_failure_reason, "partial_uninstall": case_partial_uninstall,
          "reinstall_from_installed": case_reinstall_from_installed, "bridge": case_bridge,
+         "bridge_port_taken": case_bridge_port_taken,
          "usage": case_usage, "damaged_state_files": case_damaged_state_files, "hotkey_taken": case_hotkey_taken,
          **SCREEN_CASES}
 
