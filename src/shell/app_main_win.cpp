@@ -138,6 +138,7 @@ void app_main() {
 
   ShowWindow(island, SW_SHOWNA);
   ShowWindow(input, SW_SHOWNA);
+  SetTimer(island, kDeviceWarmUpTimer, kDeviceWarmUpMs, nullptr);
   add_tray_icon(island);
   AddClipboardFormatListener(island);
   APPBARDATA bar{};

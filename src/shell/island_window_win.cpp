@@ -28,6 +28,7 @@
 #include "frame/watch_window.h"
 #include "comp/window_target_win.h"
 #include "config/log.h"
+#include "gfx/warm_up_win.h"
 #include "digest/poller.h"
 #include "dock/pointer.h"
 
@@ -355,6 +356,15 @@ LRESULT CALLBACK island_window_proc(HWND window, UINT message, WPARAM wparam, LP
     case WM_TIMER:
       if (wparam == kFrameTimer) {
         on_frame_timer(window);
+        return 0;
+      }
+      if (wparam == kDeviceWarmUpTimer) {
+        KillTimer(window, kDeviceWarmUpTimer);
+        auto app = app_cell().try_borrow();
+        if (!app) SetTimer(window, kDeviceWarmUpTimer, kFrameIntervalMs, nullptr);  // in use: a moment later
+        else if (app->gfx)
+          if (auto warmed = warm_up_device(*app->gfx); !warmed)
+            append_log_line("device warm-up failed: " + warmed.error().text());
         return 0;
       }
       if (wparam == kHotkeyRetryTimer) {

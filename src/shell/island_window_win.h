@@ -15,4 +15,9 @@ LRESULT CALLBACK watch_window_proc(HWND window, UINT message, WPARAM wparam, LPA
 
 inline constexpr UINT kAppBarMessage = WM_APP + 5;
 
+// Once, soon after start: the device draws the warm-up picture while
+// nothing waits for it, so the first panel opens at once.
+inline constexpr UINT_PTR kDeviceWarmUpTimer = 991;
+inline constexpr UINT kDeviceWarmUpMs = 1500;
+
 }  // namespace velka
