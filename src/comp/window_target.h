@@ -3,6 +3,8 @@
 // window presented with UpdateLayeredWindow, window_target_win.h); tests
 // can give their own.
 
+#include <cstdint>
+
 #include "comp/comp_error.h"
 
 namespace velka {
@@ -14,6 +16,14 @@ class WindowTarget {
   virtual ~WindowTarget() = default;
   // Draws what changed since the last frame and shows it.
   virtual CompResult present(IslandScene& scene) = 0;
+
+  // What the presents did so far: pictures that reached the screen, and of
+  // them those put together from kept rasters instead of the device.
+  struct Counts {
+    uint64_t shown = 0;
+    uint64_t from_rasters = 0;
+  };
+  Counts counts;
 };
 
 }  // namespace velka

@@ -77,6 +77,7 @@ class LayeredWindowTarget final : public WindowTarget {
     // pixels; the others are drawn through Direct2D and read back.
     if (rasters_.draw(frames_.prepared(), damage, origin, static_cast<uint32_t*>(bits_), width_, rasterize_)) {
       frames_.drawn();
+      ++counts.from_rasters;
     } else if (auto drawn = draw_through_device(damage, origin, x0, y0, x1, y1); !drawn) {
       return drawn;
     }
@@ -104,6 +105,7 @@ class LayeredWindowTarget final : public WindowTarget {
     }
     shown_ = surface;
     presented_once_ = true;
+    ++counts.shown;
     return {};
   }
 

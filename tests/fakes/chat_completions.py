@@ -117,7 +117,7 @@ class Handler(FakeHandler):
         users = [m for m in request.get("messages", []) if isinstance(m, dict) and m.get("role") == "user"]
         text = users[-1].get("content", "") if users else ""
         word = text.split()[0].lower() if isinstance(text, str) and text.split() else ""
-        known = set(STREAMS) | set(ERRORS) | {"search", "cut", "stall", "slow", "second"}
+        known = set(STREAMS) | set(ERRORS) | {"search", "cut", "stall", "slow", "steady", "second"}
         return word if word in known else "markdown"
 
     def _stream(self, pieces, delay=0.0, finish=True):
@@ -174,6 +174,15 @@ class Handler(FakeHandler):
                 self.server.stopping.wait(float(self.options.get("stall_seconds", 40)))
             else:
                 self._stream(split_every(raw, 60), delay=0.15)
+        elif name == "steady":
+            # An answer that streams for about 22 s at 40 pieces a second,
+            # a word or two each, as a fast model sends a long answer.
+            words = ("The moon's pull raises the sea on the side that faces it, and the earth's turn carries "
+                     "each shore through two bulges a day. ").split(" ")
+            pieces = [data(chunk({"role": "assistant", "content": ""}))]
+            pieces += [data(chunk({"content": words[i % len(words)] + " "})) for i in range(880)]
+            pieces.append(data(chunk({}, "stop")) + data("[DONE]"))
+            self._stream(pieces, delay=0.025)
         elif name == "second":
             self._stream([content_stream(["Second answer."])])
         else:

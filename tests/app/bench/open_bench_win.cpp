@@ -1,13 +1,16 @@
-// The open transition of the real island under Wine: the App built as at
-// start-up over a layered window on the work area, the sliver drawn, then
-// Home opened and closed and the settings and clipboard panels opened, each
-// transition's frames presented through Direct2D, read back and
-// UpdateLayeredWindow on the real clock, one frame after the other as fast
-// as they come, as the frame timer would. Prints the frames' costs, the
-// window's size as presented. Not a test;
+// The transitions of the real island under Wine: the App built as at
+// start-up over a layered window placed on a 1920 x 1079 work area as the
+// program places it (the window covers only what each frame draws), the
+// sliver drawn, then Home opened and closed, the settings and clipboard
+// panels opened and quick chat grown out of the sliver, each transition's
+// frames presented through Direct2D, read back and UpdateLayeredWindow on
+// the real clock, one frame after the other as fast as they come, as the
+// frame timer would. Prints per transition its frames, the pictures that
+// reached the window (and how many came from kept rasters), wall and CPU
+// milliseconds a frame, and the window's size as presented. Not a test;
 // run it with wine from the Windows tree on a display (pass a number to
-// repeat the Home open and close that many times, then "fit" to fit the
-// window to what is drawn).
+// repeat the Home open and close that many times, then "cold" to leave out
+// the device warm-up the program does soon after start).
 
 #include <windows.h>
 
@@ -21,8 +24,11 @@
 
 #include "shell/build_app_win.h"
 #include "app/island_modes.h"
+#include "app/placement.h"
 #include "app/refresh.h"
+#include "app/text_input.h"
 #include "comp/window_target_win.h"
+#include "gfx/warm_up_win.h"
 #include "settings/config.h"
 
 using namespace velka;
@@ -31,6 +37,13 @@ namespace {
 
 using Clock = std::chrono::steady_clock;
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
+
+double cpu_ms() {
+  FILETIME created, ended, kernel, user;
+  GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
+  auto ms = [](FILETIME f) { return (static_cast<double>(f.dwHighDateTime) * 4294967296.0 + f.dwLowDateTime) / 1e4; };
+  return ms(kernel) + ms(user);
+}
 
 void print_window(const char* when, HWND island) {
   RECT r{};
@@ -42,20 +55,33 @@ void print_window(const char* when, HWND island) {
 void run_transition(const char* name, App& app, HWND island) {
   double total = 0, worst = 0;
   int frames = 0;
+  const WindowTarget::Counts before = app.scene->window_target->counts;
+  const double cpu0 = cpu_ms();
   const auto start = Clock::now();
-  while (app.scene->compositor->animating() && frames < 400) {
+  // A blinking caret animates for ever: after 1.5 s, ten frames in a row
+  // that show nothing new end the transition too.
+  int unchanged = 0;
+  while (app.scene->compositor->animating() && frames < 400 &&
+         !(unchanged >= 10 && ms(Clock::now() - start) > 1500)) {
     auto t0 = Clock::now();
+    const uint64_t shown = app.scene->window_target->counts.shown;
     (void)comp_present(*app.scene);
+    unchanged = app.scene->window_target->counts.shown == shown ? unchanged + 1 : 0;
     const double took = ms(Clock::now() - t0);
     total += took;
     worst = std::max(worst, took);
     ++frames;
   }
   (void)comp_present(*app.scene);  // the final values
-  const double span = ms(Clock::now() - start);
-  std::printf("%s: %d frames in %.0f ms, %.1f ms each on average (%.1f frames a second), %.1f ms the slowest\n", name,
-              frames, span, frames ? total / frames : 0.0, frames && span > 0 ? frames * 1000.0 / span : 0.0, worst);
+  const double span = ms(Clock::now() - start), cpu = cpu_ms() - cpu0;
+  const WindowTarget::Counts& after = app.scene->window_target->counts;
+  std::printf("%s: %d frames in %.0f ms, %.1f ms each on average (%.1f frames a second), %.1f ms the slowest; "
+              "%llu pictures shown (%llu from kept rasters), %.1f ms of CPU a frame\n",
+              name, frames, span, frames ? total / frames : 0.0, frames && span > 0 ? frames * 1000.0 / span : 0.0,
+              worst, static_cast<unsigned long long>(after.shown - before.shown),
+              static_cast<unsigned long long>(after.from_rasters - before.from_rasters), cpu / (frames + 1));
   print_window("after it", island);
+  std::fflush(stdout);
 }
 
 }  // namespace
@@ -67,33 +93,44 @@ int main(int argc, char** argv) {
   auto made = build_app(island, input, config_default());
   if (!made) return std::printf("no App: %s\n", made.error().c_str()), 1;
   App& app = **made;
-  // "fit": the window covers only what each frame draws (on the work area).
-  if (argc > 2 && std::string_view(argv[2]) == "fit") {
-    RECT work{};
-    GetWindowRect(island, &work);
-    comp_place_window(*app.scene, work);
-  }
+  comp_place_window(*app.scene, RECT{0, 0, 1920, 1079});
+  take_work_area(app, {0, 0, 1920, 1079, 1.0f});
+  refresh_island(app);
 
   auto t0 = Clock::now();
   (void)comp_present(*app.scene);
-  std::printf("first whole frame of the work area (%.0f x %.0f units): %.1f ms\n", app.work_width, app.work_height,
-              ms(Clock::now() - t0));
-  print_window("at start", island);
+  std::printf("first frame of the sliver: %.1f ms\n", ms(Clock::now() - t0));
+  run_transition("the sliver's entrance", app, island);
+  // As the program does soon after start; "cold" leaves it out, to see the
+  // first Home without it.
+  if (!(argc > 2 && std::string_view(argv[2]) == "cold")) {
+    t0 = Clock::now();
+    if (auto warmed = warm_up_device(*app.gfx); !warmed) std::printf("warm-up failed: %s\n", warmed.error().text().c_str());
+    std::printf("the device warm-up: %.1f ms\n", ms(Clock::now() - t0));
+    Sleep(3000);  // the device prepares its pipelines meanwhile, as the sliver rests
+  }
 
   for (int round = 0; round < rounds; ++round) {
     t0 = Clock::now();
     expand_island(app);
     std::printf("the frame update that opens Home (layout, paint into the scene): %.1f ms\n", ms(Clock::now() - t0));
-    run_transition("open transition", app, island);
+    run_transition("Home open", app, island);
     collapse_island(app);
-    run_transition("close transition", app, island);
+    run_transition("Home close", app, island);
   }
+  expand_island(app);
+  run_transition("Home open", app, island);
   for (uint8_t tab : {uint8_t{3}, uint8_t{2}}) {
     set_island_mode(app, tab);
-    run_transition(tab == 3 ? "settings open" : "clipboard open", app, island);
+    run_transition(tab == 3 ? "Settings open" : "Clipboard open", app, island);
   }
   collapse_island(app);
-  run_transition("close transition", app, island);
+  run_transition("close to the sliver", app, island);
+  open_quick_chat(app);
+  run_transition("quick chat growing out of the sliver", app, island);
+  leave_input_mode(app);
+  collapse_island(app);
+  run_transition("quick chat closing", app, island);
   DestroyWindow(input);
   DestroyWindow(island);
   return 0;

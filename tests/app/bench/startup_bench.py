@@ -2,19 +2,22 @@
 """Start-up of the real Velka.exe under Wine, measured from outside: how long
 from starting the program until the island's first pixels are on the
 screen, and how much private memory its process holds at start (the idle
-sliver, 5 s after start) and after Home and a few views were opened.
+sliver, 5 s after start), after Home and a few views were opened, and once
+they closed again and 30 s passed.
 
 Not a test: it prints figures. Run it on the display and prefix that
 tools/wine-session.sh sets up (DISPLAY, WINEPREFIX), after the first start
 in that prefix (the first start of a prefix also starts Wine's services):
 
-    startup_bench.py --probe velka_probe.exe [--runs 5] [--memory] EXE [EXE...]
+    startup_bench.py --probe velka_probe.exe [--runs 5] [--memory [--regions]] EXE [EXE...]
 
 Several builds given are started in turn, run after run, so that a busy
 machine slows them alike. The time is taken from when the program is
 started (Wine's own process start included) and also from when its process
 appeared, read from /proc. Private memory is the process's private pages
-(smaps_rollup), as the system's tools count it.
+(smaps_rollup), as the system's tools count it; --regions also prints the
+mappings whose private memory grew the most from start to after the panels
+and what of it was left after the close.
 """
 import argparse
 import ctypes
@@ -78,6 +81,14 @@ class Screen:
                 return True
         return False
 
+    def island_open(self):
+        """Whether anything is drawn well below the sliver (an open view)."""
+        corner = self.grab(run_e2e.Shot.W - 2, run_e2e.Shot.H - 2, 1, 1)
+        row = self.grab(560, 120, 800, 1)
+        if not corner or not row:
+            return False
+        return any(abs(((p >> k) & 255) - ((corner[0] >> k) & 255)) > 3 for p in row for k in (0, 8, 16))
+
 
 def process_start(pid):
     """When the process began, on time.monotonic()'s clock."""
@@ -96,7 +107,45 @@ def private_mib(pid):
     return total / 1024
 
 
-def one_start(s, screen, memory):
+def private_regions(pid):
+    """Private KiB by mapping: its file's name, or its start address for an
+    anonymous one."""
+    regions, name = {}, None
+    with open("/proc/%d/smaps" % pid) as f:
+        for line in f:
+            head = line.split()
+            if head and "-" in head[0] and not head[0].endswith(":"):
+                name = head[5] if len(head) > 5 else "[anon %s]" % head[0].split("-")[0]
+            elif head and head[0] in ("Private_Clean:", "Private_Dirty:"):
+                regions[name] = regions.get(name, 0) + int(head[1])
+    return regions
+
+
+def print_regions(at_start, after, closed):
+    grown = sorted(after, key=lambda k: after[k] - at_start.get(k, 0), reverse=True)
+    print("  private memory by mapping, MiB: at start / after the panels / closed and 30 s on")
+    for name in grown[:12]:
+        if after[name] - at_start.get(name, 0) < 512:
+            break
+        print("    %8.1f %8.1f %8.1f  %s" % (at_start.get(name, 0) / 1024, after[name] / 1024,
+                                            closed.get(name, 0) / 1024, name))
+
+
+def close_panels(s):
+    """Closes the open view as a user does: a click on another program."""
+    other = subprocess.Popen(s.probe_cmd("window", "700", "500", "400", "300", "8000"), stdout=subprocess.PIPE,
+                             text=True)
+    try:
+        other.stdout.readline()
+        run_e2e.xdotool("mousemove", 900, 650, "click", 1)
+        time.sleep(0.5)
+    finally:
+        other.kill()
+        other.wait()
+    run_e2e.xdotool("mousemove", 900, 700)
+
+
+def one_start(s, screen, memory, regions=False):
     """Starts the program, waits for its first pixels, and ends it its own
     way; returns the figures of this start."""
     run_e2e.xdotool("mousemove", 900, 700)  # away from the sliver, so that nothing opens
@@ -120,6 +169,7 @@ def one_start(s, screen, memory):
     if memory and pids:
         time.sleep(max(0.0, 5 - (time.monotonic() - started)))
         figures["private at start"] = private_mib(pids[0])
+        at_start = private_regions(pids[0]) if regions else None
         run_e2e.xdotool("mousemove", 960, 3)  # Home opens under the resting pointer
         time.sleep(2.5)
         run_e2e.xdotool("mousemove", 900, 700)
@@ -127,6 +177,13 @@ def one_start(s, screen, memory):
             s.probe_run("tray-choose", str(place))
             time.sleep(2.5)
         figures["private after panels"] = private_mib(pids[0])
+        after = private_regions(pids[0]) if regions else None
+        close_panels(s)
+        run_e2e.poll(lambda: not screen.island_open(), 20, 0.2)
+        time.sleep(30)
+        figures["private closed, 30 s on"] = private_mib(pids[0])
+        if regions:
+            print_regions(at_start, after, private_regions(pids[0]))
     run_e2e.stop_island(s, proc)
     return figures
 
@@ -136,6 +193,7 @@ def main():
     parser.add_argument("--probe", required=True)
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--memory", action="store_true", help="also the private memory at start and after panels")
+    parser.add_argument("--regions", action="store_true", help="with --memory: the mappings that grew the most")
     parser.add_argument("exes", nargs="+")
     args = parser.parse_args()
     screen = Screen()
@@ -146,7 +204,7 @@ def main():
             one_start(s, screen, False)  # the first start in a profile writes its files
         for run in range(args.runs):
             for exe, s in sessions.items():
-                figures = one_start(s, screen, args.memory)
+                figures = one_start(s, screen, args.memory, args.regions)
                 print("%s, run %d: %s" % (exe, run + 1, ", ".join("%s %.3f" % kv for kv in figures.items())),
                       flush=True)
                 results[exe].append(figures)
@@ -155,7 +213,8 @@ def main():
             s.close()
     for exe, runs in results.items():
         print("== %s (median of %d)" % (exe, len(runs)))
-        for name in ("from start", "from its process", "private at start", "private after panels"):
+        for name in ("from start", "from its process", "private at start", "private after panels",
+                     "private closed, 30 s on"):
             values = [r[name] for r in runs if name in r]
             if values:
                 unit = "s" if name.startswith("from") else "MiB"
