@@ -41,6 +41,22 @@ class LayeredWindowTarget final : public WindowTarget {
     shown_ = {};
   }
 
+  // Lets go of the device's layer bitmaps and contexts and of buffers far
+  // larger than what the window shows now: a closed panel's. The window
+  // keeps its picture; the next frame draws it whole into new buffers.
+  void release_unused() {
+    layers_.release_free();
+    const uint64_t need = std::max<uint64_t>(static_cast<uint64_t>(shown_.w) * static_cast<uint64_t>(shown_.h),
+                                             kMinBuffer);
+    if (uint64_t{width_} * height_ > 2 * need) {
+      release_dib();
+      bitmaps_.reset();
+      width_ = height_ = 0;
+      presented_once_ = false;
+      frames_.invalidate();
+    }
+  }
+
   CompResult present(IslandScene& scene) override {
     if (follow_window_ && !GetWindowRect(window_, &area_))
       return fail(gfx_error("GetWindowRect", HRESULT_FROM_WIN32(GetLastError())));
@@ -225,6 +241,10 @@ void comp_place_window(IslandScene& scene, const RECT& area) {
 CompResult comp_present(IslandScene& scene) {
   if (!scene.window_target) return {};
   return scene.window_target->present(scene);
+}
+
+void comp_release_unused(IslandScene& scene) {
+  if (auto* target = dynamic_cast<LayeredWindowTarget*>(scene.window_target.get())) target->release_unused();
 }
 
 void comp_schedule_frame(HWND window) { SetTimer(window, kFrameTimer, 0, nullptr); }

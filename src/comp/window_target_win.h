@@ -43,6 +43,10 @@ std::expected<void, GfxError> comp_attach_window(IslandScene& scene, HWND window
 // the window, not its owner.
 void comp_place_window(IslandScene& scene, const RECT& area);
 
+// Lets go of what the frames no longer need while nothing moves: layer
+// bitmaps and device contexts, and buffers larger than the window shows.
+void comp_release_unused(IslandScene& scene);
+
 // Presents a frame now (what changed only).
 CompResult comp_present(IslandScene& scene);
 

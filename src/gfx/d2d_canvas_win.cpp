@@ -82,16 +82,19 @@ D2dLayerTargets::Target* D2dLayerTargets::take(Gfx& gfx, uint32_t width, uint32_
     // that grows or moves find it big enough.
     auto t = std::make_unique<Target>();
     const uint32_t w = (width + 31) / 32 * 32, h = (height + 31) / 32 * 32;
-    if (FAILED(gfx.d2d_device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, t->dc.GetAddressOf())) ||
-        FAILED(t->dc->CreateBitmap(
+    // A bitmap serves every context of the device; any kept one makes it.
+    ID2D1DeviceContext* maker = contexts_.empty() ? nullptr : contexts_.front().dc.Get();
+    if (!maker) {
+      if (!(maker = take_context(gfx, dpi))) return nullptr;
+      give_back_context(maker);
+    }
+    if (FAILED(maker->CreateBitmap(
             D2D1::SizeU(w, h), nullptr, 0,
             D2D1::BitmapProperties1(D2D1_BITMAP_OPTIONS_TARGET,
                                     D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED), dpi,
                                     dpi),
             t->bitmap.GetAddressOf())))
       return nullptr;
-    t->dc->SetDpi(dpi, dpi);
-    t->dc->SetTarget(t->bitmap.Get());
     t->width = w;
     t->height = h;
     t->dpi = dpi;
@@ -104,8 +107,34 @@ D2dLayerTargets::Target* D2dLayerTargets::take(Gfx& gfx, uint32_t width, uint32_
   return best;
 }
 
+ID2D1DeviceContext* D2dLayerTargets::take_context(Gfx& gfx, float dpi) {
+  auto free = std::find_if(contexts_.begin(), contexts_.end(), [](const Context& c) { return !c.busy; });
+  if (free == contexts_.end()) {
+    Context made;
+    if (FAILED(gfx.d2d_device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, made.dc.GetAddressOf())))
+      return nullptr;
+    contexts_.push_back(std::move(made));
+    free = contexts_.end() - 1;
+  }
+  free->busy = true;
+  free->idle = 0;
+  free->dc->SetDpi(dpi, dpi);
+  return free->dc.Get();
+}
+
+void D2dLayerTargets::give_back_context(ID2D1DeviceContext* dc) {
+  for (Context& c : contexts_)
+    if (c.dc.Get() == dc) c.busy = false;
+}
+
 void D2dLayerTargets::end_paint() {
   std::erase_if(targets_, [](const std::unique_ptr<Target>& t) { return !t->busy && ++t->idle > kKeepPaints; });
+  std::erase_if(contexts_, [](Context& c) { return !c.busy && ++c.idle > kKeepPaints; });
+}
+
+void D2dLayerTargets::release_free() {
+  std::erase_if(targets_, [](const std::unique_ptr<Target>& t) { return !t->busy; });
+  std::erase_if(contexts_, [](const Context& c) { return !c.busy; });
 }
 
 D2dCanvas::D2dCanvas(Gfx& gfx, ID2D1DeviceContext* dc, D2dLayerTargets* layer_targets)
@@ -408,8 +437,13 @@ void D2dCanvas::push_layer(const LayerParams& params) {
   // sets the same for both.
   // A layer that shows nothing still draws, into a kept pixel never shown.
   layer.target = targets_->take(gfx_, layer.width, layer.height, dpi_x);
+  layer.dc = layer.target ? targets_->take_context(gfx_, dpi_x) : nullptr;
+  if (layer.target && !layer.dc) {
+    targets_->give_back(layer.target);
+    layer.target = nullptr;
+  }
   if (layer.target) {
-    layer.dc = layer.target->dc.Get();
+    layer.dc->SetTarget(layer.target->bitmap.Get());
     layer.dc->BeginDraw();
     // Only the layer's own pixels of a bitmap that may be larger: what
     // lies past them is left from another layer and never composited.
@@ -435,6 +469,8 @@ void D2dCanvas::pop_layer() {
   if (!layer.target) return;
   layer.dc->PopAxisAlignedClip();
   layer.dc->EndDraw();
+  layer.dc->SetTarget(nullptr);
+  targets_->give_back_context(layer.dc);
   struct GiveBack {
     D2dLayerTargets* targets;
     D2dLayerTargets::Target* t;
@@ -466,8 +502,11 @@ void D2dCanvas::pop_layer() {
 D2dCanvas::~D2dCanvas() {
   while (!layers_.empty()) {
     if (D2dLayerTargets::Target* t = layers_.back().target) {
-      t->dc->PopAxisAlignedClip();
-      t->dc->EndDraw();
+      ID2D1DeviceContext* dc = layers_.back().dc;
+      dc->PopAxisAlignedClip();
+      dc->EndDraw();
+      dc->SetTarget(nullptr);
+      targets_->give_back_context(dc);
       targets_->give_back(t);
     }
     layers_.pop_back();

@@ -19,28 +19,45 @@ namespace velka {
 // every layer of every paint. A bitmap no paint used for a while is let go.
 class D2dLayerTargets {
  public:
+  // A layer's bitmap. The device contexts that draw into the bitmaps are
+  // kept apart, one for each layer drawing at once (a layer inside a layer
+  // takes a second), since under Wine each context holds megabytes of its
+  // own device state: a panel's dozens of fading items share a few.
   struct Target {
-    ComPtr<ID2D1DeviceContext> dc;
     ComPtr<ID2D1Bitmap1> bitmap;
     uint32_t width = 0, height = 0;  // the bitmap's pixels
     float dpi = 96;
     bool busy = false;       // a layer of the paint drawing now holds it
     uint32_t idle = 0;       // paints since one last used it
   };
-  // Bitmaps made so far, and those kept now.
+  // Bitmaps made so far, and those kept now; device contexts kept now.
   uint64_t made() const { return made_; }
   size_t kept() const { return targets_.size(); }
+  size_t contexts() const { return contexts_.size(); }
 
   // A free target for a layer of width x height pixels; none when Direct2D
   // cannot make one.
   Target* take(Gfx& gfx, uint32_t width, uint32_t height, float dpi);
   void give_back(Target* t) { t->busy = false; }
+  // A device context no layer draws with now; none when Direct2D cannot
+  // make one.
+  ID2D1DeviceContext* take_context(Gfx& gfx, float dpi);
+  void give_back_context(ID2D1DeviceContext* dc);
   // After a paint: lets go of what no paint used for kKeepPaints paints.
   void end_paint();
+  // Lets go of every bitmap and context no layer holds now (the panels
+  // that needed them are closed).
+  void release_free();
 
  private:
   static constexpr uint32_t kKeepPaints = 30;
+  struct Context {
+    ComPtr<ID2D1DeviceContext> dc;
+    bool busy = false;
+    uint32_t idle = 0;
+  };
   std::vector<std::unique_ptr<Target>> targets_;
+  std::vector<Context> contexts_;
   uint64_t made_ = 0;
 };
 

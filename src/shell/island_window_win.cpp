@@ -57,6 +57,7 @@ void on_frame_timer(HWND window) {
   }
   if (auto shown = comp_on_frame_timer(window, *app->scene); !shown)
     append_log_line("render failed: " + shown.error().message);
+  if (!app->scene->compositor->animating()) SetTimer(window, kReleaseUnusedTimer, kReleaseUnusedMs, nullptr);
 }
 
 POINT cursor_now() {
@@ -365,6 +366,12 @@ LRESULT CALLBACK island_window_proc(HWND window, UINT message, WPARAM wparam, LP
         else if (app->gfx)
           if (auto warmed = warm_up_device(*app->gfx); !warmed)
             append_log_line("device warm-up failed: " + warmed.error().text());
+        return 0;
+      }
+      if (wparam == kReleaseUnusedTimer) {
+        KillTimer(window, kReleaseUnusedTimer);
+        if (auto app = app_cell().try_borrow(); app && app->scene && !app->scene->compositor->animating())
+          comp_release_unused(*app->scene);
         return 0;
       }
       if (wparam == kHotkeyRetryTimer) {

@@ -20,4 +20,9 @@ inline constexpr UINT kAppBarMessage = WM_APP + 5;
 inline constexpr UINT_PTR kDeviceWarmUpTimer = 991;
 inline constexpr UINT kDeviceWarmUpMs = 1500;
 
+// A while after the frames stop, what a closed panel's frames held on the
+// device is let go (comp_release_unused).
+inline constexpr UINT_PTR kReleaseUnusedTimer = 992;
+inline constexpr UINT kReleaseUnusedMs = 10000;
+
 }  // namespace velka

@@ -471,6 +471,49 @@ TEST_F(D2d, LayerBitmapsAreKeptWhileTheirSizeHolds) {
   EXPECT_EQ(nested->at(10, 10).a, 0);
 }
 
+TEST_F(D2d, SiblingLayersShareOneDeviceContextAndNestedOnesASecond) {
+  // A panel's fading items are sibling layers: each has a bitmap, but they
+  // draw one after the other through one kept device context; a layer
+  // inside a layer draws while its parent does, through a second. Their
+  // pixels come out as before, and letting go of what is free leaves none.
+  D2dLayerTargets kept;
+  auto px = render_pixels(
+      *gfx_, 200, 100,
+      [](Canvas& c) {
+        for (int i = 0; i < 8; ++i) {
+          LayerParams lp;
+          lp.content_bounds = {static_cast<float>(i * 24), 0, 20, 40};
+          lp.opacity = 0.5f;
+          c.push_layer(lp);
+          c.fill_rect({0, 0, 200, 100}, Rgba{1, 1, 1, 1});
+          c.pop_layer();
+        }
+        LayerParams outer;
+        outer.content_bounds = {0, 50, 100, 50};
+        c.push_layer(outer);
+        LayerParams inner;
+        inner.content_bounds = {10, 60, 30, 30};
+        inner.opacity = 0.5f;
+        c.push_layer(inner);
+        c.fill_rect({0, 0, 200, 100}, Rgba{0, 1, 0, 1});
+        c.pop_layer();
+        c.pop_layer();
+      },
+      1, 96, &kept);
+  ASSERT_TRUE(px.has_value()) << px.error().text();
+  EXPECT_EQ(kept.contexts(), 2u) << "each layer made a device context of its own";
+  for (int i = 0; i < 8; ++i) {
+    EXPECT_NEAR(px->at(i * 24 + 10, 20).a, 128, 2) << "layer " << i;
+    EXPECT_EQ(px->at(i * 24 + 22, 20).a, 0) << "layer " << i;
+  }
+  EXPECT_NEAR(px->at(20, 70).a, 128, 2);
+  EXPECT_EQ(px->at(20, 70).g, 255);
+  EXPECT_EQ(px->at(50, 70).a, 0);
+  kept.release_free();
+  EXPECT_EQ(kept.kept(), 0u);
+  EXPECT_EQ(kept.contexts(), 0u);
+}
+
 TEST_F(D2d, IconsDrawInsideTheirSquare) {
   for (int k = 0; k < kIconKindCount; ++k) {
     Pixels px = render(60, 60, [&](Canvas& c) { draw_icon(c, static_cast<IconKind>(k), {30, 30}, 12, {1, 1, 1, 1}); });
