@@ -179,8 +179,7 @@ def state_mood(s):
     check(ready is not None, "the card and its songs are drawn: %s" % (ready,))
     xdotool("mousemove", *AWAY)
     time.sleep(3)
-    # The cover, where it drifts.
-    return proc, (ready[0] + 45, ready[1], ready[0] + 45 + 540, ready[1] + 300)
+    return proc, ready
 
 
 def state_focus(s):
@@ -200,20 +199,23 @@ def state_focus(s):
     time.sleep(2)
     tab = run_e2e.top_box()
     shot = Shot(run_e2e.picture("focus-today-tab"))
-    # The task's focus button sits at the row's right end: the first row
-    # whose right part draws something, below the tab's header.
-    clicked = False
-    for y in range(tab[1] + 40, tab[3] - 10, 4):
-        x = next((x for x in range(tab[2] - 30, tab[2] - 140, -1) if shot.drawn(x, y) and
-                  not run_e2e.near(shot.pixel(x, y), shot.pixel(tab[2] - 12, y), 24)), None)
-        if x is not None:
-            xdotool("mousemove", x - 4, y + 4, "click", 1)
-            clicked = True
-            break
+    # The task's focus button sits at the right end of the first row, 79
+    # below the panel's top, its middle 60 in from the panel's right edge
+    # (the panel is what is drawn right of the middle, before the chips).
+    row = tab[1] + 79
+    right = next((x for x in range(960, Shot.W) if not shot.drawn(x, tab[1] + 40)), None)
+    clicked = right is not None
+    if clicked:
+        xdotool("mousemove", right - 60, row)
+        time.sleep(0.5)
+        xdotool("click", 1)
     check(clicked, "a focus button was found on the task's row")
-    # While a session runs the island collapses and shows it as a dot.
+    time.sleep(1.5)
+    Shot(run_e2e.picture("focus-started"))
+    # Closed with a click elsewhere; the session runs on, shown as a dot.
+    run_e2e.click_elsewhere(s)
     sliver, took = poll(lambda: run_e2e.sliver_box(Shot()), run_e2e.FRAME_BOUND)
-    check(sliver is not None, "the focus session started and the island collapsed (%.1f s)" % took)
+    check(sliver is not None, "the island collapsed to the sliver (%.1f s)" % took)
     xdotool("mousemove", *AWAY)
     time.sleep(1)
     xdotool("mousemove", 960, 3)
@@ -241,7 +243,7 @@ def state_chat(s):
     # Without a window manager the X keyboard follows the pointer.
     xdotool("mousemove", (panel[0] + panel[2]) // 2, panel[3] - 20)
     time.sleep(0.3)
-    xdotool("type", "--delay", "40", "steady: how do tides work?")
+    xdotool("type", "--delay", "40", "steady how do tides work?")  # the first word picks the fake's answer
     xdotool("key", "Return")
     grown, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > size_of(panel)[1] + 20 else None)(
         run_e2e.top_box()), 30, 0.2)
@@ -261,7 +263,7 @@ def state_first_home(s):
     for _ in range(2):
 
         def home_drawn():
-            rows = screen.grab(660, 150, 600, 1)  # a row well below the sliver, inside Home
+            rows = screen.grab(660, 90, 600, 1)  # a row well below the sliver, inside Home
             corner = screen.grab(Shot.W - 2, Shot.H - 2, 1, 1)
             return rows and corner and any(abs(((p >> k) & 255) - ((corner[0] >> k) & 255)) > 3
                                            for p in rows for k in (0, 8, 16))
@@ -332,7 +334,7 @@ def main():
     run_e2e.run_to_end(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f"])
     results = {}
     try:
-        time.sleep(1)
+        time.sleep(3)  # the compositing manager paints the root before the first state
         screen = Screen()
         for state in states:
             for run in range(args.runs):
