@@ -33,19 +33,6 @@ PostcardLayout postcard_layout(const RectF& rect, const Rgba& p0) {
   return out;
 }
 
-void draw_placeholder_card(Canvas& canvas, const RectF& rect, const CardData& data) {
-  const float k = rect.h / kCardDesignHeight;
-  CardClip clip(canvas, rect);
-  const Rgba top = mix(rgb8(28, 28, 32), data.palette[0], 0.22f);
-  const Rgba bottom = mix(rgb8(11, 11, 13), data.palette[1], 0.12f);
-  const GradientStop stops[] = {{0, top}, {1, bottom}};
-  fill_rect_gradient(canvas, rect, {rect.x, rect.y}, {rect.x, rect.bottom()}, stops);
-  canvas.draw_rounded_rect({rect.x + 0.6f, rect.y + 0.6f, std::max(rect.w - 1.2f, 0.0f), std::max(rect.h - 1.2f, 0.0f)},
-                           17.4f, 17.4f, Rgba{1, 1, 1, 0.09f}, 1);
-  draw_text_box(canvas, data.title, {rect.x + 24 * k, rect.y + rect.h / 2 - 16 * k, rect.w - 48 * k, 32 * k},
-                text_style(20, FontFamily::Georgia, 3), rgb8(244, 238, 226));
-}
-
 void clear_card_caches() {
   vinyl_fit_cache().clear();
   coverline_cache().clear();

@@ -28,8 +28,4 @@ struct PostcardLayout {
 };
 PostcardLayout postcard_layout(const RectF& rect, const Rgba& first_palette_colour);
 
-// The card of a design that has no painter yet: the card's outline in the
-// playlist's colours with its title, so every style can be shown.
-void draw_placeholder_card(Canvas& canvas, const RectF& rect, const CardData& data);
-
 }  // namespace velka

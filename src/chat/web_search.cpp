@@ -18,15 +18,9 @@ std::string field(const json::Value* object, std::string_view key) {
 
 }  // namespace
 
-bool may_send_key_to(std::string_view url) {
-  auto parsed = parse_http_url(url);
-  if (!parsed) return false;
-  return parsed->secure || proxy_access_for_host(parsed->host) == kAccessNoProxy;
-}
-
 SearchSend search_service(std::string url) {
   return [url = std::move(url)](const std::string& body, const std::string& key) -> std::optional<HttpResponse> {
-    if (!may_send_key_to(url)) return std::nullopt;
+    if (!may_carry_secret_encrypted_or_private(url)) return std::nullopt;
     return http_request("POST", url, {{"X-API-KEY", key}, {"Content-Type", "application/json"}}, body, 4000);
   };
 }

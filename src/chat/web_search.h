@@ -35,8 +35,4 @@ std::optional<std::string> search_digest(std::string_view body);
 json::Value answer_tool_call(const std::optional<std::string>& search_key, uint64_t turn_id, const ChatToolCall& call,
                              const ChatPost& post, const SearchSend& send);
 
-// True when a key may be sent to the URL: https, or http to a loopback,
-// private-range or mesh address (one that is reached without a proxy).
-bool may_send_key_to(std::string_view url);
-
 }  // namespace velka

@@ -70,20 +70,6 @@ std::expected<Layer, CompError> comp_new_layer(IslandScene& scene, std::string_v
   return layer;
 }
 
-std::expected<SurfaceBrushParts, CompError> comp_new_surface_brush(IslandScene& scene, RectF rect) {
-  Compositor& c = *scene.compositor;
-  const uint32_t pw = pixels(rect.w, scene.scale), ph = pixels(rect.h, scene.scale);
-  SurfaceBrushParts parts;
-  parts.surface = c.create_drawing_surface(pw, ph);
-  parts.sprite = c.create_sprite_visual();
-  parts.sprite->brush = c.create_surface_brush(parts.surface);
-  parts.container = c.create_container_visual();
-  parts.container->set_size({static_cast<float>(pw), static_cast<float>(ph)});
-  parts.container->set_offset(pixel_offset(rect, scene.scale));
-  if (auto ok = parts.container->children().insert_at_top(parts.sprite); !ok) return std::unexpected(ok.error());
-  return parts;
-}
-
 CompResult comp_layer_fade_in(IslandScene& scene, Visual& visual, uint64_t delay_ms) {
   if (scene.instant) return {};
   Compositor& c = *scene.compositor;

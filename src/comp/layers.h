@@ -29,12 +29,6 @@ CompResult comp_draw_into_surface(float scale, Typesetter& text, DrawingSurface&
 // tree nor painted.
 std::expected<Layer, CompError> comp_new_layer(IslandScene& scene, std::string_view key, RectF rect);
 
-struct SurfaceBrushParts {
-  std::shared_ptr<ContainerVisual> container;  // the rect's pixel size and offset
-  std::shared_ptr<SpriteVisual> sprite;        // its top child, not sized
-  std::shared_ptr<DrawingSurface> surface;
-};
-std::expected<SurfaceBrushParts, CompError> comp_new_surface_brush(IslandScene& scene, RectF rect);
 
 // Shows slot layer `key` in slot `index` at `rect` (painted by `paint`), or
 // removes the slot's layer when there is no key.

@@ -112,7 +112,7 @@ double DigestPoller::cycle() {
     last_outcome_ = 1;
     return kNoTokenWait;
   }
-  if (!told_insecure_ && !token_may_go_to(digest_url_)) {
+  if (!told_insecure_ && !may_carry_secret_encrypted_or_loopback(digest_url_)) {
     // The requests are refused before they leave; say why once.
     world_.log(kInsecureLine);
     told_insecure_ = true;

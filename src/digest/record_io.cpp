@@ -83,8 +83,6 @@ VELKA_DIGEST_RECORD(Feed)
 // ---- The named readers ----
 
 json::Result<Report> read_digest_report(json::Reader& r) { return read_record<Report>(r); }
-json::Result<Sections> deserialize_report_sections(json::Reader& r) { return read_record<Sections>(r); }
-json::Result<Sources> deserialize_report_sources(json::Reader& r) { return read_record<Sources>(r); }
 json::Result<Counts> read_report_counts(json::Reader& r) { return read_record<Counts>(r); }
 json::Result<std::vector<ChatLine>> read_report_chat_line(json::Reader& r) { return read_record_list<ChatLine>(r); }
 json::Result<std::vector<Work>> deserialize_digest_work(json::Reader& r) { return read_record_list<Work>(r); }
@@ -102,7 +100,6 @@ json::Result<std::optional<More>> read_group_more(json::Reader& r) { return read
 json::Result<std::optional<FileKey>> read_file_key(json::Reader& r) { return read_optional_record<FileKey>(r); }
 
 json::Result<std::vector<Digest>> read_digest_entries(json::Reader& r) { return read_record_list<Digest>(r); }
-json::Result<Digest> deserialize_digest_entry(json::Reader& r) { return read_record<Digest>(r); }
 json::Result<std::vector<DigestChatItem>> read_digest_chat_items(json::Reader& r) {
   return read_record_list<DigestChatItem>(r);
 }
@@ -114,8 +111,6 @@ json::Result<std::vector<Ask>> read_agent_asks(json::Reader& r) { return read_re
 json::Result<Chat> deserialize_ask_chat(json::Reader& r) { return read_record<Chat>(r); }
 
 json::Result<Search> deserialize_materials_search(std::string_view body) { return read_record_document<Search>(body); }
-json::Result<Request> deserialize_materials_request(json::Reader& r) { return read_record<Request>(r); }
-json::Result<Scanned> deserialize_materials_scanned(json::Reader& r) { return read_record<Scanned>(r); }
 json::Result<std::vector<Material>> read_class_materials(json::Reader& r) { return read_record_list<Material>(r); }
 json::Result<Status> deserialize_fetch_status(std::string_view body) { return read_record_document<Status>(body); }
 

@@ -54,8 +54,6 @@ void write_record(json::Writer& writer, const R& record);
 // ---- The report ----
 
 json::Result<Report> read_digest_report(json::Reader& reader);
-json::Result<Sections> deserialize_report_sections(json::Reader& reader);
-json::Result<Sources> deserialize_report_sources(json::Reader& reader);
 json::Result<Counts> read_report_counts(json::Reader& reader);
 json::Result<std::vector<ChatLine>> read_report_chat_line(json::Reader& reader);
 json::Result<std::vector<Work>> deserialize_digest_work(json::Reader& reader);
@@ -75,7 +73,6 @@ json::Result<std::optional<FileKey>> read_file_key(json::Reader& reader);
 // ---- Feed entries, urgent alerts, agent questions ----
 
 json::Result<std::vector<Digest>> read_digest_entries(json::Reader& reader);
-json::Result<Digest> deserialize_digest_entry(json::Reader& reader);
 json::Result<std::vector<DigestChatItem>> read_digest_chat_items(json::Reader& reader);
 json::Result<std::optional<AssignmentAlert>> read_assignment_alert(json::Reader& reader);
 json::Result<std::vector<Alert>> read_urgent_alerts(json::Reader& reader);
@@ -85,8 +82,6 @@ json::Result<Chat> deserialize_ask_chat(json::Reader& reader);
 // ---- Materials searches and file fetches (whole reply bodies) ----
 
 json::Result<Search> deserialize_materials_search(std::string_view body);
-json::Result<Request> deserialize_materials_request(json::Reader& reader);
-json::Result<Scanned> deserialize_materials_scanned(json::Reader& reader);
 json::Result<std::vector<Material>> read_class_materials(json::Reader& reader);
 json::Result<Status> deserialize_fetch_status(std::string_view body);
 

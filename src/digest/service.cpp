@@ -80,34 +80,6 @@ std::string add_query_parameter(std::string_view url, std::string_view name, std
   return out;
 }
 
-bool token_may_go_to(std::string_view url) {
-  auto parsed = parse_http_url(url);
-  if (!parsed) return false;
-  if (parsed->secure) return true;
-  std::string host = parsed->host;
-  for (char& c : host) c = (c >= 'A' && c <= 'Z') ? static_cast<char>(c - 'A' + 'a') : c;
-  if (host == "localhost" || host == "[::1]") return true;
-  // 127.0.0.0/8, written as four decimal parts.
-  if (host.rfind("127.", 0) != 0) return false;
-  int parts = 2;  // "127." is the first
-  int digits = 0;
-  int value = 0;
-  for (size_t i = 4; i < host.size(); ++i) {
-    char c = host[i];
-    if (c == '.') {
-      if (digits == 0) return false;
-      ++parts;
-      digits = value = 0;
-    } else if (c >= '0' && c <= '9') {
-      value = value * 10 + (c - '0');
-      if (++digits > 3 || value > 255) return false;
-    } else {
-      return false;
-    }
-  }
-  return parts == 4 && digits > 0;
-}
-
 std::string bearer_value(std::string_view token) {
   std::string out = "Bearer ";
   out += token;
@@ -212,7 +184,7 @@ std::optional<HttpResponse> DigestWorld::request(std::string_view method, std::s
                                                  uint32_t receive_timeout_ms) const {
   bool carries_token = false;
   for (const auto& header : headers) carries_token |= is_credential_header(header.first);
-  if (carries_token && !token_may_go_to(url)) return std::nullopt;
+  if (carries_token && !may_carry_secret_encrypted_or_loopback(url)) return std::nullopt;
   return http(method, url, headers, body, receive_timeout_ms);
 }
 

@@ -39,9 +39,6 @@ std::string digest_api_url(std::string_view base, std::string_view path);
 // already encoded.
 std::string add_query_parameter(std::string_view url, std::string_view name, std::string_view encoded_value);
 
-// The token may only travel encrypted, or to this machine itself.
-bool token_may_go_to(std::string_view url);
-
 // "Bearer {token}".
 std::string bearer_value(std::string_view token);
 

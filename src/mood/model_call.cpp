@@ -4,7 +4,7 @@
 
 #include "base/utf.h"
 #include "json/json.h"
-#include "mood/opencode_key.h"
+#include "chat/chat_keys.h"
 #include "net/url.h"
 
 namespace velka {
@@ -60,11 +60,6 @@ std::string mood_session_header(int64_t unix_nanos) {
   return "velka-mood-" + digits;
 }
 
-bool endpoint_may_carry_key(std::string_view endpoint) {
-  auto url = parse_http_url(endpoint);
-  return url && (url->secure || proxy_access_for_host(url->host) == kAccessNoProxy);
-}
-
 std::expected<std::string, std::string> read_mood_chat_reply(const HttpResponse& response) {
   auto parsed = json::parse(response.body);
   const json::Value body = parsed ? std::move(*parsed) : json::Value();
@@ -86,7 +81,7 @@ std::expected<std::string, std::string> mood_chat_completion(const MoodChatServi
                                                              std::string_view system, std::string_view user) {
   auto key = services.find_key();
   if (!key) return std::unexpected("No OpenCode Go key is set up.");
-  if (!endpoint_may_carry_key(endpoint))
+  if (!may_carry_secret_encrypted_or_private(endpoint))
     return std::unexpected("The chat endpoint must be an https address; the key was not sent.");
   const std::vector<HttpHeader> headers = {
       {"Content-Type", "application/json"},

@@ -38,8 +38,6 @@ std::expected<std::string, std::string> mood_chat_completion(const MoodChatServi
 std::string mood_chat_body(std::string_view model, std::string_view system, std::string_view user);
 // "velka-mood-" and the nanoseconds in lower-case hex (0 before 1970).
 std::string mood_session_header(int64_t unix_nanos);
-// The key only ever travels over https, or to a loopback or private address.
-bool endpoint_may_carry_key(std::string_view endpoint);
 // What a reply says: the content of a 200, else the error sentence.
 std::expected<std::string, std::string> read_mood_chat_reply(const HttpResponse& response);
 

@@ -240,6 +240,16 @@ bool is_loopback_url(std::string_view url) {
   return false;
 }
 
+bool may_carry_secret_encrypted_or_private(std::string_view url) {
+  const std::optional<HttpUrl> parsed = parse_http_url(url);
+  return parsed && (parsed->secure || proxy_access_for_host(parsed->host) == kAccessNoProxy);
+}
+
+bool may_carry_secret_encrypted_or_loopback(std::string_view url) {
+  const std::optional<HttpUrl> parsed = parse_http_url(url);
+  return parsed && (parsed->secure || is_loopback_url(url));
+}
+
 bool loopback_switch_acts(std::string_view url, std::string_view refusal,
                           const std::function<void(std::string_view)>& log) {
   if (is_loopback_url(url)) return true;

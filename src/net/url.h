@@ -34,6 +34,13 @@ std::string http_url_text(const HttpUrl& url);
 // switches that point the program at local fakes act only then, so none
 // can send a user's program elsewhere.
 bool is_loopback_url(std::string_view url);
+
+// Where a request that carries a secret (an API key, a bearer token) may go.
+// Both allow any https URL. A key for a service the user chose may also go in
+// the clear to a host WinHTTP reaches without a proxy (loopback, the private
+// ranges, a mesh name); a bearer token in the clear only to this machine.
+bool may_carry_secret_encrypted_or_private(std::string_view url);
+bool may_carry_secret_encrypted_or_loopback(std::string_view url);
 // A test switch that may act only while `url` is a loopback URL: whether it
 // may. A switch ignored is logged with `refusal` once per process.
 bool loopback_switch_acts(std::string_view url, std::string_view refusal,

@@ -117,12 +117,6 @@ std::string tuning_value_text(uint8_t item, float value) {
   }
 }
 
-std::vector<TilePosition> settings_tile_positions() {
-  std::vector<TilePosition> out;
-  for (size_t i = 0; i < std::size(kTiles); ++i) out.push_back({static_cast<uint8_t>(i), kTiles[i].x, kTiles[i].y});
-  return out;
-}
-
 std::vector<HitRegion> paint_settings_more_page(Canvas& c, App& app, float W, float) {
   std::vector<HitRegion> out;
   draw_glyph(c, 0xE76B, {28, 34}, 13, kLight);

@@ -27,13 +27,8 @@ std::vector<HitRegion> paint_chat_panel(Canvas& c, App& app, float W, float H);
 std::vector<HitRegion> paint_settings_more_page(Canvas& c, App& app, float W, float H);
 // A tuning row's value as the page shows it ("Off", "15%", "1.00×", "450 ms").
 std::string tuning_value_text(uint8_t item, float value);
-struct TilePosition {
-  uint8_t tile = 0;
-  float x = 0, y = 0;
-};
-// The page's four tiles in order; the page is this high.
+// The height of the page that holds the four tiles.
 inline constexpr float kSettingsMorePageHeight = 598;
-std::vector<TilePosition> settings_tile_positions();
 // The centre rule editor for a rule or the "otherwise" row.
 std::vector<HitRegion> paint_centre_rule_editor(Canvas& c, App& app, const SettingsTarget& target, float W, float H);
 

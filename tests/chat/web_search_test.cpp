@@ -95,13 +95,5 @@ TEST(WebSearch, ToolCalls) {
   }
 }
 
-TEST(WebSearch, KeysTravelOnlySafely) {
-  for (const char* ok : {"https://google.serper.dev/search", "http://127.0.0.1:5000/search", "http://localhost/x",
-                         "http://192.168.1.9/search", "http://[::1]:80/", "http://box.tail9.ts.net/v1"})
-    EXPECT_TRUE(may_send_key_to(ok)) << ok;
-  for (const char* bad : {"http://example.com/search", "http://8.8.8.8/", "ftp://x/", "not a url"})
-    EXPECT_FALSE(may_send_key_to(bad)) << bad;
-}
-
 }  // namespace
 }  // namespace velka

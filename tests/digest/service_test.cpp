@@ -62,27 +62,6 @@ TEST(DigestQuery, AddsProperParametersWhateverTheAddressHolds) {
   for (const auto& c : cases) EXPECT_EQ(add_query_parameter(c.url, "limit", "50"), c.expected) << c.url;
 }
 
-TEST(DigestToken, TravelsOnlyEncryptedOrToThisMachine) {
-  struct Case {
-    const char* url;
-    bool allowed;
-  } cases[] = {
-      {"https://brimcott.example/api/urgent", true},
-      {"http://127.0.0.1:8000/api/urgent", true},
-      {"http://127.10.0.3/api", true},
-      {"http://localhost:9/api", true},
-      {"http://LOCALHOST/api", true},
-      {"http://[::1]:80/api", true},
-      {"http://brimcott.example/api", false},
-      {"http://127.0.0.1.evil.example/api", false},
-      {"http://127.0.0/api", false},
-      {"http://10.0.0.1/api", false},
-      {"ftp://127.0.0.1/api", false},
-      {"", false},
-  };
-  for (const auto& c : cases) EXPECT_EQ(token_may_go_to(c.url), c.allowed) << c.url;
-}
-
 TEST(DigestWorld, RefusesToSendTheTokenInTheClear) {
   int sent = 0;
   DigestWorld world;

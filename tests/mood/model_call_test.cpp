@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "mood/opencode_key.h"
+#include "chat/chat_keys.h"
 
 namespace velka {
 namespace {
@@ -74,18 +74,13 @@ TEST(MoodChat, KeyAndEndpointRules) {
   EXPECT_FALSE(
       mood_chat_completion(services("k", HttpResponse{200, ""}, sent), "http://chat.example/v1", "m", "s", "u"));
   EXPECT_EQ(sent.size(), 1u);
-  for (const char* ok : {"https://chat.example/v1", "http://127.0.0.1:8080/v1", "http://localhost/v1",
-                         "http://192.168.1.4/v1", "http://[::1]:9/v1", "http://10.0.0.2/v1"})
-    EXPECT_TRUE(endpoint_may_carry_key(ok)) << ok;
-  for (const char* no : {"http://chat.example/v1", "ftp://x/", "", "http://8.8.8.8/"})
-    EXPECT_FALSE(endpoint_may_carry_key(no)) << no;
 }
 
 TEST(MoodChat, KeyFromTheOpencodeAuthFile) {
-  EXPECT_EQ(opencode_key_from_auth(R"({"opencode-go":{"type":"api","key":"sk-1"},"other":{"key":"no"}})"), "sk-1");
-  EXPECT_FALSE(opencode_key_from_auth(R"({"opencode-go":{"key":5}})"));
-  EXPECT_FALSE(opencode_key_from_auth(R"({"opencode":{"key":"x"}})"));
-  EXPECT_FALSE(opencode_key_from_auth("not json"));
+  EXPECT_EQ(opencode_key_from_auth_json(R"({"opencode-go":{"type":"api","key":"sk-1"},"other":{"key":"no"}})"), "sk-1");
+  EXPECT_FALSE(opencode_key_from_auth_json(R"({"opencode-go":{"key":5}})"));
+  EXPECT_FALSE(opencode_key_from_auth_json(R"({"opencode":{"key":"x"}})"));
+  EXPECT_FALSE(opencode_key_from_auth_json("not json"));
 }
 
 }  // namespace

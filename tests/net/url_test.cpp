@@ -173,6 +173,38 @@ TEST(LoopbackUrl, OnlyThisMachinesOwnAddresses) {
   for (const auto& [url, loopback] : cases) EXPECT_EQ(is_loopback_url(url), loopback) << url;
 }
 
+// Where a secret may go: the key policy lets a user's own network in, the
+// token policy only this machine; both let any https through.
+TEST(SecretPolicy, KeysMayGoToThePrivateNetworkTokensOnlyToThisMachine) {
+  struct Case {
+    const char* url;
+    bool key;
+    bool token;
+  } cases[] = {
+      {"https://brimcott.example/api/urgent", true, true},
+      {"https://google.serper.dev/search", true, true},
+      {"http://127.0.0.1:8000/api/urgent", true, true},
+      {"http://127.10.0.3/api", true, true},
+      {"http://localhost:9/api", true, true},
+      {"http://LOCALHOST/api", true, true},
+      {"http://[::1]:80/api", true, true},
+      {"http://192.168.1.4/v1", true, false},
+      {"http://10.0.0.2/v1", true, false},
+      {"http://box.tail9.ts.net/v1", true, false},
+      {"http://brimcott.example/api", false, false},
+      {"http://8.8.8.8/", false, false},
+      {"http://127.0.0.1.evil.example/api", false, false},
+      {"http://127.0.0/api", false, false},
+      {"ftp://127.0.0.1/api", false, false},
+      {"not a url", false, false},
+      {"", false, false},
+  };
+  for (const auto& c : cases) {
+    EXPECT_EQ(may_carry_secret_encrypted_or_private(c.url), c.key) << c.url;
+    EXPECT_EQ(may_carry_secret_encrypted_or_loopback(c.url), c.token) << c.url;
+  }
+}
+
 TEST(LoopbackUrl, AnIgnoredSwitchIsLoggedOnce) {
   std::vector<std::string> logged;
   auto log = [&](std::string_view line) { logged.emplace_back(line); };
