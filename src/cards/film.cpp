@@ -279,22 +279,6 @@ std::vector<RectF> film_sprocket_hole_rects(float x, float w, float top_y, float
   return out;
 }
 
-const std::vector<Geometry>* FilmGeometryCache::find(const Key& key) const {
-  for (const Entry& e : entries_)
-    if (e.key == key) {
-      ++hits_;
-      return &e.value;
-    }
-  return nullptr;
-}
-
-const std::vector<Geometry>& FilmGeometryCache::insert(Key key, std::vector<Geometry> value) {
-  ++misses_;
-  if (entries_.size() >= kCapacity) entries_.erase(entries_.begin());
-  entries_.push_back({std::move(key), std::move(value)});
-  return entries_.back().value;
-}
-
 FilmGeometryCache& film_geometry_cache() {
   thread_local FilmGeometryCache cache;
   return cache;

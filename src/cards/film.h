@@ -14,6 +14,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/bounded_cache.h"
 #include "cards/card_data.h"
 #include "gfx/canvas.h"
 
@@ -117,26 +118,7 @@ std::vector<RectF> film_sprocket_hole_rects(float x, float w, float top_holes_y,
 
 // The strip's geometries of this thread, keyed by what they were built
 // from (floats by their bits); the oldest of 24 goes first.
-class FilmGeometryCache {
- public:
-  static constexpr size_t kCapacity = 24;
-  using Key = std::vector<uint32_t>;
-  const std::vector<Geometry>* find(const Key& key) const;
-  const std::vector<Geometry>& insert(Key key, std::vector<Geometry> value);
-  void clear() { entries_.clear(); }
-  size_t size() const { return entries_.size(); }
-  size_t misses() const { return misses_; }  // geometries built since the thread began
-  size_t hits() const { return hits_; }
-
- private:
-  struct Entry {
-    Key key;
-    std::vector<Geometry> value;
-  };
-  std::vector<Entry> entries_;
-  mutable size_t hits_ = 0;
-  size_t misses_ = 0;
-};
+using FilmGeometryCache = BoundedCache<std::vector<uint32_t>, std::vector<Geometry>, 24>;
 FilmGeometryCache& film_geometry_cache();
 
 // The holes as a group of rounded rects, the shadow lines above them and

@@ -291,18 +291,6 @@ TextRange magazine_accent_range(std::string_view headline) {
   return {units - n, n};
 }
 
-const CoverLines* CoverLineCache::find(std::string_view title, std::string_view caption) const {
-  for (const Entry& e : entries_)
-    if (e.title == title && e.caption == caption) return &e.lines;
-  return nullptr;
-}
-
-const CoverLines& CoverLineCache::insert(std::string_view title, std::string_view caption, CoverLines lines) {
-  if (entries_.size() >= kCapacity) entries_.erase(entries_.begin());
-  entries_.push_back({std::string(title), std::string(caption), std::move(lines)});
-  return entries_.back().lines;
-}
-
 CoverLineCache& coverline_cache() {
   thread_local CoverLineCache cache;
   return cache;

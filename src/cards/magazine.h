@@ -14,6 +14,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/bounded_cache.h"
 #include "cards/card_data.h"
 #include "gfx/canvas.h"
 
@@ -79,21 +80,11 @@ std::vector<size_t> coverline_breaks(std::string_view text);
 TextRange magazine_accent_range(std::string_view headline);
 
 // The last sixteen fits of this thread, oldest first.
-class CoverLineCache {
- public:
-  static constexpr size_t kCapacity = 16;
-  const CoverLines* find(std::string_view title, std::string_view caption) const;
-  const CoverLines& insert(std::string_view title, std::string_view caption, CoverLines lines);
-  void clear() { entries_.clear(); }
-  size_t size() const { return entries_.size(); }
-
- private:
-  struct Entry {
-    std::string title, caption;
-    CoverLines lines;
-  };
-  std::vector<Entry> entries_;
+struct CoverLineKey {
+  std::string title, caption;
+  bool operator==(const CoverLineKey&) const = default;
 };
+using CoverLineCache = BoundedCache<CoverLineKey, CoverLines, 16>;
 CoverLineCache& coverline_cache();
 
 void draw_magazine_card(Canvas& canvas, const RectF& rect, const CardData& data);

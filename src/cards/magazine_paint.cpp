@@ -163,9 +163,8 @@ struct Magazine {
   }
 
   void coverlines() const {
-    CoverLineCache& cache = coverline_cache();
-    const CoverLines* found = cache.find(d.title, d.vibe);
-    const CoverLines& lines = found ? *found : cache.insert(d.title, d.vibe, fit_magazine_coverlines(c, d.title, d.vibe));
+    const CoverLines& lines =
+        coverline_cache().get({d.title, d.vibe}, [&] { return fit_magazine_coverlines(c, d.title, d.vibe); });
     const bool two = lines.deck_lines >= 2;
     const float e = two ? 116 : 127, hb = two ? 39 : 50;
     auto layout = c.make_text_layout(lines.headline, text_style(lines.headline_size, FontFamily::Georgia, 3),

@@ -7,6 +7,7 @@
 #include <cstdio>
 #include <memory>
 
+#include "base/bounded_cache.h"
 #include "base/utf.h"
 #include "cards/card_helpers.h"
 #include "ucd/ucd.h"
@@ -189,16 +190,14 @@ std::string receipt_street(std::string_view caption, size_t cols) {
 
 namespace {
 
-struct HeaderEntry {
+// Matched on every value the fitting reads, so two cards can never share
+// an entry by a hash collision.
+struct HeaderKey {
   float width = 0, height = 0, k = 0;
   std::string title, vibe, status;
-  ReceiptHeader header;
+  bool operator==(const HeaderKey&) const = default;
 };
-
-struct HeaderCache {
-  std::vector<std::unique_ptr<HeaderEntry>> entries;  // oldest first
-  uint64_t fits = 0;
-};
+using HeaderCache = BoundedCache<HeaderKey, ReceiptHeader, 4>;
 
 HeaderCache& header_cache() {
   thread_local HeaderCache cache;
@@ -268,29 +267,12 @@ ReceiptHeader fit_header(Typesetter& ts, float cw, float ch, float k, std::strin
 
 const ReceiptHeader& receipt_header(Typesetter& ts, float width, float height, float k, std::string_view title,
                                     std::string_view vibe, std::string_view status) {
-  HeaderCache& cache = header_cache();
-  // Matched on every value the fitting reads, so two cards can never share
-  // an entry by a hash collision.
-  for (const auto& e : cache.entries)
-    if (e->width == width && e->height == height && e->k == k && e->title == title && e->vibe == vibe &&
-        e->status == status)
-      return e->header;
-  if (cache.entries.size() >= 4) cache.entries.erase(cache.entries.begin());
-  auto entry = std::make_unique<HeaderEntry>();
-  entry->width = width;
-  entry->height = height;
-  entry->k = k;
-  entry->title = title;
-  entry->vibe = vibe;
-  entry->status = status;
-  entry->header = fit_header(ts, width, height, k, title, vibe, status);
-  ++cache.fits;
-  cache.entries.push_back(std::move(entry));
-  return cache.entries.back()->header;
+  return header_cache().get({width, height, k, std::string(title), std::string(vibe), std::string(status)},
+                            [&] { return fit_header(ts, width, height, k, title, vibe, status); });
 }
 
-size_t receipt_header_cache_size() { return header_cache().entries.size(); }
-uint64_t receipt_header_fits() { return header_cache().fits; }
-void clear_receipt_header_cache() { header_cache().entries.clear(); }
+size_t receipt_header_cache_size() { return header_cache().size(); }
+uint64_t receipt_header_fits() { return header_cache().misses(); }
+void clear_receipt_header_cache() { header_cache().clear(); }
 
 }  // namespace velka

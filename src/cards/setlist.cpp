@@ -7,6 +7,7 @@
 #include <bit>
 #include <cmath>
 
+#include "base/bounded_cache.h"
 #include "cards/card_helpers.h"
 #include "ucd/ucd.h"
 
@@ -124,11 +125,8 @@ float setlist_note_height(Typesetter& t, std::string_view label, float nw) {
 }
 
 namespace {
-struct CableCache {
-  float width = 0;
-  std::optional<Geometry> path;
-  size_t builds = 0;
-};
+// The cable of the last width drawn, by the width's bits.
+using CableCache = BoundedCache<uint32_t, Geometry, 1>;
 CableCache& cable_cache() {
   thread_local CableCache cache;
   return cache;
@@ -136,20 +134,16 @@ CableCache& cable_cache() {
 }  // namespace
 
 const Geometry& setlist_cable(float w) {
-  CableCache& cache = cable_cache();
-  if (!cache.path || std::bit_cast<uint32_t>(cache.width) != std::bit_cast<uint32_t>(w)) {
+  return cable_cache().get(std::bit_cast<uint32_t>(w), [w] {
     Path p;
     p.begin({w + 4, 46}, false)
         .bezier_to({w - 60, 38}, {w - 124, 66}, {w - 100, 102})
         .bezier_to({w - 90, 117}, {w - 84, 128}, {w - 70, 126})
         .end(false);
-    cache.path = Geometry::from_path(std::move(p));
-    cache.width = w;
-    ++cache.builds;
-  }
-  return *cache.path;
+    return Geometry::from_path(std::move(p));
+  });
 }
 
-size_t setlist_cable_builds() { return cable_cache().builds; }
+size_t setlist_cable_builds() { return cable_cache().misses(); }
 
 }  // namespace velka

@@ -146,29 +146,13 @@ std::shared_ptr<const VinylTitleFit> fit_vinyl_titles(Typesetter& ts, std::strin
   return fit;
 }
 
-std::shared_ptr<const VinylTitleFit> VinylFitCache::find(std::string_view title, float k) const {
-  const uint32_t bits = std::bit_cast<uint32_t>(k);
-  for (const Entry& e : entries_)
-    if (e.k_bits == bits && e.title == title) return e.fit;
-  return nullptr;
-}
-
-void VinylFitCache::insert(std::string_view title, float k, std::shared_ptr<const VinylTitleFit> fit) {
-  if (entries_.size() >= kCapacity) entries_.erase(entries_.begin());
-  entries_.push_back({std::string(title), std::bit_cast<uint32_t>(k), std::move(fit)});
-}
-
 VinylFitCache& vinyl_fit_cache() {
   thread_local VinylFitCache cache;
   return cache;
 }
 
 std::shared_ptr<const VinylTitleFit> cached_vinyl_titles(Typesetter& ts, std::string_view title, float k) {
-  VinylFitCache& cache = vinyl_fit_cache();
-  if (auto hit = cache.find(title, k)) return hit;
-  auto fit = fit_vinyl_titles(ts, title, k);
-  cache.insert(title, k, fit);
-  return fit;
+  return vinyl_fit_cache().get({title, k}, [&] { return fit_vinyl_titles(ts, title, k); });
 }
 
 std::vector<float> vinyl_groove_radii(const VinylLayout& l, uint32_t seed, size_t start, size_t end) {

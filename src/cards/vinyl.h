@@ -5,6 +5,7 @@
 // geometry, the side, the fitted titles and the groove bands; the painter
 // draws from them and the card data alone.
 
+#include <bit>
 #include <cstdint>
 #include <memory>
 #include <optional>
@@ -14,6 +15,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/bounded_cache.h"
 #include "cards/card_data.h"
 #include "gfx/canvas.h"
 
@@ -60,22 +62,13 @@ std::shared_ptr<const VinylTitleFit> fit_vinyl_titles(Typesetter& typesetter, st
 // The last sixteen fits of this thread, oldest first, by title and the exact
 // scale. Text measurements belong to the drawing device: clear it when the
 // device is rebuilt (clear_card_caches, draw_card.h).
-class VinylFitCache {
- public:
-  static constexpr size_t kCapacity = 16;
-  std::shared_ptr<const VinylTitleFit> find(std::string_view title, float k) const;
-  void insert(std::string_view title, float k, std::shared_ptr<const VinylTitleFit> fit);
-  void clear() { entries_.clear(); }
-  size_t size() const { return entries_.size(); }
-
- private:
-  struct Entry {
-    std::string title;
-    uint32_t k_bits = 0;
-    std::shared_ptr<const VinylTitleFit> fit;
-  };
-  std::vector<Entry> entries_;
+struct VinylFitKey {
+  std::string title;
+  uint32_t k_bits = 0;
+  VinylFitKey(std::string_view t, float k) : title(t), k_bits(std::bit_cast<uint32_t>(k)) {}
+  bool operator==(const VinylFitKey&) const = default;
 };
+using VinylFitCache = BoundedCache<VinylFitKey, std::shared_ptr<const VinylTitleFit>, 16>;
 VinylFitCache& vinyl_fit_cache();
 
 // The fit for the title, from this thread's cache or made and kept there.

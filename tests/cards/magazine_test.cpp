@@ -232,19 +232,19 @@ TEST(MagazineCoverLines, BreaksAccentsAndShortening) {
 
 TEST(MagazineCoverLines, CachedPerTitleAndCaptionSixteenDeep) {
   CoverLineCache cache;
-  for (int i = 0; i < 16; ++i) cache.insert("title " + std::to_string(i), "", CoverLines{});
-  EXPECT_NE(cache.find("title 0", ""), nullptr);
-  cache.insert("title 16", "", CoverLines{});
+  for (int i = 0; i < 16; ++i) cache.insert({"title " + std::to_string(i), ""}, CoverLines{});
+  EXPECT_NE(cache.find({"title 0", ""}), nullptr);
+  cache.insert({"title 16", ""}, CoverLines{});
   EXPECT_EQ(cache.size(), 16u);
-  EXPECT_EQ(cache.find("title 0", ""), nullptr);
-  EXPECT_NE(cache.find("title 1", ""), nullptr);
-  EXPECT_EQ(cache.find("title 1", " "), nullptr);  // the caption is part of the key, untrimmed
+  EXPECT_EQ(cache.find({"title 0", ""}), nullptr);
+  EXPECT_NE(cache.find({"title 1", ""}), nullptr);
+  EXPECT_EQ(cache.find({"title 1", " "}), nullptr);  // the caption is part of the key, untrimmed
 
   clear_card_caches();
   CardData d = test_playlist(3);
   d.vibe = "soft rain";
   paint(d);
-  ASSERT_NE(coverline_cache().find(d.title, d.vibe), nullptr);
+  ASSERT_NE(coverline_cache().find({d.title, d.vibe}), nullptr);
   EXPECT_EQ(coverline_cache().size(), 1u);
   paint(d);
   EXPECT_EQ(coverline_cache().size(), 1u);

@@ -182,16 +182,16 @@ TEST(VinylTitleFit, LabelTextOnTheArc) {
 TEST(VinylFitCache, SixteenEntriesTheSeventeenthEvictsTheOldest) {
   VinylFitCache cache;
   auto fit = std::make_shared<VinylTitleFit>();
-  for (int i = 0; i < 16; ++i) cache.insert("title " + std::to_string(i), 1, fit);
+  for (int i = 0; i < 16; ++i) cache.insert({"title " + std::to_string(i), 1}, fit);
   EXPECT_EQ(cache.size(), 16u);
-  EXPECT_NE(cache.find("title 0", 1), nullptr);
-  cache.insert("title 16", 1, fit);
+  EXPECT_NE(cache.find({"title 0", 1}), nullptr);
+  cache.insert({"title 16", 1}, fit);
   EXPECT_EQ(cache.size(), 16u);
-  EXPECT_EQ(cache.find("title 0", 1), nullptr);
-  EXPECT_NE(cache.find("title 1", 1), nullptr);
-  EXPECT_NE(cache.find("title 16", 1), nullptr);
+  EXPECT_EQ(cache.find({"title 0", 1}), nullptr);
+  EXPECT_NE(cache.find({"title 1", 1}), nullptr);
+  EXPECT_NE(cache.find({"title 16", 1}), nullptr);
   // The scale is compared exactly.
-  EXPECT_EQ(cache.find("title 1", std::nextafter(1.0f, 2.0f)), nullptr);
+  EXPECT_EQ(cache.find({"title 1", std::nextafter(1.0f, 2.0f)}), nullptr);
 
   // Drawing the same card again takes the kept fit; clearing forgets it.
   clear_card_caches();
