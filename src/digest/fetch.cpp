@@ -7,7 +7,7 @@
 #include "base/file_io.h"
 #include "base/utf.h"
 #include "digest/record_io.h"
-#include "digest/threads.h"
+#include "base/threads.h"
 #include "json/json.h"
 #include "net/url.h"
 #include "ucd/ucd.h"
@@ -183,7 +183,7 @@ void start_material_fetch(const std::string& digest_url, FileKey key, std::funct
   changed();
   std::string url = digest_api_url(digest_url, "/api/materials/file");
   FileKey worker_key = key;
-  bool started = start_digest_worker(L"velka-fetch", [url, key = std::move(worker_key), changed] {
+  bool started = start_detached_thread(L"velka-fetch", [url, key = std::move(worker_key), changed] {
     auto outcome = fetch_material_file(DigestWorld::real(url), FetchPlatform::real(url), url, key);
     set_material_fetch_state(key, std::move(outcome));
     changed();

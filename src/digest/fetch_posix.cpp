@@ -16,6 +16,7 @@
 #include <thread>
 
 #include "base/env.h"
+#include "base/threads.h"
 #include "digest/fetch.h"
 
 extern char** environ;
@@ -74,7 +75,7 @@ ProcessRun run_hidden_process(const std::filesystem::path& program, const std::v
     return run;
   }
   auto output = std::make_shared<ErrorOutput>();
-  std::thread reader(read_all, pipe_fds[0], output);
+  std::thread reader = start_named_thread(L"velka-fetch-output", [fd = pipe_fds[0], output] { read_all(fd, output); });
   auto started = std::chrono::steady_clock::now();
   for (;;) {
     int status = 0;

@@ -11,6 +11,7 @@
 #include <thread>
 
 #include "base/env.h"
+#include "base/threads.h"
 #include "base/utf.h"
 #include "base/win_error_win.h"
 #include "digest/fetch.h"
@@ -143,7 +144,8 @@ ProcessRun run_hidden_process(const std::filesystem::path& program, const std::v
   null_in.reset();
   null_out.reset();
   auto output = std::make_shared<ErrorOutput>();
-  std::thread reader(read_all, read_end.release(), output);
+  std::thread reader =
+      start_named_thread(L"velka-fetch-output", [pipe = read_end.release(), output] { read_all(pipe, output); });
 
   auto started = std::chrono::steady_clock::now();
   for (;;) {

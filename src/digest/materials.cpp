@@ -5,7 +5,7 @@
 
 #include "digest/record_io.h"
 #include "digest/rules.h"
-#include "digest/threads.h"
+#include "base/threads.h"
 #include "json/json.h"
 #include "net/url.h"
 #include "ucd/ucd.h"
@@ -164,17 +164,17 @@ MaterialsJob resume_materials_search(const DigestWorld& world, std::string_view 
 
 void spawn_materials_search(std::string digest_url, std::string subject, std::string topic, std::string kind,
                             uint64_t request, std::function<void(MaterialsJob)> post) {
-  start_digest_worker(L"velka-materials",
-                      [url = digest_api_url(digest_url, "/api/materials"), subject = std::move(subject),
-                       topic = std::move(topic), kind = std::move(kind), request, post = std::move(post)] {
-                        post(run_materials_search(DigestWorld::real(url), url, subject, topic, kind, request));
-                      });
+  start_detached_thread(L"velka-materials",
+                        [url = digest_api_url(digest_url, "/api/materials"), subject = std::move(subject),
+                         topic = std::move(topic), kind = std::move(kind), request, post = std::move(post)] {
+                          post(run_materials_search(DigestWorld::real(url), url, subject, topic, kind, request));
+                        });
 }
 
 void spawn_materials_resume(std::string digest_url, std::string search_id, uint64_t request,
                             std::function<void(MaterialsJob)> post) {
-  start_digest_worker(L"velka-materials", [url = digest_api_url(digest_url, "/api/materials"),
-                                           id = std::move(search_id), request, post = std::move(post)] {
+  start_detached_thread(L"velka-materials", [url = digest_api_url(digest_url, "/api/materials"),
+                                             id = std::move(search_id), request, post = std::move(post)] {
     post(resume_materials_search(DigestWorld::real(url), url, id, request));
   });
 }

@@ -5,7 +5,7 @@
 #include <mutex>
 #include <thread>
 
-#include "base/thread_name.h"
+#include "base/threads.h"
 #include "json/json.h"
 #include "media/lyrics.h"
 #include "net/http.h"
@@ -243,45 +243,37 @@ void start_media_thread(bool art_lookup, bool lyrics, MediaSinks sinks) {
     std::lock_guard lock(command_slot_mutex);
     if (!command_slot) command_slot = sender;
   }
-  try {
-    std::thread([sender, receiver = std::move(receiver), art_lookup, lyrics, sinks = std::move(sinks)]() mutable {
-      name_this_thread(L"velka-media");
-      auto manager = open_system_media_sessions();
-      if (!manager) return;  // no system media: the island never shows any
-      MediaThreadWorld world;
-      world.media = sinks.media;
-      world.artwork = sinks.artwork;
-      world.lyrics = [post = sinks.lyrics](std::string artist, std::string title, std::optional<double> duration,
-                                           std::string key) {
-        try {
-          std::thread([=] { post(fetch_synced_lyrics(public_lyrics_services(), artist, title, duration, key)); })
-              .detach();
-        } catch (...) {
+  // No thread: commands are dropped silently.
+  (void)start_detached_thread(
+      L"velka-media", [sender, receiver = std::move(receiver), art_lookup, lyrics, sinks = std::move(sinks)]() mutable {
+        auto manager = open_system_media_sessions();
+        if (!manager) return;  // no system media: the island never shows any
+        MediaThreadWorld world;
+        world.media = sinks.media;
+        world.artwork = sinks.artwork;
+        world.lyrics = [post = sinks.lyrics](std::string artist, std::string title, std::optional<double> duration,
+                                             std::string key) {
           // No thread: this track has no lyrics.
-        }
-      };
-      world.refresh_later = [](Sender<MediaCommand> s) {
-        try {
-          std::thread([s]() mutable {
+          (void)start_detached_thread(L"velka-lyrics", [=] {
+            post(fetch_synced_lyrics(public_lyrics_services(), artist, title, duration, key));
+          });
+        };
+        world.refresh_later = [](Sender<MediaCommand> s) {
+          // No thread: the next event brings the next attempt.
+          (void)start_detached_thread(L"velka-media-refresh", [s]() mutable {
             std::this_thread::sleep_for(std::chrono::milliseconds(1500));
             (void)s.send(MediaCommand::Refresh);
-          }).detach();
-        } catch (...) {
-          // No thread: the next event brings the next attempt.
-        }
-      };
-      world.settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); };
-      world.unix_now = unix_now_secs;
-      world.get = [](const std::string& url) { return http_get_ok_body(url); };
-      world.get_picture = [](const std::string& url, const RedirectCheck& may_follow) {
-        return http_get_ok_body(url, may_follow);
-      };
-      world.artwork_base = kArtworkSearchBase;
-      media_session_loop(**manager, std::move(sender), receiver, art_lookup, lyrics, world);
-    }).detach();
-  } catch (...) {
-    // No thread: commands are dropped silently.
-  }
+          });
+        };
+        world.settle = [] { std::this_thread::sleep_for(std::chrono::milliseconds(250)); };
+        world.unix_now = unix_now_secs;
+        world.get = [](const std::string& url) { return http_get_ok_body(url); };
+        world.get_picture = [](const std::string& url, const RedirectCheck& may_follow) {
+          return http_get_ok_body(url, may_follow);
+        };
+        world.artwork_base = kArtworkSearchBase;
+        media_session_loop(**manager, std::move(sender), receiver, art_lookup, lyrics, world);
+      });
 }
 
 void send_media_command(MediaCommand command) {

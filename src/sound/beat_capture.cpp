@@ -9,7 +9,7 @@
 #include <numbers>
 #include <thread>
 
-#include "base/thread_name.h"
+#include "base/threads.h"
 
 namespace velka {
 
@@ -102,14 +102,8 @@ void set_beat_mode(uint32_t mode, uint32_t rate) {
 void start_audio_thread(std::function<void(BandLevels)> post) {
   static std::once_flag once;
   std::call_once(once, [&] {
-    try {
-      std::thread([post = std::move(post)] {
-        name_this_thread(L"velka-audio");
-        run_audio_capture(post);
-      }).detach();
-    } catch (...) {
-      // No thread: the beat bars never move.
-    }
+    // No thread: the beat bars never move.
+    (void)start_detached_thread(L"velka-audio", [post = std::move(post)] { run_audio_capture(post); });
   });
 }
 

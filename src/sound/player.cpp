@@ -6,7 +6,7 @@
 #include <memory>
 #include <thread>
 
-#include "base/thread_name.h"
+#include "base/threads.h"
 #include "config/log.h"
 
 namespace velka {
@@ -39,15 +39,11 @@ void start_sound_thread() {
   static std::once_flag once;
   std::call_once(once, [] {
     if (!sound_output_supported()) return;
-    try {
-      std::thread([] {
-        name_this_thread(L"velka-sound");
-        run_sound_player(shared_work(), open_default_sound_output,
-                         [](std::string text) { append_log_line("dial sound failed: " + text); });
-      }).detach();
-    } catch (...) {
-      // No thread: no sound is ever heard.
-    }
+    // No thread: no sound is ever heard.
+    (void)start_detached_thread(L"velka-sound", [] {
+      run_sound_player(shared_work(), open_default_sound_output,
+                       [](std::string text) { append_log_line("dial sound failed: " + text); });
+    });
   });
 }
 
@@ -103,11 +99,8 @@ std::optional<float> read_output_level_db() {
   // desktop starts) would otherwise freeze the island for good.
   auto reading = std::make_shared<std::promise<std::optional<float>>>();
   auto result = reading->get_future();
-  try {
-    std::thread([reading] { reading->set_value(read_master_volume_db()); }).detach();
-  } catch (...) {
+  if (!start_detached_thread(L"velka-volume", [reading] { reading->set_value(read_master_volume_db()); }))
     return std::nullopt;
-  }
   if (result.wait_for(kLevelReadLimit) != std::future_status::ready) return std::nullopt;
   return result.get();
 }

@@ -16,7 +16,7 @@
 
 #include "claude/bridge/bridge_listener.h"
 #include "claude/bridge/peer_owner_win.h"
-#include "base/thread_name.h"
+#include "base/threads.h"
 #include "base/win_error_win.h"
 
 namespace velka {
@@ -102,12 +102,8 @@ class Workers {
     if (!make_wake_pair()) return false;
     unsigned started = 0;
     for (unsigned i = 0; i < kBridgeWorkers; ++i) {
-      try {
-        std::thread([this] { work(); }).detach();
-        ++started;
-      } catch (...) {
-        break;
-      }
+      if (!start_detached_thread(L"velka-bridge-worker", [this] { work(); })) break;
+      ++started;
     }
     return started > 0;
   }
@@ -476,16 +472,9 @@ void run_bridge_listener(uint16_t port, BridgeSink sink, const BridgeLog& log) {
 }
 
 bool spawn_bridge_listener_thread(uint16_t port, BridgeSink sink, BridgeLog log) {
-  try {
-    std::thread t([port, sink = std::move(sink), log = std::move(log)]() mutable {
-      name_this_thread(L"velka-bridge");
-      run_bridge_listener(port, std::move(sink), log);
-    });
-    t.detach();
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return start_detached_thread(L"velka-bridge", [port, sink = std::move(sink), log = std::move(log)]() mutable {
+    run_bridge_listener(port, std::move(sink), log);
+  });
 }
 
 }  // namespace velka

@@ -3,7 +3,7 @@
 #include <thread>
 
 #include "claude/state/session_files.h"
-#include "base/thread_name.h"
+#include "base/threads.h"
 
 namespace velka {
 
@@ -59,16 +59,9 @@ void watch_claude_sessions_in(const std::filesystem::path& folder, const Session
 }
 
 bool spawn_sessions_watch_thread(const std::filesystem::path& claude_dir, SessionsSink sink) {
-  try {
-    std::thread t([folder = claude_dir / "sessions", sink = std::move(sink)] {
-      name_this_thread(L"velka-sessions");
-      watch_claude_sessions_in(folder, sink);
-    });
-    t.detach();
-    return true;
-  } catch (...) {
-    return false;
-  }
+  return start_detached_thread(L"velka-sessions", [folder = claude_dir / "sessions", sink = std::move(sink)] {
+    watch_claude_sessions_in(folder, sink);
+  });
 }
 
 }  // namespace velka

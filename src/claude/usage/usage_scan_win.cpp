@@ -6,7 +6,7 @@
 
 #include "claude/usage/usage_scan.h"
 #include "claude/usage/usage_scan_win.h"
-#include "base/thread_name.h"
+#include "base/threads.h"
 #include "config/paths.h"
 
 namespace velka::usage {
@@ -94,14 +94,9 @@ void scan_claude_usage(UsageSink sink) {
 }
 
 void spawn_usage_scan_thread(UsageSink sink) {
-  try {
-    std::thread([sink = std::move(sink)]() mutable {
-      name_this_thread(L"velka-usage");
-      scan_claude_usage(std::move(sink));
-    }).detach();
-  } catch (...) {
-    // No thread, no scan: the usage tab keeps its empty summary.
-  }
+  // No thread, no scan: the usage tab keeps its empty summary.
+  (void)start_detached_thread(L"velka-usage",
+                              [sink = std::move(sink)]() mutable { scan_claude_usage(std::move(sink)); });
 }
 
 }  // namespace velka::usage
