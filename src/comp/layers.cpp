@@ -159,12 +159,38 @@ CompResult comp_layer_enter_transition(IslandScene& scene, Layer& layer, int32_t
   return {};
 }
 
+namespace {
+
+// The same layer at another size: a surface of the new size on the same
+// sprite, so what it shows stays at full strength and any entrance still
+// under way carries on. The centre point keeps its place relative to the
+// sprite's size.
+CompResult resize_layer_surface(IslandScene& scene, Layer& layer, RectF rect) {
+  Compositor& c = *scene.compositor;
+  const uint32_t pw = pixels(rect.w, scene.scale), ph = pixels(rect.h, scene.scale);
+  const Vec2 old_size = layer.sprite->size();
+  const Vec2 new_size{static_cast<float>(pw), static_cast<float>(ph)};
+  layer.surface = c.create_drawing_surface(pw, ph);
+  layer.sprite->brush = c.create_surface_brush(layer.surface);
+  layer.sprite->set_size(new_size);
+  if (!(old_size.x > 0) || !(old_size.y > 0)) return {};
+  const Vec3 centre = layer.sprite->center_point();
+  return layer.sprite->set("CenterPoint",
+                           Vec3{centre.x * new_size.x / old_size.x, centre.y * new_size.y / old_size.y, centre.z});
+}
+
+}  // namespace
+
 CompResult comp_move_layer(IslandScene& scene, std::string_view key, RectF rect, const LayerPaintCallback& paint) {
   // Only the newest live layer is ever reused.
   for (auto it = scene.layers.rbegin(); it != scene.layers.rend(); ++it) {
     if (it->retired) continue;
     Layer& layer = *it;
-    if (layer.key != key || !same_size(layer.rect, rect)) break;
+    if (layer.key != key) break;
+    // Only its size changed (a panel growing while it is shown): the same
+    // view, so no entrance and no crossfade.
+    if (!same_size(layer.rect, rect))
+      if (auto ok = resize_layer_surface(scene, layer, rect); !ok) return ok;
     if (!(layer.rect == rect)) {
       Vec3 target = pixel_offset(rect, scene.scale);
       if (!scene.move_spring.enabled || scene.instant) {

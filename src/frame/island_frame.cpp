@@ -407,6 +407,14 @@ std::string view_debug_text(const IslandView& view) {
   return out;
 }
 
+std::string panel_layer_key(const IslandView& view, PanelItem panel) {
+  std::string key = view_debug_text(view);
+  // Each live session's page is a panel of its own: going to another one
+  // brings it in, while a page that grows stays the same layer.
+  if (panel.kind == PanelKind::Session) key += " " + panel_debug_text(panel);
+  return key;
+}
+
 std::string panel_debug_text(PanelItem item) {
   std::string out = panel_kind_name(item.kind);
   if (item.kind == PanelKind::Session) out += "(" + std::to_string(item.index) + ")";
@@ -539,8 +547,12 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
 
   // The panel layer, and its click targets in window units.
   PanelPaint paint{&app, view, size.width, size.height};
-  if (auto ok = comp_move_layer(scene, view_debug_text(view), rect, {&paint, paint_panel}); !ok) return ok;
-  if (!app.last_frame || !(app.last_frame->shown == view)) app.host->arm_timer(kFadeTimer, kFadeRetireMs);
+  const Visual* newest_before = scene.layers.empty() ? nullptr : scene.layers.back().sprite.get();
+  if (auto ok = comp_move_layer(scene, panel_layer_key(view, choice.kind), rect, {&paint, paint_panel}); !ok)
+    return ok;
+  const bool layer_came_in = !scene.layers.empty() && scene.layers.back().sprite.get() != newest_before;
+  if (!app.last_frame || !(app.last_frame->shown == view) || layer_came_in)
+    app.host->arm_timer(kFadeTimer, kFadeRetireMs);
   for (HitRegion& r : app.hit_regions) r.rect = moved(r.rect, rect.x, rect.y);
 
   // Chips or the dial's items. The dial's orbit, bubbles and the ring are

@@ -24,6 +24,8 @@ void set_island_hit_region(App& app, bool exact);
 
 // "Home", "Shelf(Claude)", "SettingsItem(Rule 2)": the key of a view's layer.
 std::string view_debug_text(const IslandView& view);
+// The key of the panel layer that shows a view for a panel.
+std::string panel_layer_key(const IslandView& view, PanelItem panel);
 // "Claude", "Session(2)": the key of a panel kind's chip layer.
 std::string panel_debug_text(PanelItem item);
 

@@ -90,7 +90,7 @@ std::map<std::string, std::string> island_facts(const Island& island) {
 RecordingCanvas panel_drawing(const App& app) {
   RecordingCanvas canvas;
   if (!app.scene || !app.last_frame) return canvas;
-  const std::string key = view_debug_text(app.last_frame->shown);
+  const std::string key = panel_layer_key(app.last_frame->shown, app.shown_kind);
   for (auto it = app.scene->layers.rbegin(); it != app.scene->layers.rend(); ++it) {
     if (it->retired || it->key != key || !it->surface->picture()) continue;
     it->surface->picture()->replay(canvas, Matrix{});

@@ -232,6 +232,49 @@ TEST_F(Scene, NamedLayersSwapRetireAndSweep) {
   EXPECT_EQ(children(*scene.layer_root).size(), 4u);  // backdrop, media, the new Home, caret
 }
 
+// A named layer whose key stays while its size changes (a panel growing
+// while it is shown) keeps its sprite at full strength and shows the new
+// size at once; an entrance still under way carries on.
+TEST_F(Scene, NamedLayerThatOnlyChangesSizeGrowsInPlace) {
+  scene.transition_kind = static_cast<int32_t>(LayerTransition::Pop);
+  ASSERT_TRUE(comp_move_layer(scene, "Chat", {0, 0, 520, 120}, painter("q")).has_value());
+  auto sprite = scene.layers[0].sprite;
+  at(now + 0.1);  // half-way into its entrance
+  const float entering = sprite->opacity();
+  ASSERT_GT(entering, 0);
+  ASSERT_LT(entering, 1);
+  scene.transition_kind = static_cast<int32_t>(LayerTransition::Slide);
+  scene.transition_amount = 1;
+  ASSERT_TRUE(comp_move_layer(scene, "Chat", {0, 0, 520, 140.5f}, painter("q and a")).has_value());
+  ASSERT_EQ(scene.layers.size(), 1u) << "nothing retired, nothing new";
+  EXPECT_EQ(scene.layers[0].sprite, sprite);
+  EXPECT_FALSE(scene.layers[0].retired);
+  EXPECT_EQ(scene.transition_kind, static_cast<int32_t>(LayerTransition::Slide)) << "left for the next new layer";
+  EXPECT_EQ(sprite->size(), (Vec2{520, 141}));
+  EXPECT_EQ(scene.layers[0].surface->height(), 141u);
+  const auto* brush = dynamic_cast<const CompositionSurfaceBrush*>(sprite->brush.get());
+  ASSERT_NE(brush, nullptr);
+  EXPECT_EQ(brush->surface(), scene.layers[0].surface) << "the sprite shows the new surface";
+  EXPECT_EQ(sprite->center_point(), (Vec3{260, 70.5f, 0})) << "the pop's centre stays the middle";
+  at(now + 0.01);
+  EXPECT_GT(sprite->opacity(), entering) << "the entrance goes on";
+  at(now + 1);
+  EXPECT_EQ(sprite->opacity(), 1);
+
+  // Settled: a growth starts no animation at all, and a narrower one too.
+  ASSERT_TRUE(comp_move_layer(scene, "Chat", {0, 0, 520, 200}, painter("more")).has_value());
+  ASSERT_TRUE(comp_move_layer(scene, "Chat", {0, 0, 500, 200}, painter("more")).has_value());
+  EXPECT_FALSE(scene.compositor->animating());
+  EXPECT_EQ(sprite->size(), (Vec2{500, 200}));
+  EXPECT_EQ(sprite->opacity(), 1);
+  // Grown and moved (a panel at the bottom grows upwards): one Offset spring.
+  scene.move_spring = SpringParams{true, 0.42f, 0.72f};
+  ASSERT_TRUE(comp_move_layer(scene, "Chat", {0, -40, 500, 240}, painter("more")).has_value());
+  EXPECT_TRUE(sprite->is_animating("Offset"));
+  EXPECT_FALSE(sprite->is_animating("Opacity"));
+  EXPECT_EQ(scene.layers.size(), 1u);
+}
+
 TEST_F(Scene, AFailedSwapLeavesNothingBehind) {
   ASSERT_TRUE(comp_move_layer(scene, "Home", {0, 0, 200, 60}, painter("home")).has_value());
   scene.transition_kind = static_cast<int32_t>(LayerTransition::Pop);
