@@ -28,6 +28,7 @@ constexpr Rgba kErrorText{1.0f, 0.270588f, 0.227451f, 1.0f};
 constexpr float kUnbounded = 100000;
 constexpr size_t kSelectionRects = 16;
 constexpr float kPaintMargin = 20;  // around the answer's clip, where blocks are still painted
+constexpr float kFooterGap = 4;     // between the conversation's clip and the footer's text
 
 bool has_conversation(const App& app) { return !app.chat_history.empty() || app.chat_error.has_value(); }
 
@@ -266,12 +267,15 @@ std::vector<HitRegion> paint_chat_panel(Canvas& c, App& app, float W, float H) {
 
   if (!has_conversation(app)) return out;
 
-  // The conversation, pinned to its newest line unless scrolled up.
+  // The conversation, pinned to its newest line unless scrolled up. It
+  // stops above the footer's row: scrolled up, the answer runs on below it.
   const float top = e + 44 + 20;
-  c.push_clip({0, top, W, (H - 6) - top});
   const float over = std::max(parts.hist + parts.ans + 30 - (H - top - 10), 0.0f);
   const float scroll = std::isfinite(app.chat_scroll) ? std::max(app.chat_scroll, 0.0f) : 0.0f;
   float y = top + std::min(scroll, over) - over;
+  const float footer_y = app.chat_streaming ? H - 32 : std::min(y + parts.hist + parts.ans + 4, H - 32);
+  const float bottom = std::max(top, std::min(footer_y - kFooterGap, H - 6));
+  c.push_clip({0, top, W, bottom - top});
   if (parts.history) c.draw_text_layout({26, y}, *parts.history->layout, kGrey);
   y += parts.hist;
   const Rgba answer_colour = app.chat_error ? kErrorText : kLight;
@@ -282,7 +286,7 @@ std::vector<HitRegion> paint_chat_panel(Canvas& c, App& app, float W, float H) {
     const bool out_of_view = y + block.height < top - kPaintMargin || y > H + kPaintMargin;
     if (!out_of_view) {
       for (LinkHit& link : paint_markdown_block(c, block, y, answer_colour))
-        if (link.rect.y >= top - 4 && link.rect.y + link.rect.h <= H - 2)
+        if (link.rect.y >= top - 4 && link.rect.y + link.rect.h <= bottom + 1)
           out.push_back({link.rect, PanelAction::with_text(K::OpenLink, std::move(link.url))});
     }
     y += block.height + block.gap;
@@ -293,10 +297,10 @@ std::vector<HitRegion> paint_chat_panel(Canvas& c, App& app, float W, float H) {
   const TextStyle footer = text_style(12);
   if (app.chat_streaming) {
     const float w = c.measure_text("Stop", footer);
-    draw_text_box(c, "Stop", {W - 26 - w, H - 32, w + 1, 20}, footer, kGrey, TextAlign::Trailing);
+    draw_text_box(c, "Stop", {W - 26 - w, footer_y, w + 1, 20}, footer, kGrey, TextAlign::Trailing);
     out.push_back({{W - 32 - w, H - 36, w + 12, 28}, PanelAction::of(K::StopAnswer)});
   } else {
-    const float fy = std::min(y + 4, H - 32);
+    const float fy = footer_y;
     float x = 26;
     for (auto [text, kind] : {std::pair{std::string_view("Copy"), K::CopyAnswer}, {"New chat", K::NewChat}}) {
       const float w = c.measure_text(text, footer);
