@@ -154,6 +154,9 @@ void start_centre_assistant(App& app, const CentreAssistantSpawn& spawn) {
   const std::string text(ucd::trim_white_space(app.input_text.text));
   app.input_text = InputLine{};
   if (text.empty()) return;
+  // The field gives way to the request's status and then its outcome,
+  // which the line only shows once nothing is typed into it.
+  leave_input_mode(app);
   const uint64_t id = ++app.centre_request_id;
   app.centre_status = CentreStatus{CentreStatus::Kind::Asking, text};
   // The worker owns copies of all it needs.

@@ -45,7 +45,8 @@ using CentreAssistantSpawn = std::function<bool(std::function<void()> body)>;
 // The real worker: the thread "velka-assist", posting its one event.
 bool spawn_centre_assistant(std::function<void()> body);
 // Enter in the assistant's field: the trimmed request goes to a new worker
-// under the next request number; an empty one starts nothing.
+// under the next request number and the field is left, so its line shows
+// the request's status; an empty one starts nothing and keeps the field.
 void start_centre_assistant(App& app, const CentreAssistantSpawn& spawn = spawn_centre_assistant);
 // The worker's body: asks the model and posts UiEvent::CentreRules.
 void centre_assistant_thread(std::string endpoint, std::string model, Rules rules, std::string request,

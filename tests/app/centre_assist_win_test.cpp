@@ -10,6 +10,7 @@
 #include "app/centre_settings.h"
 #include "app/ui_events.h"
 #include "base/file_io.h"
+#include "island_fixture.h"
 #include "json/json.h"
 #include "net/http.h"
 #include "support/fake_service_win.h"
@@ -39,6 +40,7 @@ TEST(CentreAssistWin, TypedWishesReachTheModelAndTheLatestAnswerIsSaved) {
   open_ui_event_channel([] {});
 
   App app;
+  app.host = std::make_shared<test::RecordingHost>();
   app.config.chat_endpoint = fake->url("/v1/chat/completions");
   app.config.chat_model = "fake-model";
   app.input_mode = InputMode::CentreRequest;

@@ -174,7 +174,7 @@ TEST_F(CentreSettings, AssistantRequestsAndOnlyTheLatestAnswer) {
   EXPECT_EQ(started.size(), 2u);
   EXPECT_EQ(app().centre_request_id, 2u);
   EXPECT_EQ(app().centre_status, (CentreStatus{CentreStatus::Kind::Asking, "hide Teams"}));
-  EXPECT_EQ(app().input_mode, InputMode::CentreRequest);  // stays open for the next wish
+  EXPECT_EQ(app().input_mode, InputMode::Off);  // the line shows the request's status now
 
   app().config.ring_sets = {set_of("Deep Focus (mine)", 1), set_of("Other", 0)};
   app().settings_item = SettingsTarget{SettingsTarget::Kind::Rule, 3};
