@@ -5,6 +5,7 @@
 #include <numeric>
 
 #include "island/island_types.h"
+#include "app/island_modes.h"
 #include "app/refresh.h"
 #include "app/text_input.h"
 #include "base/file_io.h"
@@ -173,9 +174,7 @@ void remember_and_copy_text(App& app, const std::string& text) {
 
 void paste_clipboard_item(App& app, uint64_t index) {
   const bool written = put_clip_item_on_clipboard(app, index);
-  if (app.input_mode != InputMode::Off) leave_input_mode(app);
-  app.mode = IslandMode::Sliver;
-  refresh_island(app);
+  close_to_sliver(app);
   if (written) app.host->arm_timer(kPasteTimer, kPasteDelayMs);
 }
 

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 
+#include "app/island_modes.h"
 #include "app/refresh.h"
 #include "app/text_input.h"
 
@@ -27,9 +28,7 @@ void start_focus_timer(App& app, std::string label, uint32_t minutes) {
   milliseconds length = std::chrono::minutes(minutes);
   app.focus = FocusTimer{std::move(label), app.host->now(), length};
   app.host->arm_timer(kFocusTimer, timer_ms(length));
-  if (app.input_mode != InputMode::Off) leave_input_mode(app);
-  app.mode = IslandMode::Sliver;
-  refresh_island(app);
+  close_to_sliver(app);
 }
 
 void add_five_focus_minutes(App& app) {
@@ -42,8 +41,7 @@ void add_five_focus_minutes(App& app) {
 void stop_focus_timer(App& app) {
   app.focus.reset();
   app.host->kill_timer(kFocusTimer);
-  app.mode = IslandMode::Sliver;
-  refresh_island(app);
+  close_to_sliver(app);
 }
 
 void on_focus_timer(App& app) {

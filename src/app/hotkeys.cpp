@@ -123,22 +123,12 @@ HotkeyRound register_hotkey_round(HotkeyRegistry& registry, const std::array<std
 void on_hotkey(App& app, uint64_t id) {
   switch (id) {
     case 1:
-      if (app.mode == IslandMode::Chat && app.input_mode == InputMode::QuickChat) {
-        leave_input_mode(app);
-        app.mode = IslandMode::Sliver;
-      } else {
-        open_quick_chat(app);
-      }
-      break;
+      return toggle_quick_chat(app);
     case 2:
-      if (app.mode == IslandMode::ShelfClipboard && app.input_mode != InputMode::Off) {
-        leave_input_mode(app);
-        app.mode = IslandMode::Sliver;
-      } else {
-        app.mode = IslandMode::ShelfClipboard;
-        app.last_shelf_tab = static_cast<uint8_t>(ShelfTab::Clipboard);
-        enter_input_mode(app, InputMode::ClipboardSearch);
-      }
+      if (app.mode == IslandMode::ShelfClipboard && app.input_mode != InputMode::Off) return close_to_sliver(app);
+      app.mode = IslandMode::ShelfClipboard;
+      app.last_shelf_tab = static_cast<uint8_t>(ShelfTab::Clipboard);
+      enter_input_mode(app, InputMode::ClipboardSearch);
       break;
     case 3:
       step_mood_playlist(app, true);

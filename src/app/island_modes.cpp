@@ -133,12 +133,23 @@ void collapse_island(App& app) {
   if (!show_pending_when_idle(app)) refresh_island(app);
 }
 
+void close_to_sliver(App& app) {
+  if (app.input_mode != InputMode::Off) leave_input_mode(app);
+  collapse_island(app);
+}
+
 void dismiss_to_sliver(App& app) {
   // An urgent alert stays until it is dismissed or no longer visible.
   if (app.mode == IslandMode::Sliver || app.mode == IslandMode::Urgent) return;
-  if (app.input_mode != InputMode::Off) leave_input_mode(app);
-  collapse_island(app);
+  close_to_sliver(app);
   app.last_collapse_at = app.host->now();
+}
+
+void toggle_quick_chat(App& app) {
+  if (app.mode == IslandMode::Chat && app.input_mode == InputMode::QuickChat)
+    close_to_sliver(app);
+  else
+    open_quick_chat(app);
 }
 
 void open_quick_chat(App& app) {

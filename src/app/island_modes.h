@@ -41,8 +41,14 @@ void open_home(App& app);
 void collapse_island(App& app);
 // collapse_island's reset without the pending items or the refresh.
 void reset_to_sliver(App& app);
+// Ends any typing and collapses the island; what waited for an idle island
+// shows now. Every way back to the sliver but a drag goes through here.
+void close_to_sliver(App& app);
 void dismiss_to_sliver(App& app);
 void open_quick_chat(App& app);
+// The quick-chat hotkey, tray item and Win+Space: closes the chat that has
+// the keyboard, else opens it.
+void toggle_quick_chat(App& app);
 void open_mood_view(App& app);
 // Opens a shelf tab (0 Claude usage, 1 Today, 2 Clipboard, 3 Settings).
 void set_island_mode(App& app, uint8_t tab);

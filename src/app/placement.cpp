@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/notices.h"
 #include "app/refresh.h"
 #include "comp/fades.h"
 #include "settings/config.h"
@@ -39,7 +40,8 @@ void dock_island_at_point(App& app, float x, float y, const std::string& monitor
   app.snap_next_frame = true;
   app.hover_blocked = true;
   app.hover_tracking = false;
-  refresh_island(app);
+  // The island is back on its edge and free: what waited shows now.
+  if (!show_pending_when_idle(app)) refresh_island(app);
 }
 
 }  // namespace velka

@@ -4,6 +4,7 @@
 
 #include "app/centre_settings.h"
 #include "app/clipboard_history.h"
+#include "app/island_modes.h"
 #include "app/materials_app.h"
 #include "app/mood_calls.h"
 #include "app/quick_chat.h"
@@ -203,9 +204,11 @@ bool on_text_input_key(App& app, InputMode mode, uint32_t key, bool ctrl, bool s
       if (run_enter(app, mode)) return true;
       break;
     case vk::kEscape:
-      leave_input_mode(app);
-      if (mode == InputMode::QuickChat || mode == InputMode::TodayTask || mode == InputMode::ClipboardSearch)
-        app.mode = IslandMode::Sliver;
+      if (mode == InputMode::QuickChat || mode == InputMode::TodayTask || mode == InputMode::ClipboardSearch) {
+        close_to_sliver(app);
+        return true;
+      }
+      leave_input_mode(app);  // the view stays open
       break;
     case vk::kA:
       if (!ctrl) return false;

@@ -53,13 +53,7 @@ void run_tray_command_on(App& app, uint8_t command, TrayShell& shell) {
       leave_clipboard_search(app);
       return open_shelf(app, 0);
     case kTrayQuickChat:
-      if (app.mode == IslandMode::Chat && app.input_mode == InputMode::QuickChat) {
-        leave_input_mode(app);
-        app.mode = IslandMode::Sliver;
-      } else {
-        open_quick_chat(app);
-      }
-      return refresh_island(app);
+      return toggle_quick_chat(app);
     case kTrayStartWithWindows: return shell.toggle_start_with_windows();
     case kTrayOpenSettingsFile: return shell.open_path(path_to_utf8(roaming_app_dir() / "config.json"));
     case kTrayOpenTodayFolder: return shell.open_path(today_folder_path(app.config.today_dir));

@@ -206,21 +206,10 @@ void on_capture_changed(App& app) {
 void on_click_away(App& app, HWND under) {
   shrink_watch_cards_except(app, under);
   if (under == static_cast<HWND>(app.input_hwnd)) return;
-  if (app.mode == IslandMode::Sliver || app.mode == IslandMode::Urgent) return;
-  leave_input_mode(app);
-  collapse_island(app);
-  app.last_collapse_at = app.host->now();
+  dismiss_to_sliver(app);
 }
 
-void on_win_space(App& app) {
-  if (app.mode == IslandMode::Chat && app.input_mode == InputMode::QuickChat) {
-    leave_input_mode(app);
-    app.mode = IslandMode::Sliver;
-  } else {
-    open_quick_chat(app);
-  }
-  refresh_island(app);
-}
+void on_win_space(App& app) { toggle_quick_chat(app); }
 
 // The model picker owns the keys while "/model" is typed in quick chat.
 bool on_picker_key(App& app, WPARAM key) {
