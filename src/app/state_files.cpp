@@ -11,15 +11,49 @@ namespace velka {
 
 namespace {
 
-// A key given twice takes its later value, as general JSON readers do: one
-// duplicate anywhere, even inside a value nobody reads, must not empty a file.
-std::optional<json::Value> parse_state(std::optional<std::string_view> bytes) {
-  if (!bytes || !is_valid_utf8(*bytes)) return std::nullopt;
+json::ParseOptions state_options(unsigned max_depth) {
   json::ParseOptions options;
   options.duplicates = json::Duplicates::LastWins;
-  auto value = json::parse(*bytes, options);
+  options.max_depth = max_depth;
+  return options;
+}
+
+std::optional<json::Value> parse_piece(std::string_view text, unsigned max_depth) {
+  if (!is_valid_utf8(text)) return std::nullopt;
+  auto value = json::parse(text, state_options(max_depth));
   if (!value) return std::nullopt;
   return std::move(*value);
+}
+
+// A key given twice takes its later value, as general JSON readers do: one
+// duplicate anywhere, even inside a value nobody reads, must not empty a file.
+//
+// A text that does not read whole (one string damaged at the byte level, a
+// number out of range, one element nested too deep, a file cut short) is
+// read piece by piece: each element of its outermost array, or member of its
+// object, that reads on its own is kept, and `damaged` says that the rest
+// was left behind. A piece sits one level down, so it reads under the depth
+// bound it had in the whole text.
+std::optional<json::Value> parse_state(std::optional<std::string_view> bytes, bool* damaged) {
+  if (!bytes) return std::nullopt;
+  constexpr unsigned kDepth = json::ParseOptions{}.max_depth;
+  if (auto whole = parse_piece(*bytes, kDepth)) return whole;
+  *damaged = true;
+  auto split = json::split_outer_pieces(*bytes);
+  if (!split) return std::nullopt;
+  if (!split->object) {
+    json::Array elements;
+    for (const json::Piece& piece : split->pieces)
+      if (auto element = parse_piece(piece.value, kDepth - 1)) elements.push_back(std::move(*element));
+    return json::Value(std::move(elements));
+  }
+  json::Object members;
+  for (const json::Piece& piece : split->pieces) {
+    auto key = parse_piece(piece.key, 1);
+    auto value = parse_piece(piece.value, kDepth - 1);
+    if (key && key->is_string() && value) members.emplace_back(key->as_string(), std::move(*value));
+  }
+  return json::Value(std::move(members));
 }
 
 void note_loss(bool* lost) {
@@ -62,23 +96,36 @@ std::optional<ClipItem> read_clip_item(const json::Value& element) {
 
 }  // namespace
 
-std::vector<std::string> read_warnings_off(std::optional<std::string_view> bytes) {
-  auto value = parse_state(bytes);
-  if (!value || !value->is_array()) return {};
+std::vector<std::string> read_warnings_off(std::optional<std::string_view> bytes, bool* lost) {
+  bool damaged = false;
+  auto value = parse_state(bytes, &damaged);
+  if (!value || !value->is_array()) {
+    if (bytes) note_loss(lost);
+    return {};
+  }
+  if (damaged) note_loss(lost);
   std::vector<std::string> keys;
   for (const auto& element : value->as_array()) {
-    if (!element.is_string()) return {};
-    keys.push_back(element.as_string());
+    if (element.is_string())
+      keys.push_back(element.as_string());
+    else
+      note_loss(lost);
   }
   return keys;
 }
 
+std::vector<std::string> load_warnings_off(const std::filesystem::path& path) {
+  return load_keeping_aside(path, read_warnings_off);
+}
+
 std::map<std::string, std::string> read_urgent_dismissed(std::optional<std::string_view> bytes, bool* lost) {
-  auto value = parse_state(bytes);
+  bool damaged = false;
+  auto value = parse_state(bytes, &damaged);
   if (!value || !value->is_object()) {
     if (bytes) note_loss(lost);
     return {};
   }
+  if (damaged) note_loss(lost);
   std::map<std::string, std::string> dismissed;
   for (const auto& [id, when] : value->as_object()) {
     if (when.is_string())
@@ -101,11 +148,13 @@ void drop_expired_dismissals(std::map<std::string, std::string>& dismissed, int6
 }
 
 std::vector<ClipItem> read_clipboard_items(std::optional<std::string_view> bytes, bool* lost) {
-  auto value = parse_state(bytes);
+  bool damaged = false;
+  auto value = parse_state(bytes, &damaged);
   if (!value || !value->is_array()) {
     if (bytes) note_loss(lost);
     return {};
   }
+  if (damaged) note_loss(lost);
   std::vector<ClipItem> items;
   for (const auto& element : value->as_array()) {
     if (auto item = read_clip_item(element))

@@ -1,13 +1,13 @@
 #pragma once
 // Readers of the state files read once while the App is built. Each fails
-// soft: a missing, unreadable, malformed or wrongly shaped file gives the
-// empty value, silently, and the file is left as it is. A key given twice in
-// an object keeps its later value.
+// soft: a missing, unreadable or wrongly shaped file gives the empty value,
+// silently. A key given twice in an object keeps its later value.
 //
-// The readers of the files that the user's own history lives in keep what
-// does read (an entry that does not is skipped, as unknown keys are) and say
-// through `lost` when they left something behind; their loaders then keep
-// the file aside before the next save replaces it.
+// Each keeps what does read: an entry that does not is skipped, as unknown
+// keys are, and a text that does not read whole is read element by element
+// (or member by member), each one that reads alone kept. They say through
+// `lost` when they left something behind; their loaders then keep the file
+// aside before the next save replaces it.
 
 #include <cstdint>
 #include <filesystem>
@@ -22,7 +22,8 @@
 namespace velka {
 
 // warnings-off.json: one JSON array of strings.
-std::vector<std::string> read_warnings_off(std::optional<std::string_view> bytes);
+std::vector<std::string> read_warnings_off(std::optional<std::string_view> bytes, bool* lost = nullptr);
+std::vector<std::string> load_warnings_off(const std::filesystem::path& path);
 
 // urgent-dismissed.json: an object from alert id to a date-time text.
 std::map<std::string, std::string> read_urgent_dismissed(std::optional<std::string_view> bytes,

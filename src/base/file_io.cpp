@@ -63,7 +63,8 @@ std::optional<uint64_t> temp_file_owner(std::string_view name) {
 
 }  // namespace
 
-size_t remove_stale_temp_files(const std::filesystem::path& folder) {
+size_t remove_stale_temp_files(const std::filesystem::path& folder,
+                               const std::function<bool(std::string_view target)>& ours) {
   size_t removed = 0;
   std::error_code ec;
   std::filesystem::directory_iterator it(folder, ec), end;
@@ -74,6 +75,7 @@ size_t remove_stale_temp_files(const std::filesystem::path& folder) {
     if (!name) continue;
     auto owner = temp_file_owner(*name);
     if (!owner) continue;
+    if (ours && !ours(std::string_view(*name).substr(0, name->rfind(".tmp-")))) continue;
     std::error_code type_ec;
     if (!it->is_regular_file(type_ec)) continue;
     std::error_code remove_ec;

@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <expected>
 #include <filesystem>
+#include <functional>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -21,7 +22,10 @@ struct FileError {
 
 std::expected<std::string, FileError> read_whole_file(const std::filesystem::path& path);
 
-// The temporary file is "<path>.tmp-<process id>-<count>".
+// The temporary file is "<path>.tmp-<process id>-<count>"; a name that is
+// taken (a write cut short left it, under a process id that Wine gives every
+// run) is passed over for the next count, up to kTempNameTries names.
+inline constexpr unsigned kTempNameTries = 1000;
 std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 // The same writer for a file that must not exist yet: fails, leaving the
 // one there as it is, when it does.
@@ -31,8 +35,11 @@ std::expected<void, FileError> write_new_file(const std::filesystem::path& path,
 // process left it: called at start-up before this process writes anything
 // there, when all of them are writes that a crash or a power loss cut short
 // (Wine gives the program the same process id at every start, so the id
-// cannot tell an old run from this one). Returns how many went.
-size_t remove_stale_temp_files(const std::filesystem::path& folder);
+// cannot tell an old run from this one). In a folder that other programs
+// write too, `ours` names the files whose temporaries the program writes
+// there (it is given "<name>"); others are left. Returns how many went.
+size_t remove_stale_temp_files(const std::filesystem::path& folder,
+                               const std::function<bool(std::string_view target)>& ours = {});
 
 // Keeps a copy of a file that did not read before a save replaces it: the
 // first as "<name>.bad", later ones as "<name>.bad-<UTC time>" (with "-<n>"

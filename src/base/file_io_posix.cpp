@@ -44,9 +44,15 @@ namespace {
 std::expected<void, FileError> write_through_temp(const std::filesystem::path& path, std::string_view bytes,
                                                   bool replace) {
   static std::atomic<unsigned> counter{0};
-  std::filesystem::path tmp = path;
-  tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
-  int fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+  std::filesystem::path tmp;
+  int fd = -1;
+  // A name that a write cut short still holds is passed over for the next.
+  for (unsigned tries = 0; fd < 0 && tries < kTempNameTries; ++tries) {
+    tmp = path;
+    tmp += ".tmp-" + std::to_string(::getpid()) + "-" + std::to_string(counter++);
+    fd = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (fd < 0 && errno != EEXIST) break;
+  }
   if (fd < 0) return std::unexpected(errno_error(errno));
   size_t done = 0;
   while (done < bytes.size()) {

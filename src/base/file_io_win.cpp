@@ -45,9 +45,16 @@ namespace {
 std::expected<void, FileError> write_through_temp(const std::filesystem::path& path, std::string_view bytes,
                                                   bool replace) {
   static std::atomic<unsigned> counter{0};
-  std::filesystem::path tmp = path;
-  tmp += L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
-  HANDLE h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+  std::filesystem::path tmp;
+  HANDLE h = INVALID_HANDLE_VALUE;
+  // A name that a write cut short still holds is passed over for the next.
+  for (unsigned tries = 0; h == INVALID_HANDLE_VALUE && tries < kTempNameTries; ++tries) {
+    tmp = path;
+    tmp += L".tmp-" + std::to_wstring(GetCurrentProcessId()) + L"-" + std::to_wstring(counter++);
+    h = CreateFileW(tmp.c_str(), GENERIC_WRITE, 0, nullptr, CREATE_NEW, FILE_ATTRIBUTE_NORMAL, nullptr);
+    if (h == INVALID_HANDLE_VALUE && GetLastError() != ERROR_FILE_EXISTS && GetLastError() != ERROR_ALREADY_EXISTS)
+      break;
+  }
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
   size_t done = 0;
   bool ok = true;

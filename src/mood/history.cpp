@@ -93,17 +93,43 @@ json::Result<std::vector<Record>> read_mood_history(std::string_view text) {
   return std::move(file.lists);
 }
 
+std::vector<Record> read_mood_history_kept(std::string_view text, bool* lost) {
+  if (auto whole = read_mood_history(text)) return std::move(*whole);
+  *lost = true;
+  // The file did not read whole: each record of its lists is read on its
+  // own, so one that does not (a bad field, bytes that are not UTF-8, a
+  // stretch cut short) costs only itself. A record sits two levels down and
+  // reads under the depth bound it had in the whole file.
+  auto file = json::split_outer_pieces(text);
+  if (!file || !file->object) return {};
+  std::optional<std::string_view> lists;
+  for (const json::Piece& member : file->pieces) {
+    if (!is_valid_utf8(member.key)) continue;
+    auto key = json::parse(member.key, {.max_depth = 1});
+    if (key && key->is_string() && key->as_string() == "lists") lists = member.value;
+  }
+  if (!lists) return {};
+  auto records = json::split_outer_pieces(*lists);
+  if (!records || records->object) return {};
+  std::vector<Record> kept;
+  for (const json::Piece& piece : records->pieces) {
+    if (!is_valid_utf8(piece.value)) continue;
+    json::Reader reader(piece.value, json::ParseOptions{}.max_depth - 2);
+    Record record;
+    if (read_mood_history_record(reader, record) && reader.expect_end()) kept.push_back(std::move(record));
+  }
+  return kept;
+}
+
 uint64_t mood_memory_limit(uint64_t setting) { return std::max<uint64_t>(setting, 1); }
 
 Memory load_mood_history(const std::filesystem::path& path, uint64_t mood_memory, const Routine& routine,
                          bool mood_routine) {
   Memory memory;
   if (auto bytes = read_whole_file(path)) {
-    if (auto lists = read_mood_history(*bytes)) {
-      memory.lists = std::move(*lists);
-    } else {
-      (void)keep_aside(path, *bytes);
-    }
+    bool lost = false;
+    memory.lists = read_mood_history_kept(*bytes, &lost);
+    if (lost) (void)keep_aside(path, *bytes);
   }
   memory.limit = mood_memory_limit(mood_memory);
   memory.routine = routine_from_config(routine, mood_routine);

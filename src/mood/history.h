@@ -67,16 +67,21 @@ std::string write_mood_history(const std::vector<Record>& lists);
 // skipped, a key given twice or of another type an error.
 json::Result<std::vector<Record>> read_mood_history(std::string_view text);
 
+// What of the file reads: the whole file when it reads, else each record of
+// its lists that reads on its own, with `lost` set.
+std::vector<Record> read_mood_history_kept(std::string_view text, bool* lost);
+
 // The pieces of the reader, for the record lists other readers hold.
 json::Result<void> read_mood_history_record(json::Reader& reader, Record& out);
 json::Result<void> read_heard_song(json::Reader& reader, Heard& out);
 json::Result<void> read_when(json::Reader& reader, When& out);
 json::Result<void> visit_song_fate(json::Reader& reader, SongFate& out);
 
-// Reads the file at path (anything unreadable gives an empty history; a file
-// that exists but does not read is first kept aside with keep_aside, so one
-// bad record never costs the whole history at the next save) and sets the
-// limit and the routine from the settings.
+// Reads the file at path (a missing or unreadable file gives an empty
+// history; of a file that does not read whole, every record that reads is
+// kept and the file is first kept aside with keep_aside, so one bad record
+// costs neither the history nor, at the next save, the others' only copy)
+// and sets the limit and the routine from the settings.
 Memory load_mood_history(const std::filesystem::path& path, uint64_t mood_memory, const Routine& routine,
                          bool mood_routine);
 inline constexpr std::string_view kMoodHistoryFile = "mood_history.json";  // in the roaming app folder

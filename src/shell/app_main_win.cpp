@@ -25,6 +25,8 @@
 #include "digest/client.h"
 #include "media/media_thread.h"
 #include "sound/beat_capture.h"
+#include "views/today_note.h"
+#include "views/today_paths.h"
 
 namespace velka {
 
@@ -112,6 +114,8 @@ void app_main() {
   open_ui_event_channel_for(island);
 
   Config config = load_config();
+  // The Today folder's cut-short note writes go too, before a tick can write.
+  remove_cut_note_writes(today_folder_path(config.today_dir));
   // Read once: changing them later takes a restart.
   const bool art_lookup = config.art_lookup, lyrics = config.lyrics;
   // The bridge listener; the program runs on without it when its thread

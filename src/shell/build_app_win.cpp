@@ -35,12 +35,6 @@ namespace velka {
 
 namespace {
 
-std::optional<std::string> read_state_file(const std::filesystem::path& path) {
-  auto bytes = read_whole_file(path);
-  if (!bytes) return std::nullopt;
-  return std::move(*bytes);
-}
-
 int64_t precise_unix_nanos() {
   FILETIME ft{};
   GetSystemTimePreciseAsFileTime(&ft);
@@ -138,7 +132,7 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
 
   app->urgent_dismissed = load_urgent_dismissed(roaming / "urgent-dismissed.json");
   drop_expired_dismissals(app->urgent_dismissed, now_unix_seconds());
-  app->warnings_off = read_warnings_off(read_state_file(local / "warnings-off.json"));
+  app->warnings_off = load_warnings_off(local / "warnings-off.json");
 
   app->island_hwnd = island;
   app->host = make_window_host(island, input);

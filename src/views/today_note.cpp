@@ -152,6 +152,12 @@ std::vector<std::pair<NoteDate, std::string>> list_today_note_files(const std::s
   return found;
 }
 
+size_t remove_cut_note_writes(const std::string& folder) {
+  return remove_stale_temp_files(path_from_utf8(folder), [](std::string_view target) {
+    return target.ends_with(".md") && parse_note_date(target.substr(0, target.size() - 3)).has_value();
+  });
+}
+
 std::string today_new_note_text(const CivilTime& today, const std::vector<std::string>& carried) {
   std::string text = "# " + format_time("%A, %B %-d", today) + "\n\n";
   for (const auto& t : carried) text += "- [ ] " + t + "\n";

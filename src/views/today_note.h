@@ -54,6 +54,11 @@ std::optional<NoteDate> parse_note_date(std::string_view stem);
 // The folder's notes dated strictly before `today`, as found (unsorted).
 std::vector<std::pair<NoteDate, std::string>> list_today_note_files(const std::string& folder, NoteDate today);
 
+// Deletes the temporaries that writes of notes ("2026-12-14.md") cut short
+// left in the folder, and nothing else of it: the folder is the user's too.
+// Called at start-up, before anything of the run writes a note.
+size_t remove_cut_note_writes(const std::string& folder);
+
 // A new note's text: the day's heading, the carried tasks, the Notes heading.
 std::string today_new_note_text(const CivilTime& today, const std::vector<std::string>& carried);
 

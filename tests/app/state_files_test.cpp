@@ -13,22 +13,29 @@
 namespace velka {
 namespace {
 
-TEST(WarningsOff, ArrayOfStringsOrNothing) {
+// An element that is not a string costs only itself.
+TEST(WarningsOff, ArrayOfStringsKeepingEachThatReads) {
   struct Case {
     std::optional<std::string> bytes;
     std::vector<std::string> keys;
+    bool lost;
   };
   const std::vector<Case> cases = {
-      {R"(["a","b"])", {"a", "b"}},
-      {" [\"a\"] \r\n", {"a"}},
-      {std::nullopt, {}},
-      {"", {}},
-      {R"({"a":1})", {}},
-      {R"(["a",1])", {}},
-      {R"(["a"] x)", {}},
-      {"[\"\xff\"]", {}},
+      {R"(["a","b"])", {"a", "b"}, false},
+      {" [\"a\"] \r\n", {"a"}, false},
+      {std::nullopt, {}, false},
+      {"", {}, true},
+      {R"({"a":1})", {}, true},
+      {R"(["a",1,"b"])", {"a", "b"}, true},
+      {R"(["a",{"b":"c"},null])", {"a"}, true},
+      {R"(["a"] x)", {"a"}, true},
+      {"[\"\xff\"]", {}, true},
   };
-  for (const auto& c : cases) EXPECT_EQ(read_warnings_off(c.bytes), c.keys) << c.bytes.value_or("<none>");
+  for (const auto& c : cases) {
+    bool lost = false;
+    EXPECT_EQ(read_warnings_off(c.bytes, &lost), c.keys) << c.bytes.value_or("<none>");
+    EXPECT_EQ(lost, c.lost) << c.bytes.value_or("<none>");
+  }
 }
 
 TEST(UrgentDismissed, LastValueWinsAndPastTimesAreDropped) {
@@ -64,8 +71,8 @@ TEST(UrgentDismissed, KeepsTheEntriesThatReadAndSaysWhatWasLost) {
       {R"({"a":1,"b":"y","c":null})", {{"b", "y"}}, true},
       {R"({"a":{"b":"c"}})", {}, true},
       {R"(["a"])", {}, true},
-      {R"({"a":"x"} x)", {}, true},
-      {R"({"a":"x",)", {}, true},  // cut short
+      {R"({"a":"x"} x)", {{"a", "x"}}, true},
+      {R"({"a":"x",)", {{"a", "x"}}, true},  // cut short
       {"{\"\xff\":\"x\"}", {}, true},
       {"", {}, true},
       {std::nullopt, {}, false},
@@ -140,11 +147,11 @@ TEST(ClipboardFile, AFileThatDoesNotReadAtAllGivesNothingAndSaysSo) {
     bool lost;
   };
   const std::vector<Case> cases = {
-      {R"([{"kind":"Text","text":"a","at":1},{"kind":"Te)", true},  // cut short
       {R"({"kind":"Text","text":"a","at":1})", true},                // not an array
       {"[{\"kind\":\"Text\",\"text\":\"a\",\"at\":1,\"\xc3\":1}]", true},  // a key that is not UTF-8
-      {R"([{"kind":"Text","text":"a","at":1}] [])", true},
+      {R"([{"kind":"Text","text":"a","at":1)", true},                // cut inside the only entry
       {"", true},
+      {"x[]", true},
       {"[]", false},
       {std::nullopt, false},
   };
@@ -152,6 +159,78 @@ TEST(ClipboardFile, AFileThatDoesNotReadAtAllGivesNothingAndSaysSo) {
     bool lost = false;
     EXPECT_TRUE(read_clipboard_items(c.bytes, &lost).empty()) << c.bytes.value_or("<none>");
     EXPECT_EQ(lost, c.lost) << c.bytes.value_or("<none>");
+  }
+}
+
+// Damage at the text level, which no whole-text reader gets past, costs only
+// the entry it sits in: the entries around it, pinned ones too, stay.
+const std::vector<std::pair<const char*, std::string>>& damaged_texts() {
+  static const std::vector<std::pair<const char*, std::string>> texts = {
+      {"bytes that are not UTF-8", "\"bad \xff\xfe bytes\""},
+      {"a lone surrogate escape", R"("half \ud83d pair")"},
+      {"a raw control byte", "\"tab\there\""},
+      {"a raw line feed", "\"two\nlines\""},
+      {"a bad escape", R"("bad \q escape")"},
+      {"a number out of range", "1e400"},
+      {"nesting too deep", std::string(127, '[') + std::string(127, ']')},
+      {"a stray word", "tru"},
+  };
+  return texts;
+}
+
+TEST(ClipboardFile, DamageInsideOneEntryCostsOnlyThatEntry) {
+  const std::string pinned = R"({"kind":"Text","text":"pinned words","at":1,"pinned":true})";
+  const std::string other = R"({"kind":"Link","text":"https://example.org","at":2})";
+  for (const auto& [what, damage] : damaged_texts()) {
+    for (const std::string& bad : {R"({"kind":"Text","text":)" + damage + R"(,"at":3})",
+                                   R"({"kind":"Text","text":"t","at":3,"extra":)" + damage + "}"}) {
+      bool lost = false;
+      auto items = read_clipboard_items("[" + pinned + ",\n" + bad + ",\n" + other + "]", &lost);
+      ASSERT_EQ(items.size(), 2u) << what;
+      EXPECT_EQ(items[0].text, "pinned words") << what;
+      EXPECT_TRUE(items[0].pinned) << what;
+      EXPECT_EQ(items[1].kind, ClipKind::Link) << what;
+      EXPECT_TRUE(lost) << what;
+    }
+  }
+  // A file cut short keeps every entry before the cut.
+  bool lost = false;
+  auto cut = read_clipboard_items("[" + pinned + "," + other + R"(,{"kind":"Te)", &lost);
+  EXPECT_EQ(cut.size(), 2u);
+  EXPECT_TRUE(lost);
+  // One level less deep reads, as it does in a whole text.
+  lost = false;
+  const std::string deepest = std::string(125, '[') + std::string(125, ']');
+  auto nested = read_clipboard_items("[" + pinned + R"(,{"kind":"Text","text":"t","at":3,"extra":)" + deepest +
+                                         "},\"\xff\"]",
+                                     &lost);
+  EXPECT_EQ(nested.size(), 2u);
+  EXPECT_TRUE(lost);
+}
+
+TEST(UrgentDismissed, DamageInsideOneMemberCostsOnlyThatMember) {
+  using Map = std::map<std::string, std::string>;
+  for (const auto& [what, damage] : damaged_texts()) {
+    for (const std::string& bad : {R"("b":)" + damage, damage + R"(:"2999-01-01T00:00:00Z")"}) {
+      bool lost = false;
+      auto dismissed =
+          read_urgent_dismissed(R"({"a":"2999-01-01T00:00:00Z",)" + bad + R"(,"c":"2998-01-01T00:00:00Z"})", &lost);
+      EXPECT_EQ(dismissed, (Map{{"a", "2999-01-01T00:00:00Z"}, {"c", "2998-01-01T00:00:00Z"}})) << what;
+      EXPECT_TRUE(lost) << what;
+    }
+  }
+  // The later of two members with one key still wins in a damaged text.
+  auto twice = read_urgent_dismissed(R"({"a":"1","a":"2",1e400})");
+  EXPECT_EQ(twice, (Map{{"a", "2"}}));
+}
+
+TEST(WarningsOff, DamageInsideOneElementCostsOnlyThatElement) {
+  for (const auto& [what, damage] : damaged_texts()) {
+    bool lost = false;
+    EXPECT_EQ(read_warnings_off(R"(["wifi",)" + damage + R"(,"battery"])", &lost),
+              (std::vector<std::string>{"wifi", "battery"}))
+        << what;
+    EXPECT_TRUE(lost) << what;
   }
 }
 
@@ -172,7 +251,7 @@ class StateFileDisk : public ::testing::Test {
 TEST_F(StateFileDisk, LoadersKeepADamagedFileAside) {
   const std::string cut = R"([{"kind":"Text","text":"pinned words","at":1,"pinned":true},{"kind")";
   test::write_file(at("clipboard.json"), cut);
-  EXPECT_TRUE(load_clipboard_items(at("clipboard.json")).empty());
+  EXPECT_EQ(load_clipboard_items(at("clipboard.json")).size(), 1u);
   EXPECT_EQ(test::read_file(at("clipboard.json.bad")), cut);
 
   const std::string partly = R"([{"kind":"Text","text":"kept","at":1},{"kind":"Image","text":"i","at":2}])";
@@ -197,6 +276,16 @@ TEST_F(StateFileDisk, LoadersKeepADamagedFileAside) {
   load_urgent_dismissed(at("urgent-dismissed.json"));
   load_clipboard_items(at("missing.json"));
   EXPECT_EQ(names(), before);
+}
+
+TEST_F(StateFileDisk, SwitchedOffWarningsKeepWhatReadsAndTheFileAside) {
+  const std::string damaged = "[\"wifi\",\"\xff\",\"battery\"]";
+  test::write_file(at("warnings-off.json"), damaged);
+  EXPECT_EQ(load_warnings_off(at("warnings-off.json")), (std::vector<std::string>{"wifi", "battery"}));
+  EXPECT_EQ(test::read_file(at("warnings-off.json.bad")), damaged);
+  test::write_file(at("warnings-off.json"), R"(["wifi"])");
+  EXPECT_EQ(load_warnings_off(at("warnings-off.json")), (std::vector<std::string>{"wifi"}));
+  EXPECT_EQ(names(), (std::vector<std::string>{"warnings-off.json", "warnings-off.json.bad"}));
 }
 
 }  // namespace

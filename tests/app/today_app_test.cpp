@@ -160,5 +160,22 @@ TEST(TodayTasks, ToggleFocusAndAFailedWrite) {
   EXPECT_EQ(i.app.block_notice, kNoteNotSaved);
 }
 
+// Wine gives the program the same process id at every start, so a write cut
+// short in an earlier run can hold the very temporary name the next tick
+// draws: the tick passes over it and saves.
+TEST(TodayTasks, ALeftoverTemporaryDoesNotFailTheTick) {
+  Island i;
+  open_today_note(i.app);
+  ASSERT_TRUE(i.app.today);
+  ASSERT_EQ(today_add_task(*i.app.today, "Water the plants"), NoteChange::Saved);
+  const std::string leftover = i.app.today->path + ".tmp-" + std::to_string(current_process_id()) + "-";
+  for (int n = 0; n < 200; ++n) test::write_file(path_from_utf8(leftover + std::to_string(n)), "- [ ] Wat");
+  run_panel_action(i.app, PanelAction::at(K::ToggleTodayTask, 0));
+  EXPECT_TRUE(i.app.today->tasks[0].done);
+  EXPECT_FALSE(i.app.block_notice);
+  EXPECT_NE(test::read_file(i.app.today->path).find("- [x] Water the plants"), std::string::npos);
+  EXPECT_EQ(test::read_file(path_from_utf8(leftover + "0")), "- [ ] Wat");  // not this run's to remove
+}
+
 }  // namespace
 }  // namespace velka

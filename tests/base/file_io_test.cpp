@@ -67,6 +67,23 @@ TEST(AtomicWrite, StaleTempFilesAreRemovedWhateverTheirProcessId) {
   EXPECT_EQ(test::read_file(dir.path() / "config.json"), "{\"a\":1}");
 }
 
+// A temporary name that is taken is passed over for the next, for either
+// writer, and the file that held it is left as it was.
+TEST(AtomicWrite, ATakenTemporaryNameIsPassedOver) {
+  test::TempDir dir;
+  const std::string own = std::to_string(current_process_id());
+  for (const char* name : {"a.json", "b.json"}) {
+    for (int n = 0; n < 64; ++n)
+      test::write_file(dir.path() / (std::string(name) + ".tmp-" + own + "-" + std::to_string(n)), "cut");
+  }
+  ASSERT_TRUE(write_file_atomic(dir.path() / "a.json", "{\"a\":1}"));
+  EXPECT_EQ(test::read_file(dir.path() / "a.json"), "{\"a\":1}");
+  ASSERT_TRUE(write_new_file(dir.path() / "b.json", "[]"));
+  EXPECT_EQ(test::read_file(dir.path() / "b.json"), "[]");
+  EXPECT_EQ(test::read_file(dir.path() / ("a.json.tmp-" + own + "-0")), "cut");
+  EXPECT_EQ(remove_stale_temp_files(dir.path()), 128u);  // nothing of the writes themselves is left
+}
+
 TEST(AtomicWrite, NewFileNeverReplacesOne) {
   test::TempDir dir;
   ASSERT_TRUE(write_new_file(dir.path() / "a.bad", "first"));

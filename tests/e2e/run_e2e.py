@@ -289,6 +289,16 @@ def case_tray_today(s):
     earlier = (datetime.date.today() - datetime.timedelta(days=2)).isoformat()
     with open(os.path.join(folder, earlier + ".md"), "w", encoding="utf-8") as f:
         f.write("# Earlier\n\n- [ ] Return library books\n- [x] Pack the gym kit\n")
+    # Note writes that a killed run cut short, under the process ids Wine
+    # gives the program (the same at every start): they go at the start; the
+    # user's own file with a look-alike name stays.
+    cut = [os.path.join(folder, "%s.md.tmp-%d-%d" % (day.isoformat(), pid, n))
+           for day in (datetime.date.today(), datetime.date.today() + datetime.timedelta(days=1))
+           for pid in (32, 36) for n in range(4)]
+    own = os.path.join(folder, "draft.txt.tmp-32-0")
+    for path in cut + [own]:
+        with open(path, "w", encoding="utf-8") as f:
+            f.write("- [ ] half a no")
     # The Documents known folder comes from the user's shell folders, which
     # Wine's prefix points at its own home: for this run it is the profile's
     # (REG_SZ, since the profile's name holds "%PATH%").
@@ -321,6 +331,8 @@ def case_tray_today(s):
         else:
             run_to_end(["wine", "reg", "delete", shell_folders, "/v", "Personal", "/f"])
     check(note is not None, "\"Today\" wrote today's note into the profile's Documents\\Velka\\Today")
+    check(not any(os.path.exists(p) for p in cut), "the cut-short note writes of an earlier run are gone")
+    check(os.path.exists(own), "a file of the user's own with a look-alike name is left")
     with open(note, encoding="utf-8") as f:
         text = f.read()
     check(text.startswith("# ") and "\n## Notes\n" in text, "the note has its heading and its Notes section")
@@ -556,11 +568,17 @@ def case_damaged_state_files(s):
     history = os.path.join(roaming, "mood_history.json")
     bad = '{"lists":[{"id":1,"title":"kept","when":{"day":1,"hour":2}}]}'.encode()
     clip = os.path.join(roaming, "clipboard.json")
+    # One entry that does not read and one damaged at the byte level, which
+    # no reader of the whole text gets past: both cost only themselves.
     damaged = ('[{"kind":"Text","text":"pinned before the damage","at":1,"pinned":true},'
-               '{"kind":"Text","text":"an entry without its time"}]').encode()
+               '{"kind":"Text","text":"an entry without its time"},'
+               '{"kind":"Text","text":"bytes \xff\xfe that are not UTF-8","at":2},'
+               '{"kind":"Text","text":"kept after the damage","at":3}]').encode("latin-1")
+    warnings = os.path.join(local, "warnings-off.json")
+    warnings_damaged = b'["wifi",1e400,"battery"]'
     stale = [os.path.join(roaming, "clipboard.json.tmp-32-360"), os.path.join(local, "limits.json.tmp-32-408"),
              os.path.join(roaming, "config.json.tmp-33-0")]
-    for path, data in [(history, bad), (clip, damaged)] + [(p, b"{") for p in stale]:
+    for path, data in [(history, bad), (clip, damaged), (warnings, warnings_damaged)] + [(p, b"{") for p in stale]:
         with open(path, "wb") as f:
             f.write(data)
     first = s.start_program()
@@ -572,8 +590,10 @@ def case_damaged_state_files(s):
                 return f.read() == data
         except OSError:
             return False
-    found, _ = poll(lambda: kept(history + ".bad", bad) and kept(clip + ".bad", damaged), 10)
-    check(found, "the unreadable history and the damaged clipboard history are kept aside as they were")
+    found, _ = poll(lambda: kept(history + ".bad", bad) and kept(clip + ".bad", damaged)
+                    and kept(warnings + ".bad", warnings_damaged), 10)
+    check(found, "the unreadable history, the damaged clipboard history and the damaged switched-off warnings are "
+                 "kept aside as they were")
     check(kept(history, bad), "the history itself is left as it was until the next save")
     check(not any(os.path.exists(p) for p in stale), "the cut-short writes of an earlier run are gone")
 
@@ -582,8 +602,8 @@ def case_damaged_state_files(s):
     check(found, "the copy is saved %.1f s later" % took)
     entries = read_clipboard_file(s)
     check([(e["text"], e["pinned"]) for e in entries] ==
-          [("copied after the start", False), ("pinned before the damage", True)],
-          "the pinned entry is still in the file beside it: %s" % entries)
+          [("copied after the start", False), ("pinned before the damage", True), ("kept after the damage", False)],
+          "the pinned entry and the one after the damage are still in the file beside it: %s" % entries)
     check(kept(clip + ".bad", damaged), "and the kept copy is unchanged")
     check(first.poll() is None, "the program is still running")
 
@@ -1876,6 +1896,13 @@ def case_screen_mood(s):
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as f:
             json.dump({"chat_endpoint": base + "/mood/valid/chat/completions"}, f)
+        # A history of an earlier run with one record damaged at the byte
+        # level: the record before it must still be there after the next save.
+        earlier = ('{"lists":[{"id":7,"title":"rain before the damage","when":{"day":1,"hour":20,"minute":5}},'
+                   '{"id":8,"title":"bytes \xff that are not UTF-8","when":{"day":1,"hour":21,"minute":0}}]}')
+        history = os.path.join(folder, "mood_history.json")
+        with open(history, "wb") as f:
+            f.write(earlier.encode("latin-1"))
         s.extra_env = ["VELKA_OPENCODE_GO_KEY=test-key", "VELKA_MOOD_CATALOGUE_URL=" + base]
         proc, _ = start_island(s)
 
@@ -1912,13 +1939,21 @@ def case_screen_mood(s):
         print("note: the Thinking view %s (%.1f s)" % ("was seen" if thinking else "was not caught", took))
         if thinking:
             Shot(picture("mood-thinking"))
-        lists, took = poll(lambda: read_mood_history(s), 30, 0.5)
+        def made():
+            lists = read_mood_history(s)
+            return lists if lists and lists[-1].get("id") not in (7, 8) else None
+        lists, took = poll(made, 30, 0.5)
         if lists is None:
             # Typing does not reach the island here: the same road from a button.
             print("note: the typed mood made no playlist; \"Surprise me\" instead")
             xdotool("mousemove", island_x + 540 - 22 - 30, island_y + 84, "click", 1)
-            lists, took = poll(lambda: read_mood_history(s), 90, 0.5)
+            lists, took = poll(made, 90, 0.5)
         check(lists is not None, "the playlist is made and its record written to mood_history.json (%.1f s)" % took)
+        check([r["title"] for r in lists[:-1]] == ["rain before the damage"],
+              "the earlier record that reads is kept beside it, the damaged one is not: %s"
+              % [r["title"] for r in lists])
+        with open(history + ".bad", "rb") as f:
+            check(f.read() == earlier.encode("latin-1"), "the damaged history is kept aside as it was")
         record = lists[-1]
         check([song["title"] for song in record["songs"]] == ["Plastic Love", "Stay With Me", "Ride on Time"],
               "the record holds the catalogue's songs: %s" % [song["title"] for song in record["songs"]])

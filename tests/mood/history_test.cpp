@@ -107,18 +107,85 @@ TEST_F(MoodHistoryDisk, NoFileStartsEmptyAndTheFirstSaveCreatesIt) {
   EXPECT_FALSE(std::filesystem::exists(dir_.path() / "mood_history.json.tmp"));
 }
 
+// One record that does not read costs only itself, whatever is wrong with
+// it: the records around it stay, and the file is kept aside.
+TEST(MoodHistoryFile, ARecordThatDoesNotReadCostsOnlyItself) {
+  Record first = sample_record();
+  Record last = sample_record();
+  last.id = 2;
+  last.title = "last";
+  const std::string a = write_mood_history({first});
+  const std::string b = write_mood_history({last});
+  const std::string first_text = a.substr(10, a.size() - 12);  // between {"lists":[ and ]}
+  const std::string last_text = b.substr(10, b.size() - 12);
+  // The file, its lists and the record itself take three of the 127 levels.
+  const std::string deep = std::string(124, '[') + std::string(124, ']');
+  const std::string deeper = std::string(125, '[') + std::string(125, ']');
+  struct Case {
+    const char* what;
+    std::string bad;
+  } cases[] = {
+      {"a required field missing", R"({"when":{"day":1,"hour":2}})"},
+      {"a field of another type", R"({"id":"seven"})"},
+      {"a song that does not read", R"({"songs":[{"fate":"Loved"}]})"},
+      {"a field given twice", R"({"id":1,"id":2})"},
+      {"not a record", "7"},
+      {"bytes that are not UTF-8", "{\"title\":\"\xff\"}"},
+      {"a lone surrogate escape", R"({"title":"\udc00"})"},
+      {"a raw control byte", "{\"title\":\"a\tb\"}"},
+      {"a bad escape", R"({"title":"\x41"})"},
+      {"a number out of range", R"({"songs":[{"secs":1e400}]})"},
+      {"nesting too deep", R"({"extra":)" + deeper + "}"},
+      {"a stray word", "nul"},
+  };
+  for (const Case& c : cases) {
+    bool lost = false;
+    auto kept = read_mood_history_kept(R"({"lists":[)" + first_text + "," + c.bad + "," + last_text + "]}", &lost);
+    EXPECT_EQ(kept, (std::vector<Record>{first, last})) << c.what;
+    EXPECT_TRUE(lost) << c.what;
+  }
+  // One level less deep reads, as in a whole file.
+  bool lost = false;
+  EXPECT_EQ(read_mood_history_kept(R"({"lists":[{"id":2,"extra":)" + deep + "},\"\xff\"]}", &lost).size(), 1u);
+  EXPECT_TRUE(lost);
+  // A file cut short keeps the records before the cut.
+  lost = false;
+  EXPECT_EQ(read_mood_history_kept(R"({"lists":[)" + first_text + "," + last_text.substr(0, 30), &lost),
+            std::vector<Record>{first});
+  EXPECT_TRUE(lost);
+  // A file that reads whole loses nothing; one without lists keeps nothing.
+  struct Whole {
+    std::string text;
+    size_t kept;
+    bool lost;
+  } wholes[] = {
+      {a, 1, false},
+      {"{}", 0, false},
+      {R"({"lists":null})", 0, true},
+      {R"(["lists"])", 0, true},
+      {"", 0, true},
+      {R"({"other":[)" + first_text + "]}x", 0, true},
+      {R"({"lists":[)" + first_text + R"(],"lists":[)" + last_text + "]} x", 1, true},
+  };
+  for (const Whole& w : wholes) {
+    lost = false;
+    EXPECT_EQ(read_mood_history_kept(w.text, &lost).size(), w.kept) << w.text;
+    EXPECT_EQ(lost, w.lost) << w.text;
+  }
+}
+
 TEST_F(MoodHistoryDisk, OneBadRecordIsKeptAsideBeforeTheNextSave) {
   const std::string good = write_mood_history({sample_record()});
   const std::string bad = good.substr(0, good.size() - 2) + R"(,{"when":{"day":1,"hour":2}}]})";
   test::write_file(path(), bad);
   Memory m = load();
-  EXPECT_TRUE(m.lists.empty());
+  EXPECT_EQ(m.lists, std::vector<Record>{sample_record()});
   EXPECT_EQ(test::read_file(path()), bad);  // untouched until the next save
   EXPECT_EQ(test::read_file(dir_.path() / "mood_history.json.bad"), bad);
   Playlist p;
   p.title = "next";
   add_playlist_record(m, p, 5);
-  EXPECT_EQ(read_mood_history(test::read_file(path()))->size(), 1u);
+  EXPECT_EQ(read_mood_history(test::read_file(path()))->size(), 2u);
   EXPECT_EQ(test::read_file(dir_.path() / "mood_history.json.bad"), bad);
 
   // A later bad start keeps its own copy beside the first one.

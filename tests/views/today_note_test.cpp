@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "support/support.h"
 
 namespace velka {
@@ -119,6 +121,31 @@ TodayNote note_with(const TempDir& dir, const std::string& text) {
   std::filesystem::create_directories(dir.path() / "Today");
   write_file(in(dir, "2026-12-14.md"), text);
   return *open_today_note_in(folder_of(dir), day(2026, 12, 14));
+}
+
+// The start-up clean-up of the Today folder takes only what note writes cut
+// short left, whatever process id they carry; the user's own files stay,
+// those with temporary-like names too.
+TEST(TodayNoteFile, StartUpRemovesOnlyCutNoteWrites) {
+  TempDir dir;
+  const std::string own = std::to_string(current_process_id());
+  const std::vector<std::string> cut = {"2026-12-14.md.tmp-" + own + "-0", "2026-12-14.md.tmp-32-17",
+                                        "2025-01-02.md.tmp-4294967295-1"};
+  const std::vector<std::string> kept = {"2026-12-14.md",          "plan.txt.tmp-32-1",       "notes.md.tmp-32-1",
+                                         "2026-13-01.md.tmp-32-1", "2026-12-14.txt.tmp-1-1", "2026-12-14.md.tmp-1",
+                                         "2026-12-14.md.tmp-a-1",  "2026-12-14.md.bak"};
+  std::filesystem::create_directories(dir.path() / "Today");
+  for (const auto& name : cut) write_file(in(dir, name.c_str()), "- [ ] half");
+  for (const auto& name : kept) write_file(in(dir, name.c_str()), "mine");
+  EXPECT_EQ(remove_cut_note_writes(folder_of(dir)), cut.size());
+  std::vector<std::string> left;
+  for (const auto& e : std::filesystem::directory_iterator(dir.path() / "Today"))
+    left.push_back(path_to_utf8(e.path().filename()));
+  std::sort(left.begin(), left.end());
+  std::vector<std::string> expected = kept;
+  std::sort(expected.begin(), expected.end());
+  EXPECT_EQ(left, expected);
+  EXPECT_EQ(remove_cut_note_writes(path_to_utf8(dir.path() / "missing")), 0u);
 }
 
 TEST(TodayNoteEdit, AddingPlacesTheTask) {
