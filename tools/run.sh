@@ -5,6 +5,7 @@
 # compositing manager when there is no display. It stays in the foreground
 # until the program ends; Ctrl+C ends it too.
 #   tools/run.sh [ARGS...]    arguments go to Velka.exe (e.g. --install)
+# VELKA_JOBS sets how many jobs the build runs at once (default: every core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -12,7 +13,7 @@ cd "$root"
 ./tools/install-deps.sh
 cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
-cmake --build build/windows -j "$(nproc)" --target Velka
+cmake --build build/windows -j "${VELKA_JOBS:-$(nproc)}" --target Velka
 exe="$root/build/windows/src/main/Velka.exe"
 
 run_dir=${VELKA_RUN_DIR:-$root/build/run}
@@ -57,12 +58,20 @@ if [ ! -f "$WINEPREFIX/.velka-ready" ]; then
   touch "$WINEPREFIX/.velka-ready"
 fi
 velka_wine_fonts
-# The virtual display has no window manager, and Wine by default hands a
-# window it activates to one: the window is unmapped, mapped again and loses
-# the keyboard, so nothing typed reaches the island. On it Wine manages no
-# window; on your own display (with its window manager) Wine keeps its way.
-if [ -n "$xvfb_pid" ]; then
-  echo "run: Wine manages no window on the virtual display, so typing reaches the island"
+# A display without a window manager (the virtual one, or any other that
+# has none): Wine by default hands a window it activates to one, so the
+# window is unmapped, mapped again and loses the keyboard, and nothing typed
+# reaches the island. There Wine manages no window; on a display with a
+# window manager (one that announces itself on the root window) Wine keeps
+# its way.
+has_window_manager() {
+  local wm
+  wm=$(xprop -root -notype _NET_SUPPORTING_WM_CHECK 2>/dev/null) || return 1
+  # "window id # 0x…" when one is announced; "not found." or "no such atom" when not.
+  [[ "$wm" == *0x* ]]
+}
+if ! has_window_manager; then
+  echo "run: the display has no window manager; Wine manages no window, so typing reaches the island"
   wine reg add 'HKCU\Software\Wine\X11 Driver' /v Managed /t REG_SZ /d N /f >/dev/null 2>&1
 else
   wine reg delete 'HKCU\Software\Wine\X11 Driver' /v Managed /f >/dev/null 2>&1 || true

@@ -179,7 +179,13 @@ CentreAssistantResult ask_model_for_centre_rules(std::string_view endpoint, std:
   // The key travels only where no one on the way can read it.
   if (!may_carry_secret_encrypted_or_private(endpoint)) return std::unexpected(std::string(kChatEndpointNotSecure));
   const std::string body = centre_assistant_body(model, centre_assistant_prompt(current), request);
-  return read_centre_assistant_reply(deps.send(endpoint, centre_assistant_headers(*key, deps.unix_nanos()), body));
+  const std::vector<HttpHeader> headers = centre_assistant_headers(*key, deps.unix_nanos());
+  auto reply = deps.send(endpoint, headers, body);
+  // An error that quotes the request must not show the key.
+  if (reply && reply->status != 200) reply->body = without_secrets(reply->body, request_secrets(headers));
+  auto answer = read_centre_assistant_reply(reply);
+  if (!answer) return std::unexpected(without_secrets(answer.error(), request_secrets(headers)));
+  return answer;
 }
 
 }  // namespace velka

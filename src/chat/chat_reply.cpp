@@ -97,7 +97,11 @@ void stream_chat_reply(ChatTransport& transport, const ChatTurnSpec& turn, const
     if (!take_back(transport)) return;
 
     if (status != 200) {
-      post_event(post, ChatEvent::Error, id, chat_error_text(status, error_body));
+      // The service may quote the request back; the key never reaches the
+      // panel, neither as sent nor as the message decodes it.
+      const std::vector<std::string> secrets = {turn.key};
+      post_event(post, ChatEvent::Error, id,
+                 without_secrets(chat_error_text(status, without_secrets(error_body, secrets)), secrets));
       return;
     }
     // Only a cancel may end a stream early without a word; a stream that

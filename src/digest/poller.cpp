@@ -24,6 +24,16 @@ constexpr auto kWakeGrace = std::chrono::seconds(30);
 
 bool readable(const HttpResponse& r) { return !r.incomplete; }
 
+// A service root alone ("https://digest.example/") in place of the feed's
+// own address: the feed request cannot use it.
+bool is_service_root(std::string_view url) {
+  auto parsed = parse_http_url(url);
+  if (!parsed) return false;
+  std::string_view path = parsed->path;
+  path = path.substr(0, path.find_first_of("?#"));
+  return path.find_first_not_of('/') == std::string_view::npos;
+}
+
 std::mutex& wake_slot_mutex() {
   static std::mutex* m = new std::mutex;
   return *m;
@@ -106,6 +116,11 @@ void DigestPoller::start(Saved saved) {
 }
 
 double DigestPoller::cycle() {
+  if (!told_root_ && is_service_root(digest_url_)) {
+    world_.log("digest: digest_url \"" + digest_url_ +
+               "\" has no path; it should be the address of the digest feed itself, not the service's root");
+    told_root_ = true;
+  }
   auto token = world_.token();
   if (!token) {
     if (last_outcome_ != 1) world_.log(kNoTokenLine);
@@ -124,11 +139,11 @@ double DigestPoller::cycle() {
 
 void DigestPoller::report_step(const std::string& token) {
   last_report_attempt_ = world_.mono();
-  auto reply =
-      world_.request("GET", report_url_, digest_headers(token, saved_.report_etag), std::nullopt, kDigestReceiveMs);
+  const auto headers = digest_headers(token, saved_.report_etag);
+  auto reply = world_.request("GET", report_url_, headers, std::nullopt, kDigestReceiveMs);
   if (!reply || reply->status == 304 || reply->status == 404) return;
   if (reply->status != 200) {
-    world_.log("report: " + http_error_text(*reply));
+    world_.log("report: " + http_error_text(*reply, headers));
     return;
   }
   if (!readable(*reply)) return;
@@ -149,10 +164,11 @@ void DigestPoller::report_step(const std::string& token) {
 double DigestPoller::feed_step(const std::string& token) {
   std::string url = add_query_parameter(digest_url_, "limit", "50");
   if (saved_.cursor) url = add_query_parameter(url, "since", form_urlencode(*saved_.cursor));
-  auto reply = world_.request("GET", url, digest_headers(token, std::nullopt), std::nullopt, kDigestReceiveMs);
+  const auto headers = digest_headers(token, std::nullopt);
+  auto reply = world_.request("GET", url, headers, std::nullopt, kDigestReceiveMs);
   if (!reply) return kNoReplyWait;
   if (reply->status != 200) {
-    if (reply->status != last_outcome_) world_.log("digest: " + http_error_text(*reply));
+    if (reply->status != last_outcome_) world_.log("digest: " + http_error_text(*reply, headers));
     last_outcome_ = reply->status;
     return reply->status == 401 || reply->status == 403 ? kRefusedWait : kFailedWait;
   }

@@ -70,6 +70,7 @@ class DigestPoller {
   std::optional<MonoClock::time_point> last_report_attempt_;
   uint32_t last_outcome_ = 0;
   bool told_insecure_ = false;
+  bool told_root_ = false;
 };
 
 // The wake channel: unbounded, empty messages, one receiver (the poller).

@@ -57,7 +57,8 @@ double UrgentWatcher::poll() {
   auto token = world_.token();
   if (!token) return kNoTokenWait;
   std::string url = since_ ? add_query_parameter(url_, "since", urgent_since_value(*since_)) : url_;
-  auto reply = world_.request("GET", url, digest_headers(*token, etag_), std::nullopt, kDigestReceiveMs);
+  const auto headers = digest_headers(*token, etag_);
+  auto reply = world_.request("GET", url, headers, std::nullopt, kDigestReceiveMs);
   switch (classify_reply(reply, etag_.has_value())) {
     case ReplyKind::NoReply: return kNoReplyWait;
     case ReplyKind::NotModified: return 15;
@@ -76,7 +77,7 @@ double UrgentWatcher::poll() {
     case ReplyKind::Failure: break;
   }
   uint32_t status = reply->status;
-  if (status != last_status_) world_.log("urgent: " + http_error_text(*reply));
+  if (status != last_status_) world_.log("urgent: " + http_error_text(*reply, headers));
   last_status_ = status;
   switch (status) {
     case 401:
@@ -92,7 +93,8 @@ AsksWatcher::AsksWatcher(std::string digest_url, DigestWorld world, std::functio
 std::optional<double> AsksWatcher::poll() {
   auto token = world_.token();
   if (!token) return kNoTokenWait;
-  auto reply = world_.request("GET", url_, digest_headers(*token, etag_), std::nullopt, kDigestReceiveMs);
+  const auto headers = digest_headers(*token, etag_);
+  auto reply = world_.request("GET", url_, headers, std::nullopt, kDigestReceiveMs);
   switch (classify_reply(reply, etag_.has_value())) {
     case ReplyKind::NoReply: return kNoReplyWait;
     case ReplyKind::NotModified: return 10;
@@ -112,7 +114,7 @@ std::optional<double> AsksWatcher::poll() {
     world_.log("asks: this Brimcott has no agent API; not watching for asks");
     return std::nullopt;
   }
-  if (status != last_status_) world_.log("asks: " + http_error_text(*reply));
+  if (status != last_status_) world_.log("asks: " + http_error_text(*reply, headers));
   last_status_ = status;
   return status == 401 || status == 403 ? 1800 : 60;
 }

@@ -90,7 +90,11 @@ std::expected<std::string, std::string> mood_chat_completion(const MoodChatServi
   };
   auto response = services.http("POST", endpoint, headers, mood_chat_body(model, system, user), kMoodChatTimeoutMs);
   if (!response) return std::unexpected("The model couldn't be reached.");
-  return read_mood_chat_reply(*response);
+  // An error that quotes the request must not show the key.
+  if (response->status != 200) response->body = without_secrets(response->body, request_secrets(headers));
+  auto reply = read_mood_chat_reply(*response);
+  if (!reply) return std::unexpected(without_secrets(reply.error(), request_secrets(headers)));
+  return reply;
 }
 
 MoodChatServices real_mood_chat_services() {

@@ -1,5 +1,7 @@
 #include "net/http.h"
 
+#include <algorithm>
+
 #include "base/utf.h"
 #include "ucd/ucd.h"
 
@@ -35,10 +37,41 @@ std::optional<HttpStatusBody> http_get_with_header_slow(std::string_view url, co
   return HttpStatusBody{response->status, std::move(response->body)};
 }
 
-std::string http_error_text(const HttpResponse& response) {
+std::vector<std::string> request_secrets(const std::vector<HttpHeader>& headers) {
+  std::vector<std::string> secrets;
+  for (const auto& [name, value] : headers) {
+    if (!is_credential_header(name)) continue;
+    // The whole value, and the credentials after a scheme word on their
+    // own: an echo may quote either.
+    std::string_view v = value;
+    secrets.emplace_back(v);
+    if (const size_t space = v.find(' '); space != std::string_view::npos) {
+      std::string_view credentials = v.substr(space + 1);
+      while (!credentials.empty() && credentials.front() == ' ') credentials.remove_prefix(1);
+      secrets.emplace_back(credentials);
+    }
+  }
+  return secrets;
+}
+
+std::string without_secrets(std::string_view text, std::vector<std::string> secrets) {
+  // The longest first: a secret that holds another is hidden whole.
+  std::erase_if(secrets, [](const std::string& s) { return s.empty(); });
+  std::sort(secrets.begin(), secrets.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
+  std::string out(text);
+  for (const std::string& secret : secrets) {
+    for (size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + kHiddenSecret.size()))
+      out.replace(at, secret.size(), kHiddenSecret);
+  }
+  return out;
+}
+
+std::string http_error_text(const HttpResponse& response, const std::vector<HttpHeader>& sent) {
+  const std::vector<std::string> secrets = request_secrets(sent);
+  const std::string body = without_secrets(response.body, secrets);
   std::string cut;
   size_t pos = 0;
-  for (int n = 0; n < 120 && pos < response.body.size(); ++n) append_utf8(cut, next_code_point(response.body, pos));
+  for (int n = 0; n < 120 && pos < body.size(); ++n) append_utf8(cut, next_code_point(body, pos));
   // Runs of white space become one space; none is kept at either end.
   std::string snippet;
   bool gap = false;
@@ -52,8 +85,10 @@ std::string http_error_text(const HttpResponse& response) {
     gap = false;
     snippet.append(cut, start, pos - start);
   }
-  return "HTTP " + std::to_string(response.status) + " from " +
-         (response.server ? *response.server : std::string("(no Server header)")) + ": " + snippet;
+  return without_secrets("HTTP " + std::to_string(response.status) + " from " +
+                             (response.server ? *response.server : std::string("(no Server header)")) + ": " +
+                             snippet,
+                         secrets);
 }
 
 std::optional<std::string> http_header_block(const std::vector<HttpHeader>& headers) {

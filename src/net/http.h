@@ -75,8 +75,19 @@ struct HttpStatusBody {
 std::optional<HttpStatusBody> http_get_with_header_slow(std::string_view url, const HttpHeader& header);
 
 // "HTTP {status} from {server}: {snippet}" for a response the caller treats
-// as a failure.
-std::string http_error_text(const HttpResponse& response);
+// as a failure, `sent` being the headers of its request. A service or a
+// proxy may echo the request in its error body, so every secret the request
+// carried is hidden (see without_secrets) before the snippet is cut.
+std::string http_error_text(const HttpResponse& response, const std::vector<HttpHeader>& sent);
+
+// The secrets a request's headers carry: the value of each credential
+// header (see is_credential_header) and, for one given as "<scheme>
+// <credentials>" ("Bearer abc"), the credentials alone too.
+std::vector<std::string> request_secrets(const std::vector<HttpHeader>& headers);
+inline constexpr std::string_view kHiddenSecret = "[hidden]";
+// The text with every occurrence of each (non-empty) secret replaced by
+// kHiddenSecret, for a text that is logged or shown.
+std::string without_secrets(std::string_view text, std::vector<std::string> secrets);
 
 // ---- Pieces of the request logic, kept portable so they are tested natively.
 

@@ -165,6 +165,14 @@ TEST(CentreAssistant, RequestBodyHeadersAndWhereTheKeyMayGo) {
   EXPECT_EQ(sent_to.size(), 3u);  // the plain-http request never left
   EXPECT_EQ(ask_model_for_centre_rules("not a url", "m", r, "x", deps).error(), "The model couldn't be reached.");
 
+  // An error that quotes the request shows no key.
+  deps.send = [&](std::string_view, const std::vector<HttpHeader>&, const std::string&) {
+    return std::optional<HttpResponse>(
+        response(401, R"({"error":{"message":"Authorization: Bearer secret refused; secret\u0021"}})"));
+  };
+  EXPECT_EQ(ask_model_for_centre_rules("https://models.example/v1/chat/completions", "m", r, "x", deps).error(),
+            "The model answered with an error (401): Authorization: [hidden] refused; [hidden]!");
+
   deps.key = [] { return std::optional<std::string>(); };
   EXPECT_EQ(ask_model_for_centre_rules("https://models.example/", "m", r, "x", deps).error(),
             "No OpenCode Go key is set up.");

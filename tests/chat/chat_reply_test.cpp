@@ -76,6 +76,11 @@ TEST(ChatReply, Failures) {
       {"message not a string", {400, {R"({"error":{"message":5},"message":["x"]})"}}, "OpenCode Go answered 400."},
       {"an HTML page", {502, {"<html><h1>Bad Gateway</h1></html>"}}, "OpenCode Go answered 502."},
       {"invalid UTF-8 in the message", {500, {"{\"message\":\"bad \xFF byte\"}"}}, "bad \xEF\xBF\xBD byte"},
+      // A message that quotes the request shows no key, written out or escaped.
+      {"the key quoted", {401, {R"({"error":{"message":"Authorization: Bearer sk-test is not valid."}})"}},
+       "Authorization: Bearer [hidden] is not valid."},
+      {"the key escaped", {403, {R"({"message":"Key sk\u002dtest refused for sk-test"})"}},
+       "Key [hidden] refused for [hidden]"},
       {"a stream that breaks off", {200, {sse(R"({"content":"Half an ans"})")}, true},
        "The answer broke off. Check your connection and ask again."},
       {"a stream closed before its end", {200, {sse(R"({"content":"Half an ans"})")}},

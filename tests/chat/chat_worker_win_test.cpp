@@ -128,6 +128,7 @@ TEST_F(ChatWorkerWin, ReasoningErrorsAndCutStreams) {
   uint64_t refused = ask("error_401");
   uint64_t limited = ask("error_429");
   uint64_t html = ask("error_500");
+  uint64_t echoed = ask("error_echo");
   uint64_t cut = ask("cut");
   ASSERT_TRUE(ended(cut));
   EXPECT_EQ(reports_.kinds(reasoning), (std::vector<uint8_t>{ChatEvent::Thinking, ChatEvent::Delta, ChatEvent::Done}));
@@ -141,6 +142,8 @@ TEST_F(ChatWorkerWin, ReasoningErrorsAndCutStreams) {
   EXPECT_EQ(error_of(refused), "Invalid API key.");
   EXPECT_EQ(error_of(limited), "Slow down: 20 requests a minute.");
   EXPECT_EQ(error_of(html), "OpenCode Go answered 500.");
+  // The panel's error line never shows the key, even when the service quotes it.
+  EXPECT_EQ(error_of(echoed), "Refused: Authorization: Bearer [hidden]");
   // A stream that breaks off is an error, never a finished answer.
   EXPECT_EQ(error_of(cut), std::string(kChatBrokenOff));
   EXPECT_EQ(reports_.kinds(cut).back(), ChatEvent::Error);

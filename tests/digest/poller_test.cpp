@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "base/time.h"
 #include "digest/digest_test_support.h"
 #include "digest/poller.h"
@@ -291,6 +293,51 @@ TEST_F(PollerTest, TokenNeverGoesInTheClearAndTheLogSaysWhyOnce) {
   EXPECT_TRUE(w.sent.empty());
   ASSERT_EQ(w.logs.size(), 1u);
   EXPECT_EQ(w.logs[0], "digest: digest_url is neither https nor this machine; the token is not sent there");
+}
+
+// A service root in place of the feed's address gets no digest entry: one
+// line says which setting and what it should hold.
+TEST_F(PollerTest, AServiceRootAsTheFeedAddressIsToldOnce) {
+  struct Case {
+    const char* url;
+    bool told;
+  } cases[] = {
+      {"https://b.example", true},           {"https://b.example/", true},
+      {"https://b.example//?limit=5", true}, {"http://127.0.0.1:8080/#x", true},
+      {"https://b.example/api/digests", false}, {"https://b.example/feed", false},
+      {"not an address", false},
+  };
+  for (const Case& c : cases) {
+    w.logs.clear();
+    auto p = make(c.url);
+    p.start({});
+    w.replies = {reply(404), reply(404), reply(404), reply(404)};
+    p.cycle();
+    p.cycle();
+    const auto told = std::count_if(w.logs.begin(), w.logs.end(),
+                                    [](const std::string& l) { return l.find("has no path") != std::string::npos; });
+    EXPECT_EQ(told, c.told ? 1 : 0) << c.url;
+    if (c.told)
+      EXPECT_EQ(w.logs[0], std::string("digest: digest_url \"") + c.url +
+                               "\" has no path; it should be the address of the digest feed itself, not the "
+                               "service's root");
+  }
+}
+
+// A service or proxy that quotes the refused request back: the log lines of
+// the feed and the report hold no token.
+TEST_F(PollerTest, AnEchoedTokenNeverReachesTheLog) {
+  w.token = "tok-5f2a9c";
+  auto p = make();
+  p.start({});
+  const std::string echo = "refused: Authorization: Bearer " + *w.token + " (token " + *w.token + ")";
+  w.replies = {reply(401, echo), reply(403, echo)};
+  p.cycle();
+  ASSERT_EQ(w.logs.size(), 2u);
+  for (const std::string& line : w.logs) {
+    EXPECT_EQ(line.find(*w.token), std::string::npos) << line;
+    EXPECT_NE(line.find("refused: Authorization: [hidden] (token [hidden])"), std::string::npos) << line;
+  }
 }
 
 TEST_F(PollerTest, StartPostsTheKeptReportWithoutShow) {

@@ -117,7 +117,7 @@ class Handler(FakeHandler):
         users = [m for m in request.get("messages", []) if isinstance(m, dict) and m.get("role") == "user"]
         text = users[-1].get("content", "") if users else ""
         word = text.split()[0].lower() if isinstance(text, str) and text.split() else ""
-        known = set(STREAMS) | set(ERRORS) | {"search", "cut", "stall", "slow", "steady", "second"}
+        known = set(STREAMS) | set(ERRORS) | {"search", "cut", "stall", "slow", "steady", "second", "error_echo"}
         return word if word in known else "markdown"
 
     def _stream(self, pieces, delay=0.0, finish=True):
@@ -149,7 +149,11 @@ class Handler(FakeHandler):
             self.reply_json(401, {"error": {"message": "Missing or wrong key."}})
             return
         name = self._scenario(request)
-        if name in ERRORS:
+        if name == "error_echo":
+            # A gateway that quotes the refused request's key back.
+            self.reply_json(403, {"error": {"message": "Refused: Authorization: "
+                                            + self.headers.get("Authorization", "")}})
+        elif name in ERRORS:
             status, ctype, body = ERRORS[name]
             self.reply(status, body, content_type=ctype)
         elif name == "search":

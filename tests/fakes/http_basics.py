@@ -34,6 +34,12 @@ class Handler(FakeHandler):
         self._echo()
 
     def _echo(self):
+        code = int(self.query.get("code", 200))
+        if code != 200:
+            # A service or a proxy that quotes the refused request's headers
+            # back, in name order (Authorization among the first).
+            self.reply_json(code, {"refused": dict(sorted((k.lower(), v) for k, v in self.headers.items()))})
+            return
         self.reply_json(200, {
             "method": self.command,
             "path": self.path,

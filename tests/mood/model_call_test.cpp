@@ -64,6 +64,34 @@ TEST(MoodChat, ReplyTable) {
   for (const Case& c : cases) EXPECT_EQ(read_mood_chat_reply({c.status, c.body}), c.result) << c.body;
 }
 
+// An error that quotes the request shows no key, not even the part of one
+// that the message's cut would leave.
+TEST(MoodChat, AnErrorThatQuotesTheKeyShowsNone) {
+  const std::string key = "sk-mood-" + std::string(20, 'k');
+  struct Case {
+    std::string message;
+    std::string shown;
+  } cases[] = {
+      {"Bearer " + key + " is not allowed", "[hidden] is not allowed"},
+      {"the key " + key + " is not allowed", "the key [hidden] is not allowed"},
+      {std::string(110, 'm') + key, std::string(110, 'm') + "[hidden]"},
+  };
+  for (const Case& c : cases) {
+    std::vector<Sent> sent;
+    auto answer = mood_chat_completion(
+        services(key, HttpResponse{401, R"({"error":{"message":")" + c.message + R"("}})"}, sent),
+        "https://chat.example/v1/chat/completions", "m", "s", "u");
+    ASSERT_FALSE(answer);
+    EXPECT_EQ(answer.error(), "The model answered with an error (401): " + c.shown) << c.message;
+  }
+  std::vector<Sent> sent;
+  auto escaped = mood_chat_completion(
+      services(key, HttpResponse{403, R"({"message":"sk-mood-\u006b)" + std::string(19, 'k') + R"("})"}, sent),
+      "https://chat.example/v1/chat/completions", "m", "s", "u");
+  ASSERT_FALSE(escaped);
+  EXPECT_EQ(escaped.error(), "The model answered with an error (403): [hidden]");
+}
+
 TEST(MoodChat, KeyAndEndpointRules) {
   std::vector<Sent> sent;
   EXPECT_EQ(mood_chat_completion(services(std::nullopt, HttpResponse{200, ""}, sent), "https://x/", "m", "s", "u"),

@@ -14,19 +14,65 @@ TEST(HttpErrorText, GivesStatusServerAndTidySnippet) {
   HttpResponse r;
   r.status = 404;
   r.body = "  Not   Found \n";
-  EXPECT_EQ(http_error_text(r), "HTTP 404 from (no Server header): Not Found");
+  EXPECT_EQ(http_error_text(r, {}), "HTTP 404 from (no Server header): Not Found");
   r.status = 502;
   r.server = "nginx";
   r.body = "";
-  EXPECT_EQ(http_error_text(r), "HTTP 502 from nginx: ");
+  EXPECT_EQ(http_error_text(r, {}), "HTTP 502 from nginx: ");
   // Cut at 120 characters (not bytes), before the white space is tidied.
   r.body = std::string(119, 'a') + "\xC3\xA9" + "tail";
-  EXPECT_EQ(http_error_text(r), "HTTP 502 from nginx: " + std::string(119, 'a') + "\xC3\xA9");
+  EXPECT_EQ(http_error_text(r, {}), "HTTP 502 from nginx: " + std::string(119, 'a') + "\xC3\xA9");
   r.body = std::string(118, ' ') + "ab" + "cd";
-  EXPECT_EQ(http_error_text(r), "HTTP 502 from nginx: ab");
+  EXPECT_EQ(http_error_text(r, {}), "HTTP 502 from nginx: ab");
   // Invalid UTF-8 is replaced; no-break spaces count as white space.
   r.body = "bad\xFF\xC2\xA0" "byte";
-  EXPECT_EQ(http_error_text(r), "HTTP 502 from nginx: bad\xEF\xBF\xBD byte");
+  EXPECT_EQ(http_error_text(r, {}), "HTTP 502 from nginx: bad\xEF\xBF\xBD byte");
+}
+
+// An error body that echoes the request (a proxy's debug page, a service
+// that quotes the headers it refused) never carries a secret of it into the
+// text that is logged or shown.
+TEST(HttpErrorText, HidesEverySecretTheRequestCarried) {
+  const std::vector<HttpHeader> sent = {{"Authorization", "Bearer tok-123.abc"},
+                                        {"X-API-KEY", "sk_search_9f"},
+                                        {"If-None-Match", "\"etag-1\""},
+                                        {"Content-Type", "application/json"}};
+  struct Case {
+    const char* what;
+    std::string body;
+    std::string snippet;
+  } cases[] = {
+      {"the header echoed", "Authorization: Bearer tok-123.abc was refused",
+       "Authorization: [hidden] was refused"},
+      {"the token alone", R"({"error":"token tok-123.abc expired"})", R"({"error":"token [hidden] expired"})"},
+      {"every time", "tok-123.abc/tok-123.abctok-123.abc", "[hidden]/[hidden][hidden]"},
+      {"a key header", R"({"headers":{"x-api-key":"sk_search_9f"}})", R"({"headers":{"x-api-key":"[hidden]"}})"},
+      // Hidden before the cut: a secret that straddles the 120th character
+      // leaves no prefix.
+      {"across the cut", std::string(110, 'x') + "tok-123.abc", std::string(110, 'x') + "[hidden]"},
+      {"past the cut", std::string(115, 'x') + " Bearer tok-123.abc", std::string(115, 'x') + " [hid"},
+      {"what is no secret stays", "ETag \"etag-1\" and application/json", "ETag \"etag-1\" and application/json"},
+  };
+  for (const Case& c : cases) {
+    HttpResponse r;
+    r.status = 401;
+    r.server = "proxy";
+    r.body = c.body;
+    EXPECT_EQ(http_error_text(r, sent), "HTTP 401 from proxy: " + c.snippet) << c.what;
+  }
+  HttpResponse echoed_server;
+  echoed_server.status = 500;
+  echoed_server.server = "tok-123.abc";
+  EXPECT_EQ(http_error_text(echoed_server, sent), "HTTP 500 from [hidden]: ");
+}
+
+TEST(HttpSecrets, CredentialHeadersGiveTheirValuesAndCredentials) {
+  EXPECT_EQ(request_secrets({{"Authorization", "Bearer  abc"}, {"Cookie", "a=1; b=2"}, {"Accept", "x y"}}),
+            (std::vector<std::string>{"Bearer  abc", "abc", "a=1; b=2", "b=2"}));
+  EXPECT_EQ(request_secrets({{"X-Api-Key", "k"}, {"Authorization", ""}}), (std::vector<std::string>{"k", ""}));
+  EXPECT_EQ(without_secrets("a k b", {"", "k"}), "a [hidden] b");
+  EXPECT_EQ(without_secrets("Bearer abc", {"abc", "Bearer abc"}), "[hidden]");
+  EXPECT_EQ(without_secrets("abc", {"[hidden]", "abc"}), "[hidden]");
 }
 
 TEST(HttpHeaders, BlockIsBuiltInOrderAndRefusesInjection) {

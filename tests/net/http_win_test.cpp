@@ -67,8 +67,30 @@ TEST_F(HttpWin, NotFoundWithoutServerHeaderGivesTheErrorText) {
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 404u);
   EXPECT_FALSE(r->server);
-  EXPECT_EQ(http_error_text(*r), "HTTP 404 from (no Server header): Not Found");
+  EXPECT_EQ(http_error_text(*r, {}), "HTTP 404 from (no Server header): Not Found");
   EXPECT_FALSE(http_get_ok_body(url("/not-found")));
+}
+
+// A service that quotes the refused request back, headers and all: the
+// error text that is logged carries none of the request's secrets.
+TEST_F(HttpWin, AnEchoedRequestLeavesNoSecretInTheErrorText) {
+  const std::vector<HttpHeader> sent = {{"Authorization", "Bearer digest-token-5f2a"},
+                                        {"X-API-KEY", "search-key-77"}};
+  for (const char* code : {"401", "403", "502"}) {
+    auto r = get(std::string("/echo?code=") + code, sent);
+    ASSERT_TRUE(r) << code;
+    EXPECT_EQ(r->status, static_cast<uint32_t>(std::stoul(code)));
+    ASSERT_NE(r->body.find("digest-token-5f2a"), std::string::npos) << r->body;  // the echo is real
+    const std::string text = http_error_text(*r, sent);
+    EXPECT_TRUE(text.starts_with(std::string("HTTP ") + code + " from VelkaFake/1: {\"refused\": {")) << text;
+    EXPECT_NE(text.find("[hidden]"), std::string::npos) << text;
+    EXPECT_EQ(text.find("digest-token"), std::string::npos) << text;
+    EXPECT_EQ(text.find("search-key"), std::string::npos) << text;
+  }
+  // The same body as the log would have had it without the request's headers.
+  auto r = get("/echo?code=401", sent);
+  ASSERT_TRUE(r);
+  EXPECT_NE(http_error_text(*r, {}).find("digest-token-5f2a"), std::string::npos);
 }
 
 TEST_F(HttpWin, EtagThenNotModified) {
@@ -94,7 +116,7 @@ TEST_F(HttpWin, NoContentIsAResponseButNotAnOkBody) {
   auto error = get("/status?code=500&body=boom");
   ASSERT_TRUE(error);
   EXPECT_EQ(error->status, 500u);
-  EXPECT_EQ(http_error_text(*error), "HTTP 500 from VelkaFake/1: boom");
+  EXPECT_EQ(http_error_text(*error, {}), "HTTP 500 from VelkaFake/1: boom");
 }
 
 TEST_F(HttpWin, BodyPastTheCapIsCutAndFlagged) {
