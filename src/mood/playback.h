@@ -32,7 +32,20 @@ struct SongSent {
 struct SongSeen {
   MoodInstant at{};
   size_t song = 0;
-  double unix_seconds = 0;
+};
+
+// Where the listen's song stood at the last reading with a timeline. The
+// session reports a timeline only when it jumps, so a listen closed between
+// readings is credited with what must have played since.
+struct ListenClock {
+  double position = 0;  // seconds, at `at`
+  double length = 0;
+  double rate = 1;
+  bool playing = false;
+  MoodInstant at{};
+  // A reading taken in a song's first seconds may still be the last song's;
+  // it counts only from here on, when no newer report came to correct it.
+  MoodInstant trusted_from{};
 };
 
 struct MoodPlayback {
@@ -43,6 +56,7 @@ struct MoodPlayback {
   std::optional<SongSeen> song_seen;
   std::optional<MoodInstant> song_ends_at;
   std::optional<Listening> listening;
+  std::optional<ListenClock> listen_clock;  // of `listening`'s song
   QqStatus qq_status;
 };
 

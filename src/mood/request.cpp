@@ -4,6 +4,7 @@
 
 #include "base/utf.h"
 #include "mood/likes.h"
+#include "mood/road.h"
 #include "mood/routine.h"
 #include "ucd/ucd.h"
 
@@ -81,6 +82,7 @@ std::string work_block_line(const RoutineDays& routine, When when) {
 void reset_playback(MoodPlayback& p) {
   p.playlist_history_id.reset();
   p.listening.reset();
+  p.listen_clock.reset();
   p.current_song.reset();
   p.song_ends_at.reset();
   p.song_seen.reset();
@@ -193,8 +195,7 @@ std::vector<std::string> mood_recent_artists(const Memory& history) {
 MoodJob start_mood_request(MoodState& state, Memory& history, MoodPlayback& playback, uint64_t& request_id,
                            const MoodSettings& settings, MoodRequest request,
                            std::chrono::steady_clock::time_point now) {
-  if (playback.listening && playback.playlist_history_id)
-    score_listen(history, playback.playlist_history_id, *playback.listening);
+  close_listen(playback, history, now);
   reset_playback(playback);
   ++request_id;
   MoodJob job;

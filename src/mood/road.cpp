@@ -1,5 +1,7 @@
 #include "mood/road.h"
 
+#include <algorithm>
+#include <cmath>
 #include <utility>
 
 #include "base/utf.h"
@@ -16,10 +18,7 @@ std::optional<QqPlayJob> begin_mood_song(const MoodState& state, MoodPlayback& p
   const Playlist* playlist = state.ready_playlist();
   if (!playlist || index >= playlist->songs.size()) return std::nullopt;
   pb.qq_status.value = QqStatus::Starting{};
-  if (!pb.listening || pb.listening->song != index) {
-    std::optional<Listening> old = std::exchange(pb.listening, std::nullopt);
-    if (old && pb.playlist_history_id) score_listen(history, pb.playlist_history_id, *old);
-  }
+  if (!pb.listening || pb.listening->song != index) close_listen(pb, history, now);
   // A song of its own wipes what supervision knew of the last one; a resend
   // of the same song keeps its once-only mark.
   if (pb.resent_song != index) pb.resent_song.reset();
@@ -30,14 +29,31 @@ std::optional<QqPlayJob> begin_mood_song(const MoodState& state, MoodPlayback& p
   return QqPlayJob{playlist->songs[index].id, request_id, index};
 }
 
-void let_mood_playlist_go(MoodPlayback& pb, Memory& history) {
-  std::optional<Listening> old = std::exchange(pb.listening, std::nullopt);
-  if (old && pb.playlist_history_id) score_listen(history, pb.playlist_history_id, *old);
+void let_mood_playlist_go(MoodPlayback& pb, Memory& history, MoodInstant now) {
+  close_listen(pb, history, now);
   pb.current_song.reset();
   pb.song_ends_at.reset();
   pb.song_sent.reset();
   pb.resent_song.reset();
   pb.song_seen.reset();
+}
+
+void credit_listen(MoodPlayback& pb, MoodInstant now) {
+  if (!pb.listening || !pb.listen_clock || now < pb.listen_clock->trusted_from) return;
+  const ListenClock& clock = *pb.listen_clock;
+  double position = clock.position;
+  if (clock.playing) position += clock.rate * std::max(0.0, std::chrono::duration<double>(now - clock.at).count());
+  position = std::clamp(position, 0.0, std::max(clock.length, 0.0));
+  Listening& listen = *pb.listening;
+  listen.heard = std::isnan(listen.heard) ? position : std::max(listen.heard, position);
+  listen.length = clock.length;
+}
+
+void close_listen(MoodPlayback& pb, Memory& history, MoodInstant now) {
+  credit_listen(pb, now);
+  pb.listen_clock.reset();
+  std::optional<Listening> old = std::exchange(pb.listening, std::nullopt);
+  if (old && pb.playlist_history_id) score_listen(history, pb.playlist_history_id, *old);
 }
 
 MoodStep step_mood_song(const MoodState& state, const MoodPlayback& pb, bool forward) {

@@ -33,7 +33,14 @@ std::optional<QqPlayJob> begin_mood_song(const MoodState& state, MoodPlayback& p
                                          uint64_t request_id, size_t index, MoodInstant now);
 
 // Supervision gives the playlist up: the listen is scored, nothing is current.
-void let_mood_playlist_go(MoodPlayback& playback, Memory& history);
+void let_mood_playlist_go(MoodPlayback& playback, Memory& history, MoodInstant now);
+
+// Raises the open listen to where its song must be by now, by the listen
+// clock (nothing while the clock's reading is not yet trusted).
+void credit_listen(MoodPlayback& playback, MoodInstant now);
+// Closes the open listen, credited up to now, and scores it; the clock goes
+// with it.
+void close_listen(MoodPlayback& playback, Memory& history, MoodInstant now);
 
 // Next or previous: a song of the playlist to play, or none when the system
 // media session should get the key (3 next, 4 previous).

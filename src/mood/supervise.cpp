@@ -11,7 +11,7 @@ namespace velka {
 namespace {
 
 constexpr std::string_view kQqMark = "QQMusic";
-constexpr double kSendGrace = 8, kEndWindow = 12, kTail = 20, kSettle = 3, kStaleMargin = 0.5;
+constexpr double kSendGrace = 8, kEndWindow = 12, kTail = 20, kSettle = 3;
 constexpr double kAdvancePoint = 1.45, kEarlyWake = 1.2, kRetryWait = 1.5;
 constexpr uint32_t kPollMs = 400;
 
@@ -56,8 +56,15 @@ std::optional<size_t> find_playlist_song(const std::vector<PlaylistSong>& songs,
 SupervisionStep supervise_mood_playlist(const MoodState& state, MoodPlayback& pb, Memory& history,
                                         const std::optional<MoodMediaView>& media, MoodInstant now, double unix_now) {
   SupervisionStep step;
+  // The listen is brought up to now before anything reads it: between jumps
+  // the session reports nothing, so its song has run on since the last run.
+  credit_listen(pb, now);
   const Playlist* playlist = state.ready_playlist();
-  if (!playlist || !pb.current_song || !media || media->source_app.find(kQqMark) == std::string::npos) return step;
+  if (!playlist || !pb.current_song || !media || media->source_app.find(kQqMark) == std::string::npos) {
+    // QQ Music is gone from the session: its song runs on no longer.
+    pb.listen_clock.reset();
+    return step;
+  }
   const size_t c = *pb.current_song, n = playlist->songs.size();
   const std::optional<size_t> m = find_playlist_song(playlist->songs, media->title, media->artist);
 
@@ -74,11 +81,14 @@ SupervisionStep supervise_mood_playlist(const MoodState& state, MoodPlayback& pb
     near_end = pb.listening->heard >= pb.listening->length - kTail;
 
   const std::optional<MoodTimeline>& tl = media->timeline;
+  // A song's first reading may still carry the last song's timeline; a
+  // report that corrects it comes within the settle time. After that the
+  // reading stands, however late it reached the island: the session reports
+  // nothing more while the song plays on as the reading says.
   bool untrusted = false;
   if (m) {
-    if (!pb.song_seen || pb.song_seen->song != *m) pb.song_seen = SongSeen{now, *m, unix_now};
-    untrusted = seconds_between(pb.song_seen->at, now) < kSettle ||
-                (tl && pb.song_seen->unix_seconds > tl->updated_unix + kStaleMargin);
+    if (!pb.song_seen || pb.song_seen->song != *m) pb.song_seen = SongSeen{now, *m};
+    untrusted = seconds_between(pb.song_seen->at, now) < kSettle;
   }
   const bool timeline_ok = tl && tl->length > 1;
   double position = 0, remaining = 0;
@@ -90,16 +100,24 @@ SupervisionStep supervise_mood_playlist(const MoodState& state, MoodPlayback& pb
   }
   const bool usable = tl && !untrusted && tl->length > 1;
 
-  // The listen follows the matched song.
+  // The listen follows the matched song, and its clock the latest reading.
   if (m) {
     if (!pb.listening || pb.listening->song != *m) {
-      if (pb.listening && pb.playlist_history_id) score_listen(history, pb.playlist_history_id, *pb.listening);
+      close_listen(pb, history, now);
       pb.listening = Listening{*m, 0, 0};
     }
     if (usable) {
       pb.listening->heard = std::isnan(pb.listening->heard) ? position : std::max(pb.listening->heard, position);
       pb.listening->length = tl->length;
     }
+    if (timeline_ok)
+      pb.listen_clock = ListenClock{position, tl->length, tl->rate, media->playing, now,
+                                    untrusted ? after(pb.song_seen->at, kSettle) : now};
+    else
+      pb.listen_clock.reset();
+  } else {
+    // Something else plays: the playlist song stopped where it was credited.
+    pb.listen_clock.reset();
   }
 
   const std::string plays = mood_log_text(media->title) + " / " + mood_log_text(media->artist);
@@ -113,14 +131,13 @@ SupervisionStep supervise_mood_playlist(const MoodState& state, MoodPlayback& pb
   };
   auto let_go = [&] {
     step.log = "mood: letting the playlist go at song " + std::to_string(c + 1) + ": QQ Music plays " + plays;
-    let_mood_playlist_go(pb, history);
+    let_mood_playlist_go(pb, history, now);
   };
 
   if (m) {
     const bool advancing = media->playing && timeline_ok && *m + 1 < n;
     // The last song sends nothing, yet its check still comes just before the
-    // end: the session reports a timeline only when it jumps, so without that
-    // run the listen would keep the position of the song's first report.
+    // end, where it brings the listen up to the song's end.
     const bool last_checked = media->playing && timeline_ok && *m + 1 == n && remaining > kAdvancePoint;
     if (recent && s != *m)
       step.timer_ms = kPollMs;

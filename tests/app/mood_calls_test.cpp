@@ -5,6 +5,8 @@
 // on show.
 #include <gtest/gtest.h>
 
+#include <functional>
+
 #include "app/mood_calls.h"
 #include "app/panel_actions.h"
 #include "app/apply_events.h"
@@ -42,16 +44,25 @@ struct MoodIsland : test::Island {
     }
     apply_ui_event(app, UiEvent::Mood{MoodUpdate{MoodUpdate::Ready{p}}, app.mood_request_id});
   }
-  // QQ Music's session as the media thread reports it, its timeline read now.
-  void qq_plays(const std::string& title, double position, double length, bool playing = true) {
+  // QQ Music's session as the media thread reports it: its timeline was
+  // reported `age` seconds before the report reaches the island.
+  void qq_plays(const std::string& title, double position, double length, bool playing = true, double age = 0) {
     MediaInfo info;
     info.has_session = true;
     info.title = title;
     info.artist = "singer";
     info.source_app = "QQMusic.exe";
     info.playing = playing;
-    info.timeline = MediaTimeline{position, length, static_cast<double>(host->unix_ms) / 1000.0, 1};
+    info.timeline = MediaTimeline{position, length, static_cast<double>(host->unix_ms) / 1000.0 - age, 1};
     apply_ui_event(app, UiEvent::Media{info});
+  }
+  void nothing_plays() { apply_ui_event(app, UiEvent::Media{MediaInfo{}}); }
+  // Timer 17 fires when it is due.
+  void step_timer_fires() {
+    const std::optional<uint32_t> ms = step_timer();
+    ASSERT_TRUE(ms);
+    host->advance(std::chrono::milliseconds(*ms));
+    on_island_timer(app, kMoodStepTimer);
   }
   // QQ Music starts the song a second after its send and reports again 4 s
   // in (the first report of a song is not yet trusted).
@@ -265,8 +276,111 @@ TEST(MoodSupervision, ASkippedSongIsScoredSkipped) {
   island.wait(2);
   run_panel_action(app, PanelAction::at(K::PlaySong, 2));  // the user skips ahead
   EXPECT_EQ(island.heard(0).fate, SongFate::Skipped);
-  EXPECT_EQ(island.heard(0).secs, 40.0f);
+  EXPECT_FLOAT_EQ(island.heard(0).secs, 42.0f);  // it ran on 2 s after the seek
   EXPECT_EQ(island.heard(0).length, 200.0f);
+}
+
+// The media thread reports a song once, when it comes on (a second after its
+// send), and nothing more while it plays; whatever closes the listen credits
+// it with where the song must be by then.
+TEST(MoodSupervision, AListenClosedBetweenReportsCountsWhatPlayedSince) {
+  using Island = MoodIsland;
+  const std::function<void(Island&)> pick = [](Island& i) { run_panel_action(i.app, PanelAction::at(K::PlaySong, 2)); };
+  const std::function<void(Island&)> skip_in_qq = [](Island& i) { i.qq_plays("song 2", 0, 200); };
+  const std::function<void(Island&)> next_key = [](Island& i) { step_mood_playlist(i.app, true); };
+  const std::function<void(Island&)> new_request = [](Island& i) { request_mood_for_now(i.app); };
+  const std::function<void(Island&)> other_music = [](Island& i) { i.qq_plays("Something else", 0, 180); };
+  const std::function<void(Island&)> plays_on = [](Island&) {};
+  struct Case {
+    const char* what;
+    double played;  // seconds of playing before `meanwhile`
+    std::function<void(Island&)> meanwhile;
+    double later;  // seconds after it
+    std::function<void(Island&)> close;
+    SongFate fate;
+    float secs;
+  } cases[] = {
+      {"song 3 picked in the Mood view at 60 s", 60, plays_on, 0, pick, SongFate::Skipped, 60},
+      {"song 3 chosen inside QQ Music at 60 s", 60, plays_on, 0, skip_in_qq, SongFate::Skipped, 60},
+      {"Next at 60 s", 60, plays_on, 0, next_key, SongFate::Skipped, 60},
+      {"a new request at 60 s", 60, plays_on, 0, new_request, SongFate::Skipped, 60},
+      {"other music at 60 s", 60, plays_on, 0, other_music, SongFate::Skipped, 60},
+      {"song 3 picked at 0.85 of the length", 170, plays_on, 0, pick, SongFate::Whole, 170},
+      {"song 3 chosen inside QQ Music at 0.85", 170, plays_on, 0, skip_in_qq, SongFate::Whole, 170},
+      {"a new request at 0.85", 170, plays_on, 0, new_request, SongFate::Whole, 170},
+      {"other music at 0.85", 170, plays_on, 0, other_music, SongFate::Whole, 170},
+      // Only what played counts.
+      {"paused at 30 s, picked 5 min later", 30, [](Island& i) { i.qq_plays("song 0", 30, 200, false); }, 300, pick,
+       SongFate::Skipped, 30},
+      {"paused at 30 s, resumed 20 s later, skipped 30 s after", 30,
+       [](Island& i) {
+         i.qq_plays("song 0", 30, 200, false);
+         i.wait(20);
+         i.qq_plays("song 0", 30, 200);
+       },
+       30, skip_in_qq, SongFate::Skipped, 60},
+      {"QQ Music closed at 40 s, a new request 10 min later", 40, [](Island& i) { i.nothing_plays(); }, 600,
+       new_request, SongFate::Skipped, 40},
+      {"a seek back to 10 s at 150 s, picked 20 s later", 150, [](Island& i) { i.qq_plays("song 0", 10, 200); }, 20,
+       pick, SongFate::Some, 150},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Island island;
+    request_mood_for_now(island.app);
+    island.make_ready(3);
+    island.wait(1);
+    island.qq_plays("song 0", 0, 200);
+    island.wait(c.played);
+    c.meanwhile(island);
+    island.wait(c.later);
+    c.close(island);
+    const Heard& song = island.app.mood_memory.lists.front().songs.at(0);
+    EXPECT_EQ(song.fate, c.fate);
+    EXPECT_NEAR(song.secs, c.secs, 0.01);
+    EXPECT_EQ(song.length, 200.0f);
+    auto saved = read_mood_history(read_whole_file(*island.app.mood_memory.path).value_or(""));
+    ASSERT_TRUE(saved);
+    EXPECT_EQ(saved->front().songs.at(0).fate, c.fate);
+  }
+}
+
+// The one report of a song reaches the island a little after the session
+// made it (the media thread waits 250 ms, the interface thread may be busy):
+// the next playlist song still follows, sent by timer 17 just before the end
+// or, when QQ Music goes on to a song of its own 5 s early, in answer to it.
+TEST(MoodSupervision, ALateFirstReportStillLeadsToTheNextSong) {
+  struct Case {
+    double age;
+    bool qq_goes_on;
+  } cases[] = {{0.3, false}, {0.6, false}, {1.0, false}, {0.3, true}, {0.6, true}, {1.0, true}};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(testing::Message() << c.age << " s late" << (c.qq_goes_on ? ", QQ Music goes on early" : ""));
+    MoodIsland island;
+    App& app = island.app;
+    request_mood_for_now(app);
+    island.make_ready(3);
+    island.wait(1);
+    island.qq_plays("song 0", 0, 200, true, c.age);
+    if (c.qq_goes_on) {
+      island.wait(195 - c.age);
+      island.qq_plays("Not ours", 0, 180);
+    } else {
+      island.step_timer_fires();
+    }
+    ASSERT_EQ(island.plays.size(), 2u);
+    EXPECT_EQ(island.plays[1].song, 1u);
+    EXPECT_EQ(app.mood_playback.current_song, 1u);
+    EXPECT_EQ(island.heard(0).fate, SongFate::Whole);
+    // Song 2 comes on and is followed the same way.
+    island.wait(1);
+    island.qq_plays("song 1", 0, 150, true, c.age);
+    EXPECT_EQ(app.mood_playback.current_song, 1u);
+    EXPECT_FALSE(app.mood_playback.song_sent);
+    island.step_timer_fires();
+    ASSERT_EQ(island.plays.size(), 3u);
+    EXPECT_EQ(island.plays[2].song, 2u);
+  }
 }
 
 TEST(MoodSupervision, QqMusicGoingOnAtTheEndMovesOnAndOtherMusicLetsGo) {
@@ -279,6 +393,8 @@ TEST(MoodSupervision, QqMusicGoingOnAtTheEndMovesOnAndOtherMusicLetsGo) {
   island.qq_plays("Not ours", 0, 180);
   ASSERT_EQ(island.plays.size(), 2u);
   EXPECT_EQ(island.plays[1].song, 1u);
+  EXPECT_EQ(island.heard(0).fate, SongFate::Whole);
+  EXPECT_NEAR(island.heard(0).secs, 95, 0.01);
 
   // Song 1 comes on; halfway through, the user plays something else.
   island.song_comes_on(1, 200);
@@ -291,7 +407,7 @@ TEST(MoodSupervision, QqMusicGoingOnAtTheEndMovesOnAndOtherMusicLetsGo) {
   EXPECT_FALSE(app.mood_playback.listening);
   EXPECT_FALSE(island.step_timer());
   EXPECT_EQ(island.heard(1).fate, SongFate::Some);
-  EXPECT_EQ(island.heard(1).secs, 104.0f);
+  EXPECT_NEAR(island.heard(1).secs, 124, 0.01);  // 20 s on from its last report
   // Let go: later reports change nothing.
   island.wait(60);
   island.qq_plays("song 2", 0, 200);

@@ -208,8 +208,9 @@ TEST(MoodRoad, ATypedMoodPlaysThroughAndEveryListenIsKept) {
     SCOPED_TRACE(kSongs[i].title);
     EXPECT_EQ(r.songs[i].id, kSongs[i].id);
     EXPECT_EQ(r.songs[i].fate, SongFate::Whole);
-    // Measured 1.2 s before the end, when the check came.
-    EXPECT_NEAR(r.songs[i].secs, kSongs[i].length - 1.2, 0.01);
+    // Closed when the next song was sent, 1.2 s before the end; the last one
+    // ran to its end before QQ Music went on.
+    EXPECT_NEAR(r.songs[i].secs, i + 1 < 3 ? kSongs[i].length - 1.2 : kSongs[i].length, 0.01);
     EXPECT_EQ(r.songs[i].length, static_cast<float>(kSongs[i].length));
   }
 }

@@ -162,7 +162,7 @@ TEST(MoodStartRequest, ScoresTheOpenListenOnceAndResetsPlayback) {
   pb.current_song = 1;
   pb.resent_song = 1;
   pb.song_sent = SongSent{1, {}};
-  pb.song_seen = SongSeen{{}, 1, 5};
+  pb.song_seen = SongSeen{{}, 1};
   pb.song_ends_at = MoodInstant{};
   MoodState state;
   uint64_t id = 6;

@@ -65,7 +65,7 @@ TEST(MoodRoad, PlayingKeepsTheListenOfTheSameSongAndScoresAnotherOnce) {
   MoodPlayback pb;
   pb.playlist_history_id = 3;
   pb.listening = Listening{1, 150, 200};
-  pb.song_seen = SongSeen{{}, 1, 0};
+  pb.song_seen = SongSeen{{}, 1};
   const auto now = std::chrono::steady_clock::now();
   EXPECT_FALSE(begin_mood_song(state, pb, memory, 1, 3, now));  // past the songs
   begin_mood_song(state, pb, memory, 1, 1, now);

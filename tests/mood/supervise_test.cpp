@@ -77,7 +77,7 @@ TEST_F(Supervision, ChecksJustBeforeTheEndAndAdvances) {
   step = run("One", at(208.7, 210));  // 1.3 s left: the next song now
   EXPECT_EQ(step.play, 1u);
   EXPECT_FALSE(step.log);
-  EXPECT_EQ(pb_.listening->heard, 208.7);
+  EXPECT_NEAR(pb_.listening->heard, 208.8, 1e-6);  // it ran on from 10 s for 198.8 s
   EXPECT_EQ(pb_.listening->length, 210);
 }
 
@@ -112,7 +112,7 @@ TEST_F(Supervision, TheLastSongIsCheckedBeforeItsEndSoItsListenCounts) {
   step = run("Not ours", at(0, 180));
   EXPECT_EQ(step.log, "mood: letting the playlist go at song 5: QQ Music plays Not ours / S");
   EXPECT_EQ(memory_.lists[0].songs[4].fate, SongFate::Whole);
-  EXPECT_NEAR(memory_.lists[0].songs[4].secs, 198.8, 1e-3);
+  EXPECT_NEAR(memory_.lists[0].songs[4].secs, 200, 1e-3);  // it ran on to its end
 }
 
 TEST_F(Supervision, FollowsTheUserAndScoresTheLeftSong) {
@@ -125,7 +125,7 @@ TEST_F(Supervision, FollowsTheUserAndScoresTheLeftSong) {
   auto step = run("Five", at(3, 200));  // picked inside QQ Music
   EXPECT_FALSE(step.log || step.play);
   EXPECT_EQ(pb_.current_song, 4u);
-  EXPECT_EQ(memory_.lists[0].songs[1].secs, 60.0f);
+  EXPECT_EQ(memory_.lists[0].songs[1].secs, 70.0f);  // 10 s on from its last report
   EXPECT_EQ(memory_.lists[0].songs[1].fate, SongFate::Skipped);
   EXPECT_EQ(pb_.listening->song, 4u);
 }
