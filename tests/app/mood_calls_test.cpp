@@ -354,7 +354,8 @@ TEST(MoodSupervision, ALateFirstReportStillLeadsToTheNextSong) {
     double age;
     bool qq_goes_on;
   } cases[] = {{0.3, false}, {0.6, false}, {1.0, false}, {0.3, true}, {0.6, true}, {1.0, true}};
-  for (const Case& c : cases) {
+  // Each case on its own, so that one failed assertion does not end the table.
+  auto check = [](const Case& c) {
     SCOPED_TRACE(testing::Message() << c.age << " s late" << (c.qq_goes_on ? ", QQ Music goes on early" : ""));
     MoodIsland island;
     App& app = island.app;
@@ -380,7 +381,8 @@ TEST(MoodSupervision, ALateFirstReportStillLeadsToTheNextSong) {
     island.step_timer_fires();
     ASSERT_EQ(island.plays.size(), 3u);
     EXPECT_EQ(island.plays[2].song, 2u);
-  }
+  };
+  for (const Case& c : cases) check(c);
 }
 
 TEST(MoodSupervision, QqMusicGoingOnAtTheEndMovesOnAndOtherMusicLetsGo) {
