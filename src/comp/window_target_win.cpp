@@ -2,6 +2,9 @@
 
 #include <algorithm>
 #include <cstring>
+#include <optional>
+#include <string>
+#include <utility>
 
 #include "comp/raster_win.h"
 #include "comp/scene_frame.h"
@@ -30,13 +33,25 @@ std::unexpected<CompError> fail(const GfxError& e) { return comp_fail(e.text());
 class LayeredWindowTarget final : public WindowTarget {
  public:
   LayeredWindowTarget(HWND window, std::shared_ptr<Gfx> gfx, ComPtr<ID2D1DeviceContext> dc)
-      : window_(window), gfx_(std::move(gfx)), dc_(std::move(dc)) {}
-  ~LayeredWindowTarget() override { release_dib(); }
+      : window_(window), gfx_(std::move(gfx)), dc_(std::move(dc)), generation_(gfx_->device_generation) {
+    rasterizer_.emplace(*gfx_, dc_.Get(), &layers_);
+  }
+  ~LayeredWindowTarget() override {
+    release_dib();
+    if (region_) DeleteObject(region_);
+  }
 
-  void place(const RECT& area) {
-    if (!follow_window_ && EqualRect(&area, &area_)) return;
+  void place(const RECT& area, WindowCover cover) {
+    if (!follow_window_ && cover == cover_ && EqualRect(&area, &area_)) return;
+    // A whole window that only moves shows the same pixels elsewhere: the
+    // next frame moves them and draws only what changed.
+    const bool moved_only = !follow_window_ && cover == WindowCover::Whole && cover_ == WindowCover::Whole &&
+                            area.right - area.left == area_.right - area_.left &&
+                            area.bottom - area.top == area_.bottom - area_.top;
     follow_window_ = false;
+    cover_ = cover;
     area_ = area;
+    if (moved_only) return;
     frames_.invalidate();
     shown_ = {};
   }
@@ -57,54 +72,90 @@ class LayeredWindowTarget final : public WindowTarget {
     }
   }
 
+  void set_region(HRGN region) {
+    if (region_) DeleteObject(region_);
+    region_ = region;
+    region_due_ = true;
+  }
+
+  void fail_next_draw(HRESULT hr) { fail_next_ = hr; }
+
   CompResult present(IslandScene& scene) override {
+    // What was made over devices that another window found lost is dead
+    // as well, whether or not this window's calls have failed yet.
+    if (lost_ || generation_ != gfx_->device_generation)
+      if (auto ok = recover(); !ok) return ok;
+    CompResult shown = show(scene);
+    if (shown || !lost_) return shown;
+    // Lost under this frame: the same frame again, whole, on new devices.
+    if (auto ok = recover(); !ok) return ok;
+    return show(scene);
+  }
+
+ private:
+  // Buffers smaller than this are not shrunk further (a sliver's few cells).
+  static constexpr uint64_t kMinBuffer = 256 * 256;
+
+  CompResult show(IslandScene& scene) {
     if (follow_window_ && !GetWindowRect(window_, &area_))
       return fail(gfx_error("GetWindowRect", HRESULT_FROM_WIN32(GetLastError())));
     const auto w = static_cast<uint32_t>(std::max<LONG>(area_.right - area_.left, 0));
     const auto h = static_cast<uint32_t>(std::max<LONG>(area_.bottom - area_.top, 0));
     if (w == 0 || h == 0) return {};
     RectF damage = frames_.prepare(scene, static_cast<float>(w), static_cast<float>(h));
-    // The window is only the part of the work area the frame draws into:
-    // a new part is drawn whole, the same part only where it changed.
-    const RectF surface = follow_window_ ? RectF{0, 0, static_cast<float>(w), static_cast<float>(h)}
-                                         : choose_surface(shown_, display_bounds(frames_.prepared()),
-                                                          static_cast<float>(w), static_cast<float>(h));
+    // The island's window is only the part of the work area the frame
+    // draws into: a new part is drawn whole, the same part only where it
+    // changed. Any other window shows all of its area.
+    const RectF surface = follow_window_ || cover_ == WindowCover::Whole
+                              ? RectF{0, 0, static_cast<float>(w), static_cast<float>(h)}
+                              : choose_surface(shown_, display_bounds(frames_.prepared()), static_cast<float>(w),
+                                               static_cast<float>(h));
     const auto sw = static_cast<uint32_t>(surface.w), sh = static_cast<uint32_t>(surface.h);
     const bool grow = sw > width_ || sh > height_;
     const bool shrink = uint64_t{width_} * height_ > 4 * std::max<uint64_t>(uint64_t{sw} * sh, kMinBuffer);
     const bool same = presented_once_ && !grow && !shrink && surface.x == shown_.x && surface.y == shown_.y &&
                       surface.w == shown_.w && surface.h == shown_.h;
+    const POINT dst{area_.left + static_cast<LONG>(surface.x), area_.top + static_cast<LONG>(surface.y)};
+    const bool moved = same && (dst.x != shown_at_.x || dst.y != shown_at_.y);
     if (same) damage = intersect_rect(damage, surface);
     else damage = surface;
-    if (!(damage.w > 0) || !(damage.h > 0)) return {};
+    const bool draw = damage.w > 0 && damage.h > 0;
+    if (!draw && !moved) return {};
     // Growing keeps the larger side of the old buffers, so a panel that
     // widens and then heightens does not make them twice.
     if (grow || shrink)
       if (auto ok = shrink ? resize(sw, sh) : resize(std::max(sw, width_), std::max(sh, height_)); !ok)
-        return fail(ok.error());
+        return failed(ok.error());
 
     const Point origin{surface.x, surface.y};
-    // The changed rectangle in the surface's pixels.
-    const auto x0 = static_cast<uint32_t>(damage.x - origin.x), y0 = static_cast<uint32_t>(damage.y - origin.y);
-    const auto x1 = static_cast<uint32_t>(damage.right() - origin.x);
-    const auto y1 = static_cast<uint32_t>(damage.bottom() - origin.y);
-    // A frame that only turns or shifts what the last one drew is put
-    // together on the CPU from kept rasters, straight into the window's
-    // pixels; the others are drawn through Direct2D and read back.
-    if (rasters_.draw(frames_.prepared(), damage, origin, static_cast<uint32_t*>(bits_), width_, rasterize_)) {
-      frames_.drawn();
-      ++counts.from_rasters;
-    } else if (auto drawn = draw_through_device(damage, origin, x0, y0, x1, y1); !drawn) {
-      return drawn;
+    RECT dirty{};
+    if (draw) {
+      // The changed rectangle in the surface's pixels.
+      const auto x0 = static_cast<uint32_t>(damage.x - origin.x), y0 = static_cast<uint32_t>(damage.y - origin.y);
+      const auto x1 = static_cast<uint32_t>(damage.right() - origin.x);
+      const auto y1 = static_cast<uint32_t>(damage.bottom() - origin.y);
+      dirty = {static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
+      // A frame that only turns or shifts what the last one drew is put
+      // together on the CPU from kept rasters, straight into the window's
+      // pixels; the others are drawn through Direct2D and read back.
+      if (rasters_.draw(frames_.prepared(), damage, origin, static_cast<uint32_t*>(bits_), width_, rasterize_)) {
+        frames_.drawn();
+        ++counts.from_rasters;
+      } else if (auto drawn = draw_through_device(damage, origin, x0, y0, x1, y1); !drawn) {
+        return drawn;
+      }
+      GdiFlush();
     }
-    GdiFlush();
 
     // Moved, resized and drawn in one call, so the screen never shows the
-    // new place with the old pixels.
-    POINT dst{area_.left + static_cast<LONG>(surface.x), area_.top + static_cast<LONG>(surface.y)}, src_at{0, 0};
+    // new place with the old pixels. A new shape goes on before a larger
+    // window and after a smaller one, so that neither picture is cut by
+    // the other's shape.
+    POINT src_at{0, 0};
     SIZE size{static_cast<LONG>(sw), static_cast<LONG>(sh)};
+    const bool region_first = size.cx >= shown_size_.cx && size.cy >= shown_size_.cy;
+    if (region_first) apply_region();
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
-    RECT dirty{static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
     UPDATELAYEREDWINDOWINFO info{};
     info.cbSize = sizeof info;
     info.pptDst = &dst;
@@ -113,21 +164,20 @@ class LayeredWindowTarget final : public WindowTarget {
     info.pptSrc = &src_at;
     info.pblend = &blend;
     info.dwFlags = ULW_ALPHA;
-    info.prcDirty = same ? &dirty : nullptr;
+    info.prcDirty = same && !moved ? &dirty : nullptr;
     if (!UpdateLayeredWindowIndirect(window_, &info)) {
       info.prcDirty = nullptr;  // some systems refuse a dirty rectangle; the whole surface is current anyway
       if (!UpdateLayeredWindowIndirect(window_, &info))
         return fail(gfx_error("UpdateLayeredWindowIndirect", HRESULT_FROM_WIN32(GetLastError())));
     }
+    if (!region_first) apply_region();
     shown_ = surface;
+    shown_at_ = dst;
+    shown_size_ = size;
     presented_once_ = true;
     ++counts.shown;
     return {};
   }
-
- private:
-  // Buffers smaller than this are not shrunk further (a sliver's few cells).
-  static constexpr uint64_t kMinBuffer = 256 * 256;
 
   CompResult draw_through_device(const RectF& damage, Point origin, uint32_t x0, uint32_t y0, uint32_t x1,
                                  uint32_t y1) {
@@ -138,13 +188,14 @@ class LayeredWindowTarget final : public WindowTarget {
       frames_.draw(canvas, damage, origin);
     }
     HRESULT hr = dc_->EndDraw();
+    if (FAILED(fail_next_)) hr = std::exchange(fail_next_, S_OK);
     dc_->SetTarget(nullptr);
     if (FAILED(hr)) {
       width_ = height_ = 0;  // remade, and drawn whole, next time
       presented_once_ = false;
       frames_.invalidate();
       rasters_.clear();
-      return fail(gfx_error("ID2D1DeviceContext::EndDraw", hr));
+      return failed(gfx_error("ID2D1DeviceContext::EndDraw", hr));
     }
     auto* dib = static_cast<uint8_t*>(bits_);
     auto copied = bitmaps_.read({x0, y0, x1, y1}, [&](const uint8_t* bits, uint32_t pitch) {
@@ -152,8 +203,59 @@ class LayeredWindowTarget final : public WindowTarget {
         std::memcpy(dib + (static_cast<size_t>(y) * width_ + x0) * 4, bits + static_cast<size_t>(y) * pitch + x0 * 4,
                     (x1 - x0) * 4);
     });
-    if (!copied) return fail(copied.error());
+    if (!copied) return failed(copied.error());
     return {};
+  }
+
+  // A failed call of the device; one that says the device is gone marks
+  // it lost, so that the frame is drawn again on new devices.
+  std::unexpected<CompError> failed(const GfxError& e) {
+    if (gfx_device_lost(e.hr)) {
+      lost_ = true;
+      lost_by_ = e.text();
+    }
+    return fail(e);
+  }
+
+  // New devices when no other window has made them since this one's were
+  // made, then this window's device context and everything made over the
+  // old one: bitmaps, layer targets, kept rasters and the rasterizer's
+  // atlas. The next frame is drawn whole.
+  CompResult recover() {
+    if (generation_ == gfx_->device_generation) {
+      if (auto made = recreate_gfx_device(*gfx_); !made) return fail(made.error());
+      if (gfx_->on_device_remade)
+        gfx_->on_device_remade("graphics device lost (" + (lost_by_.empty() ? std::string("another window") : lost_by_) +
+                               "); drawing on a new one" + (gfx_->warp ? " (WARP)" : ""));
+    }
+    auto dc = create_device_context(*gfx_);
+    if (!dc) {
+      lost_ = true;
+      return fail(dc.error());
+    }
+    (*dc)->SetDpi(96, 96);
+    rasterizer_.reset();
+    rasters_.clear();
+    layers_.clear();
+    bitmaps_.reset();
+    release_dib();
+    dc_ = std::move(*dc);
+    rasterizer_.emplace(*gfx_, dc_.Get(), &layers_);
+    width_ = height_ = 0;
+    presented_once_ = false;
+    frames_.invalidate();
+    shown_ = {};
+    generation_ = gfx_->device_generation;
+    lost_ = false;
+    lost_by_.clear();
+    return {};
+  }
+
+  void apply_region() {
+    if (!region_due_) return;
+    region_due_ = false;
+    HRGN region = std::exchange(region_, nullptr);
+    if (!SetWindowRgn(window_, region, TRUE) && region) DeleteObject(region);  // the window owns it once set
   }
 
   std::expected<void, GfxError> resize(uint32_t w, uint32_t h) {
@@ -193,11 +295,20 @@ class LayeredWindowTarget final : public WindowTarget {
   HWND window_;
   std::shared_ptr<Gfx> gfx_;
   ComPtr<ID2D1DeviceContext> dc_;
+  uint64_t generation_;  // of the devices dc_ and everything below were made over
+  bool lost_ = false;    // a call said the devices are gone
+  std::string lost_by_;  // which call, and what it said
+  HRESULT fail_next_ = S_OK;
   RECT area_{};  // the area the scene's pixels map onto, in screen pixels
   RectF shown_;  // the part of it the window shows now, in the area's pixels
+  POINT shown_at_{};  // where that part is on screen
+  SIZE shown_size_{};
   // Until placed, the window's own rectangle is the area, read at every
-  // frame, and the window shows all of it (its owner moves and sizes it).
+  // frame, and the window shows all of it.
   bool follow_window_ = true;
+  WindowCover cover_ = WindowCover::Drawn;
+  HRGN region_ = nullptr;  // the shape the next window update gives the window
+  bool region_due_ = false;
   ReadableTarget bitmaps_;  // drawn into, and read back into the DIB
   HDC mem_dc_ = nullptr;
   HBITMAP dib_ = nullptr;
@@ -208,9 +319,9 @@ class LayeredWindowTarget final : public WindowTarget {
   SceneFrames frames_;
   D2dLayerTargets layers_;
   RasterFrames rasters_;
-  D2dRasterizer rasterizer_{*gfx_, dc_.Get(), &layers_};
+  std::optional<D2dRasterizer> rasterizer_;  // made again with the device context
   Rasterizer rasterize_ = [this](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
-    return rasterizer_(jobs, blocks);
+    return (*rasterizer_)(jobs, blocks);
   };
 };
 
@@ -234,8 +345,17 @@ std::expected<void, GfxError> comp_attach_window(IslandScene& scene, HWND window
   return {};
 }
 
-void comp_place_window(IslandScene& scene, const RECT& area) {
-  if (auto* target = dynamic_cast<LayeredWindowTarget*>(scene.window_target.get())) target->place(area);
+void comp_place_window(IslandScene& scene, const RECT& area, WindowCover cover) {
+  if (auto* target = dynamic_cast<LayeredWindowTarget*>(scene.window_target.get())) target->place(area, cover);
+}
+
+void comp_set_window_region(IslandScene& scene, HRGN region) {
+  if (auto* target = dynamic_cast<LayeredWindowTarget*>(scene.window_target.get())) target->set_region(region);
+  else if (region) DeleteObject(region);
+}
+
+void comp_fail_next_draw(IslandScene& scene, HRESULT hr) {
+  if (auto* target = dynamic_cast<LayeredWindowTarget*>(scene.window_target.get())) target->fail_next_draw(hr);
 }
 
 CompResult comp_present(IslandScene& scene) {

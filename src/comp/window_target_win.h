@@ -4,13 +4,21 @@
 // premultiplied BGRA and presented with UpdateLayeredWindowIndirect (only
 // the changed rectangle while the window keeps its size).
 //
-// A window its owner moves and sizes (SetWindowPos) is presented whole at
-// the place and size it has at each frame. Once placed on an area of the
-// screen (comp_place_window, the island on its work area) the window
-// covers only the part of that area the frame draws into (choose_surface),
-// moved and resized in the same UpdateLayeredWindowIndirect call, so a
-// frame's buffers, read-back and window update cost what is on screen, not
-// the whole area.
+// A window shows the place and size it has at each frame until it is
+// placed (comp_place_window). From then on the frames move and size it, in
+// the same UpdateLayeredWindowIndirect call that draws them, so the screen
+// never shows a new place with the old pixels. The island, placed on its
+// work area, covers only the part of that area the frame draws into
+// (choose_surface), so a frame's buffers, read-back and window update cost
+// what is on screen, not the whole area; a watch bubble covers all of its
+// area, with the shape its owner gives it (comp_set_window_region) put on
+// at the same update.
+//
+// When a call of the device fails with a result that says the device is
+// gone (gfx_device_lost), the frame is drawn again, whole, on new devices
+// (recreate_gfx_device, told once through Gfx::on_device_remade), and every
+// other window on the same Gfx remakes what it drew with before its next
+// frame.
 //
 // The frame clock is the window's timer kFrameTimer: comp_schedule_frame
 // arms it for the next frame (at once after a change of the scene), the
@@ -38,10 +46,27 @@ std::shared_ptr<Typesetter> comp_scene_typesetter(std::shared_ptr<Gfx> gfx);
 // WS_EX_LAYERED and must not hold WS_EX_NOREDIRECTIONBITMAP).
 std::expected<void, GfxError> comp_attach_window(IslandScene& scene, HWND window, std::shared_ptr<Gfx> gfx);
 
+// How much of its area a placed window covers.
+enum class WindowCover {
+  Drawn,  // only the part the frame draws into (the island on its work area)
+  Whole,  // all of it (a watch bubble, whose clicks land where its area is)
+};
+
 // The screen rectangle (pixels) the scene's window pixels map onto; the
-// next frame draws everything there. From then on the frames move and size
-// the window, not its owner.
-void comp_place_window(IslandScene& scene, const RECT& area);
+// next frame draws everything there (only what changed, when a whole
+// window keeps its size and only moves). From then on the frames move and
+// size the window, not its owner.
+void comp_place_window(IslandScene& scene, const RECT& area, WindowCover cover = WindowCover::Drawn);
+
+// The region (SetWindowRgn; null: none) the window takes at the next
+// window update, with the place and pixels it shows. The window owns it
+// from then on; one not yet given is let go when another replaces it.
+void comp_set_window_region(IslandScene& scene, HRGN region);
+
+// For tests: the next EndDraw of the scene's window reports `hr` instead
+// of what it returned (a lost device: D2DERR_RECREATE_TARGET,
+// DXGI_ERROR_DEVICE_REMOVED, DXGI_ERROR_DEVICE_RESET).
+void comp_fail_next_draw(IslandScene& scene, HRESULT hr);
 
 // Lets go of what the frames no longer need while nothing moves: layer
 // bitmaps and device contexts, and buffers larger than the window shows.

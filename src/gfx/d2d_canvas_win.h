@@ -48,6 +48,12 @@ class D2dLayerTargets {
   // Lets go of every bitmap and context no layer holds now (the panels
   // that needed them are closed).
   void release_free();
+  // Lets every bitmap and context go, between paints (the device that
+  // made them was lost).
+  void clear() {
+    targets_.clear();
+    contexts_.clear();
+  }
 
  private:
   static constexpr uint32_t kKeepPaints = 30;

@@ -33,33 +33,56 @@ HRESULT make_d3d_device(D3D_DRIVER_TYPE driver, ComPtr<ID3D11Device>& out) {
   return hr;
 }
 
+// The Direct3D device, hardware first, and the Direct2D device over it.
+std::expected<void, GfxError> make_devices(ID2D1Factory1* factory, ComPtr<ID3D11Device>& d3d,
+                                           ComPtr<ID2D1Device>& d2d, bool& warp) {
+  warp = false;
+  HRESULT hw = make_d3d_device(D3D_DRIVER_TYPE_HARDWARE, d3d);
+  if (FAILED(hw)) {
+    HRESULT soft = make_d3d_device(D3D_DRIVER_TYPE_WARP, d3d);
+    if (FAILED(soft)) {
+      GfxError e{"D3D11CreateDevice", E_FAIL, {}};
+      e.message =
+          "no Direct3D 11 device (" + gfx_error("hardware", hw).text() + "; " + gfx_error("WARP", soft).text() + ")";
+      return std::unexpected(std::move(e));
+    }
+    warp = true;
+  }
+  ComPtr<IDXGIDevice> dxgi;
+  HRESULT hr = d3d.As(&dxgi);
+  if (FAILED(hr)) return std::unexpected(gfx_error("IDXGIDevice", hr));
+  hr = factory->CreateDevice(dxgi.Get(), d2d.ReleaseAndGetAddressOf());
+  if (FAILED(hr)) return std::unexpected(gfx_error("ID2D1Factory1::CreateDevice", hr));
+  return {};
+}
+
 }  // namespace
+
+bool gfx_device_lost(HRESULT hr) {
+  return hr == D2DERR_RECREATE_TARGET || hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET;
+}
+
+std::expected<void, GfxError> recreate_gfx_device(Gfx& gfx) {
+  if (!gfx.d2d_factory) return std::unexpected(gfx_error("recreate_gfx_device", E_POINTER));
+  ComPtr<ID3D11Device> d3d;
+  ComPtr<ID2D1Device> d2d;
+  bool warp = false;
+  if (auto made = make_devices(gfx.d2d_factory.Get(), d3d, d2d, warp); !made) return made;
+  gfx.d3d_device = std::move(d3d);
+  gfx.d2d_device = std::move(d2d);
+  gfx.warp = warp;
+  ++gfx.device_generation;
+  return {};
+}
 
 std::expected<Gfx, GfxError> create_gfx() {
   Gfx gfx;
-  HRESULT hw = make_d3d_device(D3D_DRIVER_TYPE_HARDWARE, gfx.d3d_device);
-  if (FAILED(hw)) {
-    HRESULT warp = make_d3d_device(D3D_DRIVER_TYPE_WARP, gfx.d3d_device);
-    if (FAILED(warp)) {
-      GfxError e{"D3D11CreateDevice", E_FAIL, {}};
-      e.message =
-          "no Direct3D 11 device (" + gfx_error("hardware", hw).text() + "; " + gfx_error("WARP", warp).text() + ")";
-      return std::unexpected(std::move(e));
-    }
-    gfx.warp = true;
-  }
-
-  ComPtr<IDXGIDevice> dxgi;
-  HRESULT hr = gfx.d3d_device.As(&dxgi);
-  if (FAILED(hr)) return std::unexpected(gfx_error("IDXGIDevice", hr));
-
   D2D1_FACTORY_OPTIONS options{};
-  hr = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options,
-                         reinterpret_cast<void**>(gfx.d2d_factory.GetAddressOf()));
+  HRESULT hr = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options,
+                                 reinterpret_cast<void**>(gfx.d2d_factory.GetAddressOf()));
   if (FAILED(hr)) return std::unexpected(gfx_error("D2D1CreateFactory", hr));
-
-  hr = gfx.d2d_factory->CreateDevice(dxgi.Get(), gfx.d2d_device.GetAddressOf());
-  if (FAILED(hr)) return std::unexpected(gfx_error("ID2D1Factory1::CreateDevice", hr));
+  if (auto made = make_devices(gfx.d2d_factory.Get(), gfx.d3d_device, gfx.d2d_device, gfx.warp); !made)
+    return std::unexpected(made.error());
 
   hr = DWriteCreateFactory(DWRITE_FACTORY_TYPE_SHARED, __uuidof(IDWriteFactory),
                            reinterpret_cast<IUnknown**>(gfx.dwrite_factory.GetAddressOf()));

@@ -11,7 +11,9 @@
 #include <wrl/client.h>
 
 #include <array>
+#include <cstdint>
 #include <expected>
+#include <functional>
 #include <map>
 #include <string>
 
@@ -45,6 +47,12 @@ struct Gfx {
   // The Direct3D device the Direct2D device was made over.
   ComPtr<ID3D11Device> d3d_device;
   bool warp = false;  // true when the hardware driver failed and WARP runs
+  // How many times the devices were made anew after a loss: whatever was
+  // made over an older pair (device contexts, bitmaps, brushes) is dead.
+  uint64_t device_generation = 0;
+  // Told once for each loss, with what failed, after the new devices are
+  // made (the program writes it to its log).
+  std::function<void(const std::string&)> on_device_remade;
 
   // Family names resolved against the system collection, by family code,
   // and for the Segoe UI code by size class (text, display). Empty until
@@ -61,6 +69,16 @@ struct Gfx {
 // Hardware Direct3D 11 with BGRA support, WARP when that fails (the error of
 // the hardware attempt is returned when both fail), then the factories.
 std::expected<Gfx, GfxError> create_gfx();
+
+// True for the results that say the device is gone for good (removed,
+// reset, or Direct2D asking for its target anew): nothing drawn over it
+// works again, and only new devices help.
+bool gfx_device_lost(HRESULT hr);
+
+// The Direct3D and Direct2D devices made again (hardware, WARP when that
+// fails), over the same factories, and the generation counted up. On
+// failure the old ones stay.
+std::expected<void, GfxError> recreate_gfx_device(Gfx& gfx);
 
 // A Direct2D device context over the Gfx device, for a surface to draw into.
 std::expected<ComPtr<ID2D1DeviceContext>, GfxError> create_device_context(Gfx& gfx);

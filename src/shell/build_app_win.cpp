@@ -92,6 +92,7 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
 
   auto app = std::make_unique<App>();
   app->gfx = std::make_shared<Gfx>(std::move(*gfx));
+  app->gfx->on_device_remade = [](const std::string& line) { append_log_line(line); };
   auto scene = comp_init(comp_scene_typesetter(app->gfx), 1.0f);
   if (!scene) return std::unexpected(scene.error().message);
   app->scene = std::move(*scene);

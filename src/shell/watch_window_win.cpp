@@ -60,18 +60,33 @@ SpringParams spring(float period, float damping) { return SpringParams{true, per
 
 void frame(WatchBubble& b) { comp_schedule_frame(hwnd_of(b)); }
 
+// The window at `outer` (screen pixels), moved and sized by its next frame
+// in the same update that draws it there.
+void place_watch_window(WatchBubble& b, const RECT& outer) {
+  // Above other topmost windows, as each new place used to put it.
+  SetWindowPos(hwnd_of(b), HWND_TOPMOST, 0, 0, 0, 0, SWP_NOMOVE | SWP_NOSIZE | SWP_NOACTIVATE);
+  comp_place_window(*b.scene, outer, WindowCover::Whole);
+  frame(b);
+}
+
 void set_watch_window_shape(WatchBubble& b, const PixelRect& r) {
   const int32_t old_w = b.shape_rect.right - b.shape_rect.left, old_h = b.shape_rect.bottom - b.shape_rect.top;
   b.shape_rect = r;
   const int32_t m = watch_margin_px(b.scale);
   const WatchRegion region = watch_region(r, b.scale, b.expanded, b.corner_radius);
-  SetWindowPos(hwnd_of(b), HWND_TOPMOST, r.left - m, r.top - m, region.width, region.height, SWP_NOACTIVATE);
-  if (old_w == r.right - r.left && old_h == r.bottom - r.top) return;
-  HRGN shape = region.ellipse
-                   ? CreateEllipticRgn(1, 1, region.width - 1, region.height - 1)
-                   : CreateRoundRectRgn(1, 1, region.width - 1, region.height - 1, region.corner, region.corner);
-  if (shape && !SetWindowRgn(hwnd_of(b), shape, TRUE)) DeleteObject(shape);  // the window owns it once set
-  frame(b);
+  if (old_w != r.right - r.left || old_h != r.bottom - r.top) {
+    HRGN shape = region.ellipse
+                     ? CreateEllipticRgn(1, 1, region.width - 1, region.height - 1)
+                     : CreateRoundRectRgn(1, 1, region.width - 1, region.height - 1, region.corner, region.corner);
+    if (shape) comp_set_window_region(*b.scene, shape);
+  }
+  place_watch_window(b, RECT{r.left - m, r.top - m, r.left - m + region.width, r.top - m + region.height});
+}
+
+// A bubble the pointer or its snap moves is shown at its new place now,
+// not when the frame timer comes round.
+void show_moved(WatchBubble& b) {
+  if (auto shown = comp_present(*b.scene); !shown) append_log_line("render failed: " + shown.error().message);
 }
 
 PixelRect card_rect(const WatchBubble& b, float height) {
@@ -141,9 +156,8 @@ bool run_close_phase(App& app, WatchBubble& b) {
       const PixelRect flight = watch_flight_rect(b.pos, size_of(b), target, b.scale);
       b.shape_rect = flight;
       const int32_t m = watch_margin_px(b.scale);
-      SetWindowPos(hwnd_of(b), HWND_TOPMOST, flight.left - m, flight.top - m, flight.right - flight.left + 2 * m,
-                   flight.bottom - flight.top + 2 * m, SWP_NOACTIVATE);
-      SetWindowRgn(hwnd_of(b), nullptr, TRUE);
+      comp_set_window_region(scene, nullptr);
+      place_watch_window(b, RECT{flight.left - m, flight.top - m, flight.right + m, flight.bottom + m});
       SetWindowLongPtrW(hwnd_of(b), GWL_EXSTYLE, GetWindowLongPtrW(hwnd_of(b), GWL_EXSTYLE) | WS_EX_TRANSPARENT);
       const WatchCallout g = watch_callout_geometry(b.pos, shape_origin(b), b.scale, target);
       const RectF circle = watch_circle_in_shape(b);
@@ -251,6 +265,7 @@ void follow_drag(WatchBubble& b) {
   const WatchPoint to{b.press_pos.x + dx, b.press_pos.y + dy};
   b.pos = clamp_watch_point(to, size, work_area_near({to.x + size / 2, to.y + size / 2}));
   set_watch_window_shape(b, {b.pos.x, b.pos.y, b.pos.x + size, b.pos.y + size});
+  show_moved(b);
 }
 
 std::optional<LRESULT> handle_watch_message(App& app, HWND window, UINT message, WPARAM wparam, LPARAM lparam) {
@@ -326,6 +341,7 @@ std::optional<LRESULT> handle_watch_message(App& app, HWND window, UINT message,
             KillTimer(window, kWatchMoveTimer);
           }
           set_watch_window_shape(b, {b.pos.x, b.pos.y, b.pos.x + size_of(b), b.pos.y + size_of(b)});
+          show_moved(b);
           return 0;
         }
         case kWatchCloseTimer:

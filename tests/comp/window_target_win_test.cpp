@@ -11,7 +11,9 @@
 #include <chrono>
 #include <cmath>
 #include <filesystem>
+#include <string>
 #include <thread>
+#include <vector>
 
 #include "comp/beat_bars.h"
 #include "comp/dial.h"
@@ -87,6 +89,8 @@ bool close_to(Rgb a, const Rgba& c, int tol) {
 }
 
 void paint_panel(void*, Canvas& c) { c.fill_rect({0, 0, 300, 100}, kPanel); }
+// Fills its layer with the colour its context points at.
+void paint_colour(void* colour, Canvas& c) { c.fill_rect({0, 0, 2000, 2000}, *static_cast<const Rgba*>(colour)); }
 void paint_wide_panel(void*, Canvas& c) { c.fill_rect({0, 0, 440, 200}, kPanel); }
 
 class PresentedScene : public testing::Test {
@@ -233,6 +237,149 @@ TEST_F(PresentedScene, TheWindowCoversWhatIsDrawnAndAClosedPanelLeavesNothingBeh
     EXPECT_TRUE(p.r == b.r && p.g == b.g && p.b == b.b)
         << "closed, " << x << "," << y << ": " << p.r << " " << p.g << " " << p.b << " vs root " << b.r;
   }
+}
+
+TEST_F(PresentedScene, AWholeWindowMovesAndResizesWithTheFrameThatDrawsIt) {
+  scene.instant = true;
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {0, 0, 200, 120}, 6, {}, 0).has_value());
+  ASSERT_TRUE(comp_move_layer(scene, "Panel", {0, 0, 200, 120}, {nullptr, paint_panel}).has_value());
+  auto window_rect = [&] {
+    RECT r{};
+    EXPECT_TRUE(GetWindowRect(window, &r));
+    return r;
+  };
+  auto same_rect = [](RECT a, RECT b) { return EqualRect(&a, &b) != FALSE; };
+  auto is_root = [&](const Shot& shot, int x, int y) {
+    Rgb p = shot.at(x, y), b = baseline.at(x, y);
+    return p.r == b.r && p.g == b.g && p.b == b.b;
+  };
+  const RECT first{kX + 20, kY + 20, kX + 220, kY + 140};
+  comp_place_window(scene, first, WindowCover::Whole);
+  Shot shot = present_and_grab();
+  EXPECT_TRUE(same_rect(first, window_rect()));
+  EXPECT_TRUE(close_to(shot.at(30, 30), kPanel, 3));
+  EXPECT_TRUE(close_to(shot.at(190, 100), kPanel, 3));
+
+  // Moved only: nothing in the scene changed, yet the frame moves it.
+  const RECT moved{kX + 260, kY + 100, kX + 460, kY + 220};
+  comp_place_window(scene, moved, WindowCover::Whole);
+  EXPECT_TRUE(same_rect(first, window_rect())) << "moved before its frame";
+  shot = present_and_grab();
+  EXPECT_TRUE(same_rect(moved, window_rect()));
+  EXPECT_TRUE(close_to(shot.at(270, 110), kPanel, 3));
+  EXPECT_TRUE(close_to(shot.at(430, 180), kPanel, 3));
+  EXPECT_TRUE(is_root(shot, 30, 30)) << "the old place still shows the panel";
+
+  // Moved and resized: the window keeps its old place until the frame
+  // that draws the new size.
+  const RECT grown{kX + 10, kY + 10, kX + 450, kY + 210};
+  comp_place_window(scene, grown, WindowCover::Whole);
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {0, 0, 440, 200}, 6, {}, 0).has_value());
+  ASSERT_TRUE(comp_move_layer(scene, "Panel", {0, 0, 440, 200}, {nullptr, paint_wide_panel}).has_value());
+  EXPECT_TRUE(same_rect(moved, window_rect()));
+  shot = present_and_grab();
+  EXPECT_TRUE(same_rect(grown, window_rect()));
+  for (auto [x, y] : {std::pair{20, 20}, std::pair{440, 200}, std::pair{300, 150}})
+    EXPECT_TRUE(close_to(shot.at(x, y), kPanel, 3)) << x << "," << y;
+}
+
+// After the device is lost (as a driver update, a graphics reset or a
+// switch of session loses it), the window that meets the loss makes new
+// devices and draws its frame whole on them, another window on the same
+// devices remakes what it draws with before its next frame, the loss is
+// told once, and the frames after go on as before.
+TEST_F(PresentedScene, ALostDeviceIsMadeAgainAndTheFramesGoOn) {
+  std::vector<std::string> told;
+  gfx->on_device_remade = [&](const std::string& line) { told.push_back(line); };
+  // The island's way: placed on an area, covering what it draws.
+  comp_place_window(scene, RECT{kX, kY, kX + kW, kY + kH});
+  scene.instant = true;
+  Rgba badge = rgb8(220, 40, 40);
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {20, 20, 300, 190}, 6, {}, 0).has_value());
+  ASSERT_TRUE(comp_move_layer(scene, "Badge", {60, 140, 80, 60}, {&badge, paint_colour}).has_value());
+
+  // A watch window's way: a second window on the same devices, all of its
+  // area.
+  HWND second = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE,
+                                L"Velka.CompTest", L"comp test 2", WS_POPUP, kX + 340, kY + 120, 1, 1, nullptr, nullptr,
+                                GetModuleHandleW(nullptr), nullptr);
+  ASSERT_NE(second, nullptr);
+  auto made = comp_init(comp_scene_typesetter(gfx), 1.0f);
+  ASSERT_TRUE(made.has_value());
+  IslandScene other = std::move(*made);
+  other.compositor->set_clock([this] { return now; });
+  ASSERT_TRUE(comp_attach_window(other, second, gfx).has_value());
+  other.instant = true;
+  comp_place_window(other, RECT{kX + 340, kY + 120, kX + 460, kY + 220}, WindowCover::Whole);
+  Rgba bubble = rgb8(40, 200, 60);
+  ASSERT_TRUE(comp_set_rounded_rect(other, std::nullopt, {0, 0, 120, 100}, 6, {}, 0).has_value());
+  ASSERT_TRUE(comp_move_layer(other, "Card", {0, 0, 120, 100}, {&bubble, paint_colour}).has_value());
+  ShowWindow(second, SW_SHOWNA);
+  ASSERT_TRUE(comp_present(other).has_value());
+  Shot shot = present_and_grab();
+  ASSERT_TRUE(close_to(shot.at(100, 170), badge, 3));
+  ASSERT_TRUE(close_to(shot.at(400, 170), bubble, 3));
+  // The pill around the badge, which no frame below changes.
+  const std::pair<int, int> rest[] = {{30, 30}, {300, 110}, {160, 60}, {310, 200}};
+  std::vector<Rgb> pill;
+  for (auto [x, y] : rest) {
+    pill.push_back(shot.at(x, y));
+    Rgb b = baseline.at(x, y);
+    ASSERT_FALSE(pill.back().r == b.r && pill.back().g == b.g && pill.back().b == b.b) << x << "," << y;
+  }
+
+  struct Case {
+    HRESULT hr;
+    const char* hex;
+    Rgba badge, bubble;
+  };
+  const Case cases[] = {
+      {static_cast<HRESULT>(D2DERR_RECREATE_TARGET), "0x8899000C", rgb8(40, 60, 230), rgb8(230, 200, 40)},
+      {static_cast<HRESULT>(DXGI_ERROR_DEVICE_REMOVED), "0x887A0005", rgb8(230, 130, 20), rgb8(160, 40, 200)},
+      {static_cast<HRESULT>(DXGI_ERROR_DEVICE_RESET), "0x887A0007", rgb8(20, 200, 200), rgb8(240, 240, 240)},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.hex);
+    told.clear();
+    const uint64_t generation = gfx->device_generation;
+    ComPtr<ID2D1Device> lost = gfx->d2d_device;
+    // Only the badge changes: a frame drawn only where it changed would
+    // leave the pill out of the new buffers.
+    badge = c.badge;
+    ASSERT_TRUE(comp_move_layer(scene, "Badge", {60, 140, 80, 60}, {&badge, paint_colour}).has_value());
+    now += 1;
+    comp_fail_next_draw(scene, c.hr);
+    shot = present_and_grab();
+    EXPECT_EQ(gfx->device_generation, generation + 1);
+    EXPECT_NE(gfx->d2d_device.Get(), lost.Get());
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_NE(told[0].find(c.hex), std::string::npos) << told[0];
+    EXPECT_TRUE(close_to(shot.at(100, 170), c.badge, 3)) << "the changed part";
+    for (size_t i = 0; i < std::size(rest); ++i) {
+      Rgb p = shot.at(rest[i].first, rest[i].second);
+      EXPECT_TRUE(std::abs(p.r - pill[i].r) <= 3 && std::abs(p.g - pill[i].g) <= 3 && std::abs(p.b - pill[i].b) <= 3)
+          << "the rest of the frame, " << rest[i].first << "," << rest[i].second << ": " << p.r << " " << p.g << " "
+          << p.b << " was " << pill[i].r << " " << pill[i].g << " " << pill[i].b;
+    }
+
+    // The other window draws on the new devices, without a word more.
+    bubble = c.bubble;
+    ASSERT_TRUE(comp_move_layer(other, "Card", {0, 0, 120, 100}, {&bubble, paint_colour}).has_value());
+    now += 1;
+    EXPECT_TRUE(comp_present(other).has_value());
+    pump(250);
+    auto again = grab();
+    ASSERT_TRUE(again.has_value());
+    EXPECT_TRUE(close_to(again->at(400, 170), c.bubble, 3));
+    EXPECT_TRUE(close_to(again->at(100, 170), c.badge, 3));
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(gfx->device_generation, generation + 1);
+    // Nothing either window draws with is left over the lost device.
+    lost->AddRef();
+    EXPECT_EQ(lost->Release(), 1u) << "something still holds the lost device";
+  }
+  other = IslandScene();
+  DestroyWindow(second);
 }
 
 TEST_F(PresentedScene, SpringMovesThePillWhereTheSceneSays) {

@@ -1111,6 +1111,214 @@ def case_screen_claude(s):
     stop_island(s, proc)
 
 
+class ScreenGrabber:
+    """Rows 0 to `rows` of the root window, RGB, read straight from the X
+    server (XGetImage, what import does, without starting a process per
+    shot), fast enough to see a screen every 50 ms."""
+
+    def __init__(self, rows):
+        import ctypes
+        import ctypes.util
+
+        class XImage(ctypes.Structure):
+            _fields_ = [("width", ctypes.c_int), ("height", ctypes.c_int), ("xoffset", ctypes.c_int),
+                        ("format", ctypes.c_int), ("data", ctypes.c_void_p), ("byte_order", ctypes.c_int),
+                        ("bitmap_unit", ctypes.c_int), ("bitmap_bit_order", ctypes.c_int),
+                        ("bitmap_pad", ctypes.c_int), ("depth", ctypes.c_int), ("bytes_per_line", ctypes.c_int),
+                        ("bits_per_pixel", ctypes.c_int)]
+
+        self.ctypes = ctypes
+        self.x = ctypes.CDLL(ctypes.util.find_library("X11"))
+        self.x.XOpenDisplay.restype = ctypes.c_void_p
+        self.x.XOpenDisplay.argtypes = [ctypes.c_char_p]
+        self.x.XDefaultRootWindow.restype = ctypes.c_ulong
+        self.x.XDefaultRootWindow.argtypes = [ctypes.c_void_p]
+        self.x.XGetImage.restype = ctypes.POINTER(XImage)
+        self.x.XGetImage.argtypes = [ctypes.c_void_p, ctypes.c_ulong, ctypes.c_int, ctypes.c_int, ctypes.c_uint,
+                                     ctypes.c_uint, ctypes.c_ulong, ctypes.c_int]
+        self.x.XDestroyImage.argtypes = [ctypes.POINTER(XImage)]
+        self.x.XCloseDisplay.argtypes = [ctypes.c_void_p]
+        self.display = self.x.XOpenDisplay(os.environ["DISPLAY"].encode())
+        self.root = self.x.XDefaultRootWindow(self.display)
+        self.rows = rows
+
+    def grab(self):
+        """The rows as RGB bytes, or None."""
+        image = self.x.XGetImage(self.display, self.root, 0, 0, Shot.W, self.rows, 0xFFFFFFFF, 2)  # ZPixmap
+        if not image:
+            return None
+        im = image.contents
+        raw = self.ctypes.string_at(im.data, im.bytes_per_line * im.height)
+        whole = im.bits_per_pixel == 32 and im.bytes_per_line == Shot.W * 4
+        self.x.XDestroyImage(image)
+        if not whole:
+            return None
+        rgb = bytearray(Shot.W * self.rows * 3)
+        rgb[0::3], rgb[1::3], rgb[2::3] = raw[2::4], raw[1::4], raw[0::4]
+        return bytes(rgb)
+
+    def close(self):
+        self.x.XCloseDisplay(self.display)
+
+
+def write_png(path, w, h, rgb):
+    import struct
+    import zlib
+
+    def chunk(kind, data):
+        return struct.pack(">I", len(data)) + kind + data + struct.pack(">I", zlib.crc32(kind + data) & 0xFFFFFFFF)
+
+    rows = b"".join(b"\0" + rgb[y * w * 3:(y + 1) * w * 3] for y in range(h))
+    with open(path, "wb") as f:
+        f.write(b"\x89PNG\r\n\x1a\n" + chunk(b"IHDR", struct.pack(">IIBBBBB", w, h, 8, 2, 0, 0, 0)) +
+                chunk(b"IDAT", zlib.compress(rows, 3)) + chunk(b"IEND", b""))
+
+
+def convex_hull(points):
+    points = sorted(set(points))
+
+    def cross(o, a, b):
+        return (a[0] - o[0]) * (b[1] - o[1]) - (a[1] - o[1]) * (b[0] - o[0])
+
+    lower, upper = [], []
+    for p in points:
+        while len(lower) >= 2 and cross(lower[-2], lower[-1], p) <= 0:
+            lower.pop()
+        lower.append(p)
+    for p in reversed(points):
+        while len(upper) >= 2 and cross(upper[-2], upper[-1], p) <= 0:
+            upper.pop()
+        upper.append(p)
+    return lower[:-1] + upper[:-1]
+
+
+def hull_span(hull, y):
+    """Where the row through y crosses the convex polygon: (left, right), or None."""
+    xs = []
+    for (x0, y0), (x1, y1) in zip(hull, hull[1:] + hull[:1]):
+        if y0 == y1:
+            if y == y0:
+                xs += [x0, x1]
+        elif min(y0, y1) <= y <= max(y0, y1):
+            xs.append(x0 + (x1 - x0) * (y - y0) / (y1 - y0))
+    return (min(xs), max(xs)) if xs else None
+
+
+def case_screen_watch_close(s):
+    """A bubble dragged to the lower left of the screen, opened and closed:
+    seen every 50 ms while it flies into the island, it is never drawn
+    outside the way from where it was to the island."""
+    import threading
+    port = configure_bridge_port(s)
+    claude_projects(s)
+    proc, _ = start_island(s)
+    for e in [{"type": "session.start", "session_id": "s1", "cwd": "C:\\work\\velka"},
+              {"type": "turn.start", "session_id": "s1", "text": "Close the bubble"},
+              {"type": "tool", "session_id": "s1", "tool": "Read", "summary": "src/app/app.h"}]:
+        check(post_with_curl(port, e), "curl posts a %s event" % e["type"])
+    time.sleep(1)
+    _, page = open_claude_session_view(s, "close")
+    time.sleep(1)
+    page = Shot().box(0, 0, 1700)
+    panel_left = 960 - 200
+    xdotool("mousemove", panel_left + 400 - 22 - 30, page[3] - 10 - 22 - 15, "click", 1)
+    windows, _ = poll(lambda: (lambda ws: ws if ws and ws[0][2] == 70 else None)(watch_windows()), 30)
+    check(windows is not None and len(windows) == 1, "\"Pop out\" makes a bubble: %s" % (watch_windows(),))
+    island, _ = poll(lambda: (lambda b: b if b and size_of(b)[1] < 60 else None)(Shot().box(0, 0, 1700)),
+                     FRAME_BOUND)
+    check(island is not None, "and the island collapses: %s" % (island,))
+    time.sleep(1.5)
+
+    # Dragged to the lower left, far from the island at the top.
+    x, y, w, h = windows[0]
+    bx, by = x + w // 2, y + h // 2
+    drag([(bx, by)] + [(bx - (bx - 300) * i // 8, by + (800 - by) * i // 8) for i in range(1, 9)])
+    moved, _ = poll(lambda: (lambda ws: ws[0] if ws and abs(ws[0][0] + 35 - 300) <= 3 else None)(watch_windows()),
+                    10)
+    check(moved is not None, "the bubble stays where it was dropped: %s" % (watch_windows(),))
+    time.sleep(1)
+    xdotool("mousemove", moved[0] + 35, moved[1] + 35, "click", 1)
+    card, took = poll(lambda: (lambda ws: ws[0] if ws and ws[0][2] > 300 else None)(watch_windows()), 30)
+    check(card is not None, "a click opens its card (%.1f s): %s" % (took, card))
+    time.sleep(2)
+    before = Shot(picture("watch-close-card"))
+    island = before.box(0, 0, Shot.W, 100)
+    check(island is not None and island[3] < 80, "the collapsed island is at the top: %s" % (island,))
+
+    # The way: everything between the card's window (the bubble shrinks
+    # inside it first) and the island with the landing place beside it (the
+    # collapsed island's rectangle is wider than its drawn sliver; the
+    # landing square is 8 beyond it, 46 wide, with its shadow).
+    cx, cy, cw, ch = card
+    il, it, ir, ib = island[0] - 200, 0, island[2] + 200, island[3] + 64
+    corners = [(cx, cy), (cx + cw, cy), (cx, cy + ch), (cx + cw, cy + ch), (il, it), (ir, it), (il, ib), (ir, ib)]
+    hull = convex_hull(corners)
+    slack = 12
+    rows = min(cy + ch + 40, Shot.H)
+    grabber = ScreenGrabber(rows)
+    shots = []
+    done = threading.Event()
+
+    def keep_grabbing():
+        start = time.monotonic()
+        while not done.is_set() and time.monotonic() - start < 6:
+            at = time.monotonic()
+            raw = grabber.grab()
+            if raw:
+                shots.append((at - start, raw))
+            time.sleep(max(0.0, 0.05 - (time.monotonic() - at)))
+
+    grabbing = threading.Thread(target=keep_grabbing)
+    grabbing.start()
+    try:
+        # "Close" at the card's bottom right.
+        xdotool("mousemove", cx + cw - 12 - 22 - 30, cy + ch - 12 - 22 - 15, "click", 1)
+        gone, took = poll(lambda: not watch_windows(), 15, 0.1)
+        time.sleep(0.5)
+    finally:
+        done.set()
+        grabbing.join()
+        grabber.close()
+    check(gone, "\"Close\" removes the bubble (%.1f s)" % took)
+    check(len(shots) >= 10, "the screen was seen through the close: %d shots" % len(shots))
+    gaps = sorted(b[0] - a[0] for a, b in zip(shots, shots[1:]))
+    print("watch close: %d shots, median gap %.0f ms, longest %.0f ms" % (
+        len(shots), 1000 * gaps[len(gaps) // 2], 1000 * gaps[-1]))
+
+    near_root = before.near_root
+    wrong = []
+    flown = 0
+    for n, (at, raw) in enumerate(shots):
+        # Wine's stand-in tray window is no part of it.
+        seen = Shot.__new__(Shot)
+        seen.H, seen.raw, seen.root = rows, raw, before.root
+        seen.hide_tray()
+        raw = seen.raw
+        if PICTURES:
+            write_png(os.path.join(PICTURES, "watch-close-%02d.png" % n), Shot.W, rows, raw)
+        outside = None
+        between = False
+        for row in range(rows):
+            line = raw[row * Shot.W * 3:(row + 1) * Shot.W * 3]
+            lead = len(line) - len(line.lstrip(near_root))
+            if lead == len(line):
+                continue
+            left, right = lead // 3, Shot.W - (len(line) - len(line.rstrip(near_root))) // 3
+            span = hull_span(hull, row + 0.5)
+            if span is None or left < span[0] - slack or right > span[1] + slack:
+                outside = outside or (left, row, right, span)
+            if row > island[3] + slack and row < cy - slack:
+                between = True
+        if outside:
+            wrong.append("%.2f s: drawn from x %d to %d on row %d, the way there is %s" % (
+                at, outside[0], outside[2], outside[1], outside[3]))
+        flown += between
+    check(flown > 0, "the bubble was seen on its way to the island")
+    check(not wrong, "the closing bubble stays on its way to the island: " + "; ".join(wrong[:6]))
+    check(proc.poll() is None, "the program is still running")
+    stop_island(s, proc)
+
+
 FAKES = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "fakes")
 
 
@@ -2047,7 +2255,8 @@ def case_screen_idle_corner_cpu(s):
 
 SCREEN_CASES = {"screen_sliver_and_home": case_screen_sliver_and_home,
                 "screen_dock_and_dial": case_screen_dock_and_dial, "screen_fullscreen": case_screen_fullscreen,
-                "screen_claude": case_screen_claude, "screen_urgent_alert": case_screen_urgent_alert,
+                "screen_claude": case_screen_claude, "screen_watch_close": case_screen_watch_close,
+                "screen_urgent_alert": case_screen_urgent_alert,
                 "screen_clipboard": case_screen_clipboard, "screen_clipboard_paste": case_screen_clipboard_paste,
                 "screen_quick_chat": case_screen_quick_chat, "screen_win_space": case_screen_win_space,
                 "screen_open_sound": case_screen_open_sound,
