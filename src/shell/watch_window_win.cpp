@@ -406,6 +406,12 @@ void open_watch_bubble(App& app, const std::string& key) {
       if (auto ok = watch_finish_shrink(b); !ok) failure = ok.error().message;
     }
     if (failure.empty()) {
+      // Hidden, it can take its place and size now: it shows nothing until
+      // its first frame draws it there.
+      const int32_t m = watch_margin_px(b.scale);
+      SetWindowPos(window, HWND_TOPMOST, b.shape_rect.left - m, b.shape_rect.top - m,
+                   b.shape_rect.right - b.shape_rect.left + 2 * m, b.shape_rect.bottom - b.shape_rect.top + 2 * m,
+                   SWP_NOACTIVATE);
       ShowWindow(window, SW_SHOWNOACTIVATE);
       app.watch_bubbles.push_back(std::move(b));
     } else {

@@ -347,13 +347,24 @@ TEST_F(PresentedScene, ALostDeviceIsMadeAgainAndTheFramesGoOn) {
     // leave the pill out of the new buffers.
     badge = c.badge;
     ASSERT_TRUE(comp_move_layer(scene, "Badge", {60, 140, 80, 60}, {&badge, paint_colour}).has_value());
+    bubble = c.bubble;
+    ASSERT_TRUE(comp_move_layer(other, "Card", {0, 0, 120, 100}, {&bubble, paint_colour}).has_value());
     now += 1;
     comp_fail_next_draw(scene, c.hr);
-    shot = present_and_grab();
+    EXPECT_TRUE(comp_present(scene).has_value());
     EXPECT_EQ(gfx->device_generation, generation + 1);
     EXPECT_NE(gfx->d2d_device.Get(), lost.Get());
     ASSERT_EQ(told.size(), 1u);
     EXPECT_NE(told[0].find(c.hex), std::string::npos) << told[0];
+    // The other window draws on the new devices, without a word more.
+    EXPECT_TRUE(comp_present(other).has_value());
+    EXPECT_EQ(told.size(), 1u);
+    EXPECT_EQ(gfx->device_generation, generation + 1);
+    pump(250);
+    auto seen = grab();
+    ASSERT_TRUE(seen.has_value());
+    shot = std::move(*seen);
+    EXPECT_TRUE(close_to(shot.at(400, 170), c.bubble, 3)) << "the other window";
     EXPECT_TRUE(close_to(shot.at(100, 170), c.badge, 3)) << "the changed part";
     for (size_t i = 0; i < std::size(rest); ++i) {
       Rgb p = shot.at(rest[i].first, rest[i].second);
@@ -362,18 +373,6 @@ TEST_F(PresentedScene, ALostDeviceIsMadeAgainAndTheFramesGoOn) {
           << p.b << " was " << pill[i].r << " " << pill[i].g << " " << pill[i].b;
     }
 
-    // The other window draws on the new devices, without a word more.
-    bubble = c.bubble;
-    ASSERT_TRUE(comp_move_layer(other, "Card", {0, 0, 120, 100}, {&bubble, paint_colour}).has_value());
-    now += 1;
-    EXPECT_TRUE(comp_present(other).has_value());
-    pump(250);
-    auto again = grab();
-    ASSERT_TRUE(again.has_value());
-    EXPECT_TRUE(close_to(again->at(400, 170), c.bubble, 3));
-    EXPECT_TRUE(close_to(again->at(100, 170), c.badge, 3));
-    EXPECT_EQ(told.size(), 1u);
-    EXPECT_EQ(gfx->device_generation, generation + 1);
     // Nothing either window draws with is left over the lost device.
     lost->AddRef();
     EXPECT_EQ(lost->Release(), 1u) << "something still holds the lost device";
