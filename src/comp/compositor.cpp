@@ -156,6 +156,7 @@ CompResult CompositionObject::start(const Lookup& at, std::shared_ptr<const Comp
     if (auto bad = k->check_keys(*this, run, current); !bad) return bad;
   }
   p.running = std::move(run);
+  ++compositor_->starts_;
   Value first_value = first.value;
   if (at.degrees) first_value.v[0] /= kDegreesPerRadian;
   write_at(p.value, at.component, first_value);  // the first frame's value, at once
@@ -168,12 +169,17 @@ CompResult CompositionObject::start(const Lookup& at, std::shared_ptr<const Comp
   return {};
 }
 
+// A stopped animation may leave a visual transparent: what a frame reaches changes.
 void CompositionObject::stop_animation(std::string_view name) {
-  if (auto at = lookup(name)) props_[at->index].running.reset();
+  if (auto at = lookup(name); at && props_[at->index].running) {
+    props_[at->index].running.reset();
+    compositor_->structure_changed();
+  }
 }
 
 void CompositionObject::stop_all_animations() {
   for (Property& p : props_) p.running.reset();
+  compositor_->structure_changed();
 }
 
 bool CompositionObject::is_animating(std::string_view name) const {
@@ -200,8 +206,13 @@ bool CompositionObject::evaluate(double t) {
       auto s = p.running->animation->sample(*this, *p.running, current, std::max(0.0, t - p.running->start));
       if (degrees) s.value.v[0] /= kDegreesPerRadian;
       if (s.value.width == current.width && s.value.finite()) write_at(p.value, p.running->component, s.value);
-      if (!s.running) p.running.reset();
-      else running = true;
+      if (s.running) {
+        running = true;
+      } else {
+        // A fade that ends may hide its subtree.
+        if (p.name == "Opacity") compositor_->structure_changed();
+        p.running.reset();
+      }
     }
   }
   return running;
@@ -568,6 +579,12 @@ Matrix CompositionSpriteShape::local_transform() const {
 
 // ---- Visuals ----
 
+void Visual::set_visible(bool on) {
+  if (visible_ == on) return;
+  visible_ = on;
+  compositor().structure_changed();
+}
+
 Visual::Visual(Compositor& c, Kind kind) : CompositionObject(c), kind_(kind) {
   add_property("Offset", Value(Vec3{}));
   add_property("Size", Value(Vec2{}));
@@ -640,6 +657,7 @@ CompResult VisualCollection::insert_at(size_t index, std::shared_ptr<Visual> v) 
     if (up == v.get()) return comp_fail("a visual cannot hold itself");
   v->parent_ = &owner_;
   items_.insert(items_.begin() + static_cast<std::ptrdiff_t>(index), std::move(v));
+  owner_.compositor().structure_changed();
   return {};
 }
 
@@ -663,21 +681,16 @@ void VisualCollection::remove(const Visual& v) {
   if (it == items_.end()) return;
   (*it)->parent_ = nullptr;
   items_.erase(it);
+  owner_.compositor().structure_changed();
 }
 
 void VisualCollection::remove_all() {
   for (auto& v : items_) v->parent_ = nullptr;
   items_.clear();
+  owner_.compositor().structure_changed();
 }
 
 // ---- Compositor ----
-
-Compositor::Compositor() {
-  clock_ = [] {
-    using namespace std::chrono;
-    return duration<double>(steady_clock::now().time_since_epoch()).count();
-  };
-}
 
 void Compositor::track(const std::shared_ptr<CompositionObject>& o) {
   for (const auto& w : active_)
@@ -686,6 +699,7 @@ void Compositor::track(const std::shared_ptr<CompositionObject>& o) {
 }
 
 void Compositor::changed() {
+  ++generation_;
   if (change_told_ || !change_hook_) return;
   change_told_ = true;
   change_hook_();
@@ -694,6 +708,7 @@ void Compositor::changed() {
 void Compositor::set_root(const std::shared_ptr<Visual>& root) {
   root_ = root;
   has_root_ = root != nullptr;
+  structure_changed();
 }
 
 void Compositor::tick() { tick_at(now()); }
@@ -701,6 +716,7 @@ void Compositor::tick() { tick_at(now()); }
 void Compositor::tick_at(double t) {
   change_told_ = false;  // this frame shows what changed before it
   last_tick_ = t;
+  ++generation_;  // values move: the frame clock looks again
   // Objects that follow others by expression are evaluated after every key
   // frame; a second sweep over the same list does it (evaluate orders its
   // own properties).
@@ -712,9 +728,18 @@ void Compositor::tick_at(double t) {
     return std::none_of(o->props_.begin(), o->props_.end(),
                         [](const auto& p) { return p.running && p.running->animation->width() == 0; });
   });
+  // What no frame can show waits: it keeps its animations, which resume at
+  // their own time once it shows again.
+  if (has_root_ && !live.empty()) walk();
   active_.clear();
-  for (auto& o : live)
+  for (auto& o : live) {
+    if (has_root_ && !walk_reaches(o.get())) {
+      active_.push_back(o);
+      continue;
+    }
+    ++evaluations_;
     if (o->evaluate(t)) active_.push_back(o);
+  }
 }
 
 std::shared_ptr<ContainerVisual> Compositor::create_container_visual() {

@@ -449,7 +449,9 @@ class Visual : public CompositionObject {
 
   Matrix4x4 transform_matrix = kIdentity4x4;
   std::shared_ptr<CompositionGeometricClip> clip;
-  bool is_visible = true;
+  bool is_visible() const { return visible_; }
+  // A hidden visual and its subtree are neither drawn nor evaluated.
+  void set_visible(bool on);
 
   ContainerVisual* parent() const { return parent_; }
   // Size plus the relative share of the parent's size.
@@ -468,6 +470,7 @@ class Visual : public CompositionObject {
   friend class VisualCollection;
   Kind kind_;
   ContainerVisual* parent_ = nullptr;
+  bool visible_ = true;
 };
 
 class VisualCollection {
@@ -527,11 +530,18 @@ class Compositor {
  public:
   // Seconds on the compositor's clock; the default is the steady clock.
   using Clock = std::function<double()>;
-  Compositor();
   void set_clock(Clock clock) { clock_ = std::move(clock); }
   double now() const { return clock_(); }
 
-  // Writes every animated property for the clock's time now (or t).
+  Compositor();
+  ~Compositor();
+  Compositor(const Compositor&) = delete;
+  Compositor& operator=(const Compositor&) = delete;
+
+  // Writes every animated property for the clock's time now (or t). With a
+  // root set, only what a frame can show is evaluated (the objects
+  // next_frame_time counts); an animation on a hidden, transparent or
+  // detached subtree waits, and is sampled at its own time once shown.
   void tick();
   void tick_at(double t);
   // True while any animation runs that a frame would show.
@@ -544,6 +554,20 @@ class Compositor {
   // (the clock's time now while it moves faster than the display rate).
   // None when nothing visible runs.
   std::optional<double> next_frame_time() const;
+  // next_frame_time as the frame clock asks it after a frame: the last
+  // tick's walk of the tree serves it, and the answer is kept until the
+  // next tick or change, so a frame looks at the clock once.
+  std::optional<double> frame_due();
+  // Whether the frame about to be drawn shows something moving: what the
+  // frame clock last found due, or an animation started since. It walks
+  // nothing (before the first look it asks frame_due).
+  bool frame_expected();
+  // Walks of the tree made so far (by ticks and looks at the clock), and
+  // objects the ticks evaluated: what a frame's bookkeeping costs.
+  uint64_t walks() const { return walks_; }
+  uint64_t evaluations() const { return evaluations_; }
+  // The tree, a visibility or an opacity changed: the next look walks it again.
+  void structure_changed() { ++generation_; }
 
   // The visual the frames draw; without one every animation counts.
   void set_root(const std::shared_ptr<Visual>& root);
@@ -581,7 +605,23 @@ class Compositor {
  private:
   friend class CompositionObject;
   void track(const std::shared_ptr<CompositionObject>& o);
+  // Walks the tree under the root into walk_ (what a frame reaches).
+  void walk() const;
+  bool walk_reaches(const CompositionObject* o) const;
+  bool any_live() const;  // any animation still running
+  std::optional<double> due_at(double t, const FrameDue* reach) const;
   Clock clock_;
+  // What the last walk reached, and the change count it was made at.
+  mutable std::unique_ptr<FrameDue> walk_;
+  mutable uint64_t walk_generation_ = ~uint64_t{0};
+  mutable uint64_t walks_ = 0;
+  uint64_t evaluations_ = 0;
+  uint64_t generation_ = 0;  // counts changes of anything a walk reads
+  uint64_t starts_ = 0;      // animations started
+  // The frame clock's last answer, and the change and start counts it saw.
+  std::optional<double> due_;
+  bool due_known_ = false;
+  uint64_t due_generation_ = 0, due_starts_ = 0;
   std::vector<std::weak_ptr<CompositionObject>> active_;
   std::weak_ptr<Visual> root_;
   bool has_root_ = false;

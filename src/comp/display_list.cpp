@@ -82,6 +82,9 @@ struct Builder {
     Hasher h = context;
     h.u(content.h).matrix(item.transform);
     item.hash = h.h;
+    Hasher place = context;
+    place.u(static_cast<uint64_t>(item.kind)).rect(item.picture_clip).f(item.opacity).matrix(item.transform);
+    item.place = place.h;
     out.items.push_back(std::move(item));
   }
 
@@ -171,7 +174,7 @@ struct Builder {
 
   void visit(const Visual& v, const Matrix& parent_world, Vec2 parent_size, const Hasher& parent_context,
              float inherited_opacity) {
-    if (!v.is_visible) return;
+    if (!v.is_visible()) return;
     float opacity = std::clamp(v.opacity(), 0.0f, 1.0f);
     if (!(opacity > 0)) return;
     Vec2 size = v.resolved_size(parent_size);
@@ -283,14 +286,33 @@ RectF display_damage(const DisplayList& before, const DisplayList& after) {
   };
   std::vector<uint64_t> old_hashes = hashes(before), new_hashes = hashes(after);
   RectF damage{};
-  auto add_missing = [&](const DisplayList& l, const std::vector<uint64_t>& other) {
+  auto missing = [](const DisplayList& l, const std::vector<uint64_t>& other) {
+    std::vector<const DisplayItem*> out;
     for (const DisplayItem& i : l.items) {
       if (i.kind == DisplayItem::Kind::BeginGroup || i.kind == DisplayItem::Kind::EndGroup) continue;
-      if (!std::binary_search(other.begin(), other.end(), i.hash)) damage = union_rect(damage, i.bounds);
+      if (!std::binary_search(other.begin(), other.end(), i.hash)) out.push_back(&i);
     }
+    return out;
   };
-  add_missing(before, new_hashes);
-  add_missing(after, old_hashes);
+  std::vector<const DisplayItem*> gone = missing(before, new_hashes), come = missing(after, old_hashes);
+  // A picture painted again in the same place (a countdown's next second,
+  // an answer's next words) damages only where its drawing changed.
+  for (const DisplayItem*& now : come) {
+    if (now->kind != DisplayItem::Kind::Picture) continue;
+    auto was = std::find_if(gone.begin(), gone.end(), [&](const DisplayItem* g) {
+      return g && g->kind == DisplayItem::Kind::Picture && g->place == now->place;
+    });
+    if (was == gone.end()) continue;
+    auto changed = picture_difference(*(*was)->picture, *now->picture);
+    if (!changed) continue;
+    if (changed->w > 0 && changed->h > 0)
+      damage = union_rect(damage, intersect_rect(transformed_bounds(*changed, now->transform).inflated(2), now->bounds));
+    *was = nullptr;
+    now = nullptr;
+  }
+  for (const auto* list : {&gone, &come})
+    for (const DisplayItem* i : *list)
+      if (i) damage = union_rect(damage, i->bounds);
   if (empty(damage)) return {};
   float x0 = std::floor(damage.x), y0 = std::floor(damage.y);
   float x1 = std::ceil(damage.right()), y1 = std::ceil(damage.bottom());
@@ -336,16 +358,19 @@ void draw_display_list(const DisplayList& list, Canvas& c, const RectF& area, Po
       case DisplayItem::Kind::Picture:
         if (empty(intersect_rect(item.bounds, area))) continue;
         c.set_transform(item.transform * shift);
+        // Only what reaches into the area is drawn: a repainted answer
+        // draws its new words, not the whole answer again.
+        const RectF within{area.x - origin.x, area.y - origin.y, area.w, area.h};
         if (item.opacity < 1) {
           LayerParams params;
           params.content_bounds = item.picture_clip;
           params.opacity = item.opacity;
           c.push_layer(params);
-          item.picture->replay(c, item.transform * shift);
+          item.picture->replay(c, item.transform * shift, &within);
           c.pop_layer();
         } else {
           c.push_clip(item.picture_clip);
-          item.picture->replay(c, item.transform * shift);
+          item.picture->replay(c, item.transform * shift, &within);
           c.pop_clip();
         }
         break;

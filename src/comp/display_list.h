@@ -3,7 +3,8 @@
 // pixels, each with its bounds and a hash of everything that decides its
 // pixels (shape, brush, transform, opacity and clips around it, place in
 // the tree, a drawing surface's content). Two frames' lists give the damaged
-// area: the union of the bounds of the items that are not in both. Drawing
+// area: the union of the bounds of the items that are not in both (of a
+// picture painted again in the same place, where its drawing changed). Drawing
 // a list into a canvas redraws only the area asked for, so a frame of a
 // large window costs only what changed.
 
@@ -34,6 +35,7 @@ struct DisplayItem {
   float spread = 0;      // items: how far a stroke reaches past them, in pixels
   uint64_t hash = 0;     // items only
   uint64_t content = 0;  // items: what they draw, wherever the transform puts it
+  uint64_t place = 0;    // items: the hash without what a picture draws (the same sprite in the same place)
   uint32_t group_end = 0;  // BeginGroup: the index of its EndGroup
 };
 

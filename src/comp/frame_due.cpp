@@ -1,11 +1,13 @@
 // When the next frame is due: the frame clock follows what a frame would
-// show. The tree under the root is walked once per question; an animation
-// counts only on an object the walk reaches (a visual that is shown and not
-// fully transparent, its shapes, geometries, brushes and clip, and whatever
-// their running expressions read), and a continuous one is due when its
-// value has moved far enough to change pixels.
+// show. The tree under the root is walked once per tick (the frame clock's
+// look after the frame reuses that walk); an animation counts, and is
+// evaluated, only on an object the walk reaches (a visual that is shown and
+// not fully transparent, its shapes, geometries, brushes and clip, and
+// whatever their running expressions read), and a continuous one is due
+// when its value has moved far enough to change pixels.
 
 #include <algorithm>
+#include <chrono>
 #include <cmath>
 #include <limits>
 #include <unordered_map>
@@ -19,6 +21,9 @@ namespace {
 
 constexpr double kDisplayInterval = 1.0 / 60;
 constexpr int kLookAheadFrames = 60;  // a quiet movement is looked at again after a second
+// A slow movement is looked ahead at frames 1, 2, 4 and 8, then every 8th,
+// and the first frame that shows it is found between the last two looks.
+constexpr int kLookAheadStride = 8;
 // Pixels, or 8-bit levels of an opacity or a colour, that make a change
 // worth a frame.
 constexpr float kVisibleStep = 0.5f;
@@ -31,6 +36,13 @@ float farthest_corner(const RectF& r, Point c) {
   const float dx = std::max(std::fabs(r.x - c.x), std::fabs(r.right() - c.x));
   const float dy = std::max(std::fabs(r.y - c.y), std::fabs(r.bottom() - c.y));
   return std::hypot(dx, dy);
+}
+
+// A rounded rectangle of neither width nor height that is not growing (a
+// collapsed card and its shadows) draws nothing, filled or stroked.
+bool no_area(const CompositionGeometry* g) {
+  const auto* r = dynamic_cast<const CompositionRoundedRectangleGeometry*>(g);
+  return r && !r->is_animating("Size") && !(r->size().x > 0) && !(r->size().y > 0);
 }
 
 float largest_step(const Value& a, const Value& b, int from, int to) {
@@ -51,6 +63,22 @@ struct FrameDue {
   std::unordered_map<const CompositionObject*, Seen> seen;
   std::vector<const CompositionObject*> read_by_expressions;
 
+  void clear() {
+    seen.clear();
+    read_by_expressions.clear();
+  }
+
+  // The objects a frame of the tree under `root` reaches.
+  void build(const Visual& root) {
+    clear();
+    visit(root, 1, {});
+    // What visible expressions read counts too; how it shows is not known.
+    for (size_t i = 0; i < read_by_expressions.size(); ++i) {
+      const CompositionObject* o = read_by_expressions[i];
+      if (o && seen.try_emplace(o, Seen{}).second) note_reads(*o);
+    }
+  }
+
   void other(const CompositionObject* o, float px) {
     if (o) seen.try_emplace(o, Seen{Kind::Other, px, {}});
   }
@@ -62,7 +90,7 @@ struct FrameDue {
   }
 
   void visit(const Visual& v, float px, Vec2 parent_size) {
-    if (!v.is_visible) return;
+    if (!v.is_visible()) return;
     if (!(v.opacity() > 0) && !v.is_animating("Opacity")) return;
     const Vec2 size = v.resolved_size(parent_size);
     seen[&v] = Seen{Kind::Visual, px, size};
@@ -77,7 +105,7 @@ struct FrameDue {
       other(static_cast<const SpriteVisual&>(v).brush.get(), inner);
     } else if (v.kind() == Visual::Kind::Shape) {
       for (const auto& shape : static_cast<const ShapeVisual&>(v).shapes) {
-        if (!shape) continue;
+        if (!shape || no_area(shape->geometry().get())) continue;  // draws nothing
         seen[shape.get()] = Seen{Kind::Shape, inner, {}};
         note_reads(*shape);
         other(shape->geometry().get(), inner);
@@ -153,42 +181,94 @@ struct FrameDue {
     const double at = run.start + *n;
     if (at > t) return at;  // a delay or a step: known exactly
     std::optional<std::pair<float, Vec2>> ext;
-    for (int k = 1; k <= kLookAheadFrames; ++k) {
-      const double tk = t + k * kDisplayInterval;
-      auto [next, running] = o.value_at(p, tk);
-      if (!running || !(moved(o, s, p.name, p.value, next, ext) < kVisibleStep)) return k == 1 ? t : tk;
+    // Whether the frame k display intervals on shows the change (or the end).
+    auto shows = [&](int k) {
+      auto [next, running] = o.value_at(p, t + k * kDisplayInterval);
+      return !running || !(moved(o, s, p.name, p.value, next, ext) < kVisibleStep);
+    };
+    if (shows(1)) return t;
+    int quiet = 1;  // the last frame looked at that shows nothing yet
+    for (int k = 2;; k = std::min(k < kLookAheadStride ? 2 * k : k + kLookAheadStride, kLookAheadFrames)) {
+      if (shows(k)) {
+        int first = k;  // shows; everything up to `quiet` does not
+        while (first - quiet > 1) {
+          const int mid = (quiet + first) / 2;
+          (shows(mid) ? first : quiet) = mid;
+        }
+        return t + first * kDisplayInterval;
+      }
+      quiet = k;
+      if (k == kLookAheadFrames) return t + kLookAheadFrames * kDisplayInterval;
     }
-    return t + kLookAheadFrames * kDisplayInterval;
   }
 };
+
+Compositor::Compositor() : walk_(std::make_unique<FrameDue>()) {
+  clock_ = [] {
+    using namespace std::chrono;
+    return duration<double>(steady_clock::now().time_since_epoch()).count();
+  };
+}
+
+Compositor::~Compositor() = default;
+
+void Compositor::walk() const {
+  ++walks_;
+  walk_generation_ = generation_;
+  if (auto root = root_.lock()) walk_->build(*root);
+  else walk_->clear();
+}
+
+bool Compositor::walk_reaches(const CompositionObject* o) const { return walk_->seen.contains(o); }
 
 bool Compositor::animating() const { return next_frame_time().has_value(); }
 
 std::optional<double> Compositor::next_frame_time() const {
-  const double t = now();
-  std::vector<std::shared_ptr<CompositionObject>> live;
-  for (const auto& w : active_)
-    if (auto o = w.lock(); o && o->any_animation()) live.push_back(std::move(o));
-  if (live.empty()) return std::nullopt;
+  if (!has_root_) return due_at(now(), nullptr);
+  auto root = root_.lock();
+  if (!root || !any_live()) return std::nullopt;
+  FrameDue fresh;
+  fresh.build(*root);
+  ++walks_;
+  return due_at(now(), &fresh);
+}
 
-  FrameDue walk;
+std::optional<double> Compositor::frame_due() {
+  if (due_known_ && due_generation_ == generation_) return due_;
+  const FrameDue* reach = nullptr;
   if (has_root_) {
-    walk.seen.reserve(512);
-    auto root = root_.lock();
-    if (!root) return std::nullopt;
-    walk.visit(*root, 1, {});
-    // What visible expressions read counts too; how it shows is not known.
-    for (size_t i = 0; i < walk.read_by_expressions.size(); ++i) {
-      const CompositionObject* o = walk.read_by_expressions[i];
-      if (o && walk.seen.try_emplace(o, FrameDue::Seen{}).second) walk.note_reads(*o);
-    }
+    if (walk_generation_ != generation_ && any_live()) walk();
+    reach = walk_.get();
   }
+  due_ = any_live() ? due_at(now(), reach) : std::nullopt;
+  due_known_ = true;
+  due_generation_ = generation_;
+  due_starts_ = starts_;
+  return due_;
+}
+
+bool Compositor::frame_expected() {
+  if (!due_known_) return frame_due().has_value();
+  return due_.has_value() || starts_ != due_starts_;
+}
+
+bool Compositor::any_live() const {
+  return std::any_of(active_.begin(), active_.end(), [](const auto& w) {
+    auto o = w.lock();
+    return o && o->any_animation();
+  });
+}
+
+// `reach` is what a frame reaches; without one everything counts.
+std::optional<double> Compositor::due_at(double t, const FrameDue* reach) const {
   std::optional<double> best;
-  for (const auto& o : live) {
-    FrameDue::Seen s;  // without a root: everything counts
-    if (has_root_) {
-      auto it = walk.seen.find(o.get());
-      if (it == walk.seen.end()) continue;
+  for (const auto& w : active_) {
+    auto o = w.lock();
+    if (!o) continue;
+    FrameDue::Seen s;
+    if (reach) {
+      auto it = reach->seen.find(o.get());
+      if (it == reach->seen.end()) continue;
       s = it->second;
     }
     for (const auto& p : o->props_) {

@@ -1,11 +1,23 @@
 #include "comp/picture.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
+#include <string>
+#include <unordered_map>
 
 #include "comp/hash.h"
 
 namespace velka {
+
+// What a text layout was made of: an answer that grew at its end can then be
+// told from one that changed.
+struct TextDraft {
+  std::string text;
+  uint64_t format = 0;  // style, alignment, box and wrapping
+  bool leading = true;
+  std::vector<std::pair<uint64_t, uint32_t>> marks;  // later changes, each with where its range begins
+};
 
 namespace {
 
@@ -14,9 +26,14 @@ namespace {
 // painter makes is folded into the layout's hash.
 class KeptLayout final : public TextLayout {
  public:
-  KeptLayout(std::shared_ptr<TextLayout> inner, uint64_t hash) : inner_(std::move(inner)), hash_(hash) {}
+  KeptLayout(std::shared_ptr<TextLayout> inner, TextDraft draft)
+      : inner_(std::move(inner)), draft_(std::make_shared<TextDraft>(std::move(draft))) {
+    hash_ = Hasher{}.s(draft_->text).u(draft_->format).h;
+  }
   const std::shared_ptr<TextLayout>& inner() const { return inner_; }
   uint64_t hash() const { return hash_; }
+  // A copy: the picture keeps what the layout was when drawn.
+  std::shared_ptr<const TextDraft> draft() const { return std::make_shared<TextDraft>(*draft_); }
 
   std::optional<TextMetrics> metrics() const override { return inner_->metrics(); }
   std::vector<LineMetrics> line_metrics() const override { return inner_->line_metrics(); }
@@ -35,8 +52,7 @@ class KeptLayout final : public TextLayout {
     inner_->set_max_height(h);
   }
   bool set_colour(TextRange r, const Rgba& c) override {
-    mix(3, r);
-    hash_ = Hasher{hash_}.colour(c).h;
+    note(Hasher{}.u(3).u(r.start).u(r.length).colour(c).h, r.start);
     return inner_->set_colour(r, c);
   }
   bool set_weight(TextRange r, int w) override { return mix(4, r, static_cast<float>(w)), inner_->set_weight(r, w); }
@@ -50,16 +66,22 @@ class KeptLayout final : public TextLayout {
     return mix(9, r, on ? 1.f : 0.f), inner_->set_strikethrough(r, on);
   }
   bool set_character_spacing(TextRange r, float leading, float trailing, float minimum) override {
-    mix(10, r, leading);
-    hash_ = Hasher{hash_}.f(trailing).f(minimum).h;
+    note(Hasher{}.u(10).u(r.start).u(r.length).f(leading).f(trailing).f(minimum).h, r.start);
     return inner_->set_character_spacing(r, leading, trailing, minimum);
   }
 
  private:
-  void mix(uint64_t what, float v) { hash_ = Hasher{hash_}.u(what).f(v).h; }
-  void mix(uint64_t what, TextRange r, float v = 0) { hash_ = Hasher{hash_}.u(what).u(r.start).u(r.length).f(v).h; }
+  void mix(uint64_t what, float v) { note(Hasher{}.u(what).f(v).h, 0); }
+  void mix(uint64_t what, TextRange r, float v = 0) {
+    note(Hasher{}.u(what).u(r.start).u(r.length).f(v).h, r.start);
+  }
+  void note(uint64_t change, uint32_t from) {
+    hash_ = Hasher{hash_}.u(change).h;
+    draft_->marks.push_back({change, from});
+  }
   std::shared_ptr<TextLayout> inner_;
-  uint64_t hash_;
+  std::shared_ptr<TextDraft> draft_;
+  uint64_t hash_ = 0;
 };
 
 }  // namespace
@@ -87,6 +109,8 @@ struct Picture::Op {
   float width = 0;
   std::optional<StrokeStyle> style;
   std::shared_ptr<TextLayout> layout;
+  std::shared_ptr<const TextDraft> draft;  // Text: what the layout was made of
+  uint64_t around = 0;                     // the hash of the clips and layers around it
   std::vector<uint8_t> pixels;
   uint32_t image_width = 0, image_height = 0;
   Matrix image_transform;
@@ -111,37 +135,174 @@ float corner_reach(const RectF& r, const Matrix& m, Point c) {
 }  // namespace
 
 float Picture::reach(Point centre) const {
+  if (reach_ < 0 || centre.x != reach_centre_.x || centre.y != reach_centre_.y) {
+    reach_ = measure_reach(centre);
+    reach_centre_ = centre;
+  }
+  return reach_;
+}
+
+namespace {
+
+enum class Extent : uint8_t { Drawn, Nothing, Unknown };
+
+// What an operation draws on, in its transform's units: a rectangle, nothing
+// (a clip or layer's end), or what cannot be told (a cleared colour, a layer
+// pushed, a text without metrics).
+Extent op_extent(const Picture::Op& op, RectF& r) {
+  using Kind = Picture::Op::Kind;
+  switch (op.kind) {
+    case Kind::Fill:
+    case Kind::Stroke:
+    case Kind::FillImage: r = geometry_bounds(op.shape).inflated(op.width / 2); return Extent::Drawn;
+    case Kind::Line: {
+      const float lx = std::min(op.p0.x, op.p1.x), ly = std::min(op.p0.y, op.p1.y);
+      r = RectF{lx, ly, std::fabs(op.p1.x - op.p0.x), std::fabs(op.p1.y - op.p0.y)}.inflated(op.width / 2);
+      return Extent::Drawn;
+    }
+    case Kind::Text: {
+      auto m = op.layout ? op.layout->metrics() : std::nullopt;
+      if (!m) return Extent::Unknown;
+      r = {op.p0.x + std::min(m->left, 0.0f), op.p0.y + std::min(m->top, 0.0f),
+           std::max(m->width_including_trailing_whitespace, m->layout_width), std::max(m->height, m->layout_height)};
+      return Extent::Drawn;
+    }
+    case Kind::DrawImage: r = op.rect; return Extent::Drawn;
+    case Kind::PushClip:
+    case Kind::PopClip:
+    case Kind::PopLayer: return Extent::Nothing;
+    case Kind::Clear:
+    case Kind::PushLayer: return Extent::Unknown;
+  }
+  return Extent::Unknown;
+}
+
+// The rectangle holding `r` once transformed.
+RectF mapped(const RectF& r, const Matrix& m) {
+  float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
+  for (Point p : {Point{r.x, r.y}, Point{r.right(), r.y}, Point{r.x, r.bottom()}, Point{r.right(), r.bottom()}}) {
+    const Point q = m.apply(p);
+    lx = std::min(lx, q.x), ly = std::min(ly, q.y), hx = std::max(hx, q.x), hy = std::max(hy, q.y);
+  }
+  return {lx, ly, hx - lx, hy - ly};
+}
+
+bool overlaps(const RectF& a, const RectF& b) {
+  return a.x < b.right() && b.x < a.right() && a.y < b.bottom() && b.y < a.bottom();
+}
+
+RectF joined(const RectF& a, const RectF& b) {
+  if (!(a.w > 0) || !(a.h > 0)) return b;
+  const float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
+  return {x0, y0, std::max(a.right(), b.right()) - x0, std::max(a.bottom(), b.bottom()) - y0};
+}
+
+}  // namespace
+
+float Picture::measure_reach(Point centre) const {
   constexpr float kUnknown = std::numeric_limits<float>::infinity();
   float far = 0;
   for (const auto& op : ops_) {
     RectF r;
-    switch (op->kind) {
-      case Op::Kind::Fill:
-      case Op::Kind::Stroke:
-      case Op::Kind::FillImage: r = geometry_bounds(op->shape).inflated(op->width / 2); break;
-      case Op::Kind::Line: {
-        const float lx = std::min(op->p0.x, op->p1.x), ly = std::min(op->p0.y, op->p1.y);
-        r = RectF{lx, ly, std::fabs(op->p1.x - op->p0.x), std::fabs(op->p1.y - op->p0.y)}.inflated(op->width / 2);
-        break;
-      }
-      case Op::Kind::Text: {
-        auto m = op->layout ? op->layout->metrics() : std::nullopt;
-        if (!m) return kUnknown;
-        r = {op->p0.x + std::min(m->left, 0.0f), op->p0.y + std::min(m->top, 0.0f),
-             std::max(m->width_including_trailing_whitespace, m->layout_width),
-             std::max(m->height, m->layout_height)};
-        break;
-      }
-      case Op::Kind::DrawImage: r = op->rect; break;
-      case Op::Kind::PushClip:
-      case Op::Kind::PopClip:
-      case Op::Kind::PopLayer: continue;
-      case Op::Kind::Clear:
-      case Op::Kind::PushLayer: return kUnknown;
-    }
-    far = std::max(far, corner_reach(r, op->transform, centre));
+    const Extent e = op_extent(*op, r);
+    if (e == Extent::Unknown) return kUnknown;
+    if (e == Extent::Drawn) far = std::max(far, corner_reach(r, op->transform, centre));
   }
   return far;
+}
+
+namespace {
+
+// Where a text that grew at its end draws differently: from the top of its
+// last line before to the bottom of the longer one. Lines before the last
+// wrap the same whatever follows them, so they stay as drawn. None when `now`
+// is not `before` with more at its end.
+std::optional<RectF> grown_text(const Picture::Op& before, const Picture::Op& now) {
+  using Kind = Picture::Op::Kind;
+  if (before.kind != Kind::Text || now.kind != Kind::Text || !before.draft || !now.draft || !before.layout ||
+      !now.layout)
+    return std::nullopt;
+  const TextDraft &was = *before.draft, &is = *now.draft;
+  const auto same = [](const Matrix& x, const Matrix& y) {
+    return x.m11 == y.m11 && x.m12 == y.m12 && x.m21 == y.m21 && x.m22 == y.m22 && x.dx == y.dx && x.dy == y.dy;
+  };
+  if (!was.leading || was.format != is.format || !is.text.starts_with(was.text) || before.around != now.around ||
+      !same(before.transform, now.transform) || before.p0.x != now.p0.x || before.p0.y != now.p0.y ||
+      before.blend != now.blend || Hasher{}.brush(before.brush).h != Hasher{}.brush(now.brush).h || is.marks.size() < was.marks.size() ||
+      !std::equal(was.marks.begin(), was.marks.end(), is.marks.begin()))
+    return std::nullopt;
+  // A text placed in its box by its height (one centred line) moves as it grows.
+  const auto m0 = before.layout->metrics(), m1 = now.layout->metrics();
+  if (!m0 || !m1 || m0->top != m1->top) return std::nullopt;
+  const std::vector<LineMetrics> lines = before.layout->line_metrics();
+  float above = 0;  // the lines before the last
+  uint32_t last_line = 0;  // where the last line begins, in code units
+  for (size_t i = 0; i + 1 < lines.size(); ++i) {
+    above += lines[i].height;
+    last_line += lines[i].length;
+  }
+  // A change the longer text made to its earlier lines (a link, a bold run
+  // closed) redraws the whole text.
+  for (size_t i = was.marks.size(); i < is.marks.size(); ++i)
+    if (is.marks[i].second < last_line) return std::nullopt;
+  RectF r0, r1;
+  if (op_extent(before, r0) != Extent::Drawn || op_extent(now, r1) != Extent::Drawn) return std::nullopt;
+  const float top = r0.y + above;
+  const float x0 = std::min(r0.x, r1.x), x1 = std::max(r0.right(), r1.right());
+  const float bottom = std::max(r0.bottom(), r1.bottom());
+  if (!(bottom > top)) return RectF{};
+  return RectF{x0, top, x1 - x0, bottom - top};
+}
+
+}  // namespace
+
+std::optional<RectF> picture_difference(const Picture& a, const Picture& b) {
+  // The operations both draw, counted by hash.
+  std::unordered_map<uint64_t, int> in_b;
+  for (uint64_t h : b.op_hashes_) ++in_b[h];
+  std::unordered_map<uint64_t, int> common;
+  for (uint64_t h : a.op_hashes_)
+    if (auto it = in_b.find(h); it != in_b.end() && it->second > common[h]) ++common[h];
+  // The operations of `p` not in the other, and the common ones in order.
+  auto sweep = [&](const Picture& p, std::vector<uint64_t>& order, std::vector<const Picture::Op*>& rest) {
+    auto left = common;
+    for (size_t i = 0; i < p.ops_.size(); ++i) {
+      const uint64_t h = p.op_hashes_[i];
+      if (auto it = left.find(h); it != left.end() && it->second > 0) {
+        --it->second;
+        order.push_back(h);
+      } else {
+        rest.push_back(p.ops_[i].get());
+      }
+    }
+  };
+  std::vector<uint64_t> order_a, order_b;
+  std::vector<const Picture::Op*> only_a, only_b;
+  sweep(a, order_a, only_a);
+  sweep(b, order_b, only_b);
+  if (order_a != order_b) return std::nullopt;
+  RectF changed{};
+  // A text that grew (a streamed answer's paragraph) damages its new lines.
+  for (const Picture::Op*& now : only_b) {
+    for (const Picture::Op*& before : only_a) {
+      if (!before) continue;
+      if (auto grown = grown_text(*before, *now)) {
+        if (grown->w > 0 && grown->h > 0) changed = joined(changed, mapped(*grown, now->transform));
+        before = now = nullptr;
+        break;
+      }
+    }
+  }
+  for (const auto* rest : {&only_a, &only_b}) {
+    for (const Picture::Op* op : *rest) {
+      if (!op) continue;
+      RectF r;
+      const Extent e = op_extent(*op, r);
+      if (e == Extent::Unknown) return std::nullopt;
+      if (e == Extent::Drawn) changed = joined(changed, mapped(r, op->transform));
+    }
+  }
+  return changed;
 }
 
 void fill_shape(Canvas& c, const Geometry& g, const Brush& brush) {
@@ -164,10 +325,16 @@ void stroke_shape(Canvas& c, const Geometry& g, const Brush& brush, float width,
   }
 }
 
-void Picture::replay(Canvas& c, const Matrix& base) const {
+void Picture::replay(Canvas& c, const Matrix& base, const RectF* within) const {
   const Matrix saved = c.transform();
   const PrimitiveBlend saved_blend = c.primitive_blend();
   for (const auto& op : ops_) {
+    if (within) {
+      RectF r;
+      // Antialiasing reaches a pixel past the bounds.
+      if (op_extent(*op, r) == Extent::Drawn && !overlaps(mapped(r, op->transform * base).inflated(2), *within))
+        continue;
+    }
     c.set_transform(op->transform * base);
     c.set_primitive_blend(op->blend);
     const StrokeStyle* style = op->style ? &*op->style : nullptr;
@@ -228,7 +395,10 @@ std::shared_ptr<const Picture> PictureRecorder::finish() {
 void PictureRecorder::add(std::shared_ptr<Picture::Op> op) {
   op->transform = transform_;
   op->blend = blend_;
-  Hasher h{picture_->hash_};
+  // The operation's own hash starts from those of the clips and layers
+  // around it: a change of a clip changes what it holds.
+  op->around = around_.empty() ? Hasher{}.h : around_.back();
+  Hasher h{op->around};
   h.u(static_cast<uint64_t>(op->kind)).matrix(op->transform).u(static_cast<uint64_t>(op->blend));
   h.geometry(op->shape).point(op->p0).point(op->p1).brush(op->brush).f(op->width);
   if (op->style) h.stroke(*op->style);
@@ -236,7 +406,8 @@ void PictureRecorder::add(std::shared_ptr<Picture::Op> op) {
   if (!op->pixels.empty()) h.bytes(op->pixels.data(), op->pixels.size());
   h.rect(op->layer.content_bounds).f(op->layer.opacity);
   if (op->layer.mask) h.geometry(*op->layer.mask);
-  picture_->hash_ = h.h;
+  picture_->hash_ = Hasher{picture_->hash_}.u(h.h).h;
+  picture_->op_hashes_.push_back(h.h);
   picture_->ops_.push_back(std::move(op));
 }
 
@@ -245,9 +416,11 @@ std::expected<TextLayoutPtr, TextError> PictureRecorder::make_text_layout(std::s
                                                                           bool wrap) {
   auto inner = text_.make_text_layout(text, style, align, width, height, wrap);
   if (!inner) return std::unexpected(inner.error());
-  Hasher h;
-  h.s(text).bytes(&style, sizeof style).u(static_cast<uint64_t>(align)).f(width).f(height).u(wrap);
-  return std::make_unique<KeptLayout>(std::shared_ptr<TextLayout>(std::move(*inner)), h.h);
+  TextDraft draft;
+  draft.text.assign(text);
+  draft.format = Hasher{}.bytes(&style, sizeof style).u(static_cast<uint64_t>(align)).f(width).f(height).u(wrap).h;
+  draft.leading = align == TextAlign::Leading;
+  return std::make_unique<KeptLayout>(std::shared_ptr<TextLayout>(std::move(*inner)), std::move(draft));
 }
 
 void PictureRecorder::clear(const Rgba& colour) {
@@ -256,6 +429,7 @@ void PictureRecorder::clear(const Rgba& colour) {
   // far go, and a fill of the whole surface (the replay clips it) stands for
   // the colour.
   picture_->ops_.clear();
+  picture_->op_hashes_.clear();
   picture_->hash_ = 0;
   if (!(colour.a > 0)) return;
   const Matrix saved = transform_;
@@ -304,6 +478,7 @@ void PictureRecorder::draw_text_layout(Point origin, const TextLayout& layout, c
   auto op = std::make_shared<Picture::Op>();
   op->kind = Picture::Op::Kind::Text;
   op->layout = kept->inner();
+  op->draft = kept->draft();
   op->p0 = origin;
   op->brush = Brush(colour);
   op->image_width = static_cast<uint32_t>(kept->hash());
@@ -338,6 +513,7 @@ void PictureRecorder::push_clip(const RectF& r) {
   op->rect = r;
   add(std::move(op));
   open_.push_back(false);
+  around_.push_back(picture_->op_hashes_.back());
 }
 
 void PictureRecorder::pop_clip() {
@@ -347,6 +523,7 @@ void PictureRecorder::pop_clip() {
   op->kind = Picture::Op::Kind::PopClip;
   add(std::move(op));
   open_.pop_back();
+  around_.pop_back();
 }
 
 void PictureRecorder::push_layer(const LayerParams& params) {
@@ -355,6 +532,7 @@ void PictureRecorder::push_layer(const LayerParams& params) {
   op->layer = params;
   add(std::move(op));
   open_.push_back(true);
+  around_.push_back(picture_->op_hashes_.back());
 }
 
 void PictureRecorder::pop_layer() {
@@ -363,6 +541,7 @@ void PictureRecorder::pop_layer() {
   op->kind = Picture::Op::Kind::PopLayer;
   add(std::move(op));
   open_.pop_back();
+  around_.pop_back();
 }
 
 }  // namespace velka

@@ -6,6 +6,7 @@
 // canvas that will draw the picture (they are kept alive with it).
 
 #include <memory>
+#include <optional>
 #include <vector>
 
 #include "gfx/canvas.h"
@@ -15,23 +16,39 @@ namespace velka {
 class Picture {
  public:
   // Draws every operation with `base` applied after the painter's own
-  // transforms.
-  void replay(Canvas& target, const Matrix& base) const;
+  // transforms; with `within` (the target's pixels), only the operations
+  // that reach into it (clips and layers are kept).
+  void replay(Canvas& target, const Matrix& base, const RectF* within = nullptr) const;
   // Equal for pictures that draw the same operations.
   uint64_t content_hash() const { return hash_; }
   size_t size() const { return ops_.size(); }
   // How far from `centre` (the picture's units) anything drawn reaches:
   // what a turn about that point moves fastest. Infinite when it cannot be
-  // told (a cleared colour, a layer).
+  // told (a cleared colour, a layer). The last answer is kept: the frame
+  // clock asks it of an unchanged picture about the same centre each frame
+  // (pictures are measured on the interface thread only).
   float reach(Point centre) const;
 
   struct Op;  // defined where it is recorded and replayed
 
+  // Where two pictures draw differently, in their units: the bounds of the
+  // operations one draws and the other does not (empty when they draw the
+  // same). None when that cannot be told: an operation of unknown extent
+  // changed, or the ones both draw come in another order.
+  friend std::optional<RectF> picture_difference(const Picture& a, const Picture& b);
+
  private:
   friend class PictureRecorder;
+  float measure_reach(Point centre) const;
   std::vector<std::shared_ptr<const Op>> ops_;
+  // Each operation's own hash, with the clips and layers around it.
+  std::vector<uint64_t> op_hashes_;
   uint64_t hash_ = 0;
+  mutable Point reach_centre_;
+  mutable float reach_ = -1;  // none measured yet
 };
+
+std::optional<RectF> picture_difference(const Picture& a, const Picture& b);
 
 class PictureRecorder final : public Canvas {
  public:
@@ -74,6 +91,7 @@ class PictureRecorder final : public Canvas {
   Matrix transform_;
   PrimitiveBlend blend_ = PrimitiveBlend::SourceOver;
   std::vector<bool> open_;  // clips (false) and layers (true) pushed and not popped
+  std::vector<uint64_t> around_;  // the hashes of the open clips and layers, outermost first
 };
 
 }  // namespace velka

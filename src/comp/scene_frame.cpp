@@ -41,8 +41,8 @@ RectF choose_surface(const RectF& current, const RectF& drawn, float width, floa
 }
 
 std::optional<uint32_t> comp_next_frame_delay_ms(const IslandScene& scene) {
-  const Compositor& c = *scene.compositor;
-  auto next = c.next_frame_time();
+  Compositor& c = *scene.compositor;
+  auto next = c.frame_due();
   if (!next) return std::nullopt;
   double wait = (*next - c.now()) * 1000.0;
   if (!(wait > kFrameIntervalMs)) return kFrameIntervalMs;

@@ -47,7 +47,8 @@ RectF choose_surface(const RectF& current, const RectF& drawn, float width, floa
 
 // Milliseconds until the scene needs its next frame: none while nothing
 // animates (the frame clock stops), at most kFrameIntervalMs while
-// something moves, the wait until a delay or step ends otherwise.
+// something moves, the wait until a delay or step ends otherwise. Asked
+// after a frame (Compositor::frame_due: one look at the clock a frame).
 std::optional<uint32_t> comp_next_frame_delay_ms(const IslandScene& scene);
 
 // Milliseconds until a change made now is drawn: at once, but never sooner
@@ -57,7 +58,7 @@ std::optional<uint32_t> comp_next_frame_delay_ms(const IslandScene& scene);
 uint32_t comp_change_delay_ms(const Compositor& c);
 
 // The frame clock after a frame was drawn: `moving_before` tells whether
-// anything animated when the frame began. A frame during which the last
+// anything animated when the frame began (Compositor::frame_expected). A frame during which the last
 // animation ended showed a moment before that end, so one more frame (at
 // once) draws the final values; otherwise as comp_next_frame_delay_ms.
 std::optional<uint32_t> comp_after_frame_delay_ms(const IslandScene& scene, bool moving_before);

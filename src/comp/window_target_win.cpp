@@ -370,7 +370,7 @@ void comp_release_unused(IslandScene& scene) {
 void comp_schedule_frame(HWND window) { SetTimer(window, kFrameTimer, 0, nullptr); }
 
 CompResult comp_on_frame_timer(HWND window, IslandScene& scene) {
-  const bool moving = scene.compositor->animating();
+  const bool moving = scene.compositor->frame_expected();
   CompResult shown = comp_present(scene);
   if (auto delay = comp_after_frame_delay_ms(scene, moving)) SetTimer(window, kFrameTimer, *delay, nullptr);
   else KillTimer(window, kFrameTimer);

@@ -7,12 +7,17 @@
 
 #include <gtest/gtest.h>
 
+#include <string>
+#include <tuple>
+#include <vector>
+
 #include "app/apply_events.h"
 #include "app/island_modes.h"
 #include "app/island_wheel.h"
 #include "app/placement.h"
 #include "app/refresh.h"
 #include "comp/scene_frame.h"
+#include "comp/picture.h"
 #include "gfx/fixed_text.h"
 #include "gfx/recording_canvas.h"
 #include "island_fixture.h"
@@ -143,6 +148,89 @@ TEST(FrameClock, ABeatDrawsAtOnceWhereverItsBarsAre) {
       EXPECT_EQ(s.frame_timer(), std::nullopt) << c.what;
     }
   }
+}
+
+// Frames drawn over `seconds` with what each drew: its damaged area and texts.
+struct Drawn {
+  int frames = 0;
+  double area = 0;  // pixels, over the frames that drew
+  std::vector<std::string> texts;
+};
+
+Drawn draw_for(LiveIsland& s, double seconds) {
+  Drawn d;
+  test::run_island_timers(s.app, *s.host, seconds, [&] {
+    const RectF area = s.frames.prepare(*s.app.scene, 1920, 1079);
+    s.canvas.reset();
+    s.frames.draw(s.canvas, area);
+    if (area.w > 0 && area.h > 0) {
+      ++d.frames;
+      d.area += static_cast<double>(area.w) * area.h;
+      for (const std::string& t : s.canvas.texts()) d.texts.push_back(t);
+    }
+    return area;
+  });
+  return d;
+}
+
+TEST(FrameClock, AFocusCountdownOnHomeRedrawsOnlyItsTimeAndRing) {
+  LiveIsland s;
+  s.app.focus = FocusTimer{"Reading", s.host->now(), 25min};
+  refresh_island(s.app);
+  expand_island(s.app);
+  s.live(3);  // Home opens and settles
+  ASSERT_TRUE(s.app.last_frame);
+  ASSERT_EQ(s.app.last_frame->shown.kind, IslandView::Kind::Home);
+  const RectF home = s.app.last_frame->rect;
+  auto painted = [&] {
+    for (const Layer& l : s.app.scene->layers)
+      if (!l.retired && l.key == "Home") return l.surface->picture();
+    return std::shared_ptr<const Picture>{};
+  };
+  // A frame a second; what changed on Home is its countdown's row (the
+  // ring and the time), and the frame draws no more than that row and the
+  // focus chip beside the island, not Home's other rows.
+  for (int second = 0; second < 5; ++second) {
+    const auto before = painted();
+    const Drawn d = draw_for(s, 1);
+    const auto after = painted();
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(d.frames, 1) << "second " << second;
+    const auto changed = picture_difference(*before, *after);
+    ASSERT_TRUE(changed) << "second " << second;
+    EXPECT_GT(changed->h, 0) << "the time changed";
+    EXPECT_LE(changed->h, 40) << "one row of Home's " << home.h << " px";
+    EXPECT_LT(d.area, 0.8 * home.w * home.h) << "second " << second;
+    int below = 0;  // texts of the rows under the countdown's
+    for (const std::string& t : d.texts) below += t.find("planned") != std::string::npos;
+    EXPECT_LE(below, 1) << "second " << second;
+  }
+}
+
+TEST(FrameClock, TheCornerDiscAfterItsDialCollapsedEvaluatesNoneOfTheHiddenDial) {
+  LiveIsland s(Dock::at_corner(0));
+  refresh_island(s.app);
+  s.live(3);
+  const Compositor& c = *s.app.scene->compositor;
+  auto cost = [&] {
+    const uint64_t e0 = c.evaluations(), w0 = c.walks();
+    const FrameCount n = s.live(10);
+    return std::tuple{n.drawn, c.evaluations() - e0, c.walks() - w0};
+  };
+  const auto [frames, evaluated, walks] = cost();
+  expand_island(s.app);
+  s.live(2);
+  ASSERT_TRUE(s.app.dial_rotation) << "the dial opened";
+  collapse_island(s.app);
+  s.live(3);
+  const auto [frames_after, evaluated_after, walks_after] = cost();
+  EXPECT_NEAR(frames_after, frames, frames * 0.1 + 2) << "the ring turns as before";
+  // The dial's comets, chords and ornament and its bubbles' cards are not
+  // evaluated (all of them would cost seven times the ring's); the bubbles'
+  // glyph layers, clipped away by their collapsed cards, still are.
+  EXPECT_LE(evaluated_after, evaluated * 4) << "the hidden dial's expressions are not evaluated";
+  EXPECT_LE(walks_after, static_cast<uint64_t>(frames_after) + 2) << "one walk of the tree a frame";
+  EXPECT_LE(walks, static_cast<uint64_t>(frames) + 2);
 }
 
 TEST(FrameClock, AWheelNotchOverTheDialDrawsAtOnce) {

@@ -123,7 +123,7 @@ FrameCount run_island_timers(App& app, RecordingHost& host, double seconds, cons
     }
     host.armed.erase(id);
     if (!app.scene) continue;
-    const bool moving = app.scene->compositor->animating();
+    const bool moving = app.scene->compositor->frame_expected();
     const RectF area = draw();
     ++n.drawn;
     if (!(area.w > 0 && area.h > 0)) ++n.empty;

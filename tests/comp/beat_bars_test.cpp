@@ -70,12 +70,13 @@ class Beat : public ClockedScene {
 TEST_F(Beat, FieldIsBuiltOnceAndRebuiltForANewCover) {
   ASSERT_TRUE(comp_build_beat_bars(scene, field(), &cover));
   ASSERT_EQ(scene.media->children().size(), 1u);
-  const Visual* container = scene.media->children().items()[0].get();
+  // Held, so that a new container cannot be made where the old one was.
+  const std::shared_ptr<Visual> container = scene.media->children().items()[0];
   ASSERT_TRUE(comp_build_beat_bars(scene, field(), &cover));
-  EXPECT_EQ(scene.media->children().items()[0].get(), container);
+  EXPECT_EQ(scene.media->children().items()[0], container);
   ASSERT_TRUE(comp_build_beat_bars(scene, field(2), &cover));
   ASSERT_EQ(scene.media->children().size(), 1u);
-  EXPECT_NE(scene.media->children().items()[0].get(), container);
+  EXPECT_NE(scene.media->children().items()[0], container);
 }
 
 TEST_F(Beat, FieldRecedesRowByRow) {

@@ -142,11 +142,11 @@ TEST(DisplayList, BoundsAreTheWholePixelsDrawn) {
   Fixture f;
   // The shadow (8, 8, 204 x 64) and a pixel of antialiasing round it.
   EXPECT_EQ(display_bounds(f.frame()), (RectF{7, 7, 206, 66}));
-  f.card->is_visible = false;
+  f.card->set_visible(false);
   f.layer->set_opacity(0);
   EXPECT_EQ(display_bounds(f.frame()).w, 0);
   // What lies past the window's edge is not drawn.
-  f.card->is_visible = true;
+  f.card->set_visible(true);
   f.place({600, 500, 200, 60}, 20);
   RectF cut = display_bounds(f.frame());
   EXPECT_EQ(cut.right(), 640);
@@ -180,7 +180,7 @@ TEST(DisplayList, OpacityAndVisibility) {
   EXPECT_FLOAT_EQ(layers[1]->layer.opacity, 0.5f);
 
   f.layer->set_opacity(0);
-  f.card->is_visible = false;
+  f.card->set_visible(false);
   RecordingCanvas none;
   draw_display_list(f.frame(), none, {0, 0, 640, 520});
   EXPECT_TRUE(none.ops_of(DrawOp::Kind::FillRoundedRect).empty());

@@ -189,7 +189,7 @@ TEST(RasterFrames, RastersNoFrameUsesAreLetGo) {
   (void)s.frame();
   ASSERT_TRUE(s.frame());
   EXPECT_EQ(s.frames.kept(), 2u);
-  s.square->is_visible = false;
+  s.square->set_visible(false);
   for (uint64_t n = 0; n <= RasterFrames::kUnusedFrames; ++n) ASSERT_TRUE(s.frame());
   EXPECT_EQ(s.frames.kept(), 1u) << "the hidden square's raster went, the bar's stays";
   const RasterFrames::Placement bar = RasterFrames::place(build_display_list(*s.root, kW, kH).items[0]);

@@ -148,6 +148,7 @@ TEST_F(Scene, SpringBuildersWriteTheirKeysAndDuration) {
   EXPECT_EQ((*slow)->duration_ticks(), secs_to_ticks(spring_keyframes(0.6f, 1.0f, 40).settle_secs));
   // A spring started mid-way carries on from where the property is and ends on the target.
   auto v = c.create_sprite_visual();
+  ASSERT_TRUE(scene.layer_root->children().insert_at_top(v).has_value());  // what no frame shows waits
   v->set_offset({10, 0, 0});
   ASSERT_TRUE(v->start_animation("Offset", *comp_spring_vector3(c, 1, {110, 0, 0}, 0.4f, 0.65f)).has_value());
   at(now + 0.05);
@@ -368,6 +369,10 @@ TEST_F(Scene, BindingsImplicitAndTrim) {
   auto half = comp_bind_expression(scene, "this.Target.Size * 0.5", none);
   ASSERT_TRUE(half.has_value());
   auto g = scene.compositor->create_rounded_rectangle_geometry();
+  // Shown, so that the tick evaluates it.
+  auto holder = scene.compositor->create_shape_visual();
+  holder->shapes.push_back(scene.compositor->create_sprite_shape(g));
+  ASSERT_TRUE(scene.layer_root->children().insert_at_top(holder).has_value());
   ASSERT_TRUE(g->set("Size", Vec2{37, 20}).has_value());
   ASSERT_TRUE(g->start_animation("CornerRadius", *half).has_value());
   at(now);
@@ -385,6 +390,7 @@ TEST_F(Scene, BindingsImplicitAndTrim) {
 
   auto implicit = comp_make_implicit_animation(*scene.compositor, 80, false);
   auto v = scene.compositor->create_sprite_visual();
+  ASSERT_TRUE(scene.layer_root->children().insert_at_top(v).has_value());
   v->set_implicit_animations(implicit);
   ASSERT_TRUE(v->set("Scale", Vec3{2, 2, 1}).has_value());
   at(now + 0.08);

@@ -31,7 +31,7 @@ class VisibleClock : public ClockedScene {
     int n = 0;
     while (delay && now + *delay / 1000.0 <= end) {
       now += *delay / 1000.0;
-      const bool moving = scene.compositor->animating();
+      const bool moving = scene.compositor->frame_expected();
       canvas.reset();
       frames.draw(canvas, frames.prepare(scene, 640, 520));
       ++n;
@@ -101,7 +101,7 @@ TEST_F(VisibleClock, HiddenMovementsAskForNoFrame) {
     void (*hide)(IslandScene&, ContainerVisual& holder);
   } cases[] = {
       {"under a transparent parent", [](IslandScene&, ContainerVisual& h) { h.set_opacity(0); }},
-      {"under a hidden parent", [](IslandScene&, ContainerVisual& h) { h.is_visible = false; }},
+      {"under a hidden parent", [](IslandScene&, ContainerVisual& h) { h.set_visible(false); }},
       {"out of the tree", [](IslandScene& s, ContainerVisual& h) { s.layer_root->children().remove(h); }},
   };
   for (const Case& c : cases) {

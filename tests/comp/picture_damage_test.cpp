@@ -1,0 +1,134 @@
+// A picture painted again in the same place damages only where its drawing
+// changed, and a frame draws only what reaches into its damaged area: a
+// countdown's next second redraws its own text and ring, a streamed
+// answer's next words their lines.
+
+#include <gtest/gtest.h>
+
+#include <functional>
+#include <string>
+
+#include "comp/display_list.h"
+#include "comp/picture.h"
+#include "gfx/fixed_text.h"
+#include "gfx/recording_canvas.h"
+
+namespace velka {
+namespace {
+
+constexpr TextStyle kStyle = text_style(10);  // fixed metrics: 5 px a character, 12.5 px a line
+
+struct Painted {
+  std::string label = "Reading";
+  std::string time = "24:59";
+  float ring = 0.9f;
+  std::string answer = "The moon pulls the sea.";
+  float clip = 200;
+  bool swap = false;  // the time drawn before the label
+  bool layer = false;  // the answer inside a layer
+};
+
+std::shared_ptr<const Picture> paint(const Painted& p) {
+  FixedTypesetter text;
+  PictureRecorder rec(text);
+  auto box = [&](const std::string& s, RectF r) {
+    auto l = rec.make_text_layout(s, kStyle, TextAlign::Leading, r.w, r.h, true);
+    EXPECT_TRUE(l.has_value());
+    rec.draw_text_layout({r.x, r.y}, **l, Rgba{1, 1, 1, 1});
+  };
+  rec.fill_rounded_rect({0, 0, 300, 400}, 20, 20, Brush(Rgba{0, 0, 0, 0.8f}));
+  if (!p.swap) box(p.label, {40, 10, 100, 20});
+  box(p.time, {240, 10, 50, 20});
+  if (p.swap) box(p.label, {40, 10, 100, 20});
+  rec.draw_ellipse({20, 20}, 8, 8, Brush(Rgba{0, 1, 1, 1}), 2.5f * p.ring, nullptr);
+  rec.push_clip({0, 60, 300, p.clip});
+  if (p.layer) {
+    LayerParams l;
+    l.opacity = 0.5f;
+    rec.push_layer(l);
+  }
+  box(p.answer, {20, 60, 100, 10});  // 20 characters a line
+  if (p.layer) rec.pop_layer();
+  rec.pop_clip();
+  return rec.finish();
+}
+
+TEST(PictureDifference, OnlyWhatChangedIsDamaged) {
+  struct Case {
+    const char* what;
+    std::function<void(Painted&)> change;
+    std::optional<RectF> damage;  // none: the whole picture
+  } cases[] = {
+      {"nothing", [](Painted&) {}, RectF{}},
+      {"the countdown's next second", [](Painted& p) { p.time = "24:58", p.ring = 0.89f; },
+       RectF{12 - 1.125f, 10, 290 - 12 + 1.125f, 20}},
+      // Two lines become three: the second (from y 72.5, its hanging space
+      // now 105 px wide) and the third are drawn.
+      {"the answer's next words",
+       [](Painted& p) { p.answer = "The moon pulls the sea. It rises on the near side."; }, RectF{20, 72.5f, 105, 25}},
+      {"an answer that changed its start", [](Painted& p) { p.answer = "A moon pulls the sea."; },
+       RectF{20, 60, 100, 25}},
+      {"the clip round the answer", [](Painted& p) { p.clip = 100; }, RectF{20, 60, 100, 25}},
+      {"the same drawing in another order", [](Painted& p) { p.swap = true; }, std::nullopt},
+      {"a layer's content", [](Painted& p) { p.layer = true, p.answer += " More"; }, std::nullopt},
+  };
+  const auto before = paint(Painted{});
+  for (const Case& c : cases) {
+    Painted p;
+    c.change(p);
+    const auto after = paint(p);
+    const auto d = picture_difference(*before, *after);
+    ASSERT_EQ(d.has_value(), c.damage.has_value()) << c.what;
+    if (!d) continue;
+    EXPECT_NEAR(d->x, c.damage->x, 0.01f) << c.what;
+    EXPECT_NEAR(d->y, c.damage->y, 0.01f) << c.what;
+    EXPECT_NEAR(d->w, c.damage->w, 0.01f) << c.what;
+    EXPECT_NEAR(d->h, c.damage->h, 0.01f) << c.what;
+  }
+}
+
+// Two frames of a sprite showing the picture at (100, 50) of a window.
+struct Frames {
+  Compositor c;
+  std::shared_ptr<ContainerVisual> root = c.create_container_visual();
+  std::shared_ptr<DrawingSurface> surface = c.create_drawing_surface(300, 400);
+  DisplayList show(const Painted& p) {
+    surface->set_picture(paint(p), 1);
+    return build_display_list(*root, 640, 480);
+  }
+  Frames() {
+    auto sprite = c.create_sprite_visual();
+    sprite->brush = c.create_surface_brush(surface);
+    sprite->set_size({300, 400});
+    sprite->set_offset({100, 50, 0});
+    (void)root->children().insert_at_top(sprite);
+  }
+};
+
+TEST(PictureDifference, AFrameDrawsOnlyTheChangedText) {
+  Frames f;
+  const DisplayList first = f.show(Painted{});
+  Painted next;
+  next.time = "24:58";
+  const DisplayList second = f.show(next);
+  const RectF damage = display_damage(first, second);
+  EXPECT_LE(damage.h, 24) << "the countdown's row, not the panel";
+  EXPECT_GE(damage.x, 100 + 238) << "the time alone";
+  RecordingCanvas canvas;
+  draw_display_list(second, canvas, damage);
+  EXPECT_EQ(canvas.texts(), std::vector<std::string>{"24:58"});
+
+  // The answer growing by a line draws its new lines only.
+  Painted grown = next;
+  grown.answer += " It rises.";
+  const DisplayList third = f.show(grown);
+  const RectF lines = display_damage(second, third);
+  EXPECT_GE(lines.y, 50 + 70) << "its first line stays";
+  canvas.reset();
+  draw_display_list(third, canvas, lines);
+  EXPECT_EQ(canvas.texts(), std::vector<std::string>{"The moon pulls the\nsea. It rises."})
+      << "the answer's layout, clipped to its new lines; no other text";
+}
+
+}  // namespace
+}  // namespace velka
