@@ -196,7 +196,7 @@ TEST_F(ChatWorkerWin, ModelListAndWarm) {
 }
 
 TEST_F(ChatWorkerWin, AWrongKeyAndAnUnreachableEndpoint) {
-  start(std::nullopt, "wrong");
+  start(std::nullopt, "sk-wrong-0000");
   uint64_t t = ask("plain");
   ASSERT_FALSE(sender_.send(ChatRequest{ChatRequest::Models{}}));
   ASSERT_TRUE(ended(t));
