@@ -2221,7 +2221,14 @@ def cpu_seconds(pid):
     return (int(fields[11]) + int(fields[12])) / os.sysconf("SC_CLK_TCK")
 
 
-IDLE_CORNER_CPU = 0.05  # share of one core
+# Share of one core. The ring's 27 pictures a second cost about 1.7 ms
+# each under Wine on a quiet machine here, nearly all of it in Wine's own
+# handling of the window update, so an unchanged program measures 4.5-5.4 %
+# from one run to the next (the build from before the frame clock's last
+# changes measures the same); the limit leaves room for that and still fails
+# on what it guards against: frames drawn through the device instead of put
+# together from kept rasters, or a frame clock that runs at 60 a second.
+IDLE_CORNER_CPU = 0.07
 IDLE_WINDOW = 20  # seconds measured
 
 
