@@ -8,11 +8,11 @@
 #include "app/status_dots.h"
 #include "app/text_input.h"
 #include "app/ui_events.h"
+#include "base/threads.h"
 #include "centre/assistant.h"
 #include "centre/dial_colours.h"
 #include "settings/config.h"
 #include "settings/tuning.h"
-#include "digest/threads.h"
 #include "mood/history.h"
 #include "mood/routine.h"
 #include "sound/player.h"
@@ -141,7 +141,7 @@ void save_typed_centre_set(App& app) {
 }
 
 bool spawn_centre_assistant(std::function<void()> body) {
-  return digest::start_digest_worker(L"velka-assist", std::move(body));
+  return start_detached_thread(L"velka-assist", std::move(body));
 }
 
 void centre_assistant_thread(std::string endpoint, std::string model, Rules rules, std::string request,

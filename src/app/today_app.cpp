@@ -7,7 +7,7 @@
 #include "app/island_host.h"
 #include "app/refresh.h"
 #include "app/ui_events.h"
-#include "digest/threads.h"
+#include "base/threads.h"
 #include "net/credential.h"
 #include "net/http.h"
 #include "views/plan_client.h"
@@ -28,7 +28,7 @@ bool start_planner_thread(std::function<void()> body) {
     starter = g_starter;
   }
   if (starter) return starter(std::move(body));
-  return digest::start_digest_worker(L"velka-planner", std::move(body));
+  return start_detached_thread(L"velka-planner", std::move(body));
 }
 
 PlanBlock* find_block(App& app, const std::string& key) {

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 #include <cmath>
-#include <thread>
 
 #include "shell/island_host_win.h"
 #include "shell/island_place_win.h"
@@ -12,7 +11,7 @@
 #include "shell/win_common_win.h"
 #include "base/env.h"
 #include "base/file_io.h"
-#include "base/thread_name.h"
+#include "base/threads.h"
 #include "base/time.h"
 #include "base/utf.h"
 #include "chat/chat_worker.h"
@@ -24,7 +23,6 @@
 #include "settings/tuning.h"
 #include "dock/monitor_win.h"
 #include "gfx/gfx_win.h"
-#include "digest/threads.h"
 #include "mood/history.h"
 #include "mood/qq_player.h"
 #include "mood/worker.h"
@@ -48,7 +46,7 @@ int64_t precise_unix_nanos() {
 MoodThreads real_mood_threads() {
   MoodThreads threads;
   threads.request = [](MoodJob job) {
-    return digest::start_digest_worker(L"velka-mood", [job = std::move(job)]() mutable {
+    return start_detached_thread(L"velka-mood", [job = std::move(job)]() mutable {
       // The end-to-end tests point the catalogue search at their fake.
       auto log = [](std::string_view line) { append_log_line(line); };
       const MoodWorkerServices services = real_mood_worker_services(
@@ -58,7 +56,7 @@ MoodThreads real_mood_threads() {
     });
   };
   threads.play = [](QqPlayJob job) {
-    return digest::start_digest_worker(L"velka-mood", [job] {
+    return start_detached_thread(L"velka-mood", [job] {
       const QqHelper helper{local_app_dir() / "qqcmd.exe", carried_qqcmd()};
       post_ui_event(UiEvent::Mood{MoodUpdate{play_in_qq_music(job, helper)}, job.request_id});
     });
@@ -71,16 +69,12 @@ Sender<ChatRequest> start_chat_worker(const Config& config) {
   ChatSink sink;
   sink.chat = [](ChatEvent e) { post_ui_event(UiEvent::Chat{std::move(e)}); };
   sink.models = [](ModelListEvent e) { post_ui_event(UiEvent::Models{std::move(e)}); };
-  try {
-    std::thread worker([r = std::move(receiver), endpoint = usable_chat_endpoint(config.chat_endpoint),
-                        sink = std::move(sink)]() mutable {
-      name_this_thread(L"velka-chat");
-      run_chat_worker(std::move(r), std::move(endpoint), std::move(sink));
-    });
-    worker.detach();
-  } catch (const std::system_error&) {
-    // No worker: every later request fails to send and is dropped.
-  }
+  // With no worker every later request fails to send and is dropped.
+  (void)start_detached_thread(L"velka-chat", [r = std::move(receiver),
+                                              endpoint = usable_chat_endpoint(config.chat_endpoint),
+                                              sink = std::move(sink)]() mutable {
+    run_chat_worker(std::move(r), std::move(endpoint), std::move(sink));
+  });
   return std::move(sender);
 }
 

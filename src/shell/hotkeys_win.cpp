@@ -3,8 +3,8 @@
 #include <atomic>
 
 #include "app/hotkeys.h"
+#include "base/threads.h"
 #include "config/log.h"
-#include "digest/threads.h"
 
 namespace velka {
 
@@ -82,7 +82,7 @@ LRESULT CALLBACK keyboard_hook_proc(int code, WPARAM message, LPARAM data) {
 void start_keyboard_hook_thread(HWND island) {
   g_keys_target.store(island);
   // It lives until the process ends; without it there is no Win+Space.
-  (void)digest::start_digest_worker(L"velka-keys", run_keyboard_hook_thread);
+  (void)start_detached_thread(L"velka-keys", run_keyboard_hook_thread);
 }
 
 }  // namespace velka
