@@ -5,411 +5,413 @@
 // struct in records.h, a table here and a line in the instantiation list of
 // record_io.cpp.
 
-#include "digest/record_engine.h"
+#include "json/record_engine.h"
 #include "digest/records.h"
 
-namespace velka::digest {
-namespace engine {
+namespace velka::json::engine {
 
 // One field a line, in declaration order, so a table reads as one.
 // clang-format off
 
 template <>
-struct Table<Counts> {
+struct Table<digest::Counts> {
   static constexpr std::string_view name = "Counts";
   static constexpr auto fields = std::tuple{
-      field("dueToday", &Counts::due_today),
-      field("dueTomorrow", &Counts::due_tomorrow),
-      field("overdue", &Counts::overdue),
-      field("newAssignments", &Counts::new_assignments),
-      field("announcements", &Counts::announcements),
-      field("importantChats", &Counts::important_chats),
+      field("dueToday", &digest::Counts::due_today),
+      field("dueTomorrow", &digest::Counts::due_tomorrow),
+      field("overdue", &digest::Counts::overdue),
+      field("newAssignments", &digest::Counts::new_assignments),
+      field("announcements", &digest::Counts::announcements),
+      field("importantChats", &digest::Counts::important_chats),
   };
 };
 
 template <>
-struct Table<Work> {
+struct Table<digest::Work> {
   static constexpr std::string_view name = "Work";
   static constexpr auto fields = std::tuple{
-      field("sourceId", &Work::source_id),
-      field("subject", &Work::subject),
-      field("class", &Work::class_name),
-      field("title", &Work::title),
-      field("dueAt", &Work::due_at),
-      field("status", &Work::status),
-      field("points", &Work::points),
-      field("estMinutes", &Work::est_minutes),
+      field("sourceId", &digest::Work::source_id),
+      field("subject", &digest::Work::subject),
+      field("class", &digest::Work::class_name),
+      field("title", &digest::Work::title),
+      field("dueAt", &digest::Work::due_at),
+      field("status", &digest::Work::status),
+      field("points", &digest::Work::points),
+      field("estMinutes", &digest::Work::est_minutes),
   };
 };
 
 template <>
-struct Table<Announcement> {
+struct Table<digest::Announcement> {
   static constexpr std::string_view name = "Announcement";
   static constexpr auto fields = std::tuple{
-      field("team", &Announcement::team),
-      field("channel", &Announcement::channel),
-      field("line", &Announcement::line),
-      field("importance", &Announcement::importance),
-      field("author", &Announcement::author),
+      field("team", &digest::Announcement::team),
+      field("channel", &digest::Announcement::channel),
+      field("line", &digest::Announcement::line),
+      field("importance", &digest::Announcement::importance),
+      field("author", &digest::Announcement::author),
   };
 };
 
 template <>
-struct Table<ChatLine> {
+struct Table<digest::ChatLine> {
   static constexpr std::string_view name = "ChatLine";
   static constexpr auto fields = std::tuple{
-      field("conversationTitle", &ChatLine::conversation_title),
-      field("line", &ChatLine::line),
-      field("importance", &ChatLine::importance),
+      field("conversationTitle", &digest::ChatLine::conversation_title),
+      field("line", &digest::ChatLine::line),
+      field("importance", &digest::ChatLine::importance),
   };
 };
 
 template <>
-struct Table<TestPrep> {
+struct Table<digest::TestPrep> {
   static constexpr std::string_view name = "TestPrep";
   static constexpr auto fields = std::tuple{
-      field("subject", &TestPrep::subject),
-      field("topic", &TestPrep::topic),
-      field("testDate", &TestPrep::test_date),
-      field("status", &TestPrep::status),
-      field("searchId", &TestPrep::search_id),
-      field("kind", &TestPrep::kind),
+      field("subject", &digest::TestPrep::subject),
+      field("topic", &digest::TestPrep::topic),
+      field("testDate", &digest::TestPrep::test_date),
+      field("status", &digest::TestPrep::status),
+      field("searchId", &digest::TestPrep::search_id),
+      field("kind", &digest::TestPrep::kind),
   };
 };
 
 template <>
-struct Table<Sections> {
+struct Table<digest::Sections> {
   static constexpr std::string_view name = "Sections";
   static constexpr auto fields = std::tuple{
-      field("dueToday", &Sections::due_today),
-      field("dueTomorrow", &Sections::due_tomorrow),
-      field("overdue", &Sections::overdue),
-      field("newAssignments", &Sections::new_assignments),
-      field("announcements", &Sections::announcements),
-      field("chats", &Sections::chats),
-      field("testPrep", &Sections::test_prep),
+      field("dueToday", &digest::Sections::due_today),
+      field("dueTomorrow", &digest::Sections::due_tomorrow),
+      field("overdue", &digest::Sections::overdue),
+      field("newAssignments", &digest::Sections::new_assignments),
+      field("announcements", &digest::Sections::announcements),
+      field("chats", &digest::Sections::chats),
+      field("testPrep", &digest::Sections::test_prep),
   };
 };
 
 template <>
-struct Table<Sources> {
+struct Table<digest::Sources> {
   static constexpr std::string_view name = "Sources";
   static constexpr auto fields = std::tuple{
-      field("assignmentsAt", &Sources::assignments_at),
-      field("channelsAt", &Sources::channels_at),
+      field("assignmentsAt", &digest::Sources::assignments_at),
+      field("channelsAt", &digest::Sources::channels_at),
   };
 };
 
 template <>
-struct Table<Stat> {
+struct Table<digest::Stat> {
   static constexpr std::string_view name = "Stat";
   static constexpr auto fields = std::tuple{
-      field("key", &Stat::key),
-      field("label", &Stat::label),
-      field("value", &Stat::value),
-      field("tone", &Stat::tone),
+      field("key", &digest::Stat::key),
+      field("label", &digest::Stat::label),
+      field("value", &digest::Stat::value),
+      field("tone", &digest::Stat::tone),
   };
 };
 
 template <>
-struct Table<Due> {
+struct Table<digest::Due> {
   static constexpr std::string_view name = "Due";
   static constexpr auto fields = std::tuple{
-      field("at", &Due::at),
-      field("label", &Due::label),
-      field("relative", &Due::relative),
-      field("overdue", &Due::overdue),
+      field("at", &digest::Due::at),
+      field("label", &digest::Due::label),
+      field("relative", &digest::Due::relative),
+      field("overdue", &digest::Due::overdue),
   };
 };
 
 template <>
-struct Table<FileKey> {
+struct Table<digest::FileKey> {
   static constexpr std::string_view name = "FileKey";
   static constexpr auto fields = std::tuple{
-      field("team", &FileKey::team),
-      field("channel", &FileKey::channel),
-      field("folders", &FileKey::folders),
-      field("name", &FileKey::name),
+      field("team", &digest::FileKey::team),
+      field("channel", &digest::FileKey::channel),
+      field("folders", &digest::FileKey::folders),
+      field("name", &digest::FileKey::name),
   };
 };
 
 template <>
-struct Table<ViewItem> {
+struct Table<digest::ViewItem> {
   static constexpr std::string_view name = "ViewItem";
   static constexpr auto fields = std::tuple{
-      field("kind", &ViewItem::kind),
-      field("title", &ViewItem::title),
-      field("subject", &ViewItem::subject),
-      field("code", &ViewItem::code),
-      field("due", &ViewItem::due),
-      field("minutes", &ViewItem::minutes),
-      field("points", &ViewItem::points),
-      field("status", &ViewItem::status),
-      field("note", &ViewItem::note),
-      field("priority", &ViewItem::priority),
-      field("from", &ViewItem::from),
-      field("who", &ViewItem::who),
-      field("text", &ViewItem::text),
-      field("ext", &ViewItem::ext),
-      field("modified", &ViewItem::modified),
-      field("file", &ViewItem::file),
-      field("modifiedAt", &ViewItem::modified_at),
+      field("kind", &digest::ViewItem::kind),
+      field("title", &digest::ViewItem::title),
+      field("subject", &digest::ViewItem::subject),
+      field("code", &digest::ViewItem::code),
+      field("due", &digest::ViewItem::due),
+      field("minutes", &digest::ViewItem::minutes),
+      field("points", &digest::ViewItem::points),
+      field("status", &digest::ViewItem::status),
+      field("note", &digest::ViewItem::note),
+      field("priority", &digest::ViewItem::priority),
+      field("from", &digest::ViewItem::from),
+      field("who", &digest::ViewItem::who),
+      field("text", &digest::ViewItem::text),
+      field("ext", &digest::ViewItem::ext),
+      field("modified", &digest::ViewItem::modified),
+      field("file", &digest::ViewItem::file),
+      field("modifiedAt", &digest::ViewItem::modified_at),
   };
 };
 
 template <>
-struct Table<More> {
+struct Table<digest::More> {
   static constexpr std::string_view name = "More";
   static constexpr auto fields = std::tuple{
-      field("count", &More::count),
-      field("line", &More::line),
-      field("items", &More::items),
+      field("count", &digest::More::count),
+      field("line", &digest::More::line),
+      field("items", &digest::More::items),
   };
 };
 
 template <>
-struct Table<Group> {
+struct Table<digest::Group> {
   static constexpr std::string_view name = "Group";
   static constexpr auto fields = std::tuple{
-      field("id", &Group::id),
-      field("title", &Group::title),
-      field("tone", &Group::tone),
-      field("items", &Group::items),
-      field("more", &Group::more),
-      field("note", &Group::note),
-      field("date", &Group::date),
-      field("code", &Group::code),
+      field("id", &digest::Group::id),
+      field("title", &digest::Group::title),
+      field("tone", &digest::Group::tone),
+      field("items", &digest::Group::items),
+      field("more", &digest::Group::more),
+      field("note", &digest::Group::note),
+      field("date", &digest::Group::date),
+      field("code", &digest::Group::code),
   };
 };
 
 template <>
-struct Table<View> {
+struct Table<digest::View> {
   static constexpr std::string_view name = "View";
   static constexpr auto fields = std::tuple{
-      field("title", &View::title),
-      field("headline", &View::headline),
-      field("subhead", &View::subhead),
-      field("tone", &View::tone),
-      field("stats", &View::stats),
-      field("groups", &View::groups),
-      field("empty", &View::empty),
+      field("title", &digest::View::title),
+      field("headline", &digest::View::headline),
+      field("subhead", &digest::View::subhead),
+      field("tone", &digest::View::tone),
+      field("stats", &digest::View::stats),
+      field("groups", &digest::View::groups),
+      field("empty", &digest::View::empty),
   };
 };
 
 template <>
-struct Table<Report> {
+struct Table<digest::Report> {
   static constexpr std::string_view name = "Report";
   static constexpr auto fields = std::tuple{
-      field("id", &Report::id),
-      field("date", &Report::date),
-      field("at", &Report::at),
-      field("headline", &Report::headline),
-      field("counts", &Report::counts),
-      field("sections", &Report::sections),
-      field("sources", &Report::sources),
-      field("view", &Report::view),
-      field("markdown", &Report::markdown),
+      field("id", &digest::Report::id),
+      field("date", &digest::Report::date),
+      field("at", &digest::Report::at),
+      field("headline", &digest::Report::headline),
+      field("counts", &digest::Report::counts),
+      field("sections", &digest::Report::sections),
+      field("sources", &digest::Report::sources),
+      field("view", &digest::Report::view),
+      field("markdown", &digest::Report::markdown),
   };
 };
 
 template <>
-struct Table<DigestChatItem> {
+struct Table<digest::DigestChatItem> {
   static constexpr std::string_view name = "Item";
   static constexpr auto fields = std::tuple{
-      field("conversationId", &DigestChatItem::conversation_id),
-      field("conversationTitle", &DigestChatItem::conversation_title),
-      field("line", &DigestChatItem::line),
-      field("importance", &DigestChatItem::importance),
-      field("category", &DigestChatItem::category),
+      field("conversationId", &digest::DigestChatItem::conversation_id),
+      field("conversationTitle", &digest::DigestChatItem::conversation_title),
+      field("line", &digest::DigestChatItem::line),
+      field("importance", &digest::DigestChatItem::importance),
+      field("category", &digest::DigestChatItem::category),
   };
 };
 
 template <>
-struct Table<AssignmentAlert> {
+struct Table<digest::AssignmentAlert> {
   static constexpr std::string_view name = "Alert";
   static constexpr auto fields = std::tuple{
-      field("kind", &AssignmentAlert::kind),
-      field("since", &AssignmentAlert::since),
-      field("sourceId", &AssignmentAlert::source_id),
-      field("title", &AssignmentAlert::title),
-      field("class", &AssignmentAlert::class_name),
-      field("subject", &AssignmentAlert::subject),
-      field("dueAt", &AssignmentAlert::due_at),
-      field("teamsStatus", &AssignmentAlert::teams_status),
-      field("markedDoneAt", &AssignmentAlert::marked_done_at),
+      field("kind", &digest::AssignmentAlert::kind),
+      field("since", &digest::AssignmentAlert::since),
+      field("sourceId", &digest::AssignmentAlert::source_id),
+      field("title", &digest::AssignmentAlert::title),
+      field("class", &digest::AssignmentAlert::class_name),
+      field("subject", &digest::AssignmentAlert::subject),
+      field("dueAt", &digest::AssignmentAlert::due_at),
+      field("teamsStatus", &digest::AssignmentAlert::teams_status),
+      field("markedDoneAt", &digest::AssignmentAlert::marked_done_at),
   };
 };
 
 template <>
-struct Table<Digest> {
+struct Table<digest::Digest> {
   static constexpr std::string_view name = "Digest";
   static constexpr auto fields = std::tuple{
-      field("id", &Digest::id),
-      field("at", &Digest::at),
-      field("from", &Digest::from),
-      field("to", &Digest::to),
-      field("summary", &Digest::summary),
-      field("importance", &Digest::importance),
-      field("category", &Digest::category),
-      field("items", &Digest::items),
-      field("messages", &Digest::messages),
-      field("conversations", &Digest::conversations),
-      field("alert", &Digest::alert),
+      field("id", &digest::Digest::id),
+      field("at", &digest::Digest::at),
+      field("from", &digest::Digest::from),
+      field("to", &digest::Digest::to),
+      field("summary", &digest::Digest::summary),
+      field("importance", &digest::Digest::importance),
+      field("category", &digest::Digest::category),
+      field("items", &digest::Digest::items),
+      field("messages", &digest::Digest::messages),
+      field("conversations", &digest::Digest::conversations),
+      field("alert", &digest::Digest::alert),
   };
 };
 
 template <>
-struct Table<Alert> {
+struct Table<digest::Alert> {
   static constexpr std::string_view name = "Alert";
   static constexpr auto fields = std::tuple{
-      field("id", &Alert::id),
-      field("at", &Alert::at),
-      field("conversationId", &Alert::conversation_id),
-      field("conversationTitle", &Alert::conversation_title),
-      field("author", &Alert::author),
-      field("kind", &Alert::kind),
-      field("headline", &Alert::headline),
-      field("why", &Alert::why),
-      field("action", &Alert::action),
-      field("excerpt", &Alert::excerpt),
-      field("expiresAt", &Alert::expires_at),
-      field("teamsUrl", &Alert::teams_url),
+      field("id", &digest::Alert::id),
+      field("at", &digest::Alert::at),
+      field("conversationId", &digest::Alert::conversation_id),
+      field("conversationTitle", &digest::Alert::conversation_title),
+      field("author", &digest::Alert::author),
+      field("kind", &digest::Alert::kind),
+      field("headline", &digest::Alert::headline),
+      field("why", &digest::Alert::why),
+      field("action", &digest::Alert::action),
+      field("excerpt", &digest::Alert::excerpt),
+      field("expiresAt", &digest::Alert::expires_at),
+      field("teamsUrl", &digest::Alert::teams_url),
   };
 };
 
 template <>
-struct Table<Chat> {
+struct Table<digest::Chat> {
   static constexpr std::string_view name = "Chat";
   static constexpr auto fields = std::tuple{
-      field("id", &Chat::id),
-      field("title", &Chat::title),
+      field("id", &digest::Chat::id),
+      field("title", &digest::Chat::title),
   };
 };
 
 template <>
-struct Table<Ask> {
+struct Table<digest::Ask> {
   static constexpr std::string_view name = "Ask";
   static constexpr auto fields = std::tuple{
-      field("id", &Ask::id),
-      field("intent", &Ask::intent),
-      field("status", &Ask::status),
-      field("line", &Ask::line),
-      field("session", &Ask::session),
-      field("agent", &Ask::agent),
-      field("chat", &Ask::chat),
-      field("purpose", &Ask::purpose),
-      field("text", &Ask::text),
-      field("createdAt", &Ask::created_at),
-      field("expiresAt", &Ask::expires_at),
+      field("id", &digest::Ask::id),
+      field("intent", &digest::Ask::intent),
+      field("status", &digest::Ask::status),
+      field("line", &digest::Ask::line),
+      field("session", &digest::Ask::session),
+      field("agent", &digest::Ask::agent),
+      field("chat", &digest::Ask::chat),
+      field("purpose", &digest::Ask::purpose),
+      field("text", &digest::Ask::text),
+      field("createdAt", &digest::Ask::created_at),
+      field("expiresAt", &digest::Ask::expires_at),
   };
 };
 
 template <>
-struct Table<Material> {
+struct Table<digest::Material> {
   static constexpr std::string_view name = "Material";
   static constexpr auto fields = std::tuple{
-      field("team", &Material::team),
-      field("channel", &Material::channel),
-      field("folders", &Material::folders),
-      field("name", &Material::name),
-      field("ext", &Material::ext),
-      field("modified", &Material::modified),
-      field("modifiedAt", &Material::modified_at),
-      field("by", &Material::by),
-      field("why", &Material::why),
-      field("priority", &Material::priority),
+      field("team", &digest::Material::team),
+      field("channel", &digest::Material::channel),
+      field("folders", &digest::Material::folders),
+      field("name", &digest::Material::name),
+      field("ext", &digest::Material::ext),
+      field("modified", &digest::Material::modified),
+      field("modifiedAt", &digest::Material::modified_at),
+      field("by", &digest::Material::by),
+      field("why", &digest::Material::why),
+      field("priority", &digest::Material::priority),
   };
 };
 
 template <>
-struct Table<Request> {
+struct Table<digest::Request> {
   static constexpr std::string_view name = "Request";
   static constexpr auto fields = std::tuple{
-      field("subject", &Request::subject),
-      field("topic", &Request::topic),
-      field("testDate", &Request::test_date),
-      field("kind", &Request::kind),
+      field("subject", &digest::Request::subject),
+      field("topic", &digest::Request::topic),
+      field("testDate", &digest::Request::test_date),
+      field("kind", &digest::Request::kind),
   };
 };
 
 template <>
-struct Table<Scanned> {
+struct Table<digest::Scanned> {
   static constexpr std::string_view name = "Scanned";
   static constexpr auto fields = std::tuple{
-      field("folders", &Scanned::folders),
-      field("files", &Scanned::files),
+      field("folders", &digest::Scanned::folders),
+      field("files", &digest::Scanned::files),
   };
 };
 
 template <>
-struct Table<Search> {
+struct Table<digest::Search> {
   static constexpr std::string_view name = "Search";
   static constexpr auto fields = std::tuple{
-      field("id", &Search::id),
-      field("status", &Search::status),
-      field("request", &Search::request),
-      field("teams", &Search::teams),
-      field("scanned", &Search::scanned),
-      field("summary", &Search::summary),
-      field("materials", &Search::materials),
-      field("shown", &Search::shown),
-      field("error", &Search::error),
+      field("id", &digest::Search::id),
+      field("status", &digest::Search::status),
+      field("request", &digest::Search::request),
+      field("teams", &digest::Search::teams),
+      field("scanned", &digest::Search::scanned),
+      field("summary", &digest::Search::summary),
+      field("materials", &digest::Search::materials),
+      field("shown", &digest::Search::shown),
+      field("error", &digest::Search::error),
   };
 };
 
 template <>
-struct Table<Status> {
+struct Table<digest::Status> {
   static constexpr std::string_view name = "Status";
   static constexpr auto fields = std::tuple{
-      field("id", &Status::id),
-      field("status", &Status::status),
-      field("name", &Status::name),
-      field("error", &Status::error),
+      field("id", &digest::Status::id),
+      field("status", &digest::Status::status),
+      field("name", &digest::Status::name),
+      field("error", &digest::Status::error),
   };
 };
 
 template <>
-struct Table<Page> {
+struct Table<digest::Page> {
   static constexpr std::string_view name = "Page";
   static constexpr auto fields = std::tuple{
-      field("digests", &Page::digests),
-      field("lastTick", &Page::last_tick),
-      field("nextTick", &Page::next_tick),
+      field("digests", &digest::Page::digests),
+      field("lastTick", &digest::Page::last_tick),
+      field("nextTick", &digest::Page::next_tick),
   };
 };
 
 template <>
-struct Table<UrgentFeed> {
+struct Table<digest::UrgentFeed> {
   static constexpr std::string_view name = "UrgentFeed";
   static constexpr auto fields = std::tuple{
-      field("alerts", &UrgentFeed::alerts),
-      field("withdrawn", &UrgentFeed::withdrawn),
+      field("alerts", &digest::UrgentFeed::alerts),
+      field("withdrawn", &digest::UrgentFeed::withdrawn),
   };
 };
 
 template <>
-struct Table<Feed> {
+struct Table<digest::Feed> {
   static constexpr std::string_view name = "Feed";
   static constexpr auto fields = std::tuple{
-      field("asks", &Feed::asks),
-      field("active", &Feed::active),
-      field("panelUrl", &Feed::panel_url),
+      field("asks", &digest::Feed::asks),
+      field("active", &digest::Feed::active),
+      field("panelUrl", &digest::Feed::panel_url),
   };
 };
 
 template <>
-struct Table<Saved> {
+struct Table<digest::Saved> {
   static constexpr std::string_view name = "Saved";
   static constexpr auto fields = std::tuple{
-      field("cursor", &Saved::cursor),
-      field("recent", &Saved::recent),
-      field("report", &Saved::report),
-      field("report_etag", &Saved::report_etag),
-      field("report_shown", &Saved::report_shown),
+      field("cursor", &digest::Saved::cursor),
+      field("recent", &digest::Saved::recent),
+      field("report", &digest::Saved::report),
+      field("report_etag", &digest::Saved::report_etag),
+      field("report_shown", &digest::Saved::report_shown),
   };
 };
 
 // clang-format on
 
-}  // namespace engine
+}  // namespace velka::json::engine
+
+namespace velka::digest {
+namespace engine = json::engine;
 }  // namespace velka::digest

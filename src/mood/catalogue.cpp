@@ -10,10 +10,10 @@ namespace velka {
 
 json::Result<Smartbox> read_smartbox(std::string_view text) {
   json::Reader reader(text);
-  if (auto k = digest::engine::expect_kind(reader, json::Kind::Object, "struct Smartbox"); !k)
+  if (auto k = json::engine::expect_kind(reader, json::Kind::Object, "struct Smartbox"); !k)
     return std::unexpected(k.error());
   Smartbox box;
-  if (auto r = digest::engine::read_into(reader, box); !r) return std::unexpected(r.error());
+  if (auto r = json::engine::read_into(reader, box); !r) return std::unexpected(r.error());
   if (auto end = reader.expect_end(); !end) return std::unexpected(end.error());
   return box;
 }

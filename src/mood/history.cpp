@@ -9,7 +9,7 @@
 
 namespace velka {
 
-namespace engine = digest::engine;
+namespace engine = json::engine;
 
 json::Result<void> read_into(json::Reader& r, SongFate& out) { return visit_song_fate(r, out); }
 json::Result<void> read_into(json::Reader& r, When& out) { return read_when(r, out); }

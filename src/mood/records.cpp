@@ -54,10 +54,10 @@ std::optional<MoodRequest> current_mood_request(const MoodState& state) {
 
 json::Result<Reply> read_reply(std::string_view text) {
   json::Reader reader(text);
-  if (auto k = digest::engine::expect_kind(reader, json::Kind::Object, "struct Reply"); !k)
+  if (auto k = json::engine::expect_kind(reader, json::Kind::Object, "struct Reply"); !k)
     return std::unexpected(k.error());
   Reply reply;
-  if (auto r = digest::engine::read_into(reader, reply); !r) return std::unexpected(r.error());
+  if (auto r = json::engine::read_into(reader, reply); !r) return std::unexpected(r.error());
   if (auto end = reader.expect_end(); !end) return std::unexpected(end.error());
   return reply;
 }

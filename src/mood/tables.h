@@ -5,7 +5,7 @@
 // array form, unknown keys skipped, absent keys empty, a key given twice or of
 // another type an error.
 
-#include "digest/record_engine.h"
+#include "json/record_engine.h"
 #include "mood/catalogue.h"
 #include "mood/history.h"
 #include "mood/records.h"
@@ -25,7 +25,7 @@ struct HistoryFile {
 
 }  // namespace velka
 
-namespace velka::digest::engine {
+namespace velka::json::engine {
 
 // clang-format off
 template <>
@@ -115,4 +115,4 @@ struct Table<HistoryFile> {
 };
 // clang-format on
 
-}  // namespace velka::digest::engine
+}  // namespace velka::json::engine

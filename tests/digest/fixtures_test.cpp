@@ -33,27 +33,31 @@ struct AskReply {
   std::string panel_url;
 };
 
-namespace engine {
+}  // namespace velka::digest
+
+namespace velka::json::engine {
 template <>
-struct Table<FeedPage> {
+struct Table<digest::FeedPage> {
   static constexpr std::string_view name = "Page";
   static constexpr auto fields =
-      std::tuple{field("digests", &FeedPage::digests), field("lastTick", &FeedPage::last_tick),
-                 field("nextTick", &FeedPage::next_tick)};
+      std::tuple{field("digests", &digest::FeedPage::digests), field("lastTick", &digest::FeedPage::last_tick),
+                 field("nextTick", &digest::FeedPage::next_tick)};
 };
 template <>
-struct Table<UrgentReply> {
+struct Table<digest::UrgentReply> {
   static constexpr std::string_view name = "UrgentFeed";
   static constexpr auto fields =
-      std::tuple{field("alerts", &UrgentReply::alerts), field("withdrawn", &UrgentReply::withdrawn)};
+      std::tuple{field("alerts", &digest::UrgentReply::alerts), field("withdrawn", &digest::UrgentReply::withdrawn)};
 };
 template <>
-struct Table<AskReply> {
+struct Table<digest::AskReply> {
   static constexpr std::string_view name = "Feed";
-  static constexpr auto fields = std::tuple{field("asks", &AskReply::asks), field("active", &AskReply::active),
-                                            field("panelUrl", &AskReply::panel_url)};
+  static constexpr auto fields = std::tuple{field("asks", &digest::AskReply::asks), field("active", &digest::AskReply::active),
+                                            field("panelUrl", &digest::AskReply::panel_url)};
 };
-}  // namespace engine
+}  // namespace velka::json::engine
+
+namespace velka::digest {
 
 namespace {
 

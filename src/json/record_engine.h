@@ -1,13 +1,14 @@
 #pragma once
-// The one reader and the one writer behind every digest record. A record
-// takes part by having a field table: a specialisation of Table<R> with its
-// name (the one reading errors use) and its fields, each a key and a member
-// pointer, in declaration order. The kind of each field follows from the
-// member's C++ type (see records.h), so a table never says how to read.
+// The one table-driven reader and writer of records (the digest's and the
+// mood's). A record takes part by having a field table: a specialisation of
+// Table<R> with its name (the one reading errors use) and its fields, each a
+// key and a member pointer, in declaration order. The kind of each field
+// follows from the member's C++ type, so a table never says how to read; a
+// kind the engine does not know is read and written by read_into and
+// write_value overloads found next to the type.
 //
-// The tables live in record_tables.h; record_io.cpp instantiates the entry
-// points of record_io.h for every record. A reply wrapper of the digest
-// client can take part the same way, with a table of its own.
+// The digest's tables live in digest/record_tables.h, the mood's in
+// mood/tables.h.
 
 #include <array>
 #include <cstdint>
@@ -21,7 +22,7 @@
 
 #include "json/json.h"
 
-namespace velka::digest::engine {
+namespace velka::json::engine {
 
 using json::Kind;
 using json::Reader;
@@ -251,4 +252,4 @@ void write_value(Writer& w, const R& v) {
   w.end_object();
 }
 
-}  // namespace velka::digest::engine
+}  // namespace velka::json::engine
