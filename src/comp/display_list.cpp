@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <limits>
 
 #include "comp/hash.h"
 #include "comp/picture.h"
@@ -274,9 +275,71 @@ DisplayList build_display_list(const Visual& root, float width, float height) {
   return list;
 }
 
-RectF display_damage(const DisplayList& before, const DisplayList& after) {
+namespace {
+
+float area_of(const RectF& r) { return empty(r) ? 0 : r.w * r.h; }
+
+RectF whole_pixels(const RectF& r, const RectF& window) {
+  const float x0 = std::floor(r.x), y0 = std::floor(r.y);
+  const float x1 = std::ceil(r.right()), y1 = std::ceil(r.bottom());
+  return intersect_rect({x0, y0, x1 - x0, y1 - y0}, window);
+}
+
+// Two damaged areas are drawn as one when they overlap, or when one
+// rectangle around both is not much more than the two: a few more pixels
+// cost less than another pass over the items.
+bool join_cheaply(const RectF& a, const RectF& b) {
+  if (!empty(intersect_rect(a, b))) return true;
+  constexpr float kSlack = 64 * 64;
+  return area_of(union_rect(a, b)) <= 1.25f * (area_of(a) + area_of(b)) + kSlack;
+}
+
+// Joins until no two parts overlap or join cheaply, then joins the pair
+// that adds the least until at most kDamageParts are left.
+std::vector<RectF> join_parts(std::vector<RectF> parts) {
+  for (bool joined = true; joined;) {
+    joined = false;
+    for (size_t i = 0; i < parts.size() && !joined; ++i)
+      for (size_t j = i + 1; j < parts.size() && !joined; ++j)
+        if (join_cheaply(parts[i], parts[j])) {
+          parts[i] = union_rect(parts[i], parts[j]);
+          parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(j));
+          joined = true;
+        }
+  }
+  while (parts.size() > kDamageParts) {
+    size_t bi = 0, bj = 1;
+    float best = std::numeric_limits<float>::infinity();
+    for (size_t i = 0; i < parts.size(); ++i)
+      for (size_t j = i + 1; j < parts.size(); ++j) {
+        const float added = area_of(union_rect(parts[i], parts[j])) - area_of(parts[i]) - area_of(parts[j]);
+        if (added < best) best = added, bi = i, bj = j;
+      }
+    parts[bi] = union_rect(parts[bi], parts[bj]);
+    parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(bj));
+    // A joined part may now overlap another.
+    for (bool joined = true; joined;) {
+      joined = false;
+      for (size_t j = 0; j < parts.size() && !joined; ++j)
+        if (j != bi && !empty(intersect_rect(parts[bi], parts[j]))) {
+          parts[bi] = union_rect(parts[bi], parts[j]);
+          parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(j));
+          if (j < bi) --bi;
+          joined = true;
+        }
+    }
+  }
+  return parts;
+}
+
+}  // namespace
+
+std::vector<RectF> display_damage_parts(const DisplayList& before, const DisplayList& after) {
   const RectF window{0, 0, after.width, after.height};
-  if (before.width != after.width || before.height != after.height) return empty(window) ? RectF{} : window;
+  if (before.width != after.width || before.height != after.height) {
+    if (empty(window)) return {};
+    return {window};
+  }
   auto hashes = [](const DisplayList& l) {
     std::vector<uint64_t> h;
     for (const DisplayItem& i : l.items)
@@ -285,7 +348,11 @@ RectF display_damage(const DisplayList& before, const DisplayList& after) {
     return h;
   };
   std::vector<uint64_t> old_hashes = hashes(before), new_hashes = hashes(after);
-  RectF damage{};
+  std::vector<RectF> parts;
+  auto add = [&](const RectF& r) {
+    const RectF px = whole_pixels(r, window);
+    if (!empty(px)) parts.push_back(px);
+  };
   auto missing = [](const DisplayList& l, const std::vector<uint64_t>& other) {
     std::vector<const DisplayItem*> out;
     for (const DisplayItem& i : l.items) {
@@ -303,20 +370,28 @@ RectF display_damage(const DisplayList& before, const DisplayList& after) {
       return g && g->kind == DisplayItem::Kind::Picture && g->place == now->place;
     });
     if (was == gone.end()) continue;
-    auto changed = picture_difference(*(*was)->picture, *now->picture);
+    auto changed = picture_difference_parts(*(*was)->picture, *now->picture);
     if (!changed) continue;
-    if (changed->w > 0 && changed->h > 0)
-      damage = union_rect(damage, intersect_rect(transformed_bounds(*changed, now->transform).inflated(2), now->bounds));
+    for (const RectF& part : *changed)
+      if (part.w > 0 && part.h > 0)
+        add(intersect_rect(transformed_bounds(part, now->transform).inflated(2), now->bounds));
     *was = nullptr;
     now = nullptr;
   }
   for (const auto* list : {&gone, &come})
     for (const DisplayItem* i : *list)
-      if (i) damage = union_rect(damage, i->bounds);
-  if (empty(damage)) return {};
-  float x0 = std::floor(damage.x), y0 = std::floor(damage.y);
-  float x1 = std::ceil(damage.right()), y1 = std::ceil(damage.bottom());
-  return intersect_rect({x0, y0, x1 - x0, y1 - y0}, window);
+      if (i) add(i->bounds);
+  return join_parts(std::move(parts));
+}
+
+RectF bounding_rect(const std::vector<RectF>& parts) {
+  RectF all{};
+  for (const RectF& p : parts) all = union_rect(all, p);
+  return all;
+}
+
+RectF display_damage(const DisplayList& before, const DisplayList& after) {
+  return bounding_rect(display_damage_parts(before, after));
 }
 
 void draw_display_list(const DisplayList& list, Canvas& c, const RectF& area, Point origin) {

@@ -48,10 +48,16 @@ struct DisplayList {
 // a window of the given pixel size.
 DisplayList build_display_list(const Visual& root, float width, float height);
 
-// The area that differs between two frames, in whole pixels inside the
-// window; empty (w = 0) when nothing changed. A change of window size
-// damages everything.
+// The areas that differ between two frames, in whole pixels inside the
+// window, apart where they lie apart (a countdown's time and the chip that
+// shows its ring are redrawn without the rows between them): at most
+// kDamageParts rectangles that do not overlap; none when nothing changed.
+// A change of window size damages everything.
+inline constexpr size_t kDamageParts = 4;
+std::vector<RectF> display_damage_parts(const DisplayList& before, const DisplayList& after);
+// All of them in one rectangle; empty (w = 0) when nothing changed.
 RectF display_damage(const DisplayList& before, const DisplayList& after);
+RectF bounding_rect(const std::vector<RectF>& parts);
 
 // Clears `area` (window pixels) to transparent and draws the items that
 // touch it. The canvas's pixel (0, 0) shows the window's pixel `origin`

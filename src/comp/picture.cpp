@@ -256,7 +256,7 @@ std::optional<RectF> grown_text(const Picture::Op& before, const Picture::Op& no
 
 }  // namespace
 
-std::optional<RectF> picture_difference(const Picture& a, const Picture& b) {
+std::optional<std::vector<RectF>> picture_difference_parts(const Picture& a, const Picture& b) {
   // The operations both draw, counted by hash.
   std::unordered_map<uint64_t, int> in_b;
   for (uint64_t h : b.op_hashes_) ++in_b[h];
@@ -281,13 +281,13 @@ std::optional<RectF> picture_difference(const Picture& a, const Picture& b) {
   sweep(a, order_a, only_a);
   sweep(b, order_b, only_b);
   if (order_a != order_b) return std::nullopt;
-  RectF changed{};
+  std::vector<RectF> changed;
   // A text that grew (a streamed answer's paragraph) damages its new lines.
   for (const Picture::Op*& now : only_b) {
     for (const Picture::Op*& before : only_a) {
       if (!before) continue;
       if (auto grown = grown_text(*before, *now)) {
-        if (grown->w > 0 && grown->h > 0) changed = joined(changed, mapped(*grown, now->transform));
+        if (grown->w > 0 && grown->h > 0) changed.push_back(mapped(*grown, now->transform));
         before = now = nullptr;
         break;
       }
@@ -299,9 +299,17 @@ std::optional<RectF> picture_difference(const Picture& a, const Picture& b) {
       RectF r;
       const Extent e = op_extent(*op, r);
       if (e == Extent::Unknown) return std::nullopt;
-      if (e == Extent::Drawn) changed = joined(changed, mapped(r, op->transform));
+      if (e == Extent::Drawn) changed.push_back(mapped(r, op->transform));
     }
   }
+  return changed;
+}
+
+std::optional<RectF> picture_difference(const Picture& a, const Picture& b) {
+  auto parts = picture_difference_parts(a, b);
+  if (!parts) return std::nullopt;
+  RectF changed{};
+  for (const RectF& r : *parts) changed = joined(changed, r);
   return changed;
 }
 

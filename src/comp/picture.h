@@ -35,7 +35,7 @@ class Picture {
   // operations one draws and the other does not (empty when they draw the
   // same). None when that cannot be told: an operation of unknown extent
   // changed, or the ones both draw come in another order.
-  friend std::optional<RectF> picture_difference(const Picture& a, const Picture& b);
+  friend std::optional<std::vector<RectF>> picture_difference_parts(const Picture& a, const Picture& b);
 
  private:
   friend class PictureRecorder;
@@ -49,6 +49,9 @@ class Picture {
 };
 
 std::optional<RectF> picture_difference(const Picture& a, const Picture& b);
+// The same, each changed operation's area on its own (in the picture's
+// units), so that changes far apart in one picture stay apart.
+std::optional<std::vector<RectF>> picture_difference_parts(const Picture& a, const Picture& b);
 
 class PictureRecorder final : public Canvas {
  public:

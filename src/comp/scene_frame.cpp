@@ -8,13 +8,25 @@ namespace velka {
 RectF SceneFrames::prepare(IslandScene& scene, float width, float height) {
   scene.compositor->tick();
   next_ = build_display_list(*scene.root, width, height);
-  if (!have_last_) return width > 0 && height > 0 ? RectF{0, 0, width, height} : RectF{};
-  return display_damage(last_, next_);
+  if (!have_last_) parts_ = width > 0 && height > 0 ? std::vector<RectF>{{0, 0, width, height}} : std::vector<RectF>{};
+  else parts_ = display_damage_parts(last_, next_);
+  return bounding_rect(parts_);
 }
 
 void SceneFrames::draw(Canvas& canvas, const RectF& area, Point origin) {
-  draw_display_list(next_, canvas, area, origin);
+  for (const RectF& part : parts_within(area)) draw_display_list(next_, canvas, part, origin);
   drawn();
+}
+
+std::vector<RectF> SceneFrames::parts_within(const RectF& area) const {
+  const RectF changed = bounding_rect(parts_);
+  const bool inside = area.x >= changed.x && area.y >= changed.y && area.right() <= changed.right() &&
+                      area.bottom() <= changed.bottom();
+  if (!inside) return {area};  // more than changed: a new surface is drawn whole
+  std::vector<RectF> out;
+  for (const RectF& part : parts_)
+    if (RectF r = intersect_rect(part, area); r.w > 0 && r.h > 0) out.push_back(r);
+  return out;
 }
 
 void SceneFrames::drawn() {

@@ -5,6 +5,7 @@
 // and presents it; this part decides what goes into it and when.
 
 #include <optional>
+#include <vector>
 
 #include "comp/display_list.h"
 #include "comp/island_scene.h"
@@ -18,10 +19,17 @@ class SceneFrames {
  public:
   // Ticks the scene to its clock's time, builds the frame for a window of
   // width x height pixels and returns the area to draw (the whole window
-  // for the first frame or after invalidate; empty when nothing changed).
+  // for the first frame or after invalidate; empty when nothing changed):
+  // one rectangle around the parts that changed.
   RectF prepare(IslandScene& scene, float width, float height);
-  // Draws the prepared frame's area and keeps it as the last frame drawn;
-  // the canvas's pixel (0, 0) is the window's pixel `origin`.
+  // The parts of the prepared frame that changed, apart where they lie
+  // apart; together they are what prepare returned.
+  const std::vector<RectF>& damage_parts() const { return parts_; }
+  // What drawing `area` of the prepared frame takes: the changed parts
+  // inside it when it lies within what changed, else all of it.
+  std::vector<RectF> parts_within(const RectF& area) const;
+  // Draws those and keeps the prepared frame as the last frame drawn; the
+  // canvas's pixel (0, 0) is the window's pixel `origin`.
   void draw(Canvas& canvas, const RectF& area, Point origin = {});
   // Keeps the prepared frame as the last frame drawn, when it was drawn by
   // other means (put together from kept rasters).
@@ -32,6 +40,7 @@ class SceneFrames {
 
  private:
   DisplayList last_, next_;
+  std::vector<RectF> parts_;
   bool have_last_ = false;
 };
 

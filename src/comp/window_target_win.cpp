@@ -181,6 +181,7 @@ class LayeredWindowTarget final : public WindowTarget {
 
   CompResult draw_through_device(const RectF& damage, Point origin, uint32_t x0, uint32_t y0, uint32_t x1,
                                  uint32_t y1) {
+    const std::vector<RectF> parts = frames_.parts_within(damage);
     dc_->SetTarget(bitmaps_.target());
     dc_->BeginDraw();
     {
@@ -197,11 +198,18 @@ class LayeredWindowTarget final : public WindowTarget {
       rasters_.clear();
       return failed(gfx_error("ID2D1DeviceContext::EndDraw", hr));
     }
+    // Only the parts drawn go across: between them the window's pixels may
+    // have been put together from kept rasters since the device last drew.
     auto* dib = static_cast<uint8_t*>(bits_);
     auto copied = bitmaps_.read({x0, y0, x1, y1}, [&](const uint8_t* bits, uint32_t pitch) {
-      for (uint32_t y = y0; y < y1; ++y)
-        std::memcpy(dib + (static_cast<size_t>(y) * width_ + x0) * 4, bits + static_cast<size_t>(y) * pitch + x0 * 4,
-                    (x1 - x0) * 4);
+      for (const RectF& part : parts) {
+        const auto px0 = static_cast<uint32_t>(part.x - origin.x), py0 = static_cast<uint32_t>(part.y - origin.y);
+        const auto px1 = static_cast<uint32_t>(part.right() - origin.x);
+        const auto py1 = static_cast<uint32_t>(part.bottom() - origin.y);
+        for (uint32_t y = py0; y < py1; ++y)
+          std::memcpy(dib + (static_cast<size_t>(y) * width_ + px0) * 4,
+                      bits + static_cast<size_t>(y) * pitch + px0 * 4, (px1 - px0) * 4);
+      }
     });
     if (!copied) return failed(copied.error());
     return {};

@@ -165,7 +165,7 @@ Drawn draw_for(LiveIsland& s, double seconds) {
     s.frames.draw(s.canvas, area);
     if (area.w > 0 && area.h > 0) {
       ++d.frames;
-      d.area += static_cast<double>(area.w) * area.h;
+      for (const RectF& part : s.frames.parts_within(area)) d.area += static_cast<double>(part.w) * part.h;
       for (const std::string& t : s.canvas.texts()) d.texts.push_back(t);
     }
     return area;
@@ -201,9 +201,14 @@ TEST(FrameClock, AFocusCountdownOnHomeRedrawsOnlyItsTimeAndRing) {
     EXPECT_GT(changed->h, 0) << "the time changed";
     EXPECT_LE(changed->h, 40) << "one row of Home's " << home.h << " px";
     EXPECT_LT(d.area, 0.8 * home.w * home.h) << "second " << second;
+    // The time and the chip's ring lie apart: the frame draws the two, not
+    // the rows between them (under Wine every text drawn again costs).
+    EXPECT_LT(d.area, 0.25 * home.w * home.h) << "second " << second;
     int below = 0;  // texts of the rows under the countdown's
     for (const std::string& t : d.texts) below += t.find("planned") != std::string::npos;
     EXPECT_LE(below, 1) << "second " << second;
+    for (const std::string& t : d.texts)
+      EXPECT_NE(t, "Reading") << "second " << second << ": the session's label did not change";
   }
 }
 

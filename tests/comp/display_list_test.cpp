@@ -1,5 +1,7 @@
 #include "comp/display_list.h"
 
+#include <algorithm>
+
 #include <gtest/gtest.h>
 
 #include "comp/picture.h"
@@ -104,6 +106,100 @@ TEST(DisplayList, DamageIsOnlyWhatChanged) {
   EXPECT_GE(grown.right(), 312);
   EXPECT_LE(grown.bottom(), 76);
   EXPECT_EQ(display_damage(DisplayList{}, f.frame()), (RectF{0, 0, 640, 520}));
+}
+
+// Painted labels placed anywhere in a 1000 x 600 window.
+struct Labels {
+  IslandScene scene;
+  Compositor& comp = *(scene.compositor = std::make_unique<Compositor>());
+  std::shared_ptr<ContainerVisual> root = comp.create_container_visual();
+  std::vector<std::shared_ptr<DrawingSurface>> surfaces;
+  FixedTypesetter text;
+
+  explicit Labels(const std::vector<Point>& at) {
+    scene.root = root;
+    root->set_relative_size({1, 1});
+    for (Point p : at) {
+      auto sprite = comp.create_sprite_visual();
+      surfaces.push_back(comp.create_drawing_surface(60, 20));
+      sprite->brush = comp.create_surface_brush(surfaces.back());
+      sprite->set_size({60, 20});
+      sprite->set_offset({p.x, p.y, 0});
+      (void)root->children().insert_at_top(sprite);
+      paint(surfaces.size() - 1, "0:00");
+    }
+  }
+  void paint(size_t i, std::string_view word) {
+    PictureRecorder rec(text);
+    auto l = rec.make_text_layout(word, TextStyle{}, TextAlign::Leading, 60, 20, false);
+    rec.draw_text_layout({0, 0}, **l, {1, 1, 1, 1});
+    surfaces[i]->set_picture(rec.finish(), 1.0f);
+  }
+  DisplayList frame() { return build_display_list(*root, 1000, 600); }
+};
+
+TEST(DisplayList, ChangesApartAreDamagedApart) {
+  struct Case {
+    const char* what;
+    std::vector<Point> labels;
+    std::vector<size_t> changed;
+    size_t parts;  // at most
+  };
+  const Case cases[] = {
+      {"one label", {{100, 100}, {700, 100}}, {0}, 1},
+      {"two labels side by side are one part", {{100, 100}, {162, 100}}, {0, 1}, 1},
+      {"a countdown and a chip far apart", {{100, 40}, {800, 120}, {400, 300}}, {0, 1}, 2},
+      {"six changes far apart become at most four parts",
+       {{0, 0}, {900, 0}, {0, 500}, {900, 500}, {450, 250}, {450, 0}},
+       {0, 1, 2, 3, 4, 5},
+       kDamageParts},
+  };
+  for (const Case& c : cases) {
+    Labels l(c.labels);
+    const DisplayList before = l.frame();
+    for (size_t i : c.changed) l.paint(i, "9:59");
+    const DisplayList after = l.frame();
+    const std::vector<RectF> parts = display_damage_parts(before, after);
+    ASSERT_FALSE(parts.empty()) << c.what;
+    EXPECT_LE(parts.size(), c.parts) << c.what;
+    double area = 0;
+    for (size_t i = 0; i < parts.size(); ++i) {
+      area += static_cast<double>(parts[i].w) * parts[i].h;
+      for (size_t j = i + 1; j < parts.size(); ++j)
+        EXPECT_TRUE(intersect_rect(parts[i], parts[j]).w <= 0 || intersect_rect(parts[i], parts[j]).h <= 0)
+            << c.what << ": parts " << i << " and " << j << " overlap";
+    }
+    // Every changed label lies inside one part; unchanged ones far from
+    // the changes are not redrawn.
+    for (size_t i = 0; i < c.labels.size(); ++i) {
+      const RectF label{c.labels[i].x, c.labels[i].y, 60, 20};
+      const bool changed = std::find(c.changed.begin(), c.changed.end(), i) != c.changed.end();
+      const bool covered = std::any_of(parts.begin(), parts.end(), [&](const RectF& p) {
+        return p.x <= label.x && p.y <= label.y && p.right() >= label.right() && p.bottom() >= label.bottom();
+      });
+      if (changed) EXPECT_TRUE(covered) << c.what << ": label " << i;
+    }
+    if (c.parts == 2) EXPECT_LT(area, 0.05 * 1000 * 600) << c.what << ": the rows between are not redrawn";
+    EXPECT_EQ(bounding_rect(parts), display_damage(before, after)) << c.what;
+  }
+}
+
+TEST(DisplayList, AFrameDrawsOnlyItsChangedPartsUnlessAskedForMore) {
+  Labels l({{100, 40}, {400, 40}, {800, 40}});
+  SceneFrames frames;
+  IslandScene& scene = l.scene;
+  RecordingCanvas first;
+  frames.draw(first, frames.prepare(scene, 1000, 600));
+  EXPECT_EQ(first.ops_of(DrawOp::Kind::DrawText).size(), 3u);
+  l.paint(0, "9:59");
+  l.paint(2, "9:59");
+  const RectF area = frames.prepare(scene, 1000, 600);
+  EXPECT_EQ(frames.parts_within(area).size(), 2u);
+  EXPECT_EQ(frames.parts_within({0, 0, 1000, 600}), (std::vector<RectF>{{0, 0, 1000, 600}}))
+      << "a new surface is drawn whole";
+  RecordingCanvas next;
+  frames.draw(next, area);
+  EXPECT_EQ(next.ops_of(DrawOp::Kind::DrawText).size(), 2u) << "the middle label is not drawn again";
 }
 
 TEST(DisplayList, DrawingAnAreaSkipsWhatLiesOutside) {
