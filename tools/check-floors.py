@@ -1,11 +1,12 @@
 #!/usr/bin/env python3
-"""Fails when an include in src/ points up a floor.
+"""Fails when an include or a link in src/ points up a floor.
 
 Every module folder of src/ stands on one floor; a file may include files of
-its own module and of modules on lower floors. Modules on one floor may
-include each other as long as the folders do not include each other round in
-a circle. A module folder missing from the list fails too, so a new module
-is given its floor when it is added.
+its own module and of modules on lower floors, and a module's libraries
+(every velka_* target its CMakeLists.txt files name) may be its own and those
+of lower floors. Modules on one floor may include or link each other as long
+as the folders do not do so round in a circle. A module folder missing from
+the list fails too, so a new module is given its floor when it is added.
 """
 
 import re
@@ -14,7 +15,7 @@ from pathlib import Path
 
 # Lowest first. The root README describes each module.
 FLOORS = [
-    ["base"],
+    ["base", "qqcmd"],
     ["json", "ucd", "gfx"],
     ["config", "net", "comp", "cards", "math"],
     ["md", "chat", "media", "sound", "digest", "claude"],
@@ -25,11 +26,46 @@ FLOORS = [
     ["panels"],
     ["frame"],
     ["shell", "snapshot"],
-    ["main", "qqcmd"],
+    ["main"],
 ]
 
 INCLUDE = re.compile(r'^\s*#\s*include\s+"([A-Za-z0-9_]+)/[^"]+"', re.MULTILINE)
 SOURCES = {".h", ".hpp", ".c", ".cpp", ".inc"}
+TARGET = re.compile(r"\bvelka_[A-Za-z0-9_]+")
+# A target a module makes: velka_module(NAME ...) or add_library(velka_NAME ...).
+DEFINES = [re.compile(r"\bvelka_module\(\s*([A-Za-z0-9_]+)"), re.compile(r"\badd_library\(\s*velka_([A-Za-z0-9_]+)")]
+
+
+def cmake_text(path):
+    """The file without its comments."""
+    return "\n".join(line.split("#", 1)[0] for line in path.read_text(encoding="utf-8").splitlines())
+
+
+def link_edges(src, floor, problems):
+    """(module, module it links, CMakeLists.txt that names the library) for
+    every library of another module that a module's build files name."""
+    owner = {}  # target -> module
+    files = sorted(src.rglob("CMakeLists.txt"))
+    for path in files:
+        module = path.relative_to(src).parts[0]
+        text = cmake_text(path)
+        for pattern in DEFINES:
+            for name in pattern.findall(text):
+                owner["velka_" + name] = module
+    found = []
+    for path in files:
+        rel = path.relative_to(src)
+        module = rel.parts[0]
+        if len(rel.parts) == 1:
+            continue
+        for target in sorted(set(TARGET.findall(cmake_text(path)))):
+            other = owner.get(target)
+            if other is None or other == module:
+                continue
+            if module not in floor or other not in floor:
+                continue  # reported by the include check
+            found.append((module, other, f"{rel} ({target})"))
+    return found
 
 
 def main() -> int:
@@ -57,7 +93,13 @@ def main() -> int:
             elif floor[target] == floor[module]:
                 edges.setdefault((module, target), str(rel))
 
-    # Same-floor includes must not go round in a circle.
+    for module, other, where in link_edges(src, floor, problems):
+        if floor[other] > floor[module]:
+            problems.append(f"{where}: links {other}/ (floor {floor[other]}) from {module}/ (floor {floor[module]})")
+        elif floor[other] == floor[module]:
+            edges.setdefault((module, other), where)
+
+    # Same-floor includes and links must not go round in a circle.
     graph = {}
     for a, b in edges:
         graph.setdefault(a, set()).add(b)

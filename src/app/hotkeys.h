@@ -34,7 +34,6 @@ std::optional<HotkeyCombo> parse_hotkey(std::string_view text);
 inline constexpr int kHotkeyCount = 4;
 std::array<std::string, kHotkeyCount> hotkey_texts(const Config& config);
 
-inline constexpr unsigned kHotkeyRetryTimer = 990;
 inline constexpr uint32_t kHotkeyRetryMs = 3000;
 inline constexpr uint32_t kHotkeyAttempts = 20;
 

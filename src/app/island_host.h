@@ -5,14 +5,17 @@
 
 #include <chrono>
 #include <cstdint>
+#include <functional>
 #include <memory>
 #include <optional>
+#include <string>
 #include <string_view>
 #include <vector>
 
 #include "island/island_types.h"
 #include "base/time.h"
 #include "comp/comp_error.h"
+#include "digest/records.h"
 #include "dock/input_region.h"
 #include "sound/synth.h"
 
@@ -20,8 +23,13 @@ namespace velka {
 
 struct App;
 struct IslandScene;
+struct WatchBubble;
 
-// The island window's timers by number.
+// Every timer of the island window by number, each named once: here, but
+// for the frame clock (40), which is the compositor's kFrameTimer
+// (comp/scene_frame.h). The steps of 2 to 17 are the one table of
+// frame/island_timers.cpp; 99 and 990 to 992 the window runs itself, as
+// they need the window or must not wait for the App.
 enum IslandTimer : unsigned {
   kFadeTimer = 2,
   kRegionTimer = 3,
@@ -39,7 +47,10 @@ enum IslandTimer : unsigned {
   kHoverOpenTimer = 15,
   kWatchStepTimer = 16,
   kMoodStepTimer = 17,
-  kSceneFrameTimer = 40,  // the composition layer's frame clock
+  kDrainRetryTimer = 99,     // the App was in use: the worker events are drained again
+  kHotkeyRetryTimer = 990,   // hotkeys another program held are tried again
+  kDeviceWarmUpTimer = 991,  // once, soon after start: the device draws its warm-up picture
+  kReleaseUnusedTimer = 992, // a while after the frames stop, the device lets go what they held
 };
 
 inline constexpr uint32_t kNoticeMs = 3500;
@@ -51,6 +62,15 @@ inline constexpr std::string_view kSoundReminder = "Notification.Reminder";
 
 struct ScreenPoint {
   int32_t x = 0, y = 0;
+};
+
+// Where panel actions hand an address or a file to the system: the shell's
+// "open" verb in the island, a recorder in tests, nothing without a window.
+struct ActionShell {
+  std::function<void(const std::string&)> open;
+  // Starts fetching a class file into Downloads (a fetch table entry and a
+  // "velka-fetch" thread in the island).
+  std::function<void(const std::string& digest_url, const digest::FileKey& key)> fetch;
 };
 
 class IslandHost {
@@ -75,6 +95,12 @@ class IslandHost {
   // While on, a press anywhere on the screen is reported to the island
   // window (WM_APP+4) so that a click elsewhere closes the open island.
   virtual void set_click_away_hook(bool on) { (void)on; }
+  // A monitor's device name ("\\.\DISPLAY2"); empty for the primary one and
+  // when it cannot be read.
+  virtual std::string monitor_name(MonitorHandle monitor) const {
+    (void)monitor;
+    return {};
+  }
 
   // Text input: the island takes the keyboard without ever activating the
   // island window itself.
@@ -131,6 +157,31 @@ class IslandHost {
     (void)app, (void)scene;
     return {};
   }
+
+  // The watch windows (app/watch_bubble.h): only a host with windows has
+  // them. Others make no bubble and have no window to fit or present.
+  // Makes the bubble of session `key` (its window on the screen, its scene,
+  // its place clear of the other bubbles) into `made`; false when it could
+  // not be made (the failure is logged).
+  virtual bool make_watch_bubble(const App& app, const std::string& key, WatchBubble& made) {
+    (void)app, (void)key, (void)made;
+    return false;
+  }
+  // An open card starts shrinking back into its bubble.
+  virtual void shrink_watch_card(WatchBubble& b) { (void)b; }
+  // An open card's window takes the card's height (units).
+  virtual CompResult fit_watch_card_window(WatchBubble& b, float height) {
+    (void)b, (void)height;
+    return {};
+  }
+  // A frame is scheduled for the bubble's scene.
+  virtual void schedule_watch_frame(WatchBubble& b) { (void)b; }
+  // Lays the bubbles out and paints them, as draw_island does the island:
+  // the host hands the work to the frame.
+  virtual void layout_watch_windows(App& app) { (void)app; }
+
+  // Where panel actions send addresses and files.
+  virtual ActionShell action_shell() const { return {}; }
 
   int64_t unix_seconds() const { return unix_millis() / 1000; }
 };

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "app/today_app.h"
 #include "app/island_modes.h"
 #include "app/refresh.h"
 #include "dock/pointer.h"
@@ -25,12 +24,7 @@ void open_island_on_hover(App& app) {
       return;
     }
   }
-  app.peek_choice = kPeekNone;
-  app.selected_session.reset();
-  app.sessions_expanded = false;
-  app.mode = IslandMode::Home;
-  open_today_note(app);
-  refresh_island(app);
+  expand_island(app);
 }
 
 void update_click_away_hook(App& app) {

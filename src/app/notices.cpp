@@ -219,7 +219,7 @@ void on_transient_timer(App& app) {
   app.host->kill_timer(kTransientTimer);
   if (!is_transient_mode(app.mode)) return;
   if (app.hovering)
-    app.host->arm_timer(kTransientTimer, 2000);
+    app.host->arm_timer(kTransientTimer, kTransientAfterLeaveMs);
   else
     collapse_island(app);
 }

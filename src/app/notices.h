@@ -18,6 +18,9 @@ inline constexpr uint32_t kOtherEntryMs = 5000;
 inline constexpr uint32_t kChatReadyMs = 6000;
 inline constexpr uint32_t kReportReadyMs = 8000;
 inline constexpr uint32_t kMaterialsReadyMs = 8000;
+// A transient view expires this long after the pointer left the island, and
+// is kept this much longer while the pointer rests on it.
+inline constexpr uint32_t kTransientAfterLeaveMs = 2000;
 
 // Idle: collapsed, not locked, no full-screen application. Free (enough for
 // urgent alerts and agent questions): no text typed, nothing dragged, not

@@ -334,7 +334,7 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
   }
 }
 
-void run_panel_action(App& app, const PanelAction& action) { run_panel_action(app, action, system_shell()); }
+void run_panel_action(App& app, const PanelAction& action) { run_panel_action(app, action, app.host->action_shell()); }
 
 void click_island_view(App& app, Point p) {
   if (!app.last_frame) return;

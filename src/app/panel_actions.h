@@ -12,22 +12,13 @@
 
 namespace velka {
 
-// Where actions hand an address or a file to the system: the shell's "open"
-// verb in the island, a recorder in tests.
-struct ActionShell {
-  std::function<void(const std::string&)> open;
-  // Starts fetching a class file into Downloads (a fetch table entry and a
-  // "velka-fetch" thread in the island).
-  std::function<void(const std::string& digest_url, const digest::FileKey& key)> fetch;
-};
-ActionShell system_shell();
-
 // An address that a service, a feed, an answer or a setting supplied
 // reaches the shell only when is_web_address (app/digest_events.h) holds:
 // http or https in any letter case, with a host. Mail, file, script and
 // application schemes are refused.
 
 void run_panel_action(App& app, const PanelAction& action, const ActionShell& shell);
+// With the host's shell (IslandHost::action_shell).
 void run_panel_action(App& app, const PanelAction& action);
 
 // The click on the view painted last when it hit no region.

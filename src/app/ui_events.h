@@ -87,7 +87,6 @@ WakeupOutcome handle_ui_wakeup(AppCell& cell, Receiver<UiEvent>& receiver, const
 WakeupOutcome handle_ui_wakeup(AppCell& cell, const UiEventHandlers& handlers);
 
 inline constexpr unsigned kUiWakeupMessage = 0x8001;  // WM_APP+1
-inline constexpr unsigned kDrainRetryTimer = 99;
 inline constexpr unsigned kDrainRetryMs = 30;
 
 }  // namespace velka

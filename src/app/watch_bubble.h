@@ -1,7 +1,8 @@
 #pragma once
 // A watch window's record as the App holds it: a Claude Code session popped
 // out of the island into a bubble of its own (the frame lays it out and
-// paints it, the shell owns its window).
+// paints it, the shell owns its window and reaches the model through the
+// island's host, app/island_host.h).
 
 #include <chrono>
 #include <cstdint>
@@ -70,8 +71,8 @@ struct WatchBubble {
   WatchBubble& operator=(WatchBubble&&) noexcept = default;
 };
 
-// Pops the session `key` out into a bubble (one per key). Only the shell
-// has windows: in the native build this does nothing.
+// Pops the session `key` out into a bubble (one per key; the host makes
+// its window) and closes the open island, as a press elsewhere does.
 void open_watch_bubble(App& app, const std::string& key);
 
 }  // namespace velka

@@ -14,6 +14,9 @@ namespace velka {
 
 // Frames are drawn every 16 ms while something moves continuously.
 inline constexpr uint32_t kFrameIntervalMs = 16;
+// The frame clock's timer on a window that shows a scene (the island's and
+// each watch window's).
+inline constexpr unsigned kFrameTimer = 40;
 
 class SceneFrames {
  public:

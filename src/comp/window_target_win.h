@@ -36,8 +36,6 @@
 
 namespace velka {
 
-inline constexpr UINT_PTR kFrameTimer = 40;
-
 // The typesetter painters' text is laid out with when painting into the
 // scene's surfaces (DirectWrite, over the Gfx it keeps alive).
 std::shared_ptr<Typesetter> comp_scene_typesetter(std::shared_ptr<Gfx> gfx);

@@ -442,7 +442,7 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
   // frame clock for a frame itself.
   if (!scene.compositor->has_change_hook())
     scene.compositor->set_change_hook(
-        [&app, c = scene.compositor.get()] { app.host->arm_timer(kSceneFrameTimer, comp_change_delay_ms(*c)); });
+        [&app, c = scene.compositor.get()] { app.host->arm_timer(kFrameTimer, comp_change_delay_ms(*c)); });
   const PanelNow now = panel_now(app);
   const float W = app.work_width, H = app.work_height;
   const bool dragging = app.drag && app.drag->island_dragging;
@@ -702,7 +702,7 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
   app.last_frame = last;
 
   // The frame clock presents what changed.
-  app.host->arm_timer(kSceneFrameTimer, 0);
+  app.host->arm_timer(kFrameTimer, 0);
   return {};
 }
 

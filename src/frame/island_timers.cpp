@@ -1,15 +1,19 @@
 #include "frame/island_timers.h"
 
+#include <algorithm>
+#include <iterator>
+
 #include "app/clipboard_history.h"
-#include "frame/island_frame.h"
+#include "app/focus_timer.h"
 #include "app/island_hover.h"
-#include "frame/watch_window.h"
 #include "app/island_modes.h"
 #include "app/mood_calls.h"
-#include "app/model_timers.h"
 #include "app/notices.h"
 #include "app/refresh.h"
+#include "app/today_app.h"
 #include "comp/layers.h"
+#include "frame/island_frame.h"
+#include "frame/watch_window.h"
 
 namespace velka {
 
@@ -29,68 +33,100 @@ void open_panel_under_dial(App& app) {
   if (!same) open_panel_command(app, item.kind, item.index);
 }
 
+void sweep_retired(App& app) {
+  app.host->kill_timer(kFadeTimer);
+  if (app.scene) (void)comp_sweep_retired(*app.scene);
+  for (WatchBubble& b : app.watch_bubbles)
+    if (b.scene) (void)comp_sweep_retired(*b.scene);
+}
+
+void exact_region(App& app) {
+  app.host->kill_timer(kRegionTimer);
+  set_island_hit_region(app, true);
+}
+
+void tick_clock(App& app) {
+  if (app.mode == IslandMode::Urgent && !find_shown_urgent_item(app))
+    on_transient_timeout(app);
+  else
+    refresh_island(app);
+}
+
+void repaint_chat(App& app) {
+  app.host->kill_timer(kChatRepaintTimer);
+  app.chat_repaint_armed = false;
+  refresh_island(app);
+}
+
+void next_lyric(App& app) {
+  app.host->kill_timer(kLyricTimer);
+  refresh_island(app);
+}
+
+void dial_open(App& app) {
+  app.host->kill_timer(kDialOpenTimer);
+  open_panel_under_dial(app);
+}
+
+void dial_stopped(App& app) {
+  app.host->kill_timer(kDialSpinTimer);
+  app.dial_spin.reset();
+  app.host->arm_timer(kDialOpenTimer, kDialOpenDelayMs);
+}
+
+void hover_again(App& app) {
+  app.host->kill_timer(kHoverOpenTimer);
+  if (app.hovering) open_island_on_hover(app);
+}
+
+void mood_step(App& app) {
+  app.host->kill_timer(kMoodStepTimer);
+  supervise_mood_playlist(app);
+}
+
+struct TimerStep {
+  unsigned id;
+  void (*step)(App&);
+};
+
+// Every step, by timer.
+constexpr TimerStep kTimerSteps[] = {
+    {kFadeTimer, sweep_retired},
+    {kRegionTimer, exact_region},
+    {kNoticeTimer, on_notice_timer},  // the turn notice and the focus-end flag expire
+    {kClockTimer, tick_clock},
+    {kChatRepaintTimer, repaint_chat},
+    {kFocusTimer, on_focus_timer},
+    {kPasteTimer, send_paste_keystrokes},
+    {kLyricTimer, next_lyric},
+    {kTransientTimer, on_transient_timer},
+    {kDialOpenTimer, dial_open},
+    {kDialSpinTimer, dial_stopped},
+    {kCentreRepaintTimer, refresh_island},
+    {kPlanGraceTimer, send_pending_plan_block_done},
+    {kHoverOpenTimer, hover_again},
+    {kWatchStepTimer, layout_watch_windows},  // an open card shows its session live
+    {kMoodStepTimer, mood_step},
+};
+
+const TimerStep* step_of(unsigned id) {
+  const auto it = std::find_if(std::begin(kTimerSteps), std::end(kTimerSteps),
+                               [id](const TimerStep& s) { return s.id == id; });
+  return it == std::end(kTimerSteps) ? nullptr : it;
+}
+
 }  // namespace
 
 void on_island_timer(App& app, unsigned id) {
-  if (is_model_timer(id)) return run_model_timer(app, id);
-  switch (id) {
-    case kFadeTimer:
-      app.host->kill_timer(kFadeTimer);
-      if (app.scene) (void)comp_sweep_retired(*app.scene);
-      for (WatchBubble& b : app.watch_bubbles)
-        if (b.scene) (void)comp_sweep_retired(*b.scene);
-      break;
-    case kRegionTimer:
-      app.host->kill_timer(kRegionTimer);
-      set_island_hit_region(app, true);
-      break;
-    case kClockTimer:
-      if (app.mode == IslandMode::Urgent && !find_shown_urgent_item(app))
-        on_transient_timeout(app);
-      else
-        refresh_island(app);
-      break;
-    case kLyricTimer:
-      app.host->kill_timer(kLyricTimer);
-      refresh_island(app);
-      break;
-    case kDialOpenTimer:
-      app.host->kill_timer(kDialOpenTimer);
-      open_panel_under_dial(app);
-      break;
-    case kDialSpinTimer:
-      app.host->kill_timer(kDialSpinTimer);
-      app.dial_spin.reset();
-      app.host->arm_timer(kDialOpenTimer, kDialOpenDelayMs);
-      break;
-    case kCentreRepaintTimer:
-      refresh_island(app);
-      break;
-    case kHoverOpenTimer:
-      app.host->kill_timer(kHoverOpenTimer);
-      if (app.hovering) open_island_on_hover(app);
-      break;
-    case kPasteTimer:
-      send_paste_keystrokes(app);
-      break;
-    case kMoodStepTimer:
-      app.host->kill_timer(kMoodStepTimer);
-      supervise_mood_playlist(app);
-      break;
-    case kWatchStepTimer:
-      layout_watch_windows(app);  // an open card shows its session live
-      break;
-    default:
-      // 14 (plan grace) belongs to a part that arms it itself.
-      break;
-  }
+  if (const TimerStep* s = step_of(id)) s->step(app);
 }
 
 bool on_island_timer(AppCell& cell, unsigned id) {
-  if (id < kFadeTimer || id > kMoodStepTimer) return false;
+  const TimerStep* s = step_of(id);
+  if (!s) return false;
   auto app = cell.try_borrow();
   if (!app) return false;
-  on_island_timer(*app, id);
+  s->step(*app);
   return true;
 }
 

@@ -315,7 +315,7 @@ void paint_nothing(void*, Canvas&) {}
 CompResult lay_out_card(App& app, WatchBubble& b, const ClaudeSession& s) {
   IslandScene& scene = *b.scene;
   const float height = watch_open_card_height(app, b, s);
-  if (auto ok = watch_fit_card_window(b, height); !ok) return ok;
+  if (auto ok = app.host->fit_watch_card_window(b, height); !ok) return ok;
   RingSpec none;
   none.highlight_tag = 2;
   if (auto ok = comp_build_ring(scene, none, {nullptr, paint_nothing}); !ok) return ok;
@@ -364,7 +364,7 @@ void layout_watch_windows(App& app) {
     const ClaudeSession& s = *watch_session_of(app, b);
     // A bubble whose scene fails is left as it was; the next pass tries again.
     (void)(b.expanded ? lay_out_card(app, b, s) : lay_out_bubble(b, s));
-    watch_schedule_frame(b);
+    app.host->schedule_watch_frame(b);
   }
   update_click_away_hook(app);
   if (any_expanded(app))

@@ -8,7 +8,8 @@
 // This header holds the portable rules (snapping, the move spring, where a
 // card opens, the closing geometry, the ring's colours) and the layout pass;
 // the record is app/watch_bubble.h, the windows themselves are the shell's
-// watch_window_win.cpp. Positions are screen
+// watch_window_win.cpp, which the model and this pass reach through the
+// island's host (app/island_host.h). Positions are screen
 // pixels unless said; sizes in units are converted with the bubble's scale.
 
 #include <chrono>
@@ -125,20 +126,11 @@ float watch_open_card_height(const App& app, const WatchBubble& b, const ClaudeS
 // The collapsed island's rectangle on screen (where a closing bubble flies).
 PixelRect collapsed_island_screen_rect(const App& app);
 
-// The watch-window operations the island window calls; in the native build
-// (no windows) shrinking does nothing.
 // Keeps every bubble in step with its session: drops bubbles of sessions
-// that are gone, refits and repaints open cards, rebuilds the collapsed
-// bubbles' rings, and keeps the click-away hook and island timers 2 and
-// 16 current. Retired visuals of the bubbles' scenes are left to timer 2.
+// that are gone, refits (through the host, which has the windows) and
+// repaints open cards, rebuilds the collapsed bubbles' rings, schedules a
+// frame for each, and keeps the click-away hook and island timers 2 and 16
+// current. Retired visuals of the bubbles' scenes are left to timer 2.
 void layout_watch_windows(App& app);
-// A click away from open cards (anywhere but `clicked`) shrinks them.
-void shrink_watch_cards_except(App& app, WindowHandle clicked);
-
-// What only a window can do, for the layout pass: an open card's window
-// takes the card's height, and a frame is scheduled for the bubble's scene.
-// Natively there are no windows and both do nothing.
-CompResult watch_fit_card_window(WatchBubble& b, float height);
-void watch_schedule_frame(WatchBubble& b);
 
 }  // namespace velka

@@ -6,9 +6,12 @@
 #include <string>
 
 #include "shell/clipboard_win.h"
+#include "shell/panel_shell_win.h"
+#include "shell/watch_window_win.h"
 #include "base/utf.h"
 #include "dock/monitor_win.h"
 #include "frame/island_frame.h"
+#include "frame/watch_window.h"
 #include "sound/player.h"
 
 namespace velka {
@@ -53,6 +56,11 @@ class WindowHost final : public IslandHost {
       UnhookWindowsHookEx(mouse_hook_);
       mouse_hook_ = nullptr;
     }
+  }
+
+  std::string monitor_name(MonitorHandle monitor) const override {
+    const auto m = static_cast<HMONITOR>(monitor);
+    return m == primary_monitor() ? std::string() : monitor_device_name(m);
   }
 
   WindowHandle foreground_window() const override { return GetForegroundWindow(); }
@@ -103,6 +111,15 @@ class WindowHost final : public IslandHost {
   void send_paste_keys() override { send_paste_keys_now(); }
 
   CompResult draw_island(App& app, IslandScene& scene) override { return update_island_frame(app, scene); }
+
+  bool make_watch_bubble(const App& app, const std::string& key, WatchBubble& made) override {
+    return make_watch_bubble_window(app, key, made);
+  }
+  void shrink_watch_card(WatchBubble& b) override { velka::shrink_watch_card(b); }
+  CompResult fit_watch_card_window(WatchBubble& b, float height) override { return watch_fit_card_window(b, height); }
+  void schedule_watch_frame(WatchBubble& b) override { watch_schedule_frame(b); }
+  void layout_watch_windows(App& app) override { velka::layout_watch_windows(app); }
+  ActionShell action_shell() const override { return system_shell(); }
   bool play_sound(std::string_view alias) override {
     std::wstring name = utf8_to_wide(alias);
     return PlaySoundW(name.c_str(), nullptr, SND_ALIAS | SND_ASYNC | SND_NODEFAULT) != FALSE;

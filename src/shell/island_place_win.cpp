@@ -27,12 +27,6 @@ void place_island_on_monitor(App& app) {
   take_work_area(app, {placement->left, placement->top, placement->width, placement->height, placement->scale});
 }
 
-void dock_island_at_drop(App& app, PointF drop) {
-  const auto monitor = static_cast<HMONITOR>(app.monitor);
-  const std::string name = monitor == primary_monitor() ? std::string() : monitor_device_name(monitor);
-  dock_island_at_point(app, drop.x, drop.y, name);
-}
-
 void update_fullscreen_visibility(App& app) {
   const bool full = decide_fullscreen(read_foreground_facts(static_cast<HWND>(app.input_hwnd)));
   if (full == app.fullscreen_hidden) return;

@@ -1,6 +1,6 @@
 #pragma once
 // The island's windows on the screen: placed over their monitor's work
-// area, docked where a drag ends, hidden while a full-screen program runs.
+// area, hidden while a full-screen program runs.
 
 #include "app/app.h"
 #include "dock/pointer.h"
@@ -10,9 +10,6 @@ namespace velka {
 // Sizes the island window to the work area of the App's monitor (the
 // primary monitor when it is gone) and takes its scale.
 void place_island_on_monitor(App& app);
-
-// Docks the island at the drop point (island units) on its monitor.
-void dock_island_at_drop(App& app, PointF drop);
 
 // Hides both windows while the user is in a full-screen program, a
 // presentation or a window covering a whole monitor, and shows them again

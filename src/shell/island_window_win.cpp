@@ -9,18 +9,16 @@
 
 #include "frame/island_frame.h"
 #include "app/apply_events.h"
-#include "app/centre_settings.h"
 #include "shell/clipboard_win.h"
 #include "app/hotkeys.h"
 #include "shell/hotkeys_win.h"
 #include "app/island_hover.h"
+#include "app/island_input.h"
 #include "app/island_modes.h"
 #include "shell/island_place_win.h"
 #include "frame/island_timers.h"
 #include "app/island_wheel.h"
-#include "app/notices.h"
 #include "app/panel_actions.h"
-#include "app/quick_chat.h"
 #include "app/refresh.h"
 #include "app/text_input.h"
 #include "shell/tray_win.h"
@@ -85,9 +83,7 @@ bool cursor_over_link(const App& app) {
 }
 
 void track_hover(App& app) {
-  app.hovering = true;
-  if (app.hover_tracking) return;
-  app.hover_tracking = true;
+  if (!pointer_over_island(app)) return;
   TRACKMOUSEEVENT track{};
   track.cbSize = sizeof track;
   track.dwFlags = TME_HOVER | TME_LEAVE;
@@ -96,140 +92,31 @@ void track_hover(App& app) {
   TrackMouseEvent(&track);
 }
 
+ScreenPoint screen_point(POINT p) { return {p.x, p.y}; }
+
 void on_press(App& app) {
   const POINT cursor = cursor_now();
   SetCapture(static_cast<HWND>(app.input_hwnd));
-  const PointF p = island_point_of(app, cursor);
-  const bool sliver = !app.last_frame || app.last_frame->shown.kind == IslandView::Kind::Sliver;
-  if (!press_reaches_island(sliver, app.hot_rects, p)) {
-    ReleaseCapture();
-    return;
-  }
-  DragState drag;
-  const HitRegion* hit = hit_test(app.hit_regions, p);
-  if (hit && hit->action.kind == PanelAction::Kind::RuleRow && hit->action.byte0 == 1) {
-    drag.row_press = true;
-    drag.row = hit->action.index;
-  } else if (hit && hit->action.kind == PanelAction::Kind::DragSetting) {
-    // The slider jumps to the pointer at once; applying it may repaint and
-    // replace the region list, so nothing of `hit` is read after this.
-    begin_setting_drag(app, drag, *hit, p.x);
-  }
-  drag.start_y = p.y;
-  drag.start_x_px = cursor.x;
-  drag.start_y_px = cursor.y;
-  app.drag = drag;
+  if (!press_island(app, screen_point(cursor))) ReleaseCapture();
 }
 
 void on_press_moved(App& app) {
   const POINT cursor = cursor_now();
-  DragState& drag = *app.drag;
-  const float island_y = (static_cast<float>(cursor.y) - static_cast<float>(app.window_origin_y)) / app.scale;
-  switch (on_press_move(drag, cursor.x, cursor.y, island_y, app.scale)) {
-    case PressMove::Nothing:
-      return;
-    case PressMove::Control:
-      drag_setting(app, drag.control, island_point_of(app, cursor).x, drag.track_x, drag.track_w);
-      return;
-    case PressMove::RowMoved:
-      refresh_island(app);
-      return;
-    case PressMove::DragStarts:
-      // Dragging carries the collapsed island, never an open panel.
-      leave_input_mode(app);
-      app.host->kill_timer(kTransientTimer);
-      app.mode = IslandMode::Sliver;
-      app.peek_choice = kPeekNone;
-      app.selected_session.reset();
-      app.sessions_expanded = false;
-      [[fallthrough]];
-    case PressMove::DragMoves: {
-      SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
-      HMONITOR under = MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST);
-      if (under && under != static_cast<HMONITOR>(app.monitor)) {
-        app.monitor = under;
-        place_island_on_monitor(app);
-      }
-      if (!app.drag) return;  // the capture went while the island moved
-      app.drag->island_dragging = true;
-      app.drag->drag_point = island_point_of(app, cursor);
-      refresh_island(app);
-      return;
-    }
+  if (!move_island_press(app, screen_point(cursor))) return;
+  SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
+  HMONITOR under = MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST);
+  if (under && under != static_cast<HMONITOR>(app.monitor)) {
+    app.monitor = under;
+    place_island_on_monitor(app);
   }
-}
-
-void run_click(App& app, PointF p) {
-  app.last_click_at = app.host->now();
-  if (const HitRegion* hit = hit_test(app.hit_regions, p)) {
-    const PanelAction action = hit->action;  // the action may repaint and replace the list
-    run_panel_action(app, action);
-  } else {
-    click_island_view(app, Point{p.x, p.y});
-  }
-}
-
-void end_press(App& app, PressEnd end, const std::optional<DragState>& drag) {
-  switch (end) {
-    case PressEnd::DockIsland:
-      dock_island_at_drop(app, drag->drag_point);
-      break;
-    case PressEnd::RowSnapsBack:
-      refresh_island(app);
-      break;
-    case PressEnd::CommitControl:
-      release_setting(app, drag->control);
-      break;
-    case PressEnd::ReorderRow:
-      drop_rule_row(app, drag->row, drag->row_dy);
-      break;
-    default:
-      break;
-  }
+  drag_island_to(app, island_point_of(app, cursor));
 }
 
 void on_release(App& app, LPARAM lparam) {
-  std::optional<DragState> drag = std::move(app.drag);
-  app.drag.reset();
+  // The press is the model's until it ends: a capture change that the
+  // release brings about finds the App in use and ends nothing.
   ReleaseCapture();
-  const PressEnd end = on_release(drag);
-  if (end == PressEnd::Click) return run_click(app, client_island_point(app, lparam));
-  end_press(app, end, drag);
-}
-
-void on_capture_changed(App& app) {
-  std::optional<DragState> drag = std::move(app.drag);
-  app.drag.reset();
-  end_press(app, on_capture_lost(drag), drag);
-}
-
-void on_click_away(App& app, HWND under) {
-  shrink_watch_cards_except(app, under);
-  if (under == static_cast<HWND>(app.input_hwnd)) return;
-  dismiss_to_sliver(app);
-}
-
-void on_win_space(App& app) { toggle_quick_chat(app); }
-
-// The model picker owns the keys while "/model" is typed in quick chat.
-bool on_picker_key(App& app, WPARAM key) {
-  if (app.input_mode != InputMode::QuickChat) return false;
-  std::optional<std::string> filter = parse_model_command(app);
-  if (!filter) return false;
-  switch (key) {
-    case VK_TAB:
-    case VK_DOWN: move_model_picker_selection(app, 1); break;
-    case VK_UP: move_model_picker_selection(app, -1); break;
-    case VK_RETURN: {
-      std::vector<std::string> list = build_model_picker_list(app);
-      if (app.picker_row < list.size()) set_chat_model(app, list[app.picker_row]);
-      break;
-    }
-    case VK_ESCAPE: app.input_text = InputLine{}; break;
-    default: return false;
-  }
-  refresh_island(app);
-  return true;
+  release_island_press(app, client_island_point(app, lparam));
 }
 
 // Keys and characters of the text input; keys the editor does not take go
@@ -238,8 +125,7 @@ std::optional<LRESULT> on_key(App& app, WPARAM key) {
   if (app.input_mode == InputMode::Off) return std::nullopt;
   const bool ctrl = (GetKeyState(VK_CONTROL) & 0x8000) != 0;
   const bool shift = (GetKeyState(VK_SHIFT) & 0x8000) != 0;
-  if (on_picker_key(app, key)) return 0;
-  if (on_text_input_key(app, app.input_mode, static_cast<uint32_t>(key), ctrl, shift)) return 0;
+  if (press_island_key(app, static_cast<uint32_t>(key), ctrl, shift)) return 0;
   return std::nullopt;
 }
 
@@ -250,14 +136,8 @@ LRESULT on_char(App& app, WPARAM unit) {
 }
 
 void on_session_change(App& app, WPARAM code) {
-  if (code == WTS_SESSION_LOCK) {
-    app.session_locked = true;
-    refresh_island(app);
-  } else if (code == WTS_SESSION_UNLOCK) {
-    app.session_locked = false;
-    digest::wake_digest_thread();
-    if (!show_pending_when_idle(app)) refresh_island(app);
-  }
+  if (code == WTS_SESSION_LOCK) lock_session(app);
+  else if (code == WTS_SESSION_UNLOCK) unlock_session(app);
 }
 
 // Every message that needs the App, with the App in use; none passes the
@@ -290,7 +170,7 @@ std::optional<LRESULT> handle_with_app(App& app, HWND window, UINT message, WPAR
       return 0;
     case WM_LBUTTONDOWN: on_press(app); return 0;
     case WM_LBUTTONUP: on_release(app, lparam); return 0;
-    case WM_CAPTURECHANGED: on_capture_changed(app); return 0;
+    case WM_CAPTURECHANGED: lose_island_press(app); return 0;
     case WM_MOUSEWHEEL: {
       const POINT at{static_cast<short>(LOWORD(lparam)), static_cast<short>(HIWORD(lparam))};
       on_island_wheel(app, GET_WHEEL_DELTA_WPARAM(wparam), island_point_of(app, at));
@@ -298,18 +178,15 @@ std::optional<LRESULT> handle_with_app(App& app, HWND window, UINT message, WPAR
     }
     case WM_POWERBROADCAST: refresh_island(app); return 0;
     case WM_MOUSEHOVER: open_island_on_hover(app); return 0;
-    case WM_MOUSELEAVE:
-      app.hovering = app.hover_tracking = app.hover_blocked = false;
-      if (is_transient_mode(app.mode)) app.host->arm_timer(kTransientTimer, 2000);
-      return 0;
+    case WM_MOUSELEAVE: pointer_left_island(app); return 0;
     case WM_WTSSESSION_CHANGE: on_session_change(app, wparam); return 0;
     case kForegroundChanged: update_fullscreen_visibility(app); return 0;
-    case kPressSomewhere: on_click_away(app, reinterpret_cast<HWND>(wparam)); return 0;
+    case kPressSomewhere: press_elsewhere(app, reinterpret_cast<WindowHandle>(wparam)); return 0;
     case kAppBarMessage:
       if (wparam != kFullscreenAppNotice) return std::nullopt;
       update_fullscreen_visibility(app);
       return 0;
-    case kWinSpace: on_win_space(app); return 0;
+    case kWinSpace: toggle_quick_chat(app); return 0;
     case WM_HOTKEY: on_hotkey(app, wparam); return 0;
     case WM_CLIPBOARDUPDATE:
       if (window != static_cast<HWND>(app.island_hwnd)) return std::nullopt;

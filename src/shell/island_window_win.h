@@ -2,6 +2,8 @@
 
 #include <windows.h>
 
+#include "app/island_host.h"
+
 namespace velka {
 
 // Written once by start-up, read from any thread.
@@ -15,14 +17,12 @@ LRESULT CALLBACK watch_window_proc(HWND window, UINT message, WPARAM wparam, LPA
 
 inline constexpr UINT kAppBarMessage = WM_APP + 5;
 
-// Once, soon after start: the device draws the warm-up picture while
-// nothing waits for it, so the first panel opens at once.
-inline constexpr UINT_PTR kDeviceWarmUpTimer = 991;
+// Timer kDeviceWarmUpTimer, once, soon after start: the device draws the
+// warm-up picture while nothing waits for it, so the first panel opens at once.
 inline constexpr UINT kDeviceWarmUpMs = 1500;
 
-// A while after the frames stop, what a closed panel's frames held on the
-// device is let go (comp_release_unused).
-inline constexpr UINT_PTR kReleaseUnusedTimer = 992;
+// Timer kReleaseUnusedTimer: a while after the frames stop, what a closed
+// panel's frames held on the device is let go (comp_release_unused).
 inline constexpr UINT kReleaseUnusedMs = 10000;
 
 }  // namespace velka

@@ -1,6 +1,8 @@
 #include <windows.h>
 #include <shellapi.h>
 
+#include "shell/panel_shell_win.h"
+
 #include "app/panel_actions.h"
 #include "app/ui_events.h"
 #include "base/utf.h"

@@ -6,15 +6,14 @@
 #include <chrono>
 #include <cmath>
 
+#include "shell/watch_window_win.h"
+
 #include "app/app.h"
 #include "app/app_cell.h"
-#include "app/island_hover.h"
-#include "app/island_modes.h"
 #include "shell/island_window_win.h"
 #include "frame/watch_window.h"
 #include "base/win_error_win.h"
 #include "comp/comp_error.h"
-#include "app/text_input.h"
 #include "comp/fades.h"
 #include "comp/layers.h"
 #include "comp/shape_slots.h"
@@ -358,72 +357,61 @@ std::optional<LRESULT> handle_watch_message(App& app, HWND window, UINT message,
 
 }  // namespace
 
-void open_watch_bubble(App& app, const std::string& key) {
-  const bool exists = std::any_of(app.watch_bubbles.begin(), app.watch_bubbles.end(),
-                                  [&](const WatchBubble& b) { return b.key == key; });
-  if (!exists) {
-    const PixelRect work = work_area_near({app.window_origin_x + 1, app.window_origin_y + 1});
-    const int32_t island_size = watch_size_px(app.scale);
-    const WatchPoint start{work.right - (island_size + watch_px(10, app.scale)),
-                           work.top + (work.bottom - work.top) / 4};
-    const WatchPoint snapped =
-        watch_snap_point(start, island_size, work, occupied_watch_spots(app, std::nullopt), app.scale);
-    HINSTANCE module = GetModuleHandleW(nullptr);
-    HWND window = module ? CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
-                                           L"Velka.Watch", L"Halvoran session", WS_POPUP, snapped.x, snapped.y, 1, 1,
-                                           nullptr, nullptr, module, nullptr)
-                         : nullptr;
-    std::string failure;
-    if (!window) failure = win32_error_text(GetLastError());
-    WatchBubble b;
-    if (window) {
-      b.window_keeper = std::shared_ptr<void>(window, [](void* w) { DestroyWindow(static_cast<HWND>(w)); });
-      b.hwnd = window;
-      const UINT dpi = window_dpi(window);
-      b.scale = dpi == 0 ? 1.0f : static_cast<float>(dpi) / 96.0f;
-      auto scene = app.gfx ? comp_init(comp_scene_typesetter(app.gfx), b.scale)
-                           : std::expected<IslandScene, CompError>(comp_fail("no graphics device"));
-      if (!scene) {
-        failure = scene.error().message;
+bool make_watch_bubble_window(const App& app, const std::string& key, WatchBubble& b) {
+  const PixelRect work = work_area_near({app.window_origin_x + 1, app.window_origin_y + 1});
+  const int32_t island_size = watch_size_px(app.scale);
+  const WatchPoint start{work.right - (island_size + watch_px(10, app.scale)),
+                         work.top + (work.bottom - work.top) / 4};
+  const WatchPoint snapped =
+      watch_snap_point(start, island_size, work, occupied_watch_spots(app, std::nullopt), app.scale);
+  HINSTANCE module = GetModuleHandleW(nullptr);
+  HWND window = module ? CreateWindowExW(WS_EX_NOACTIVATE | WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_TOPMOST,
+                                         L"Velka.Watch", L"Halvoran session", WS_POPUP, snapped.x, snapped.y, 1, 1,
+                                         nullptr, nullptr, module, nullptr)
+                       : nullptr;
+  std::string failure;
+  if (!window) failure = win32_error_text(GetLastError());
+  if (window) {
+    b.window_keeper = std::shared_ptr<void>(window, [](void* w) { DestroyWindow(static_cast<HWND>(w)); });
+    b.hwnd = window;
+    const UINT dpi = window_dpi(window);
+    b.scale = dpi == 0 ? 1.0f : static_cast<float>(dpi) / 96.0f;
+    auto scene = app.gfx ? comp_init(comp_scene_typesetter(app.gfx), b.scale)
+                         : std::expected<IslandScene, CompError>(comp_fail("no graphics device"));
+    if (!scene) {
+      failure = scene.error().message;
+    } else {
+      b.scene = std::move(*scene);
+      if (auto attached = comp_attach_window(*b.scene, window, app.gfx); !attached) {
+        failure = attached.error().message;
       } else {
-        b.scene = std::move(*scene);
-        if (auto attached = comp_attach_window(*b.scene, window, app.gfx); !attached) {
-          failure = attached.error().message;
-        } else {
-          b.scene->instant = app.scene ? app.scene->instant : false;
-          b.scene->motion_scale = app.scene ? app.scene->motion_scale : 1.0f;
-          (void)comp_apply_colour(*b.scene, {1, 1, 1, 0.42f});
-          const auto m = static_cast<float>(watch_margin_px(b.scene->scale));
-          b.scene->root->set_offset({m, m, 0});
-        }
+        b.scene->instant = app.scene ? app.scene->instant : false;
+        b.scene->motion_scale = app.scene ? app.scene->motion_scale : 1.0f;
+        (void)comp_apply_colour(*b.scene, {1, 1, 1, 0.42f});
+        const auto m = static_cast<float>(watch_margin_px(b.scene->scale));
+        b.scene->root->set_offset({m, m, 0});
       }
     }
-    if (failure.empty()) {
-      b.key = key;
-      const int32_t size = size_of(b);
-      b.pos = clamp_watch_point(snapped, size, work_area_near({snapped.x + size / 2, snapped.y + size / 2}));
-      b.shape_rect = {b.pos.x, b.pos.y, b.pos.x, b.pos.y};  // empty: the first shape sets the region
-      if (auto ok = watch_finish_shrink(b); !ok) failure = ok.error().message;
-    }
-    if (failure.empty()) {
-      // Hidden, it can take its place and size now: it shows nothing until
-      // its first frame draws it there.
-      const int32_t m = watch_margin_px(b.scale);
-      SetWindowPos(window, HWND_TOPMOST, b.shape_rect.left - m, b.shape_rect.top - m,
-                   b.shape_rect.right - b.shape_rect.left + 2 * m, b.shape_rect.bottom - b.shape_rect.top + 2 * m,
-                   SWP_NOACTIVATE);
-      ShowWindow(window, SW_SHOWNOACTIVATE);
-      app.watch_bubbles.push_back(std::move(b));
-    } else {
-      append_log_line("watch: couldn't make a bubble: " + failure);
-    }
   }
-  if (app.mode != IslandMode::Sliver && app.mode != IslandMode::Urgent) {
-    leave_input_mode(app);
-    collapse_island(app);
-    app.last_collapse_at = app.host->now();
+  if (failure.empty()) {
+    b.key = key;
+    const int32_t size = size_of(b);
+    b.pos = clamp_watch_point(snapped, size, work_area_near({snapped.x + size / 2, snapped.y + size / 2}));
+    b.shape_rect = {b.pos.x, b.pos.y, b.pos.x, b.pos.y};  // empty: the first shape sets the region
+    if (auto ok = watch_finish_shrink(b); !ok) failure = ok.error().message;
   }
-  layout_watch_windows(app);
+  if (failure.empty()) {
+    // Hidden, it can take its place and size now: it shows nothing until
+    // its first frame draws it there.
+    const int32_t m = watch_margin_px(b.scale);
+    SetWindowPos(window, HWND_TOPMOST, b.shape_rect.left - m, b.shape_rect.top - m,
+                 b.shape_rect.right - b.shape_rect.left + 2 * m, b.shape_rect.bottom - b.shape_rect.top + 2 * m,
+                 SWP_NOACTIVATE);
+    ShowWindow(window, SW_SHOWNOACTIVATE);
+    return true;
+  }
+  append_log_line("watch: couldn't make a bubble: " + failure);
+  return false;
 }
 
 CompResult watch_fit_card_window(WatchBubble& b, float height) {
@@ -448,11 +436,7 @@ CompResult watch_fit_card_window(WatchBubble& b, float height) {
 
 void watch_schedule_frame(WatchBubble& b) { frame(b); }
 
-void shrink_watch_cards_except(App& app, WindowHandle clicked) {
-  for (WatchBubble& b : app.watch_bubbles)
-    if (b.expanded && b.hwnd != clicked) (void)watch_start_shrink(b);
-  layout_watch_windows(app);
-}
+void shrink_watch_card(WatchBubble& b) { (void)watch_start_shrink(b); }
 
 LRESULT CALLBACK watch_window_proc(HWND window, UINT message, WPARAM wparam, LPARAM lparam) noexcept {
   if (message == WM_MOUSEACTIVATE) return MA_NOACTIVATE;

@@ -53,7 +53,7 @@ struct LiveIsland : test::Island {
   }
 
   std::optional<uint32_t> frame_timer() const {
-    auto it = host->armed.find(kSceneFrameTimer);
+    auto it = host->armed.find(kFrameTimer);
     if (it == host->armed.end()) return std::nullopt;
     return it->second;
   }
@@ -126,7 +126,7 @@ TEST(FrameClock, ABeatDrawsAtOnceWhereverItsBarsAre) {
     refresh_island(s.app);
     ASSERT_NE(s.app.scene->beat_spec.tag, BeatSpec::Tag::None) << c.what;
     s.live(3);
-    s.host->arm_timer(kSceneFrameTimer, 500);  // whatever the clock had in mind
+    s.host->arm_timer(kFrameTimer, 500);  // whatever the clock had in mind
     EXPECT_FALSE(apply_ui_event(s.app, UiEvent{UiEvent::Beat{levels(0.9f)}})) << c.what;
     ASSERT_TRUE(s.frame_timer()) << c.what;
     EXPECT_LE(*s.frame_timer(), kFrameIntervalMs) << c.what << ": the beat asks for the next frame";
@@ -245,7 +245,7 @@ TEST(FrameClock, AWheelNotchOverTheDialDrawsAtOnce) {
   s.live(2);
   ASSERT_TRUE(s.app.dial_rotation);
   const DialGeometry& g = s.app.dial_geometry;
-  s.host->arm_timer(kSceneFrameTimer, 500);
+  s.host->arm_timer(kFrameTimer, 500);
   on_island_wheel(s.app, -120, {g.cx + g.radius, g.cy});
   ASSERT_TRUE(s.app.dial_spin);
   EXPECT_EQ(s.frame_timer(), 0u) << "the turn is drawn from the next frame on";

@@ -87,6 +87,19 @@ std::map<std::string, std::string> island_facts(const Island& island) {
   return f;
 }
 
+bool RecordingHost::make_watch_bubble(const App&, const std::string& key, WatchBubble& made) {
+  if (!bubbles_open) return false;
+  auto scene = comp_init(std::make_shared<FixedTypesetter>(), 1.0f);
+  if (!scene) return false;
+  made.scene = std::move(*scene);
+  made.key = key;
+  made.hwnd = reinterpret_cast<WindowHandle>(0x100 + made_bubbles.size());
+  made.pos = {1864, 270};
+  made.shape_rect = {1864, 270, 1910, 316};
+  made_bubbles.push_back(key);
+  return true;
+}
+
 RecordingCanvas panel_drawing(const App& app) {
   RecordingCanvas canvas;
   if (!app.scene || !app.last_frame) return canvas;
@@ -117,7 +130,7 @@ FrameCount run_island_timers(App& app, RecordingHost& host, double seconds, cons
     advance_to(next->first);
     const unsigned id = next->second;
     host.armed_at[id] = host.mono;
-    if (id != kSceneFrameTimer) {
+    if (id != kFrameTimer) {
       on_island_timer(app, id);
       continue;
     }
@@ -128,7 +141,7 @@ FrameCount run_island_timers(App& app, RecordingHost& host, double seconds, cons
     ++n.drawn;
     if (!(area.w > 0 && area.h > 0)) ++n.empty;
     n.damaged += static_cast<double>(area.w) * area.h;
-    if (auto delay = comp_after_frame_delay_ms(*app.scene, moving)) host.arm_timer(kSceneFrameTimer, *delay);
+    if (auto delay = comp_after_frame_delay_ms(*app.scene, moving)) host.arm_timer(kFrameTimer, *delay);
   }
   advance_to(end);
   return n;

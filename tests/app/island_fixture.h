@@ -15,6 +15,7 @@
 #include "app/placement.h"
 #include "comp/picture.h"
 #include "frame/island_frame.h"
+#include "frame/watch_window.h"
 #include "gfx/fixed_text.h"
 #include "gfx/recording_canvas.h"
 #include "base/file_io.h"
@@ -74,6 +75,18 @@ class RecordingHost final : public IslandHost {
     ++click_calls;
   }
   void keep_sound_open() override { ++kept_open; }
+  std::string monitor_name(MonitorHandle) const override { return monitor; }
+  // No windows: a bubble is made as the window host makes it, without its
+  // window (the scene draws on the recording canvas), when `bubbles_open`.
+  bool make_watch_bubble(const App& app, const std::string& key, WatchBubble& made) override;
+  void shrink_watch_card(WatchBubble& b) override { shrunk.push_back(b.key); }
+  void layout_watch_windows(App& app) override {
+    ++watch_layouts;
+    velka::layout_watch_windows(app);
+  }
+  ActionShell action_shell() const override {
+    return ActionShell{[this](const std::string& target) { opened.push_back(target); }, {}};
+  }
 
   void advance(std::chrono::milliseconds ms) {
     mono += ms;
@@ -107,6 +120,13 @@ class RecordingHost final : public IslandHost {
   SoundWork sound;
   int click_calls = 0;
   int kept_open = 0;
+  std::string monitor;  // the name of every monitor; "" the primary one
+  bool bubbles_open = true;
+  std::vector<std::string> made_bubbles;  // keys, in order
+  std::vector<std::string> shrunk;        // keys of the cards told to shrink
+  int watch_layouts = 0;
+  // Addresses the panel actions handed to the system.
+  mutable std::vector<std::string> opened;
 };
 
 // A plan block with the fields the island's rules read.

@@ -13,6 +13,7 @@
 #include "app/panel_order.h"
 #include "app/placement.h"
 #include "comp/picture.h"
+#include "comp/scene_frame.h"
 #include "app/refresh.h"
 #include "app/status_dots.h"
 #include "comp/drip.h"
@@ -50,7 +51,7 @@ TEST(IslandFrame, FirstFrameDrawsTheSliverAtTheTopMiddleAtOnce) {
   ASSERT_EQ(s.app.hot_rects.size(), 1u);
   EXPECT_EQ(s.app.hot_rects[0].rect, dock_hover_rect(Dock::Kind::Top, 1920, 1079, r));
   EXPECT_EQ(s.host->armed[kRegionTimer], 750u);
-  EXPECT_EQ(s.host->armed.count(kSceneFrameTimer), 1u);
+  EXPECT_EQ(s.host->armed.count(kFrameTimer), 1u);
   ASSERT_TRUE(s.host->input_window);
   EXPECT_GE(s.host->input_window->w, static_cast<int32_t>(r.w));
 

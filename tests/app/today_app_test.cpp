@@ -5,7 +5,7 @@
 #include <gtest/gtest.h>
 
 #include "app/apply_events.h"
-#include "app/model_timers.h"
+#include "frame/island_timers.h"
 #include "app/panel_actions.h"
 #include "island_fixture.h"
 #include "support/support.h"
@@ -88,12 +88,12 @@ TEST(TodayPlan, ASecondMarkSendsTheFirstAtOnceAndTheGraceEndSendsTheSecond) {
   EXPECT_EQ(i.app.pending_block_key, "b");
   EXPECT_EQ(i.host->armed[kPlanGraceTimer], 4000u);  // a whole grace of its own
 
-  run_model_timer(i.app, kPlanGraceTimer);
+  on_island_timer(i.app, kPlanGraceTimer);
   EXPECT_EQ(starts.count, 2);
   EXPECT_TRUE((*i.app.plan)[1].done);
   EXPECT_FALSE(i.app.pending_block_key);
   EXPECT_FALSE(i.host->armed.count(kPlanGraceTimer));
-  run_model_timer(i.app, kPlanGraceTimer);  // nothing waits any more
+  on_island_timer(i.app, kPlanGraceTimer);  // nothing waits any more
   EXPECT_EQ(starts.count, 2);
 }
 

@@ -11,7 +11,7 @@
 #include <thread>
 
 #include "app/apply_events.h"
-#include "app/model_timers.h"
+#include "frame/island_timers.h"
 #include "app/panel_actions.h"
 #include "app/today_app.h"
 #include "app/ui_events.h"
@@ -128,7 +128,7 @@ TEST(TodayPlanWin, PlanAndDoneMarksAgainstTheService) {
   run_panel_action(i.app, PanelAction::at(K::MarkBlockDone, 0));
   EXPECT_TRUE(done_requests(*fake).empty());
   ASSERT_EQ(i.host->armed[kPlanGraceTimer], 4000u);
-  run_model_timer(i.app, kPlanGraceTimer);
+  on_island_timer(i.app, kPlanGraceTimer);
   auto accepted = next_event();
   ASSERT_TRUE(accepted);
   const auto& done = std::get<UiEvent::BlockDone>(accepted->value);

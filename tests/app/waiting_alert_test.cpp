@@ -5,6 +5,7 @@
 
 #include "app/apply_events.h"
 #include "app/hotkeys.h"
+#include "app/island_input.h"
 #include "app/island_modes.h"
 #include "app/notices.h"
 #include "app/placement.h"
@@ -54,7 +55,7 @@ TEST(WaitingAlert, OpensWheneverTheIslandBecomesIdle) {
       {"a click elsewhere", [](Screen& s) { open_quick_chat(s.app); },
        [](Screen& s) {
          drop_input_on_deactivate(s.app);
-         dismiss_to_sliver(s.app);
+         press_elsewhere(s.app, reinterpret_cast<WindowHandle>(0x999));
        }},
       {"a drop that docks the island",
        [](Screen& s) {
@@ -76,8 +77,7 @@ TEST(WaitingAlert, OpensWheneverTheIslandBecomesIdle) {
          refresh_island(s.app);
        },
        [](Screen& s) {
-         s.app.session_locked = false;
-         if (!show_pending_when_idle(s.app)) refresh_island(s.app);
+         unlock_session(s.app);
          EXPECT_EQ(s.app.mode, IslandMode::ChatReady) << "the notice ends first";
          on_transient_timer(s.app);
        }},

@@ -150,7 +150,7 @@ int main(int argc, char** argv) {
   app.scene->compositor->set_clock(
       [h = b.host.get()] { return std::chrono::duration<double>(h->mono.time_since_epoch()).count(); });
   app.scene->compositor->set_change_hook([h = b.host.get(), c = app.scene->compositor.get()] {
-    h->arm_timer(kSceneFrameTimer, comp_change_delay_ms(*c));
+    h->arm_timer(kFrameTimer, comp_change_delay_ms(*c));
   });
   app.mood_threads.play = [](QqPlayJob) { return true; };  // nothing plays here
   take_work_area(app, {0, 0, 1920, 1079, 1.0f});
