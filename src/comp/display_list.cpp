@@ -51,7 +51,32 @@ std::optional<Brush> drawing_brush(const CompositionBrush* b, const RectF& area,
   return std::nullopt;
 }
 
+// What drawing_brush folded into an item's brush.
+void faded(DisplayItem& item, const CompositionBrush* b, float opacity) {
+  item.fade = opacity;
+  if (const auto* c = dynamic_cast<const CompositionColorBrush*>(b)) item.solid_alpha = c->colour().a;
+}
+
+Brush unfaded_brush(const DisplayItem& item) {
+  Brush b = item.brush;
+  if (b.kind == Brush::Kind::Solid) b.colour.a = item.solid_alpha;
+  else b.opacity = 1;
+  return b;
+}
+
 bool is_solid(const CompositionBrush* b) { return !b || dynamic_cast<const CompositionColorBrush*>(b) != nullptr; }
+
+}  // namespace
+
+void move_to_origin(Geometry& g, Matrix& transform) {
+  if (g.kind != Geometry::Kind::Rect && g.kind != Geometry::Kind::RoundedRect && g.kind != Geometry::Kind::Ellipse)
+    return;
+  if (g.rect.x == 0 && g.rect.y == 0) return;
+  transform = Matrix::translation(g.rect.x, g.rect.y) * transform;
+  g.rect.x = g.rect.y = 0;
+}
+
+namespace {
 
 struct Builder {
   DisplayList& out;
@@ -75,13 +100,15 @@ struct Builder {
     item.local_bounds = local_bounds;
     item.spread = spread;
     Hasher content;
-    content.u(static_cast<uint64_t>(item.kind)).geometry(item.geometry).brush(item.brush);
-    content.f(item.stroke_width).rect(item.picture_clip).f(item.opacity);
+    content.u(static_cast<uint64_t>(item.kind)).geometry(item.geometry);
+    if (item.fade == 1) content.brush(item.brush);
+    else content.brush(unfaded_brush(item));
+    content.f(item.stroke_width).rect(item.picture_clip);
     if (item.stroke_style) content.stroke(*item.stroke_style);
     if (item.picture) content.u(item.picture->content_hash());
     item.content = content.h;
     Hasher h = context;
-    h.u(content.h).matrix(item.transform);
+    h.u(content.h).f(item.fade).matrix(item.transform);
     item.hash = h.h;
     Hasher place = context;
     place.u(static_cast<uint64_t>(item.kind)).rect(item.picture_clip).f(item.opacity).matrix(item.transform);
@@ -97,9 +124,13 @@ struct Builder {
       h.u(0x5a).u(i);
       Matrix m = s.local_transform() * world;
       Geometry g = s.geometry()->geometry();
+      // A card that moves by its geometry's offset keeps its content: the
+      // offset goes into the transform.
+      if (is_solid(s.fill_brush.get()) && is_solid(s.stroke_brush.get())) move_to_origin(g, m);
       RectF local = geometry_bounds(g);
       if (auto fill = drawing_brush(s.fill_brush.get(), local, opacity)) {
         DisplayItem item;
+        faded(item, s.fill_brush.get(), opacity);
         item.kind = DisplayItem::Kind::Fill;
         item.transform = m;
         item.geometry = g;
@@ -110,6 +141,7 @@ struct Builder {
       auto stroke = width > 0 ? drawing_brush(s.stroke_brush.get(), local, opacity) : std::nullopt;
       if (stroke) {
         DisplayItem item;
+        faded(item, s.stroke_brush.get(), opacity);
         item.kind = DisplayItem::Kind::Stroke;
         item.transform = m;
         item.geometry = std::move(g);
@@ -134,6 +166,7 @@ struct Builder {
       const RectF local{0, 0, size.x, size.y};
       if (auto brush = drawing_brush(v.brush.get(), local, opacity)) {
         DisplayItem item;
+        faded(item, v.brush.get(), opacity);
         item.kind = DisplayItem::Kind::Fill;
         item.transform = world;
         item.geometry = Geometry::rectangle(local);
@@ -155,6 +188,7 @@ struct Builder {
     item.picture = surface.picture();
     item.picture_clip = {0, 0, static_cast<float>(surface.width()) / k, static_cast<float>(surface.height()) / k};
     item.opacity = opacity;
+    item.fade = opacity;
     const RectF local = item.picture_clip;
     leaf(std::move(item), h, local, 0);
   }
@@ -241,6 +275,15 @@ struct Builder {
 };
 
 }  // namespace
+
+DisplayItem unfaded(const DisplayItem& item) {
+  DisplayItem full = item;
+  if (item.fade == 1) return full;
+  full.fade = 1;
+  if (item.kind == DisplayItem::Kind::Picture) full.opacity = 1;
+  else full.brush = unfaded_brush(item);
+  return full;
+}
 
 RectF transformed_bounds(const RectF& r, const Matrix& m) {
   float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;

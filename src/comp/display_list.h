@@ -34,7 +34,12 @@ struct DisplayItem {
   RectF local_bounds;    // items: what they draw in their own units, before antialiasing
   float spread = 0;      // items: how far a stroke reaches past them, in pixels
   uint64_t hash = 0;     // items only
-  uint64_t content = 0;  // items: what they draw, wherever the transform puts it
+  // Items: what they draw at full opacity, wherever the transform puts it;
+  // `fade` is the opacity folded into the brush (or a picture's opacity),
+  // so a fading item keeps its content.
+  uint64_t content = 0;
+  float fade = 1;
+  float solid_alpha = 1;  // a solid brush's alpha before the fade
   uint64_t place = 0;    // items: the hash without what a picture draws (the same sprite in the same place)
   uint32_t group_end = 0;  // BeginGroup: the index of its EndGroup
 };
@@ -47,6 +52,13 @@ struct DisplayList {
 // The tree under `root` as it stands now (after the compositor's tick), in
 // a window of the given pixel size.
 DisplayList build_display_list(const Visual& root, float width, float height);
+
+// A rectangle, rounded rectangle or ellipse moved to the origin, its offset
+// put into the transform instead (the same pixels).
+void move_to_origin(Geometry& g, Matrix& transform);
+
+// The item as drawn at full opacity (what `content` describes).
+DisplayItem unfaded(const DisplayItem& item);
 
 // The areas that differ between two frames, in whole pixels inside the
 // window, apart where they lie apart (a countdown's time and the chip that

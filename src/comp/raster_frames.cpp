@@ -62,17 +62,17 @@ struct Target {
 };
 
 // Calls `put(x, y, sample)` for each pixel of `r` with the raster's colour
-// there: straight from its pixels when it lies on whole pixels, otherwise
-// sampled between its four nearest.
+// there: straight from its pixels when it lies on whole pixels at `shift`
+// (`exact`), otherwise sampled between its four nearest.
 template <class Put>
-void sample_over(const RasterFrames::Placement& p, const PixelBlock& b, const Matrix& item_transform, const IRect& r,
-                 Put&& put) {
+void sample_over(const PixelBlock& b, const Matrix& to_raster, bool exact, int32_t shift_x, int32_t shift_y,
+                 const Matrix& item_transform, const IRect& r, Put&& put) {
   const auto w = static_cast<int32_t>(b.width), h = static_cast<int32_t>(b.height);
-  if (p.whole_pixels) {
-    for (int32_t y = std::max(r.y0, p.shift_y); y < std::min(r.y1, p.shift_y + h); ++y) {
-      const uint32_t* row = b.pixels.data() + static_cast<size_t>(y - p.shift_y) * b.width;
-      for (int32_t x = std::max(r.x0, p.shift_x); x < std::min(r.x1, p.shift_x + w); ++x)
-        if (const uint32_t s = row[x - p.shift_x]) put(x, y, s);
+  if (exact) {
+    for (int32_t y = std::max(r.y0, shift_y); y < std::min(r.y1, shift_y + h); ++y) {
+      const uint32_t* row = b.pixels.data() + static_cast<size_t>(y - shift_y) * b.width;
+      for (int32_t x = std::max(r.x0, shift_x); x < std::min(r.x1, shift_x + w); ++x)
+        if (const uint32_t s = row[x - shift_x]) put(x, y, s);
     }
     return;
   }
@@ -81,7 +81,7 @@ void sample_over(const RasterFrames::Placement& p, const PixelBlock& b, const Ma
     return b.pixels[static_cast<size_t>(y) * b.width + static_cast<size_t>(x)];
   };
   // Window pixel centres to raster pixel centres.
-  const Matrix m = item_transform.inverted() * p.to_raster;
+  const Matrix m = item_transform.inverted() * to_raster;
   for (int32_t y = r.y0; y < r.y1; ++y) {
     const Point start = m.apply({static_cast<float>(r.x0) + 0.5f, static_cast<float>(y) + 0.5f});
     float u = start.x - 0.5f, v = start.y - 0.5f;
@@ -98,6 +98,17 @@ void sample_over(const RasterFrames::Placement& p, const PixelBlock& b, const Ma
   }
 }
 
+// How far from 1 the larger stretch of a sampling is, either way: the
+// singular values of its linear part.
+float stretch(const Matrix& m) {
+  const float e = (m.m11 * m.m11 + m.m12 * m.m12 + m.m21 * m.m21 + m.m22 * m.m22) / 2;
+  const float det = m.m11 * m.m22 - m.m12 * m.m21;
+  const float f = std::sqrt(std::max(0.0f, e * e - det * det));
+  const float big = std::sqrt(e + f), small = std::sqrt(std::max(0.0f, e - f));
+  if (!(small > 0) || !std::isfinite(big)) return INFINITY;
+  return std::max(big, 1 / small);
+}
+
 uint64_t mask_content(const Geometry& clip) {
   Hasher h;
   h.u(0x3a5c).geometry(clip);
@@ -111,116 +122,298 @@ DisplayItem mask_item(const DisplayItem& group) {
   mask.kind = DisplayItem::Kind::Fill;
   mask.transform = group.transform;
   mask.geometry = group.geometry;
+  // A clip that moves by its geometry's offset keeps its mask.
+  move_to_origin(mask.geometry, mask.transform);
   mask.brush = Brush(Rgba{1, 1, 1, 1});
-  mask.local_bounds = geometry_bounds(group.geometry);
+  mask.local_bounds = geometry_bounds(mask.geometry);
   mask.bounds = group.bounds;
-  mask.content = mask_content(group.geometry);
+  mask.content = mask_content(mask.geometry);
+  Hasher h;
+  h.u(mask.content).matrix(mask.transform);
+  mask.hash = h.h;
   return mask;
 }
 
-RasterFrames::Placement RasterFrames::place(const DisplayItem& item) {
-  return place(item.content, item.transform, item.local_bounds, item.spread);
+namespace {
+
+
+uint64_t look_of(uint64_t content, float fade) {
+  if (fade == 1) return content;
+  Hasher h;
+  h.u(content).f(fade);
+  return h.h;
 }
 
-RasterFrames::Placement RasterFrames::place(uint64_t content, const Matrix& m, const RectF& local_bounds,
-                                            float spread) {
-  const float turn = std::atan2(m.m12, m.m11);
-  const bool turned = std::fabs(turn) > 1e-4f;
-  // The item's own axes: its linear part with the turn taken out, which a
-  // raster drawn once keeps for every angle.
+// What one item of a frame is drawn from.
+struct Choice {
+  uint64_t key = 0;  // the kept raster
+  RasterFrames::Placement exact;
+  bool blit = false;  // its pixels as they are, at the exact placement's shift
+  uint32_t alpha = 255;  // a fade sampled from a raster at full opacity
+};
+
+}  // namespace
+
+RasterFrames::Placement RasterFrames::place(const DisplayItem& item) {
+  return exact(look_of(item.content, item.fade), item.transform, item.local_bounds, item.spread);
+}
+
+namespace {
+
+// The linear part of a transform, small float noise (a turn's sine and
+// cosine multiplied out) rounded off so that it makes no new raster.
+Matrix snapped_linear(const Matrix& m) {
   Matrix linear{m.m11, m.m12, m.m21, m.m22, 0, 0};
-  if (turned) {
-    const float c = std::cos(turn), s = std::sin(turn);
-    linear = linear * Matrix{c, -s, s, c, 0, 0};
-  }
   for (float* v : {&linear.m11, &linear.m12, &linear.m21, &linear.m22}) *v = snap(*v, 4096);
-  Placement p;
+  return linear;
+}
+
+// A raster holding `b` (window or raster pixels, antialiasing included)
+// from its whole-pixel corner; `to_raster` gets the offset that puts the
+// item there, and the key what it shows and how.
+RasterFrames::Placement sized(const RectF& b, Matrix to_raster, Point offset, uint64_t what, uint64_t how) {
+  const float x0 = std::floor(b.x), y0 = std::floor(b.y);
+  RasterFrames::Placement p;
+  p.shift_x = static_cast<int32_t>(x0);
+  p.shift_y = static_cast<int32_t>(y0);
+  to_raster.dx = snap(offset.x - x0, 256);
+  to_raster.dy = snap(offset.y - y0, 256);
+  p.width = static_cast<uint32_t>(std::max(0.0f, std::ceil(b.right()) - x0));
+  p.height = static_cast<uint32_t>(std::max(0.0f, std::ceil(b.bottom()) - y0));
   Hasher key;
-  key.u(content).f(linear.m11).f(linear.m12).f(linear.m21).f(linear.m22);
-  const float reach = spread + 1;  // antialiasing
-  if (!turned) {
-    Matrix placed = linear;
-    placed.dx = m.dx;
-    placed.dy = m.dy;
-    const RectF b = transformed_bounds(local_bounds, placed).inflated(reach);
-    const float x0 = std::floor(b.x), y0 = std::floor(b.y);
-    p.whole_pixels = true;
-    p.shift_x = static_cast<int32_t>(x0);
-    p.shift_y = static_cast<int32_t>(y0);
-    linear.dx = snap(m.dx - x0, 256);
-    linear.dy = snap(m.dy - y0, 256);
-    p.width = static_cast<uint32_t>(std::max(0.0f, std::ceil(b.right()) - x0));
-    p.height = static_cast<uint32_t>(std::max(0.0f, std::ceil(b.bottom()) - y0));
-    key.u(1).f(linear.dx).f(linear.dy);
-  } else {
-    const RectF b = transformed_bounds(local_bounds, linear).inflated(reach);
-    const float x0 = std::floor(b.x), y0 = std::floor(b.y);
-    linear.dx = -x0;
-    linear.dy = -y0;
-    p.width = static_cast<uint32_t>(std::max(0.0f, std::ceil(b.right()) - x0));
-    p.height = static_cast<uint32_t>(std::max(0.0f, std::ceil(b.bottom()) - y0));
-    key.u(2);
-  }
-  key.u(p.width).u(p.height);
+  key.u(what).u(how).matrix(to_raster).u(p.width).u(p.height);
   p.key = key.h;
-  p.to_raster = linear;
+  p.to_raster = to_raster;
+  return p;
+}
+
+}  // namespace
+
+RasterFrames::Placement RasterFrames::exact(uint64_t look, const Matrix& m, const RectF& local_bounds, float spread) {
+  const Matrix linear = snapped_linear(m);
+  Matrix placed = linear;
+  placed.dx = m.dx;
+  placed.dy = m.dy;
+  const RectF b = transformed_bounds(local_bounds, placed).inflated(spread + 1);  // antialiasing
+  return sized(b, linear, {m.dx, m.dy}, look, 1);
+}
+
+RasterFrames::Placement RasterFrames::own_axes(uint64_t content, const Matrix& m, const RectF& local_bounds,
+                                               float spread) {
+  // The item's linear part with the turn taken out, which a raster drawn
+  // once keeps for every angle.
+  const float turn = std::atan2(m.m12, m.m11);
+  Matrix turned_back = m;
+  if (std::fabs(turn) > 1e-4f) {
+    const float c = std::cos(turn), s = std::sin(turn);
+    turned_back = m * Matrix{c, -s, s, c, 0, 0};
+  }
+  const Matrix linear = snapped_linear(turned_back);
+  const RectF b = transformed_bounds(local_bounds, linear).inflated(spread + 1);
+  RasterFrames::Placement p = sized(b, linear, {}, content, 2);
+  p.shift_x = p.shift_y = 0;
+  return p;
+}
+
+const RasterFrames::Kept* RasterFrames::nearest(uint64_t content, const Matrix& transform) const {
+  auto found = by_content_.find(content);
+  if (found == by_content_.end()) return nullptr;
+  const Matrix back = transform.inverted();
+  const Kept* best = nullptr;
+  float best_stretch = kScaleReach;
+  for (uint64_t key : found->second) {
+    const Kept& k = kept_.at(key);
+    const float s = stretch(back * k.to_raster);
+    if (s <= best_stretch) {
+      best = &k;
+      best_stretch = s;
+    }
+  }
+  return best;
+}
+
+void RasterFrames::keep(uint64_t key, PixelBlock block, const Matrix& to_raster, uint64_t content) {
+  if (auto old = kept_.find(key); old != kept_.end()) drop(old);
+  kept_pixels_ += block.pixels.size();
+  kept_[key] = Kept{std::move(block), to_raster, content, frame_};
+  if (content) by_content_[content].push_back(key);
+}
+
+void RasterFrames::drop(std::unordered_map<uint64_t, Kept>::iterator it) {
+  if (it->second.content)
+    if (auto list = by_content_.find(it->second.content); list != by_content_.end()) {
+      std::erase(list->second, it->first);
+      if (list->second.empty()) by_content_.erase(list);
+    }
+  kept_pixels_ -= it->second.block.pixels.size();
+  kept_.erase(it);
+}
+
+RasterFrames::Plan RasterFrames::plan(const Compositor& clock, const DisplayList& list, const RectF& damage) const {
+  Plan p;
+  p.at_rest = !clock.animating() && !(damage.w > 0 && damage.h > 0);
+  RectF area = damage;
+  if (p.at_rest) area = union_rect(area, composed_);
+  else if (!sampled_.empty())
+    for (const DisplayItem& item : list.items) {
+      if (item.kind == DisplayItem::Kind::EndGroup || (item.kind == DisplayItem::Kind::BeginGroup && !item.clipped))
+        continue;
+      const uint64_t hash = item.kind == DisplayItem::Kind::BeginGroup ? mask_item(item).hash : item.hash;
+      if (auto s = sampled_.find(hash); s != sampled_.end()) area = union_rect(area, s->second);
+    }
+  if (!(area.w > 0) || !(area.h > 0)) return p;
+  const IRect r = whole(area);
+  p.area = intersect_rect({static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1 - r.x0),
+                           static_cast<float>(r.y1 - r.y0)},
+                          {0, 0, list.width, list.height});
   return p;
 }
 
 bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin, uint32_t* pixels, size_t stride,
-                        const Rasterizer& rasterize) {
+                        const Rasterizer& rasterize, bool at_rest) {
   ++frame_;
   const IRect region = whole(area);
-  // Every item's placement (a clipped group's: its mask's), so the next
-  // frame knows what kept its shape.
-  std::vector<Placement> places(list.items.size());
-  std::unordered_set<uint64_t> seen_now;
+  // How each item (a clipped group: its mask) is drawn, and what the next
+  // frame needs to know of it: its content, and whether it moved.
+  std::vector<Choice> choices(list.items.size());
+  std::vector<DisplayItem> masks(list.items.size());
+  std::unordered_set<uint64_t> seen_now, last_now;
+  std::unordered_map<uint64_t, RectF> sampled_now;
   std::vector<RasterJob> jobs;
-  std::vector<uint64_t> job_keys;
-  bool drawable = !region.empty() && pixels != nullptr;
+  std::vector<uint64_t> job_keys, job_contents;
+  uint64_t job_pixels = 0;
+  bool drawable = !at_rest && !region.empty() && pixels != nullptr;
+  bool budget = true;  // false once a frame needs more new rasters than it may make
   for (size_t i = 0; i < list.items.size(); ++i) {
     const DisplayItem& item = list.items[i];
     if (item.kind == DisplayItem::Kind::EndGroup) continue;
     if (item.kind == DisplayItem::Kind::BeginGroup && !item.clipped) continue;
     const bool mask = item.kind == DisplayItem::Kind::BeginGroup;
-    const Placement p = mask ? place(mask_content(item.geometry), item.transform, geometry_bounds(item.geometry), 0)
-                             : place(item);
-    seen_now.insert(p.key);
-    places[i] = p;
-    if (!drawable || meet(whole(item.bounds), region).empty() || kept_.contains(p.key)) continue;
-    const uint64_t pixels_needed = uint64_t{p.width} * p.height;
-    const bool finite = std::isfinite(p.to_raster.dx) && std::isfinite(p.to_raster.dy);
-    if (!seen_.contains(p.key) || pixels_needed == 0 || pixels_needed > kLargestRaster || !finite ||
-        jobs.size() >= kNewPerFrame) {
+    // A clipped group's mask is drawn as an item of its own.
+    const DisplayItem& drawn = mask ? (masks[i] = mask_item(item)) : item;
+    const uint64_t content = drawn.content;
+    const float fade = mask ? 1.0f : std::clamp(item.fade, 0.0f, 1.0f);
+    const uint64_t hash = drawn.hash;
+    seen_now.insert(content);
+    last_now.insert(hash);
+    if (!drawable || meet(whole(item.bounds), region).empty()) {
+      if (auto s = sampled_.find(hash); s != sampled_.end()) sampled_now.insert(*s);
+      continue;
+    }
+    const RectF& local = drawn.local_bounds;
+    const float spread = drawn.spread;
+    Choice& c = choices[i];
+    c.exact = exact(look_of(content, fade), drawn.transform, local, spread);
+    if (auto k = kept_.find(c.exact.key); k != kept_.end()) {
+      c.key = c.exact.key;
+      c.blit = true;
+      continue;
+    }
+    // Makes a raster for this frame, if it may.
+    auto make = [&](const Placement& p, bool full_opacity) {
+      const uint64_t n = uint64_t{p.width} * p.height;
+      if (n == 0 || n > kLargestRaster || !std::isfinite(p.to_raster.dx) || !std::isfinite(p.to_raster.dy))
+        return false;
+      if (std::find(job_keys.begin(), job_keys.end(), p.key) != job_keys.end()) return true;
+      if (jobs.size() >= kNewPerFrame || job_pixels + n > kNewPixelsPerFrame) {
+        budget = false;
+        return false;
+      }
+      // Drawn in its own axes: the item's units straight to the raster's pixels.
+      DisplayItem job = full_opacity ? unfaded(drawn) : drawn;
+      job.transform = p.to_raster;
+      job.bounds = {0, 0, static_cast<float>(p.width), static_cast<float>(p.height)};
+      jobs.push_back({std::move(job), p.width, p.height});
+      job_keys.push_back(p.key);
+      job_contents.push_back(full_opacity ? content : 0);
+      job_pixels += n;
+      return true;
+    };
+    const bool resting = last_.contains(hash);
+    // At rest, exactly as the canvas draws it.
+    if (resting && make(c.exact, fade == 1)) {
+      c.key = c.exact.key;
+      c.blit = true;
+      continue;
+    }
+    c.alpha = static_cast<uint32_t>(std::lround(fade * 255));
+    if (nearest(content, drawn.transform)) {
+      c.key = 0;  // found again below, after the new rasters are in
+      sampled_now[hash] = item.bounds;
+      continue;
+    }
+    // Something that changed its look since the last frame may change it
+    // again in the next: the canvas draws it.
+    if (!seen_.contains(content)) {
       drawable = false;
       continue;
     }
-    if (std::find(job_keys.begin(), job_keys.end(), p.key) != job_keys.end()) continue;
-    // Drawn in its own axes: the item's units straight to the raster's pixels.
-    DisplayItem drawn = mask ? mask_item(item) : item;
-    drawn.transform = p.to_raster;
-    drawn.bounds = {0, 0, static_cast<float>(p.width), static_cast<float>(p.height)};
-    jobs.push_back({std::move(drawn), p.width, p.height});
-    job_keys.push_back(p.key);
+    const Placement own = own_axes(content, drawn.transform, local, spread);
+    if (!make(own, true)) {
+      drawable = false;
+      continue;
+    }
+    c.key = own.key;
+    sampled_now[hash] = item.bounds;
   }
   seen_ = std::move(seen_now);
-  if (!drawable) return false;
-  if (!jobs.empty()) {
+  last_ = std::move(last_now);
+
+  // The new rasters are made even for a frame the canvas draws when only
+  // the number of them held it back, so that the next frame finds them.
+  if (!jobs.empty() && (drawable || !budget)) {
     std::vector<PixelBlock> blocks;
-    if (!rasterize(jobs, blocks) || blocks.size() != jobs.size()) return false;
-    for (size_t j = 0; j < jobs.size(); ++j) {
-      if (blocks[j].width != jobs[j].width || blocks[j].height != jobs[j].height ||
-          blocks[j].pixels.size() != size_t{blocks[j].width} * blocks[j].height)
-        return false;
-      kept_pixels_ += blocks[j].pixels.size();
-      kept_[job_keys[j]] = Kept{std::move(blocks[j]), frame_};
-    }
+    bool made = rasterize(jobs, blocks) && blocks.size() == jobs.size();
+    for (size_t j = 0; made && j < jobs.size(); ++j)
+      made = blocks[j].width == jobs[j].width && blocks[j].height == jobs[j].height &&
+             blocks[j].pixels.size() == size_t{blocks[j].width} * blocks[j].height;
+    if (!made) drawable = false;
+    for (size_t j = 0; made && j < jobs.size(); ++j)
+      keep(job_keys[j], std::move(blocks[j]), jobs[j].item.transform, job_contents[j]);
   }
+  if (!drawable) {
+    // The canvas draws the area: what was sampled there is exact again.
+    if (at_rest) {
+      sampled_.clear();
+      composed_ = {};
+      // Nothing moves: the rasters wait for the next motion no longer.
+      kept_.clear();
+      by_content_.clear();
+      kept_pixels_ = 0;
+      return false;
+    }
+    std::erase_if(sampled_, [&](const auto& s) {
+      const IRect b = whole(s.second);
+      return !last_.contains(s.first) ||
+             (b.x0 >= region.x0 && b.y0 >= region.y0 && b.x1 <= region.x1 && b.y1 <= region.y1);
+    });
+    const IRect c = whole(composed_);
+    if (composed_.w > 0 && c.x0 >= region.x0 && c.y0 >= region.y0 && c.x1 <= region.x1 && c.y1 <= region.y1)
+      composed_ = {};
+    return false;
+  }
+  sampled_ = std::move(sampled_now);
+  composed_ = union_rect(composed_, area);
 
   const Target top{pixels, stride, static_cast<int32_t>(origin.x), static_cast<int32_t>(origin.y)};
   for (int32_t y = region.y0; y < region.y1; ++y)
     std::memset(&top.at(region.x0, y), 0, static_cast<size_t>(region.x1 - region.x0) * 4);
 
+  // The raster an item is drawn from, and where it lies.
+  auto raster = [&](size_t i, const Kept*& k, Matrix& to_raster) {
+    const Choice& c = choices[i];
+    if (c.key) {
+      auto found = kept_.find(c.key);
+      k = found == kept_.end() ? nullptr : &found->second;
+    } else {
+      const DisplayItem& item = list.items[i].kind == DisplayItem::Kind::BeginGroup ? masks[i] : list.items[i];
+      k = nearest(item.content, item.transform);
+    }
+    if (!k) return false;
+    const_cast<Kept*>(k)->used = frame_;
+    to_raster = k->to_raster;
+    return true;
+  };
   // Draws items [begin, end) over `target` inside `clip`.
   auto compose = [&](auto&& self, size_t begin, size_t end, const Target& target, const IRect& clip) -> void {
     for (size_t i = begin; i < end; ++i) {
@@ -240,16 +433,18 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
         if (item.clipped) {
           // Each pixel keeps what the mask covers of it.
           std::vector<uint8_t> cover(gw * gh, 0);
-          const Placement& p = places[i];
-          auto found = kept_.find(p.key);  // made above for every group that shows here
-          if (found == kept_.end()) {
+          const Kept* k = nullptr;
+          Matrix to_raster;
+          if (!raster(i, k, to_raster)) {
             i = group_end;
             continue;
           }
-          found->second.used = frame_;
-          sample_over(p, found->second.block, item.transform, r, [&](int32_t x, int32_t y, uint32_t s) {
-            cover[static_cast<size_t>(y - r.y0) * gw + static_cast<size_t>(x - r.x0)] = static_cast<uint8_t>(s >> 24);
-          });
+          const Choice& c = choices[i];
+          sample_over(k->block, to_raster, c.blit, c.exact.shift_x, c.exact.shift_y, masks[i].transform, r,
+                      [&](int32_t x, int32_t y, uint32_t s) {
+                        cover[static_cast<size_t>(y - r.y0) * gw + static_cast<size_t>(x - r.x0)] =
+                            static_cast<uint8_t>(s >> 24);
+                      });
           for (size_t n = 0; n < layer.size(); ++n) layer[n] = times(layer[n], cover[n]);
         }
         const auto alpha = static_cast<uint32_t>(std::lround(std::clamp(item.opacity, 0.0f, 1.0f) * 255));
@@ -263,11 +458,17 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
         continue;
       }
       if (r.empty()) continue;
-      auto found = kept_.find(places[i].key);
-      if (found == kept_.end()) continue;
-      found->second.used = frame_;
-      sample_over(places[i], found->second.block, item.transform, r,
-                  [&](int32_t x, int32_t y, uint32_t s) { target.at(x, y) = over(target.at(x, y), s); });
+      const Kept* k = nullptr;
+      Matrix to_raster;
+      if (!raster(i, k, to_raster)) continue;
+      const Choice& c = choices[i];
+      if (c.alpha >= 255 || c.blit)
+        sample_over(k->block, to_raster, c.blit, c.exact.shift_x, c.exact.shift_y, item.transform, r,
+                    [&](int32_t x, int32_t y, uint32_t s) { target.at(x, y) = over(target.at(x, y), s); });
+      else if (c.alpha > 0)
+        sample_over(k->block, to_raster, false, 0, 0, item.transform, r, [&](int32_t x, int32_t y, uint32_t s) {
+          if (const uint32_t f = times(s, c.alpha)) target.at(x, y) = over(target.at(x, y), f);
+        });
     }
   };
   compose(compose, 0, list.items.size(), top, region);
@@ -277,24 +478,24 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
 
 void RasterFrames::let_go() {
   for (auto it = kept_.begin(); it != kept_.end();) {
-    if (frame_ - it->second.used > kUnusedFrames) {
-      kept_pixels_ -= it->second.block.pixels.size();
-      it = kept_.erase(it);
-    } else {
-      ++it;
-    }
+    auto next = std::next(it);
+    if (frame_ - it->second.used > kUnusedFrames) drop(it);
+    it = next;
   }
   while (kept_pixels_ > kKeptPixels && !kept_.empty()) {
     auto oldest = std::min_element(kept_.begin(), kept_.end(),
                                    [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
-    kept_pixels_ -= oldest->second.block.pixels.size();
-    kept_.erase(oldest);
+    drop(oldest);
   }
 }
 
 void RasterFrames::clear() {
   kept_.clear();
+  by_content_.clear();
   seen_.clear();
+  last_.clear();
+  sampled_.clear();
+  composed_ = {};
   kept_pixels_ = 0;
 }
 

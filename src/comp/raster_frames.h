@@ -1,17 +1,19 @@
 #pragma once
 // Frames put together from kept rasters, as a system compositor does with
 // its textures: each drawn item (a shape, a painted surface, a clip's mask)
-// is drawn once into pixels of its own, in its own axes, and later frames
-// that only turn it or move it by whole pixels are made by sampling those
-// pixels on the CPU. A ring that turns for ever then costs a few thousand
+// is drawn once into pixels of its own, and later frames that turn, move,
+// scale or fade it are made from those pixels on the CPU. A ring that turns for ever then costs a few thousand
 // samples a frame and no call into the graphics device, whose round trip
 // (drawing, then reading the pixels back for the layered window) is the
 // dearest part of a frame where the device is emulated.
 //
-// A frame is only put together this way when everything it draws in the
-// changed area has been seen in the same shape in the frame before: the
-// frames of a transition, where things grow and fade, are drawn through the
-// canvas as before, and so is anything too large to keep.
+// While an item only turns, moves, scales a little or fades, its raster is
+// sampled (a little soft between pixels); once it comes to rest it is drawn
+// exactly again, and once the whole scene rests the canvas draws whatever
+// was put together here, so a still screen is never soft. A frame is put
+// together this way only when everything it draws in the changed area kept
+// its content since the frame before: an item that changes its shape every
+// frame, or is too large to keep, sends the frame through the canvas.
 
 #include <cstdint>
 #include <functional>
@@ -42,50 +44,86 @@ using Rasterizer = std::function<bool(const std::vector<RasterJob>& jobs, std::v
 
 class RasterFrames {
  public:
-  // Items larger than this many pixels are not kept.
-  static constexpr uint64_t kLargestRaster = 320 * 320;
-  // At most this many new rasters are made for one frame.
-  static constexpr size_t kNewPerFrame = 24;
+  // Items larger than this many pixels are not kept (a panel's layer is).
+  static constexpr uint64_t kLargestRaster = 1024 * 768;
+  // At most this many new rasters, and pixels of them, are made for one frame.
+  static constexpr size_t kNewPerFrame = 48;
+  static constexpr uint64_t kNewPixelsPerFrame = 2 * 1024 * 1024;
   // Kept pixels beyond this are let go, the longest unused first.
-  static constexpr uint64_t kKeptPixels = 2 * 1024 * 1024;
+  static constexpr uint64_t kKeptPixels = 4 * 1024 * 1024;
   // Rasters no frame used for this many frames are let go.
   static constexpr uint64_t kUnusedFrames = 240;
+  // A raster is sampled for an item drawn at most this much larger or
+  // smaller than it was drawn; past that a new one is made.
+  static constexpr float kScaleReach = 1.5f;
+
+  // What the frame the compositor just ticked to must draw: `damage` and,
+  // where an item now at rest was last sampled from a raster, its bounds,
+  // so that it is drawn exactly; once the whole scene is at rest (nothing
+  // animates and nothing changed), also everything put together from
+  // rasters since the canvas last drew it.
+  struct Plan {
+    RectF area;
+    bool at_rest = false;
+  };
+  Plan plan(const Compositor& clock, const DisplayList& list, const RectF& damage) const;
+  // Whether pixels put together from rasters wait for a frame at rest.
+  bool settling() const { return composed_.w > 0; }
 
   // Draws `area` (window pixels, whole) of the list into `pixels`, whose
   // (0, 0) shows the window's pixel `origin` and whose rows are `stride`
   // pixels apart, from kept rasters and a few new ones. False, with nothing
-  // drawn, when the frame is to be drawn through the canvas instead. Either
-  // way the frame's items are remembered, so that the next frame can be put
-  // together from what kept its shape.
+  // drawn, when the frame is to be drawn through the canvas instead: always
+  // `at_rest`, so that a still screen shows exactly what the canvas draws.
+  // Either way the frame's items are remembered, so that the next frame
+  // can be put together from what kept its content.
   bool draw(const DisplayList& list, const RectF& area, Point origin, uint32_t* pixels, size_t stride,
-            const Rasterizer& rasterize);
+            const Rasterizer& rasterize, bool at_rest = false);
 
   // Lets every kept raster go (the device that drew them was lost).
   void clear();
 
   size_t kept() const { return kept_.size(); }
   uint64_t kept_pixels() const { return kept_pixels_; }
+  // Items the last frame put together drew by sampling a raster (not its
+  // exact pixels).
+  size_t sampled() const { return sampled_.size(); }
 
-  // How one item lies over its raster. Public for the tests.
+  // How one item lies over a raster of its own. Public for the tests.
   struct Placement {
     uint64_t key = 0;
-    Matrix to_raster;          // the item's units to raster pixels
+    Matrix to_raster;  // the item's units to raster pixels
     uint32_t width = 0, height = 0;
-    bool whole_pixels = false;  // the raster lies on the window's pixels, shifted by `shift`
-    int32_t shift_x = 0, shift_y = 0;
+    int32_t shift_x = 0, shift_y = 0;  // exact: the raster's pixel (0, 0) in the window
   };
+  // The raster of the item exactly as it is drawn now: its whole
+  // transform but for a shift by whole pixels, its fade folded in. Copied
+  // pixel for pixel while the item keeps its look and moves by whole pixels.
   static Placement place(const DisplayItem& item);
-  static Placement place(uint64_t content, const Matrix& transform, const RectF& local_bounds, float spread);
+  static Placement exact(uint64_t look, const Matrix& transform, const RectF& local_bounds, float spread);
+  // A raster in the item's own axes (its turn taken out) at full opacity,
+  // sampled for every turn, move, small change of scale and fade.
+  static Placement own_axes(uint64_t content, const Matrix& transform, const RectF& local_bounds, float spread);
 
  private:
   struct Kept {
     PixelBlock block;
-    uint64_t used = 0;  // the frame that last used it
+    Matrix to_raster;
+    uint64_t content = 0;  // what it shows at full opacity; 0 when a fade is folded in
+    uint64_t used = 0;     // the frame that last used it
   };
+  void keep(uint64_t key, PixelBlock block, const Matrix& to_raster, uint64_t content);
+  void drop(std::unordered_map<uint64_t, Kept>::iterator it);
   void let_go();
+  // The kept raster of `content` that samples best under `transform`.
+  const Kept* nearest(uint64_t content, const Matrix& transform) const;
 
   std::unordered_map<uint64_t, Kept> kept_;
-  std::unordered_set<uint64_t> seen_;  // keys of the last frame's items
+  std::unordered_map<uint64_t, std::vector<uint64_t>> by_content_;  // full-opacity rasters of each content
+  std::unordered_set<uint64_t> seen_;     // contents of the last frame's items
+  std::unordered_set<uint64_t> last_;     // hashes of the last frame's items
+  std::unordered_map<uint64_t, RectF> sampled_;  // items drawn by sampling, by hash: their bounds
+  RectF composed_;
   uint64_t frame_ = 0;
   uint64_t kept_pixels_ = 0;
 };

@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "comp/window_target.h"
+
 namespace velka {
 
 RectF SceneFrames::prepare(IslandScene& scene, float width, float height) {
@@ -72,6 +74,7 @@ uint32_t comp_change_delay_ms(const Compositor& c) {
 std::optional<uint32_t> comp_after_frame_delay_ms(const IslandScene& scene, bool moving_before) {
   if (auto next = comp_next_frame_delay_ms(scene)) return next;
   if (moving_before) return 0u;
+  if (scene.window_target && scene.window_target->settling()) return kSettleFrameMs;
   return std::nullopt;
 }
 

@@ -69,10 +69,15 @@ std::optional<uint32_t> comp_next_frame_delay_ms(const IslandScene& scene);
 // twice as often.
 uint32_t comp_change_delay_ms(const Compositor& c);
 
+// A still scene whose window target is settling gets one more frame after
+// this long, unless a change comes first.
+inline constexpr uint32_t kSettleFrameMs = 100;
+
 // The frame clock after a frame was drawn: `moving_before` tells whether
 // anything animated when the frame began (Compositor::frame_expected). A frame during which the last
 // animation ended showed a moment before that end, so one more frame (at
-// once) draws the final values; otherwise as comp_next_frame_delay_ms.
+// once) draws the final values; a still scene whose target is settling
+// gets one after kSettleFrameMs; otherwise as comp_next_frame_delay_ms.
 std::optional<uint32_t> comp_after_frame_delay_ms(const IslandScene& scene, bool moving_before);
 
 }  // namespace velka

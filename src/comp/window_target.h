@@ -16,6 +16,9 @@ class WindowTarget {
   virtual ~WindowTarget() = default;
   // Draws what changed since the last frame and shows it.
   virtual CompResult present(IslandScene& scene) = 0;
+  // Whether what the last frames showed waits for one more frame once the
+  // scene is still (pixels put together on the CPU, drawn exactly then).
+  virtual bool settling() const { return false; }
 
   // What the presents did so far: pictures that reached the screen, and of
   // them those put together from kept rasters instead of the device.

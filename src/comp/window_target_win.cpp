@@ -92,6 +92,8 @@ class LayeredWindowTarget final : public WindowTarget {
     return show(scene);
   }
 
+  bool settling() const override { return rasters_.settling(); }
+
  private:
   // Buffers smaller than this are not shrunk further (a sliver's few cells).
   static constexpr uint64_t kMinBuffer = 256 * 256;
@@ -117,7 +119,9 @@ class LayeredWindowTarget final : public WindowTarget {
                       surface.w == shown_.w && surface.h == shown_.h;
     const POINT dst{area_.left + static_cast<LONG>(surface.x), area_.top + static_cast<LONG>(surface.y)};
     const bool moved = same && (dst.x != shown_at_.x || dst.y != shown_at_.y);
-    if (same) damage = intersect_rect(damage, surface);
+    // Where kept rasters were sampled, what came to rest is drawn exactly.
+    const RasterFrames::Plan plan = rasters_.plan(*scene.compositor, frames_.prepared(), damage);
+    if (same) damage = intersect_rect(plan.area, surface);
     else damage = surface;
     const bool draw = damage.w > 0 && damage.h > 0;
     if (!draw && !moved) return {};
@@ -135,10 +139,12 @@ class LayeredWindowTarget final : public WindowTarget {
       const auto x1 = static_cast<uint32_t>(damage.right() - origin.x);
       const auto y1 = static_cast<uint32_t>(damage.bottom() - origin.y);
       dirty = {static_cast<LONG>(x0), static_cast<LONG>(y0), static_cast<LONG>(x1), static_cast<LONG>(y1)};
-      // A frame that only turns or shifts what the last one drew is put
-      // together on the CPU from kept rasters, straight into the window's
-      // pixels; the others are drawn through Direct2D and read back.
-      if (rasters_.draw(frames_.prepared(), damage, origin, static_cast<uint32_t*>(bits_), width_, rasterize_)) {
+      // A frame that only turns, moves, scales or fades what the last one
+      // drew is put together on the CPU from kept rasters, straight into the
+      // window's pixels; the others, and a frame at rest, are drawn through
+      // Direct2D and read back.
+      if (rasters_.draw(frames_.prepared(), damage, origin, static_cast<uint32_t*>(bits_), width_, rasterize_,
+                        plan.at_rest)) {
         frames_.drawn();
         ++counts.from_rasters;
       } else if (auto drawn = draw_through_device(damage, origin, x0, y0, x1, y1); !drawn) {

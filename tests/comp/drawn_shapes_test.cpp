@@ -192,7 +192,9 @@ TEST_F(Frame, PerspectiveShrinksDeeperPlanesTowardsTheVanishingPoint) {
   row(-420);  // twice as far: half the size, halfway to the vanishing point
   auto drawn = items();
   ASSERT_EQ(drawn.size(), 2u);
-  const Point near0 = drawn[0].transform.apply({0, 200}), far0 = drawn[1].transform.apply({0, 200});
+  // Where the card's top-left corner lands, wherever the item keeps its offset.
+  auto corner = [](const DisplayItem& i) { return i.transform.apply({i.geometry.rect.x, i.geometry.rect.y}); };
+  const Point near0 = corner(drawn[0]), far0 = corner(drawn[1]);
   EXPECT_NEAR(near0.x, 0, 1e-3);
   EXPECT_NEAR(near0.y, 200, 1e-3);
   EXPECT_NEAR(drawn[1].transform.m11, 0.5f, 1e-5);

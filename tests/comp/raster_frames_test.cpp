@@ -16,7 +16,7 @@ uint32_t premultiplied(const Rgba& c, float cover) {
 
 // Stands in for the graphics device: paints solid rectangles (the sprites
 // and clips of these scenes) exactly, each pixel by how much of it they
-// cover, and counts what it was asked for.
+// cover (turned ones closely), and counts what it was asked for.
 struct RectPainter {
   size_t calls = 0, jobs = 0;
   bool fail = false;
@@ -31,19 +31,28 @@ struct RectPainter {
       EXPECT_EQ(item.brush.kind, Brush::Kind::Solid);
       const RectF& r = item.geometry.rect;
       const Point a = item.transform.apply({r.x, r.y}), b = item.transform.apply({r.right(), r.bottom()});
-      // Drawn in its own axes, a rectangle stays one.
-      EXPECT_NEAR(item.transform.m12, 0, 1e-4);
-      EXPECT_NEAR(item.transform.m21, 0, 1e-4);
       const float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
+      // A turned one (an item at rest at an angle) by 8 x 8 samples a pixel.
+      const bool turned = std::fabs(item.transform.m12) > 1e-4f || std::fabs(item.transform.m21) > 1e-4f;
+      const Matrix back = item.transform.inverted();
       PixelBlock block;
       block.width = job.width;
       block.height = job.height;
       block.pixels.assign(size_t{job.width} * job.height, 0);
       for (uint32_t y = 0; y < job.height; ++y)
         for (uint32_t x = 0; x < job.width; ++x) {
-          const float cx = std::max(0.0f, std::min(x1, x + 1.0f) - std::max(x0, static_cast<float>(x)));
-          const float cy = std::max(0.0f, std::min(y1, y + 1.0f) - std::max(y0, static_cast<float>(y)));
-          block.pixels[size_t{y} * job.width + x] = premultiplied(item.brush.colour, cx * cy);
+          float cover = 0;
+          if (turned) {
+            for (int n = 0; n < 64; ++n) {
+              const Point p = back.apply({x + (n % 8 + 0.5f) / 8, y + (n / 8 + 0.5f) / 8});
+              if (p.x >= r.x && p.x < r.right() && p.y >= r.y && p.y < r.bottom()) cover += 1.0f / 64;
+            }
+          } else {
+            const float cx = std::max(0.0f, std::min(x1, x + 1.0f) - std::max(x0, static_cast<float>(x)));
+            const float cy = std::max(0.0f, std::min(y1, y + 1.0f) - std::max(y0, static_cast<float>(y)));
+            cover = cx * cy;
+          }
+          block.pixels[size_t{y} * job.width + x] = premultiplied(item.brush.colour, cover);
         }
       blocks.push_back(std::move(block));
     }
@@ -84,6 +93,58 @@ struct Scene {
     return frames.draw(list, {0, 0, kW, kH}, {}, pixels.data(), kW,
                        [this](const std::vector<RasterJob>& j, std::vector<PixelBlock>& b) { return painter(j, b); });
   }
+  // A clock that runs for ever, as the open dial's does: the scene is
+  // never still, though its items may rest.
+  void keep_running() {
+    clock = comp.create_property_set();
+    clock->insert_scalar("T", 0.0f);
+    auto a = comp.create_key_frame_animation(1);
+    (void)a->insert_key_frame(0, Value(0.0f));
+    (void)a->insert_key_frame(1, Value(1.0f));
+    a->set_duration_ticks(10'000'000);
+    a->set_forever(true);
+    (void)clock->start_animation("T", a);
+  }
+  std::shared_ptr<CompositionPropertySet> clock;
+
+  // One frame as the window plans it: only what changed since the last
+  // one, and what came to rest; true when put together from rasters.
+  bool planned() {
+    comp.tick();
+    DisplayList list = build_display_list(*root, kW, kH);
+    const RectF damage = have_last ? display_damage(last, list) : RectF{0, 0, kW, kH};
+    const RasterFrames::Plan p = frames.plan(comp, list, damage);
+    last_plan = p;
+    last = list;
+    have_last = true;
+    if (!(p.area.w > 0)) return false;
+    const bool kept = frames.draw(list, p.area, {}, pixels.data(), kW,
+                                  [this](const std::vector<RasterJob>& j, std::vector<PixelBlock>& b) {
+                                    return painter(j, b);
+                                  },
+                                  p.at_rest);
+    if (!kept) ++canvas_frames;
+    return kept;
+  }
+  // The frame as the exact rasters of every item show it: a fresh set of
+  // rasters drawn twice, the second time all at rest.
+  std::vector<uint32_t> exact() {
+    comp.tick();
+    const DisplayList list = build_display_list(*root, kW, kH);
+    RasterFrames fresh;
+    RectPainter p;
+    std::vector<uint32_t> out(kW * kH, 0);
+    auto paint = [&p](const std::vector<RasterJob>& j, std::vector<PixelBlock>& b) { return p(j, b); };
+    (void)fresh.draw(list, {0, 0, kW, kH}, {}, out.data(), kW, paint);
+    EXPECT_TRUE(fresh.draw(list, {0, 0, kW, kH}, {}, out.data(), kW, paint));
+    EXPECT_EQ(fresh.sampled(), 0u);
+    return out;
+  }
+  DisplayList last;
+  bool have_last = false;
+  RasterFrames::Plan last_plan;
+  int canvas_frames = 0;
+
   uint32_t alpha(int x, int y) const { return pixels[static_cast<size_t>(y) * kW + static_cast<size_t>(x)] >> 24; }
   double coverage() const {
     double sum = 0;
@@ -165,7 +226,7 @@ TEST(RasterFrames, WhatCannotBeKeptIsDrawnThroughTheCanvas) {
     void (*change)(Scene&);
   };
   const Case cases[] = {
-      {"an item too large to keep", [](Scene& s) { s.bar->set_size({kW * 4.0f, kH * 4.0f}); }},
+      {"an item too large to keep", [](Scene& s) { s.bar->set_size({kW * 10.0f, kH * 10.0f}); }},
       {"a device that fails", [](Scene& s) { s.painter.fail = true; }},
   };
   for (const Case& c : cases) {
@@ -194,6 +255,98 @@ TEST(RasterFrames, RastersNoFrameUsesAreLetGo) {
   EXPECT_EQ(s.frames.kept(), 1u) << "the hidden square's raster went, the bar's stays";
   const RasterFrames::Placement bar = RasterFrames::place(build_display_list(*s.root, kW, kH).items[0]);
   EXPECT_EQ(s.frames.kept_pixels(), uint64_t{bar.width} * bar.height);
+}
+
+TEST(RasterFrames, MovesScalesAndFadesAreSampledFromTheRastersKept) {
+  struct Case {
+    const char* what;
+    void (*change)(Scene&);
+    double coverage;    // of the square
+    uint32_t centre;    // the square's alpha at its centre
+  };
+  const Case cases[] = {
+      {"a move by a fraction of a pixel", [](Scene& s) { s.square->set_offset({40.4f, 30.7f, 0}); }, 400, 255},
+      {"a turn and a move", [](Scene& s) {
+         (void)s.square->set("RotationAngleInDegrees", 30.0f);
+         s.square->set_offset({43.5f, 31.25f, 0});
+       }, 400, 255},
+      {"a little larger", [](Scene& s) { (void)s.square->set("Scale", Vec3{1.3f, 1.3f, 1}); }, 400 * 1.69, 255},
+      {"a little smaller, stretched", [](Scene& s) { (void)s.square->set("Scale", Vec3{0.8f, 1.2f, 1}); }, 400 * 0.96,
+       255},
+      {"half faded", [](Scene& s) { s.square->set_opacity(0.5f); }, 200, 128},
+      {"nearly gone", [](Scene& s) { s.square->set_opacity(0.1f); }, 40, 26},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    ASSERT_FALSE(s.planned());
+    ASSERT_TRUE(s.frame());
+    const size_t jobs = s.painter.jobs;
+    c.change(s);
+    ASSERT_TRUE(s.planned()) << c.what;
+    EXPECT_EQ(s.painter.jobs, jobs) << c.what << ": the square's raster serves";
+    EXPECT_EQ(s.frames.sampled(), 1u) << c.what;
+    EXPECT_NEAR(s.coverage(), c.coverage + 30 * 6, c.coverage * 0.02 + 1) << c.what;
+    EXPECT_NEAR(static_cast<double>(s.alpha(50, 40)), c.centre, 1) << c.what;
+  }
+}
+
+TEST(RasterFrames, ADrawingScaledFarFromItsRasterGetsANewOne) {
+  Scene s;
+  ASSERT_FALSE(s.planned());
+  ASSERT_TRUE(s.frame());
+  const size_t jobs = s.painter.jobs;
+  (void)s.square->set("Scale", Vec3{3, 3, 1});
+  ASSERT_TRUE(s.planned());
+  EXPECT_EQ(s.painter.jobs, jobs + 1) << "three times larger is drawn anew, not blown up";
+  EXPECT_NEAR(s.coverage(), 9 * 400 + 30 * 6, 40);
+  EXPECT_EQ(s.alpha(49, 39), 255u);
+}
+
+TEST(RasterFrames, WhatComesToRestIsDrawnExactly) {
+  Scene s;
+  s.keep_running();
+  ASSERT_FALSE(s.planned());
+  ASSERT_TRUE(s.frame());
+  // Moving by fractions of a pixel: sampled, a little soft.
+  s.square->set_offset({40.5f, 30.5f, 0});
+  ASSERT_TRUE(s.planned());
+  EXPECT_EQ(s.frames.sampled(), 1u);
+  const std::vector<uint32_t> soft = s.pixels;
+  const std::vector<uint32_t> sharp = s.exact();
+  EXPECT_NE(soft, sharp) << "a sampled move is not the exact drawing";
+  // The next frame finds the square where it was: at rest, drawn exactly,
+  // though nothing changed since the frame before.
+  ASSERT_TRUE(s.planned());
+  EXPECT_GT(s.last_plan.area.w, 0) << "the area of what came to rest is drawn again";
+  EXPECT_EQ(s.frames.sampled(), 0u);
+  EXPECT_EQ(s.pixels, sharp);
+}
+
+TEST(RasterFrames, AStillSceneIsDrawnThroughTheCanvasOverWhatWasPutTogether) {
+  Scene s;
+  (void)s.square->set("RotationAngleInDegrees", 20.0f);
+  ASSERT_FALSE(s.planned());
+  ASSERT_TRUE(s.frame());
+  // Changes set one frame after another (a beat's levels), nothing animated.
+  for (float degrees : {25.0f, 31.0f}) {
+    (void)s.square->set("RotationAngleInDegrees", degrees);
+    ASSERT_TRUE(s.planned()) << degrees;
+    EXPECT_FALSE(s.last_plan.at_rest) << degrees;
+  }
+  EXPECT_TRUE(s.frames.settling()) << "pixels put together wait for the frame at rest";
+  const int before = s.canvas_frames;
+  // Nothing animates and nothing changed: the scene is at rest.
+  EXPECT_FALSE(s.planned());
+  EXPECT_TRUE(s.last_plan.at_rest);
+  EXPECT_EQ(s.canvas_frames, before + 1);
+  const RectF a = s.last_plan.area;
+  EXPECT_TRUE(a.x <= 10 && a.y <= 30 && a.right() >= 60 && a.bottom() >= 86)
+      << "the whole area put together, the square's and the bar's: " << a.x << " " << a.y << " " << a.w << " " << a.h;
+  EXPECT_FALSE(s.frames.settling());
+  EXPECT_EQ(s.frames.kept(), 0u) << "a still scene keeps no rasters";
+  // Still again: nothing to draw.
+  EXPECT_FALSE(s.planned());
+  EXPECT_FALSE(s.last_plan.area.w > 0);
 }
 
 }  // namespace

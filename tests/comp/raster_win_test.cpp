@@ -1,5 +1,6 @@
 // Frames put together from kept rasters against the same frames drawn
-// through Direct2D, on the turning colour ring (under Wine in the suite).
+// through Direct2D: the turning colour ring, the open dial and a card's
+// entrance (under Wine in the suite).
 
 #include "comp/raster_win.h"
 
@@ -8,6 +9,8 @@
 #include <cmath>
 #include <cstring>
 
+#include "comp/dial.h"
+#include "comp/layers.h"
 #include "comp/ring.h"
 #include "comp/shape_slots.h"
 #include "comp/window_target_win.h"
@@ -15,7 +18,6 @@
 namespace velka {
 namespace {
 
-constexpr uint32_t kSide = 120;
 
 class RasterOnDevice : public testing::Test {
  protected:
@@ -49,39 +51,78 @@ class RasterOnDevice : public testing::Test {
   DisplayList frame_at(double t) {
     now = t;
     scene.compositor->tick();
-    return build_display_list(*scene.root, kSide, kSide);
+    return build_display_list(*scene.root, side, side);
   }
   // The frame drawn whole through Direct2D and read back.
   std::vector<uint32_t> through_device(const DisplayList& list) {
-    std::vector<uint32_t> out(size_t{kSide} * kSide, 0);
+    std::vector<uint32_t> out(size_t{side} * side, 0);
     ReadableTarget bitmaps;
-    auto made = bitmaps.make(dc.Get(), kSide, kSide);
+    auto made = bitmaps.make(dc.Get(), side, side);
     EXPECT_TRUE(made) << made.error().text();
     if (!made) return out;
+    const RectF all{0, 0, static_cast<float>(side), static_cast<float>(side)};
+    device_draw(bitmaps, list, all, out);
+    return out;
+  }
+  // Draws `area` of the list into `bitmaps` and copies it into `out`.
+  void device_draw(ReadableTarget& bitmaps, const DisplayList& list, const RectF& area, std::vector<uint32_t>& out) {
     dc->SetTarget(bitmaps.target());
     dc->BeginDraw();
     {
       D2dCanvas canvas(*gfx, dc.Get(), &layers);
-      draw_display_list(list, canvas, {0, 0, kSide, kSide});
+      draw_display_list(list, canvas, area);
     }
     EXPECT_HRESULT_SUCCEEDED(dc->EndDraw());
     dc->SetTarget(nullptr);
-    auto read = bitmaps.read({0, 0, kSide, kSide}, [&](const uint8_t* bits, uint32_t pitch) {
-      for (uint32_t y = 0; y < kSide; ++y) std::memcpy(&out[size_t{y} * kSide], bits + size_t{y} * pitch, kSide * 4);
+    const auto x0 = static_cast<uint32_t>(area.x), y0 = static_cast<uint32_t>(area.y);
+    const auto x1 = static_cast<uint32_t>(area.right()), y1 = static_cast<uint32_t>(area.bottom());
+    auto read = bitmaps.read({x0, y0, x1, y1}, [&](const uint8_t* bits, uint32_t pitch) {
+      for (uint32_t y = y0; y < y1; ++y)
+        std::memcpy(&out[size_t{y} * side + x0], bits + size_t{y} * pitch + size_t{x0} * 4, size_t{x1 - x0} * 4);
     });
     EXPECT_TRUE(read) << read.error().text();
-    return out;
+  }
+  Rasterizer counted() {
+    return [this](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
+      new_rasters += jobs.size();
+      return (*rasterizer)(jobs, blocks);
+    };
   }
   bool composed(const DisplayList& list, std::vector<uint32_t>& pixels) {
-    pixels.assign(size_t{kSide} * kSide, 0);
-    return frames.draw(list, {0, 0, kSide, kSide}, {}, pixels.data(), kSide,
-                       [this](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
-                         new_rasters += jobs.size();
-                         return (*rasterizer)(jobs, blocks);
-                       });
+    pixels.assign(size_t{side} * side, 0);
+    const float s = static_cast<float>(side);
+    return frames.draw(list, {0, 0, s, s}, {}, pixels.data(), side, counted());
+  }
+  // One frame at `t` as the window makes it on `screen`: only what the plan
+  // asks for, put together from kept rasters or drawn through the device.
+  // True when put together.
+  bool window_frame(double t) {
+    now = t;
+    const float s = static_cast<float>(side);
+    if (screen.size() != size_t{side} * side) {
+      screen.assign(size_t{side} * side, 0);
+      auto made = window_bitmaps.make(dc.Get(), side, side);
+      EXPECT_TRUE(made) << made.error().text();
+    }
+    const RectF damage = window.prepare(scene, s, s);
+    const RasterFrames::Plan plan = frames.plan(*scene.compositor, window.prepared(), damage);
+    last_plan = plan;
+    if (!(plan.area.w > 0) || !(plan.area.h > 0)) return false;
+    if (frames.draw(window.prepared(), plan.area, {}, screen.data(), side, counted(), plan.at_rest)) {
+      window.drawn();
+      return true;
+    }
+    device_draw(window_bitmaps, window.prepared(), plan.area, screen);
+    window.drawn();
+    return false;
   }
 
+  uint32_t side = 120;
   double now = 10;
+  SceneFrames window;
+  ReadableTarget window_bitmaps;
+  std::vector<uint32_t> screen;
+  RasterFrames::Plan last_plan;
   std::shared_ptr<Gfx> gfx;
   ComPtr<ID2D1DeviceContext> dc;
   D2dLayerTargets layers;
@@ -124,6 +165,80 @@ TEST_F(RasterOnDevice, TheTurningRingPutTogetherFromKeptRastersLooksAsDrawnThrou
     EXPECT_NEAR(d.coverage, 1.0, 0.04) << "at " << t << " s";
   }
   EXPECT_EQ(new_rasters, made) << "later angles use the rasters already kept";
+}
+
+// The open dial and a card's entrance, each in a scene of its own.
+class MotionOnDevice : public RasterOnDevice {
+ protected:
+  void SetUp() override {
+    RasterOnDevice::SetUp();
+    if (HasFatalFailure()) return;
+    auto s = comp_init(comp_scene_typesetter(gfx), 1.5f);
+    ASSERT_TRUE(s.has_value()) << s.error().message;
+    scene = std::move(*s);
+    scene.compositor->set_clock([this] { return now; });
+    side = 320;
+  }
+  static void paint_card(void*, Canvas& c) {
+    c.fill_rounded_rect({4, 4, 120, 60}, 10, 10, Rgba{0.95f, 0.9f, 0.8f, 1});
+    c.fill_ellipse({30, 34}, 12, 12, Rgba{0.2f, 0.5f, 0.9f, 1});
+    c.draw_line({50, 24}, {110, 24}, Rgba{0.1f, 0.1f, 0.1f, 1}, 3);
+    c.draw_line({50, 42}, {96, 42}, Rgba{0.4f, 0.1f, 0.1f, 0.8f}, 2);
+  }
+};
+
+TEST_F(MotionOnDevice, TheOpenDialPutTogetherFromKeptRastersLooksAsDrawnThroughTheDevice) {
+  std::vector<DialBubbleInfo> layout;
+  for (int i = 0; i < 6; ++i) layout.push_back({static_cast<float>(i) * 1.0472f, Rgba{0.2f, 0.6f, 1, 1}});
+  const Rgba stops[] = {Rgba{0.9f, 0.4f, 0.2f, 1}};
+  ASSERT_TRUE(comp_show_dial(scene, 100, 100, 70, 0, 0, stops, layout, {30, 30, 23}));
+  // Its springs and fade settle; from then on the comets and the star turn.
+  for (double t = 10; t < 11.5; t += 1.0 / 60) (void)window_frame(t);
+  const size_t made = new_rasters;
+  int kept = 0, frames_drawn = 0;
+  for (double t = 11.5; t < 12.5; t += 1.0 / 60) {
+    ++frames_drawn;
+    if (window_frame(t)) ++kept;
+  }
+  EXPECT_EQ(kept, frames_drawn) << "every frame of the open dial comes from kept rasters";
+  EXPECT_LE(new_rasters, made + 4) << "the turning comets and star reuse their rasters";
+  for (double t : {12.51, 13.2, 14.05}) {
+    ASSERT_TRUE(window_frame(t)) << t;
+    const Difference d = compare(screen, through_device(frame_at(t)));
+    EXPECT_LT(d.mean, 6.0) << "at " << t << " s";
+    EXPECT_NEAR(d.coverage, 1.0, 0.04) << "at " << t << " s";
+  }
+}
+
+TEST_F(MotionOnDevice, ACardsEntranceLooksAsDrawnThroughTheDeviceAndEndsExactly) {
+  const RectF rect{20, 20, 128, 68};
+  scene.instant = true;
+  ASSERT_TRUE(comp_set_rounded_rect(scene, 0, rect, 12, {}, 0));
+  scene.instant = false;
+  for (double t = 10; t < 10.3; t += 1.0 / 60) (void)window_frame(t);
+  ASSERT_TRUE(comp_update_layer(scene, 0, "card", rect, 0, {nullptr, paint_card}));
+  int kept = 0;
+  bool compared = false;
+  double t = 10.3;
+  for (; t < 11.5; t += 1.0 / 60) {
+    if (!window_frame(t)) continue;
+    ++kept;
+    // Midway through the fade and the zoom.
+    if (!compared && t > 10.42) {
+      compared = true;
+      const Difference d = compare(screen, through_device(frame_at(t)));
+      EXPECT_LT(d.mean, 6.0) << "at " << t << " s";
+      EXPECT_NEAR(d.coverage, 1.0, 0.04) << "at " << t << " s";
+    }
+  }
+  EXPECT_GE(kept, 15) << "the entrance's frames come from kept rasters";
+  EXPECT_TRUE(compared);
+  // Everything has come to rest: the next frame draws exactly what the
+  // device draws, over whatever was put together.
+  EXPECT_FALSE(scene.compositor->animating());
+  EXPECT_FALSE(window_frame(t));
+  EXPECT_TRUE(last_plan.at_rest);
+  EXPECT_EQ(screen, through_device(frame_at(t))) << "the frame at rest is the exact one";
 }
 
 }  // namespace
