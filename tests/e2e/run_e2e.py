@@ -2101,10 +2101,73 @@ def read_mood_history(s):
     return (history.get("lists") or None) if isinstance(history, dict) else None
 
 
-def case_screen_mood(s):
+def open_ready_playlist(s):
+    """Home, its Mood chip, a mood and the playlist the fake services make for
+    it; returns (the program, the Mood view's box) with the songs drawn."""
     import json
-    fake, port_file, base = start_fake_mood(s)
+    folder = os.path.join(s.roaming, "Velka")
+    os.makedirs(folder, exist_ok=True)
+    base = s.mood_base
+    with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as f:
+        json.dump({"chat_endpoint": base + "/mood/valid/chat/completions"}, f)
+    s.extra_env = ["VELKA_OPENCODE_GO_KEY=test-key", "VELKA_MOOD_CATALOGUE_URL=" + base]
+    proc, _ = start_island(s)
+
+    # Home, then its Mood chip: the second of the three chips left of the
+    # island (Usage, Mood, Today), on the island's top row.
+    xdotool("mousemove", 960, 3)
+    home, _ = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
+    check(home is not None, "Home opens")
+    time.sleep(2)  # the chips spring into place
+    home = Shot().box(300, 0, 1700, 1080)
+    xdotool("mousemove", home[0] + 18 + 43, home[1] + 18, "click", 1)
+
+    def mood_view():
+        b = mood_middle()
+        return b if b and size_of(b)[0] > 540 and 250 <= size_of(b)[1] <= 300 else None
+    mood, took = poll(mood_view, FRAME_BOUND)
+    check(mood is not None, "the Mood chip opens the Mood view (%.1f s): %s" % (took, mood))
+    time.sleep(2)
+    Shot(picture("mood-idle"))
+    island_x, island_y = mood[0] + 45, mood[1]
+
+    # A click on the field enters the mood input; a typed mood and Enter.
+    xdotool("mousemove", island_x + 200, island_y + 84, "click", 1)
+    time.sleep(1)
+    xdotool("type", "--delay", "60", "late-night drive")
+    time.sleep(0.5)
+    Shot(picture("mood-typed"))
+    xdotool("key", "Return")
+    thinking, took = poll(lambda: (lambda b: b if b and size_of(b)[1] < 282 - 3 else None)(mood_middle()), 20, 0.2)
+    print("note: the Thinking view %s (%.1f s)" % ("was seen" if thinking else "was not caught", took))
+    if thinking:
+        Shot(picture("mood-thinking"))
+    lists, took = poll(lambda: read_mood_history(s), 30, 0.5)
+    if lists is None:
+        # Typing does not reach the island here: the same road from a button.
+        print("note: the typed mood made no playlist; \"Surprise me\" instead")
+        xdotool("mousemove", island_x + 540 - 22 - 30, island_y + 84, "click", 1)
+        lists, took = poll(lambda: read_mood_history(s), 90, 0.5)
+    check(lists is not None, "the playlist is made and its record written to mood_history.json (%.1f s)" % took)
+
+    def ready_view():
+        b = mood_middle()
+        return b if b and size_of(b)[1] > 400 else None
+    ready, took = poll(ready_view, FRAME_BOUND)
+    check(ready is not None, "the card and its songs are drawn (%.1f s): %s" % (took, ready))
+    return proc, mood
+
+
+def mood_middle():
+    """The middle of the screen: the island and its chips, not the corner's tray."""
+    return Shot().box(300, 0, 1700, 1080)
+
+
+def case_screen_mood(s):
+    fake, port_file, s.mood_base = start_fake_mood(s)
     try:
+        import json
+        base = s.mood_base
         folder = os.path.join(s.roaming, "Velka")
         os.makedirs(folder, exist_ok=True)
         with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as f:
@@ -2170,15 +2233,9 @@ def case_screen_mood(s):
         record = lists[-1]
         check([song["title"] for song in record["songs"]] == ["Plastic Love", "Stay With Me", "Ride on Time"],
               "the record holds the catalogue's songs: %s" % [song["title"] for song in record["songs"]])
-        seen = fake_request(base, "GET", "/seen")
+        seen = fake_request(s.mood_base, "GET", "/seen")
         check(any("/mood/valid/chat/completions" in str(r) for r in seen) and
               any("smartbox_new.fcg" in str(r) for r in seen), "the model and the catalogue were asked")
-
-        def ready_view():
-            b = middle()
-            return b if b and size_of(b)[1] > 400 else None
-        ready, took = poll(ready_view, FRAME_BOUND)
-        check(ready is not None, "the card and its songs are drawn (%.1f s): %s" % (took, ready))
         time.sleep(3)
         Shot(picture("mood-ready"))
 
@@ -2265,6 +2322,95 @@ def case_screen_idle_corner_cpu(s):
     stop_island(s, proc)
 
 
+# Shares of one core, each about twice what the case measures on a loaded
+# machine: the open dial (about 0.57 there, 2.3 cores before its frames
+# came from kept rasters) and the Mood view's drifting cover (about 0.09,
+# 2.7 cores before).
+DIAL_OPEN_CPU = 1.0
+MOOD_PLAYLIST_CPU = 0.25
+
+
+def changed_pixels(first, second, box):
+    x0, y0, x1, y1 = box
+    return sum(1 for y in range(y0, y1) for x in range(x0, x1) if not near(first.pixel(x, y), second.pixel(x, y), 8))
+
+
+def own_cpu_over(s, what, limit):
+    """The program's own CPU time over IDLE_WINDOW seconds, printed and
+    checked against `limit` (a share of one core)."""
+    pids, _ = poll(lambda: program_pids(s), 10)
+    check(len(pids) == 1, "one Velka.exe process: %s" % pids)
+    before = cpu_seconds(pids[0])
+    time.sleep(IDLE_WINDOW)
+    used = cpu_seconds(pids[0]) - before
+    print("figure: %s %.2f s of CPU in %d s (%.1f %% of a core)" % (what, used, IDLE_WINDOW, 100 * used / IDLE_WINDOW))
+    check(used <= limit * IDLE_WINDOW, "%s costs at most %d %% of a core: %.2f s in %d s"
+          % (what, 100 * limit, used, IDLE_WINDOW))
+
+
+def moving_shots(name, box, count=4, gap=1.0 / 30):
+    """Screenshots in sequence (as quickly as they come, at least `gap`
+    apart); true when each differs from the one before inside the box."""
+    shots = []
+    for n in range(count):
+        shots.append(Shot(picture("%s-%d" % (name, n + 1))))
+        time.sleep(gap)
+    moved = [changed_pixels(a, b, box) for a, b in zip(shots, shots[1:])]
+    print("note: %s: pixels that changed from one screenshot to the next: %s" % (name, moved))
+    return all(m > 0 for m in moved), shots
+
+
+def case_screen_dial_open_cpu(s):
+    import json
+    os.makedirs(os.path.join(s.roaming, "Velka"), exist_ok=True)
+    with open(os.path.join(s.roaming, "Velka", "config.json"), "w") as f:
+        json.dump({"dock": {"corner": "top-left"}}, f)
+    xdotool("mousemove", 900, 700)
+    proc = s.start_program()
+    check(s.wait_window(), "the program shows its island window")
+    disc, took = poll(lambda: (lambda b: b if b and b[0] < 20 and b[1] < 20 and size_of(b)[0] < 80 else None)(
+        Shot().box()), FRAME_BOUND)
+    check(disc is not None, "the collapsed island is a disc in the corner: %s" % (disc,))
+    time.sleep(2)
+    # Resting on the disc opens the dial (above Wine's stand-in tray window,
+    # which lies over the disc's lower half); then the pointer goes away.
+    xdotool("mousemove", (disc[0] + disc[2]) // 2, 15)
+    dial, took = poll(lambda: Shot().box(0, 70, 70, 170), FRAME_BOUND)
+    check(dial is not None, "resting on the disc opens the dial (%.1f s): %s" % (took, dial))
+    xdotool("mousemove", 900, 700)
+    time.sleep(3)  # its springs settle; the comets and the star turn on
+    whole = Shot().box(0, 0, 400, 400)
+    check(whole is not None and size_of(whole)[0] > 150, "the dial is still open: %s" % (whole,))
+    moving, _ = moving_shots("dial-open", whole)
+    check(moving, "the comets move from one screenshot to the next")
+    own_cpu_over(s, "the dial left open", DIAL_OPEN_CPU)
+    after = Shot(picture("dial-open-after")).box(0, 70, 70, 170)
+    check(after is not None, "the dial is open all the while: %s" % (after,))
+    stop_island(s, proc)
+
+
+def case_screen_mood_playlist_cpu(s):
+    fake, port_file, s.mood_base = start_fake_mood(s)
+    try:
+        proc, mood = open_ready_playlist(s)
+        xdotool("mousemove", 960, 1000)  # away from the island, which stays open
+        time.sleep(3)
+        ready = mood_middle()
+        check(ready is not None and size_of(ready)[1] > 400, "the playlist is still shown: %s" % (ready,))
+        # The cover drifts over 11 s: a second apart, it has moved.
+        first = Shot(picture("mood-drift-1"))
+        time.sleep(1)
+        second = Shot(picture("mood-drift-2"))
+        moved = changed_pixels(first, second, ready)
+        print("note: the Mood view: %d pixels changed in a second" % moved)
+        check(moved > 0, "the cover drifts on screen")
+        own_cpu_over(s, "the Mood view with a ready playlist", MOOD_PLAYLIST_CPU)
+        check(proc.poll() is None, "the program is still running")
+        stop_island(s, proc)
+    finally:
+        stop_fake(fake, port_file)
+
+
 SCREEN_CASES = {"screen_sliver_and_home": case_screen_sliver_and_home,
                 "screen_dock_and_dial": case_screen_dock_and_dial, "screen_fullscreen": case_screen_fullscreen,
                 "screen_claude": case_screen_claude, "screen_watch_close": case_screen_watch_close,
@@ -2274,7 +2420,9 @@ SCREEN_CASES = {"screen_sliver_and_home": case_screen_sliver_and_home,
                 "screen_open_sound": case_screen_open_sound,
                 "screen_mood": case_screen_mood, "screen_tray_commands": case_screen_tray_commands,
                 "screen_dial_spin": case_screen_dial_spin,
-                "screen_idle_corner_cpu": case_screen_idle_corner_cpu}
+                "screen_idle_corner_cpu": case_screen_idle_corner_cpu,
+                "screen_dial_open_cpu": case_screen_dial_open_cpu,
+                "screen_mood_playlist_cpu": case_screen_mood_playlist_cpu}
 
 KEYBOARD_CASES = {"screen_clipboard", "screen_clipboard_paste", "screen_quick_chat", "screen_win_space",
                   "screen_tray_commands"}
