@@ -249,9 +249,9 @@ void RasterFrames::drop(std::unordered_map<uint64_t, Kept>::iterator it) {
   kept_.erase(it);
 }
 
-RasterFrames::Plan RasterFrames::plan(const Compositor& clock, const DisplayList& list, const RectF& damage) const {
+RasterFrames::Plan RasterFrames::plan(Compositor& clock, const DisplayList& list, const RectF& damage) const {
   Plan p;
-  p.at_rest = !clock.animating() && !(damage.w > 0 && damage.h > 0);
+  p.at_rest = !clock.frame_due() && !(damage.w > 0 && damage.h > 0);
   RectF area = damage;
   if (p.at_rest) area = union_rect(area, composed_);
   else if (!sampled_.empty())

@@ -61,12 +61,15 @@ class RasterFrames {
   // where an item now at rest was last sampled from a raster, its bounds,
   // so that it is drawn exactly; once the whole scene is at rest (nothing
   // animates and nothing changed), also everything put together from
-  // rasters since the canvas last drew it.
+  // rasters since the canvas last drew it. Whether anything still moves is
+  // the frame clock's answer after the tick (Compositor::frame_due), which
+  // reuses the tick's walk of the tree and serves the frame clock after the
+  // frame as well: the plan walks nothing.
   struct Plan {
     RectF area;
     bool at_rest = false;
   };
-  Plan plan(const Compositor& clock, const DisplayList& list, const RectF& damage) const;
+  Plan plan(Compositor& clock, const DisplayList& list, const RectF& damage) const;
   // Whether pixels put together from rasters wait for a frame at rest.
   bool settling() const { return composed_.w > 0; }
 

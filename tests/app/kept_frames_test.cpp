@@ -100,6 +100,33 @@ TEST(KeptFrames, TheDialLeftOpenIsPutTogetherFromKeptRasters) {
   EXPECT_GT(s.target->rasters.sampled(), 0u) << "the comets are sampled as they turn";
 }
 
+// Planning a frame from kept rasters asks the frame clock whether anything
+// still moves: that must reuse the tick's walk of the tree, or the idle
+// corner's ring pays for a second walk every frame.
+TEST(KeptFrames, PlanningAKeptFrameWalksTheTreeNoMoreThanTheTick) {
+  struct Case {
+    const char* what;
+    void (*run)(App&);
+  } cases[] = {
+      {"the idle corner disc", [](App& a) { refresh_island(a); }},
+      {"the dial left open", [](App& a) {
+         refresh_island(a);
+         expand_island(a);
+       }},
+  };
+  for (const Case& c : cases) {
+    KeptIsland s(Dock::at_corner(0));
+    c.run(s.app);
+    s.live(0.5);
+    const Compositor& clock = *s.app.scene->compositor;
+    const uint64_t w0 = clock.walks();
+    const test::FrameCount n = s.live(1);
+    ASSERT_GT(n.drawn, 20) << c.what << ": it keeps moving";
+    EXPECT_GT(s.target->from_rasters, 0) << c.what;
+    EXPECT_LE(clock.walks() - w0, static_cast<uint64_t>(n.drawn) + 2) << c.what << ": one walk of the tree a frame";
+  }
+}
+
 TEST(KeptFrames, ATransitionEndsDrawnExactly) {
   struct Case {
     const char* what;
