@@ -2397,12 +2397,20 @@ def case_screen_mood_playlist_cpu(s):
         time.sleep(3)
         ready = mood_middle()
         check(ready is not None and size_of(ready)[1] > 400, "the playlist is still shown: %s" % (ready,))
-        # The cover drifts over 11 s: a second apart, it has moved.
+        # The cover drifts there and back over 11 s each way, eased: near
+        # either end it stands all but still for a second or two and the
+        # frame clock shows it in half-pixel steps, and a shot after the turn
+        # can match one before it. So each shot is compared with the first
+        # until one differs, over more than the slow stretch round a turn.
         first = Shot(picture("mood-drift-1"))
-        time.sleep(1)
-        second = Shot(picture("mood-drift-2"))
-        moved = changed_pixels(first, second, ready)
-        print("note: the Mood view: %d pixels changed in a second" % moved)
+        started = time.monotonic()
+        moved, shots = 0, 1
+        while moved == 0 and time.monotonic() - started < 7:
+            time.sleep(0.5)
+            shots += 1
+            moved = changed_pixels(first, Shot(picture("mood-drift-%d" % shots)), ready)
+        print("note: the Mood view: %d pixels changed %.1f s after the first shot"
+              % (moved, time.monotonic() - started))
         check(moved > 0, "the cover drifts on screen")
         own_cpu_over(s, "the Mood view with a ready playlist", MOOD_PLAYLIST_CPU)
         check(proc.poll() is None, "the program is still running")
