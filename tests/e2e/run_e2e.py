@@ -2401,11 +2401,12 @@ def case_screen_mood_playlist_cpu(s):
         # either end it stands all but still for a second or two and the
         # frame clock shows it in half-pixel steps, and a shot after the turn
         # can match one before it. So each shot is compared with the first
-        # until one differs, over more than the slow stretch round a turn.
+        # until one differs, over more than the slow stretch round a turn
+        # (on a loaded machine the first change has come 5.6 s on).
         first = Shot(picture("mood-drift-1"))
         started = time.monotonic()
         moved, shots = 0, 1
-        while moved == 0 and time.monotonic() - started < 7:
+        while moved == 0 and time.monotonic() - started < 12:
             time.sleep(0.5)
             shots += 1
             moved = changed_pixels(first, Shot(picture("mood-drift-%d" % shots)), ready)
