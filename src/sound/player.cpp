@@ -18,6 +18,11 @@ using Clock = std::chrono::steady_clock;
 
 constexpr uint32_t kMaxQueuedFrames = 1440;  // 30 ms ahead at most
 constexpr auto kQuietTail = 500ms;
+// A device that ran dry plays what it is given from when it is given it,
+// not from when its padding was read: the time spent rendering a chunk
+// would make every sound in it late. A short lead starts its clock first,
+// and what follows is aimed at the audio already queued.
+constexpr uint32_t kDryLeadFrames = 96;  // 2 ms
 constexpr auto kLevelReadLimit = 1000ms;
 constexpr float kClickLevelLimit = 3.1666665f;
 constexpr float kToneLevelLimit = 5.5882354f;
@@ -161,7 +166,9 @@ std::expected<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& 
     }
 
     const uint32_t room = output.buffer_frames() > *padding ? output.buffer_frames() - *padding : 0;
-    const uint32_t frames = std::min(room, *padding < kMaxQueuedFrames ? kMaxQueuedFrames - *padding : 0);
+    const bool dry = *padding == 0;
+    uint32_t frames = std::min(room, *padding < kMaxQueuedFrames ? kMaxQueuedFrames - *padding : 0);
+    if (dry) frames = std::min(frames, kDryLeadFrames);
     if (frames == 0) {
       std::this_thread::sleep_for(5ms);
       continue;
@@ -193,6 +200,7 @@ std::expected<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& 
     synth.remove_finished(counter);
     if (auto ok = output.release_buffer(frames); !ok) return std::unexpected(ok.error());
     if (synth.active()) last_activity = Clock::now();
+    if (dry) continue;  // the lead plays: the rest goes after it at once
     std::this_thread::sleep_for(5ms);
   }
 }
