@@ -155,8 +155,7 @@ json::Result<Config> deserialize_config(std::string_view text) {
   return config;
 }
 
-std::string default_config_text() {
-  Config c = config_default();
+std::string config_text(const Config& c) {
   json::Writer w(true);
   w.begin_object();
   for (const Field& f : kFields) {
@@ -166,6 +165,8 @@ std::string default_config_text() {
   w.end_object();
   return w.take();
 }
+
+std::string default_config_text() { return config_text(config_default()); }
 
 Config load_config() {
   std::filesystem::path path = roaming_app_dir() / "config.json";

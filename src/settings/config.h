@@ -66,7 +66,11 @@ Config load_config();
 // anything that is not exactly a valid settings text.
 json::Result<Config> deserialize_config(std::string_view text);
 
-// The default file, byte for byte: keys in table order, two-space indent.
+// The whole record as a settings text: keys in table order, two-space
+// indent, floats with the digits of their double widening (as one-key
+// rewrites write them), so 0.1f is 0.10000000149011612.
+std::string config_text(const Config& config);
+// The default file, byte for byte.
 std::string default_config_text();
 
 // Writes one key back into config.json, keeping every other key (also those

@@ -201,6 +201,232 @@ TEST(ConfigRecord, ArrayFormFollowsTheKeyOrder) {
   EXPECT_FALSE(deserialize_config(full + "]"));
 }
 
+// What each kind of key takes and refuses, one key at a time, in a record
+// that otherwise keeps its defaults.
+TEST(ConfigRecord, EachKindTakesAndRefusesItsValues) {
+  struct Case {
+    const char* key;
+    const char* value;
+    bool valid;
+  };
+  const Case cases[] = {
+      {"bridge_port", "0", true},
+      {"bridge_port", "65535", true},
+      {"bridge_port", "65536", false},
+      {"bridge_port", "70000", false},
+      {"bridge_port", "-1", false},
+      {"bridge_port", "-0", false},
+      {"bridge_port", "80.0", false},
+      {"bridge_port", "8e1", false},
+      {"bridge_port", "\"80\"", false},
+      {"bridge_port", "null", false},
+      {"chat_win_space", "false", true},
+      {"chat_win_space", "\"true\"", false},
+      {"chat_win_space", "1", false},
+      {"chat_win_space", "null", false},
+      {"focus_minutes", "0", true},
+      {"focus_minutes", "4294967295", true},
+      {"focus_minutes", "4294967296", false},
+      {"focus_minutes", "25.0", false},
+      {"focus_minutes", "2.5e1", false},
+      {"focus_minutes", "null", false},
+      {"hover_ms", "-1", false},
+      {"clipboard_limit", "18446744073709551615", true},
+      {"clipboard_limit", "18446744073709551616", false},
+      {"mood_memory", "[80]", false},
+      {"hotkey_chat", "\"\"", true},
+      {"hotkey_chat", "null", false},
+      {"hotkey_chat", "5", false},
+      {"hotkey_chat", "[\"Alt+C\"]", false},
+      {"today_dir", "null", true},
+      {"today_dir", "\"D:\\\\Notes\"", true},
+      {"today_dir", "1", false},
+      {"motion_scale", "2", true},
+      {"motion_scale", "-0.5", true},
+      {"motion_scale", "1e39", true},  // beyond single precision: infinite
+      {"motion_scale", "1e400", false},
+      {"motion_scale", "null", false},
+      {"motion_scale", "\"1\"", false},
+      {"card_volume", "true", false},
+      {"sound_reference_db", "null", true},
+      {"sound_reference_db", "-12.5", true},
+      {"sound_reference_db", "\"-12\"", false},
+      {"routine", "{}", true},
+      {"routine", "{\"mon\": [\"09:00-10:00\"], \"xmas\": 5}", true},
+      {"routine", "[]", false},
+      {"routine", "null", false},
+      {"routine", "{\"mon\": \"09:00-10:00\"}", false},
+      {"dock", "{\"left\": 0.25}", true},
+      {"dock", "null", false},
+      {"ring_centre", "{\"rules\": []}", true},
+      {"ring_centre", "null", false},
+      {"ring_sets", "[]", true},
+      {"ring_sets", "[[\"Calm\", {\"otherwise\": 1}]]", true},
+      {"ring_sets", "{}", false},
+      {"ring_sets", "null", false},
+      {"Hover_ms", "\"another key\"", true},
+      {"unknown", "{\"deep\": [1, {\"x\": null}]}", true},
+  };
+  for (const Case& c : cases) {
+    std::string text = test::cat({"{\"", c.key, "\": ", c.value, "}"});
+    auto config = deserialize_config(text);
+    EXPECT_EQ(config.has_value(), c.valid) << text;
+  }
+  EXPECT_TRUE(std::isinf(deserialize_config(R"({"motion_scale": 1e39})")->motion_scale));
+  EXPECT_EQ(deserialize_config(R"({"bridge_port": 65535})")->bridge_port, 65535);
+}
+
+TEST(ConfigRecord, TheWholeRecordInOrderAsAnArray) {
+  // Every value of the default file, in its order.
+  std::string text = default_config_text();
+  auto object = json::parse(text);
+  ASSERT_TRUE(object);
+  json::Array values;
+  for (const auto& [key, value] : object->as_object()) values.push_back(value);
+  ASSERT_EQ(values.size(), 31u);
+  values[0] = 1234;
+  values[30] = json::Array{json::Array{"Calm", json::Object{{"otherwise", 1}}}};
+  auto c = deserialize_config(json::write(values));
+  ASSERT_TRUE(c) << c.error().text();
+  EXPECT_EQ(c->bridge_port, 1234);
+  ASSERT_EQ(c->ring_sets.size(), 1u);
+  EXPECT_EQ(c->ring_sets[0].name, "Calm");
+  values.resize(30);
+  EXPECT_TRUE(deserialize_config(json::write(values))) << "the last elements may be left out";
+}
+
+// Settings unlike the defaults in every key, and the text the program has
+// always written for them.
+Config unusual_config() {
+  Config c;
+  c.bridge_port = 65535;
+  c.hotkey_chat = "Ctrl+\"K\"";
+  c.hotkey_clipboard = "Alt+\xc3\x9c";
+  c.hotkey_next = "";
+  c.hotkey_prev = "Win+\\";
+  c.chat_win_space = false;
+  c.chat_model = "m";
+  c.chat_endpoint = "http://127.0.0.1:9/v1";
+  c.mood_model = "x\ty";
+  c.focus_minutes = 4294967295u;
+  c.today_dir = "D:\\Notes";
+  c.clipboard_limit = 18446744073709551615u;
+  c.art_lookup = false;
+  c.lyrics = false;
+  c.beat = false;
+  c.motion_scale = 0.1f;
+  c.card_sounds = false;
+  c.card_volume = 0.8f;
+  c.dial_volume = 0.05f;
+  c.sound_reference_db = -12.3f;
+  c.mood_memory = 0;
+  c.mood_preference = "jazz";
+  c.routine.days[0] = {"09:00-10:00"};
+  c.routine.days[6] = {"a", "b"};
+  c.mood_routine = false;
+  c.hover_ms = 0;
+  c.planner_url = "";
+  c.digest_url = "https://d.example/feed";
+  c.dock = Dock::floating(0.3f, 0.7f);
+  c.dock_monitor = "\\\\.\\DISPLAY2";
+  c.ring_centre.rules = {{false, CentreSource::Music, 1}};
+  c.ring_centre.otherwise = 1;
+  c.ring_sets = {{"Calm", c.ring_centre}};
+  return c;
+}
+
+const char* const kUnusualFile = R"({
+  "bridge_port": 65535,
+  "hotkey_chat": "Ctrl+\"K\"",
+  "hotkey_clipboard": "Alt+Ü",
+  "hotkey_next": "",
+  "hotkey_prev": "Win+\\",
+  "chat_win_space": false,
+  "chat_model": "m",
+  "chat_endpoint": "http://127.0.0.1:9/v1",
+  "mood_model": "x\ty",
+  "focus_minutes": 4294967295,
+  "today_dir": "D:\\Notes",
+  "clipboard_limit": 18446744073709551615,
+  "art_lookup": false,
+  "lyrics": false,
+  "beat": false,
+  "motion_scale": 0.10000000149011612,
+  "card_sounds": false,
+  "card_volume": 0.800000011920929,
+  "dial_volume": 0.05000000074505806,
+  "sound_reference_db": -12.300000190734863,
+  "mood_memory": 0,
+  "mood_preference": "jazz",
+  "routine": {
+    "mon": [
+      "09:00-10:00"
+    ],
+    "tue": [],
+    "wed": [],
+    "thu": [],
+    "fri": [],
+    "sat": [],
+    "sun": [
+      "a",
+      "b"
+    ]
+  },
+  "mood_routine": false,
+  "hover_ms": 0,
+  "planner_url": "",
+  "digest_url": "https://d.example/feed",
+  "dock": {
+    "float": {
+      "x": 0.30000001192092896,
+      "y": 0.699999988079071
+    }
+  },
+  "dock_monitor": "\\\\.\\DISPLAY2",
+  "ring_centre": {
+    "rules": [
+      {
+        "source": "music",
+        "on": false,
+        "option": 1
+      }
+    ],
+    "otherwise": 1
+  },
+  "ring_sets": [
+    {
+      "name": "Calm",
+      "rules": {
+        "rules": [
+          {
+            "source": "music",
+            "on": false,
+            "option": 1
+          }
+        ],
+        "otherwise": 1
+      }
+    }
+  ]
+})";
+
+TEST(ConfigRecord, TheWrittenRecordReadsBackAsItself) {
+  const Config c = unusual_config();
+  EXPECT_EQ(config_text(c), kUnusualFile);
+  auto back = deserialize_config(kUnusualFile);
+  ASSERT_TRUE(back) << back.error().text();
+  EXPECT_EQ(*back, c);
+  // Floats carry the digits of their double widening, as one-key rewrites
+  // write them; a value that is not finite is null.
+  Config odd;
+  odd.motion_scale = INFINITY;
+  odd.sound_reference_db = NAN;
+  std::string text = config_text(odd);
+  EXPECT_NE(text.find("\"motion_scale\": null,"), std::string::npos) << text;
+  EXPECT_NE(text.find("\"sound_reference_db\": null,"), std::string::npos) << text;
+  EXPECT_FALSE(deserialize_config(text)) << "a null is no float";
+}
+
 TEST(ConfigRecord, DockForms) {
   struct Case {
     const char* text;

@@ -45,6 +45,10 @@ TEST(UsageIndexText, RecordsFloatsAndEscapesInTheirExactForm) {
       "\"cache_read\":50},\"cost\":3e-6,"
       "\"hours_cost\":[0.0,0.00003,1234.5,5.0,1000000000000000.0,1e+16,0.0000125,1.25e-6,-0.0,12.5],"
       "\"messages\":7}}}");
+  // What was written reads back as the same index.
+  auto back = parse_usage_index(usage_index_text(index));
+  ASSERT_TRUE(back);
+  EXPECT_EQ(*back, index);
 }
 
 TEST(UsageIndexText, ControlCharactersInAPathAreEscaped) {
@@ -157,6 +161,29 @@ TEST(UsageIndexParse, ReadingRules) {
        false},
       {"cost null", index_text("{}", R"({"2025-01-01":)" + day("null") + "}"), false},
       {"null among the hours", index_text("{}", R"({"2025-01-01":)" + day("1", "[1,null]") + "}"), false},
+      {"version 1.0", index_text("{}", "{}", "1.0"), false},
+      {"days null", index_text("{}", "null"), false},
+      {"tokens as an array of four",
+       index_text(R"({"/a":[7,"k",[1,2,3,4],"m","2025-01-01",3]})", "{}"), false},
+      {"tokens as an array of six",
+       index_text(R"({"/a":[7,"k",[1,2,3,4,5,6],"m","2025-01-01",3]})", "{}"), false},
+      {"file state as an array of five", index_text(R"({"/a":[7,"k",[1,2,3,4,5],"m","2025-01-01"]})", "{}"),
+       false},
+      {"day as an array of three", index_text("{}", R"({"2025-01-01":[[1,2,3,4,5],1.5,[]]})"), false},
+      {"day as an array of five", index_text("{}", R"({"2025-01-01":[[1,2,3,4,5],1.5,[],2,0]})"), false},
+      {"tokens without cache_read",
+       index_text("{}", R"({"2025-01-01":{"tokens":{"input":1,"output":2,"cache_write":3,"cache_write_1h":4},)"
+                        R"("cost":1,"hours_cost":[],"messages":2}})"),
+       false},
+      {"tokens null", index_text("{}", R"({"2025-01-01":{"tokens":null,"cost":1,"hours_cost":[],"messages":2}})"),
+       false},
+      {"cost as text", index_text("{}", R"({"2025-01-01":)" + day("\"1\"") + "}"), false},
+      {"cost beyond a double", index_text("{}", R"({"2025-01-01":)" + day("1e400") + "}"), false},
+      {"cost as a 20-digit integer", index_text("{}", R"({"2025-01-01":)" + day("18446744073709551616") + "}"),
+       true},
+      {"hours as an object", index_text("{}", R"({"2025-01-01":)" + day("1", "{}") + "}"), false},
+      {"hours null", index_text("{}", R"({"2025-01-01":)" + day("1", "null") + "}"), false},
+      {"a day as a number", index_text("{}", R"({"2025-01-01":5})"), false},
       {"record array too short", R"([1,{}])", false},
       {"record array too long", R"([1,{},{},{}])", false},
       {"files as an array", index_text("[]", "{}"), false},
@@ -182,6 +209,14 @@ TEST(UsageIndexParse, ValuesAsRead) {
   ASSERT_TRUE(index);
   ASSERT_EQ(index->files.size(), 1u);
   EXPECT_EQ(index->files.at("/a").offset, 2u) << "the later entry of a path wins";
+  auto twice = parse_usage_index(
+      index_text("{}", R"({"2025-01-02":)" + day("1") + R"(,"2025-01-01":)" + day("2") + R"(,"2025-01-02":)" +
+                           day("3") + "}"));
+  ASSERT_TRUE(twice);
+  ASSERT_EQ(twice->days.size(), 2u);
+  EXPECT_EQ(twice->days.at("2025-01-02").cost, 3.0) << "the later entry of a day wins";
+  EXPECT_TRUE(usage_index_text(*twice).find(R"("days":{"2025-01-01":)") != std::string::npos)
+      << "days are written in their order";
   const Day& d = index->days.at("2025-01-01");
   EXPECT_EQ(d.hours_cost.size(), 23u) << "hours are read as they stand";
   EXPECT_EQ(d.cost, 5.0);
