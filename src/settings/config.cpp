@@ -1,134 +1,73 @@
 #include "settings/config.h"
 
-#include <array>
-#include <cmath>
-
 #include "base/file_io.h"
 #include "base/utf.h"
 #include "config/log.h"
 #include "config/paths.h"
+#include "json/record_engine.h"
 
 namespace velka {
 
 namespace {
 
-constexpr size_t kKeyCount = 31;
+void write_dock(json::Writer& w, const Dock& dock) { w.value(dock_to_json_value(dock)); }
 
-using Reader = json::Reader;
-template <typename T>
-using Result = json::Result<T>;
+}  // namespace
 
-Result<std::string> read_text(Reader& r) { return r.read_string(); }
-
-Result<float> read_real(Reader& r) { return r.read_f32(); }
+}  // namespace velka
 
 // One entry per key, in the order of the default file (and of the array
-// form): how to read it into the record, and how to write it.
-struct Field {
-  std::string_view key;
-  Result<void> (*read)(Reader&, Config&);
-  void (*write)(json::Writer&, const Config&);
+// form). Absent keys keep their defaults. Floats are written with the digits
+// of their double widening, as one-key rewrites write them; the dock, the
+// routine and the centre's rules and sets have readers and writers of their
+// own.
+namespace velka::json::engine {
+
+// clang-format off
+template <>
+struct Table<Config> {
+  static constexpr std::string_view name = "Config";
+  static constexpr auto fields = std::tuple{
+      field("bridge_port", &Config::bridge_port),
+      field("hotkey_chat", &Config::hotkey_chat),
+      field("hotkey_clipboard", &Config::hotkey_clipboard),
+      field("hotkey_next", &Config::hotkey_next),
+      field("hotkey_prev", &Config::hotkey_prev),
+      field("chat_win_space", &Config::chat_win_space),
+      field("chat_model", &Config::chat_model),
+      field("chat_endpoint", &Config::chat_endpoint),
+      field("mood_model", &Config::mood_model),
+      field("focus_minutes", &Config::focus_minutes),
+      field("today_dir", &Config::today_dir),
+      field("clipboard_limit", &Config::clipboard_limit),
+      field("art_lookup", &Config::art_lookup),
+      field("lyrics", &Config::lyrics),
+      field("beat", &Config::beat),
+      field("motion_scale", &Config::motion_scale, float_as_double),
+      field("card_sounds", &Config::card_sounds),
+      field("card_volume", &Config::card_volume, float_as_double),
+      field("dial_volume", &Config::dial_volume, float_as_double),
+      field("sound_reference_db", &Config::sound_reference_db, float_as_double),
+      field("mood_memory", &Config::mood_memory),
+      field("mood_preference", &Config::mood_preference),
+      field("routine", &Config::routine, codec<&read_routine, &write_routine_json>),
+      field("mood_routine", &Config::mood_routine),
+      field("hover_ms", &Config::hover_ms),
+      field("planner_url", &Config::planner_url),
+      field("digest_url", &Config::digest_url),
+      field("dock", &Config::dock, codec<&deserialize_dock, &write_dock>),
+      field("dock_monitor", &Config::dock_monitor),
+      field("ring_centre", &Config::ring_centre, codec<&read_centre_rules_record, &write_centre_rules_json>),
+      field("ring_sets", &Config::ring_sets, codec<&read_centre_saved_set, &write_centre_saved_sets_json>),
+  };
 };
+// clang-format on
 
-template <typename T>
-Result<void> assign(Result<T> v, T& slot) {
-  if (!v) return std::unexpected(v.error());
-  slot = std::move(*v);
-  return {};
-}
+}  // namespace velka::json::engine
 
-template <typename T, typename F>
-Result<void> assign_optional(Reader& r, std::optional<T>& slot, F&& read) {
-  auto v = json::read_optional(r, read);
-  if (!v) return std::unexpected(v.error());
-  slot = std::move(*v);
-  return {};
-}
+namespace velka {
 
-void write_f32(json::Writer& w, float f) {
-  if (std::isfinite(f))
-    w.number(static_cast<double>(f));
-  else
-    w.null();
-}
-
-#define TEXT_FIELD(name)                                                                                               \
-  Field {                                                                                                              \
-#name, [](Reader & r, Config & c) { return assign(read_text(r), c.name); },                                        \
-                                                                             [](json::Writer & w,                      \
-                                                                                const Config& c) { w.string(c.name); } \
-  }
-#define BOOL_FIELD(name)                                                                                        \
-  Field {                                                                                                       \
-#name, [](Reader & r,                                                                                       \
-              Config & c) { return assign(r.read_bool(), c.name); }, [](json::Writer & w,                       \
-                                                                        const Config& c) { w.boolean(c.name); } \
-  }
-#define REAL_FIELD(name)                                                                                          \
-  Field {                                                                                                         \
-#name, [](Reader & r,                                                                                         \
-              Config & c) { return assign(read_real(r), c.name); }, [](json::Writer & w,                          \
-                                                                       const Config& c) { write_f32(w, c.name); } \
-  }
-
-const Field kFields[kKeyCount] = {
-    {"bridge_port", [](Reader& r, Config& c) { return assign(r.read_u16(), c.bridge_port); },
-     [](json::Writer& w, const Config& c) { w.unsigned_integer(c.bridge_port); }},
-    TEXT_FIELD(hotkey_chat),
-    TEXT_FIELD(hotkey_clipboard),
-    TEXT_FIELD(hotkey_next),
-    TEXT_FIELD(hotkey_prev),
-    BOOL_FIELD(chat_win_space),
-    TEXT_FIELD(chat_model),
-    TEXT_FIELD(chat_endpoint),
-    TEXT_FIELD(mood_model),
-    {"focus_minutes", [](Reader& r, Config& c) { return assign(r.read_u32(), c.focus_minutes); },
-     [](json::Writer& w, const Config& c) { w.unsigned_integer(c.focus_minutes); }},
-    {"today_dir", [](Reader& r, Config& c) { return assign_optional(r, c.today_dir, read_text); },
-     [](json::Writer& w, const Config& c) {
-       if (c.today_dir)
-         w.string(*c.today_dir);
-       else
-         w.null();
-     }},
-    {"clipboard_limit", [](Reader& r, Config& c) { return assign(r.read_u64(), c.clipboard_limit); },
-     [](json::Writer& w, const Config& c) { w.unsigned_integer(c.clipboard_limit); }},
-    BOOL_FIELD(art_lookup),
-    BOOL_FIELD(lyrics),
-    BOOL_FIELD(beat),
-    REAL_FIELD(motion_scale),
-    BOOL_FIELD(card_sounds),
-    REAL_FIELD(card_volume),
-    REAL_FIELD(dial_volume),
-    {"sound_reference_db", [](Reader& r, Config& c) { return assign_optional(r, c.sound_reference_db, read_real); },
-     [](json::Writer& w, const Config& c) {
-       if (c.sound_reference_db)
-         write_f32(w, *c.sound_reference_db);
-       else
-         w.null();
-     }},
-    {"mood_memory", [](Reader& r, Config& c) { return assign(r.read_u64(), c.mood_memory); },
-     [](json::Writer& w, const Config& c) { w.unsigned_integer(c.mood_memory); }},
-    TEXT_FIELD(mood_preference),
-    {"routine", [](Reader& r, Config& c) { return assign(read_routine(r), c.routine); },
-     [](json::Writer& w, const Config& c) { write_routine_json(w, c.routine); }},
-    BOOL_FIELD(mood_routine),
-    {"hover_ms", [](Reader& r, Config& c) { return assign(r.read_u32(), c.hover_ms); },
-     [](json::Writer& w, const Config& c) { w.unsigned_integer(c.hover_ms); }},
-    TEXT_FIELD(planner_url),
-    TEXT_FIELD(digest_url),
-    {"dock", [](Reader& r, Config& c) { return assign(deserialize_dock(r), c.dock); },
-     [](json::Writer& w, const Config& c) { w.value(dock_to_json_value(c.dock)); }},
-    TEXT_FIELD(dock_monitor),
-    {"ring_centre", [](Reader& r, Config& c) { return assign(read_centre_rules_record(r), c.ring_centre); },
-     [](json::Writer& w, const Config& c) { write_centre_rules_json(w, c.ring_centre); }},
-    {"ring_sets", [](Reader& r, Config& c) { return assign(read_centre_saved_set(r), c.ring_sets); },
-     [](json::Writer& w, const Config& c) { write_centre_saved_sets_json(w, c.ring_sets); }},
-};
-
-#undef TEXT_FIELD
-#undef BOOL_FIELD
-#undef REAL_FIELD
+namespace {
 
 void log_save_failure(std::string_view key, std::string_view reason) {
   append_log_line("config: couldn't save " + std::string(key) + ": " + std::string(reason));
@@ -141,28 +80,16 @@ bool is_json_blank(std::string_view text) { return text.find_first_not_of(" \t\r
 Config config_default() { return Config{}; }
 
 json::Result<Config> deserialize_config(std::string_view text) {
-  static const auto kKeys = [] {
-    std::array<std::string_view, kKeyCount> keys;
-    for (size_t i = 0; i < kKeyCount; ++i) keys[i] = kFields[i].key;
-    return keys;
-  }();
   Config config;
-  Reader r(text);
-  auto seen =
-      json::read_record(r, kKeys, "struct Config", [&](size_t field) { return kFields[field].read(r, config); });
-  if (!seen) return std::unexpected(seen.error());
+  json::Reader r(text);
+  if (auto read = json::engine::read_into(r, config); !read) return std::unexpected(read.error());
   if (auto end = r.expect_end(); !end) return std::unexpected(end.error());
   return config;
 }
 
 std::string config_text(const Config& c) {
   json::Writer w(true);
-  w.begin_object();
-  for (const Field& f : kFields) {
-    w.key(f.key);
-    f.write(w, c);
-  }
-  w.end_object();
+  json::engine::write_value(w, c);
   return w.take();
 }
 
