@@ -17,9 +17,9 @@ from pathlib import Path
 FLOORS = [
     ["base", "qqcmd"],
     ["json", "ucd", "gfx"],
-    ["config", "net", "comp", "cards", "math"],
+    ["appfiles", "net", "comp", "cards", "math"],
     ["md", "chat", "media", "sound", "digest", "claude"],
-    ["daytext", "views", "centre", "mood"],
+    ["daytext", "today", "centre", "mood"],
     ["settings", "island"],
     ["dock"],
     ["app"],

@@ -15,7 +15,7 @@
 #include "app/status_dots.h"
 #include "claude/state/ui_apply.h"
 #include "settings/config.h"
-#include "config/paths.h"
+#include "appfiles/paths.h"
 
 namespace velka {
 

@@ -9,7 +9,7 @@
 #include "app/refresh.h"
 #include "app/text_input.h"
 #include "comp/dial.h"
-#include "dock/dial_spring.h"
+#include "comp/dial_spring.h"
 
 namespace velka {
 

@@ -5,7 +5,7 @@
 #include "app/refresh.h"
 #include "app/clipboard_history.h"
 #include "app/text_input.h"
-#include "config/log.h"
+#include "appfiles/log.h"
 #include "media/media_thread.h"
 #include "mood/likes.h"
 #include "mood/supervise.h"

@@ -20,7 +20,7 @@
 #include "base/file_io.h"
 #include "settings/tuning.h"
 #include "claude/state/terminal_focus.h"
-#include "config/paths.h"
+#include "appfiles/paths.h"
 #include "digest/dismissals.h"
 #include "digest/service.h"
 #include "json/json.h"

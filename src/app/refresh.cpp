@@ -1,7 +1,7 @@
 #include "app/refresh.h"
 
 #include "app/quick_chat.h"
-#include "config/log.h"
+#include "appfiles/log.h"
 
 namespace velka {
 

@@ -12,7 +12,7 @@
 #include "base/utf.h"
 #include "dock/pointer.h"
 #include "ucd/ucd.h"
-#include "views/today_note.h"
+#include "today/today_note.h"
 
 namespace velka {
 

@@ -10,9 +10,9 @@
 #include "base/threads.h"
 #include "net/credential.h"
 #include "net/http.h"
-#include "views/plan_client.h"
-#include "views/today_note.h"
-#include "views/today_paths.h"
+#include "today/plan_client.h"
+#include "today/today_note.h"
+#include "today/today_paths.h"
 
 namespace velka {
 

@@ -8,8 +8,8 @@
 #include "app/tray_model.h"
 #include "base/file_io.h"
 #include "settings/config.h"
-#include "config/paths.h"
-#include "views/today_paths.h"
+#include "appfiles/paths.h"
+#include "today/today_paths.h"
 
 namespace velka {
 

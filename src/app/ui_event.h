@@ -22,7 +22,7 @@
 #include "media/media_info.h"
 #include "mood/records.h"
 #include "sound/band_levels.h"
-#include "views/plan_client.h"
+#include "today/plan_client.h"
 
 namespace velka {
 

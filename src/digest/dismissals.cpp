@@ -4,7 +4,7 @@
 
 #include "base/file_io.h"
 #include "base/time.h"
-#include "config/paths.h"
+#include "appfiles/paths.h"
 #include "json/json.h"
 
 namespace velka::digest {

@@ -2,7 +2,7 @@
 
 #include <string>
 
-#include "config/paths.h"
+#include "appfiles/paths.h"
 #include "digest/record_io.h"
 
 namespace velka::digest {

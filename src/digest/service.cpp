@@ -7,7 +7,7 @@
 #include "base/env.h"
 #include "base/time.h"
 #include "base/utf.h"
-#include "config/log.h"
+#include "appfiles/log.h"
 #include "net/credential.h"
 #include "net/url.h"
 

@@ -9,7 +9,7 @@
 #include <cstdint>
 
 #include "island/island_types.h"
-#include "config/dock.h"
+#include "settings/dock.h"
 
 namespace velka {
 

@@ -5,7 +5,7 @@
 #include "base/time.h"
 #include "daytext/daytext.h"
 #include "ucd/ucd.h"
-#include "views/today_note.h"
+#include "today/today_note.h"
 
 namespace velka {
 

@@ -2,8 +2,8 @@
 
 #include "base/file_io.h"
 #include "base/utf.h"
-#include "config/log.h"
-#include "config/paths.h"
+#include "appfiles/log.h"
+#include "appfiles/paths.h"
 #include "json/record_engine.h"
 
 namespace velka {

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "centre/rules.h"
-#include "config/dock.h"
+#include "settings/dock.h"
 #include "json/json.h"
 #include "mood/routine.h"
 

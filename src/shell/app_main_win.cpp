@@ -20,13 +20,13 @@
 #include "claude/bridge/bridge_listener.h"
 #include "claude/state/session_files.h"
 #include "claude/usage/usage_scan.h"
-#include "config/log.h"
-#include "config/paths.h"
+#include "appfiles/log.h"
+#include "appfiles/paths.h"
 #include "digest/client.h"
 #include "media/media_thread.h"
 #include "sound/beat_capture.h"
-#include "views/today_note.h"
-#include "views/today_paths.h"
+#include "today/today_note.h"
+#include "today/today_paths.h"
 
 namespace velka {
 

@@ -4,7 +4,7 @@
 
 #include "app/hotkeys.h"
 #include "base/threads.h"
-#include "config/log.h"
+#include "appfiles/log.h"
 
 namespace velka {
 

@@ -25,7 +25,7 @@
 #include "shell/ui_events_win.h"
 #include "frame/watch_window.h"
 #include "comp/window_target_win.h"
-#include "config/log.h"
+#include "appfiles/log.h"
 #include "gfx/warm_up_win.h"
 #include "digest/poller.h"
 #include "dock/pointer.h"

@@ -20,7 +20,7 @@
 #include "comp/ring.h"
 #include "comp/spring.h"
 #include "comp/window_target_win.h"
-#include "config/log.h"
+#include "appfiles/log.h"
 #include "panels/claude_panel.h"
 
 namespace velka {

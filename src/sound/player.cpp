@@ -7,7 +7,7 @@
 #include <thread>
 
 #include "base/threads.h"
-#include "config/log.h"
+#include "appfiles/log.h"
 
 namespace velka {
 

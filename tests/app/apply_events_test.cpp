@@ -11,7 +11,7 @@
 #include "app/island_modes.h"
 #include "app/notices.h"
 #include "app/status_dots.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 #include "support/support.h"
 
 namespace velka {

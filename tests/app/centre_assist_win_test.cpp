@@ -10,7 +10,7 @@
 #include "app/centre_settings.h"
 #include "app/ui_events.h"
 #include "base/file_io.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 #include "json/json.h"
 #include "net/http.h"
 #include "support/fake_service_win.h"

@@ -9,7 +9,7 @@
 #include "app/refresh.h"
 #include "app/text_input.h"
 #include "base/utf.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 
 namespace velka {
 namespace {

@@ -5,9 +5,9 @@
 
 #include "app/centre_settings.h"
 #include "app/panel_actions.h"
-#include "config/paths.h"
+#include "appfiles/paths.h"
 #include "settings/tuning.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 #include "json/json.h"
 
 namespace velka {

@@ -9,7 +9,7 @@
 #include "app/island_modes.h"
 #include "app/refresh.h"
 #include "gfx/recording_canvas.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 
 namespace velka {
 namespace {

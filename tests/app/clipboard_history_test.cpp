@@ -7,7 +7,7 @@
 #include "app/state_files.h"
 #include "app/text_input.h"
 #include "base/file_io.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 
 namespace velka {
 namespace {

@@ -12,9 +12,9 @@
 #include "app/placement.h"
 #include "app/refresh.h"
 #include "comp/island_scene.h"
-#include "dock/dial_spring.h"
+#include "comp/dial_spring.h"
 #include "gfx/fixed_text.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 
 namespace velka {
 namespace {

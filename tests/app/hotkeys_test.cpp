@@ -5,7 +5,7 @@
 #include <set>
 
 #include "app/text_input.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 
 namespace velka {
 namespace {

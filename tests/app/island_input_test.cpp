@@ -14,7 +14,7 @@
 #include "app/text_input.h"
 #include "claude/state/claude_state.h"
 #include "frame/island_timers.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 
 namespace velka {
 namespace {

@@ -5,7 +5,7 @@
 #include "app/focus_timer.h"
 #include "app/island_modes.h"
 #include "app/notices.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 
 namespace velka {
 namespace {

@@ -15,7 +15,7 @@
 #include "app/today_app.h"
 #include "app/panel_actions.h"
 #include "panels/claude_panel.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 
 namespace velka {
 namespace {

@@ -2,7 +2,7 @@
 
 #include <gtest/gtest.h>
 
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 
 namespace velka {
 namespace {

@@ -5,7 +5,7 @@
 #include <string>
 #include <vector>
 
-#include "app/island_fixture.h"
+#include "support/island_fixture.h"
 #include "app/island_modes.h"
 #include "app/panel_actions.h"
 #include "app/text_input.h"

@@ -12,7 +12,7 @@
 #include "app/apply_events.h"
 #include "frame/island_timers.h"
 #include "base/file_io.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 #include "mood/history.h"
 
 namespace velka {

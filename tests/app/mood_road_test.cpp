@@ -12,7 +12,7 @@
 #include "frame/island_timers.h"
 #include "app/text_input.h"
 #include "base/file_io.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 #include "mood/history.h"
 #include "mood/model_call.h"
 #include "mood/worker.h"

@@ -8,7 +8,7 @@
 #include "app/digest_events.h"
 #include "app/panel_actions.h"
 #include "digest/dismissals.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 #include "support/support.h"
 
 namespace velka {

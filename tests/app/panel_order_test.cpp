@@ -5,7 +5,7 @@
 #include <cmath>
 
 #include "app/panel_order.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 
 namespace velka {
 namespace {

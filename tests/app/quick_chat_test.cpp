@@ -4,7 +4,7 @@
 
 #include "app/apply_events.h"
 #include "chat/chat_cancel.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 #include "support/support.h"
 
 namespace velka {

@@ -5,7 +5,7 @@
 #include "app/centre_snapshot.h"
 #include "app/ring_record.h"
 #include "app/status_dots.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 
 namespace velka {
 namespace {

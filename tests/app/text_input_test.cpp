@@ -3,7 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "app/clipboard_history.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 
 namespace velka {
 namespace {

@@ -7,7 +7,7 @@
 #include "app/apply_events.h"
 #include "frame/island_timers.h"
 #include "app/panel_actions.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 #include "support/support.h"
 
 namespace velka {

@@ -16,7 +16,7 @@
 #include "app/today_app.h"
 #include "app/ui_events.h"
 #include "base/utf.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 #include "json/json.h"
 #include "net/http.h"
 #include "support/fake_service_win.h"

@@ -8,8 +8,8 @@
 #include "app/text_input.h"
 #include "app/tray_model.h"
 #include "base/file_io.h"
-#include "island_fixture.h"
-#include "views/today_paths.h"
+#include "support/island_fixture.h"
+#include "today/today_paths.h"
 
 namespace velka {
 namespace {

@@ -11,7 +11,7 @@
 #include "app/placement.h"
 #include "app/refresh.h"
 #include "app/text_input.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 
 namespace velka {
 namespace {

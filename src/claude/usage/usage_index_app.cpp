@@ -1,5 +1,5 @@
 #include "claude/usage/usage_index.h"
-#include "config/paths.h"
+#include "appfiles/paths.h"
 
 namespace velka::usage {
 

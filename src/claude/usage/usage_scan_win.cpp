@@ -7,7 +7,7 @@
 #include "claude/usage/usage_scan.h"
 #include "claude/usage/usage_scan_win.h"
 #include "base/threads.h"
-#include "config/paths.h"
+#include "appfiles/paths.h"
 
 namespace velka::usage {
 

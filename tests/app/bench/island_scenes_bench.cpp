@@ -24,7 +24,7 @@
 #include "app/refresh.h"
 #include "app/text_input.h"
 #include "comp/scene_frame.h"
-#include "island_fixture.h"
+#include "support/island_fixture.h"
 #ifdef _WIN32
 #include <windows.h>
 

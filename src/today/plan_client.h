@@ -1,0 +1,84 @@
+#pragma once
+// The Tesselwick time-manager service: today's plan blocks read from
+// "/api/plan", and a block's done mark sent to "/api/blocks/{key}/done"
+// with the stored bearer key. The requests go through an injected HTTP
+// function, so the native tests run them against scripted replies and the
+// Windows tests through WinHTTP against a fake service.
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <vector>
+
+#include "json/json.h"
+#include "net/http.h"
+#include "today/today_note.h"
+
+namespace velka {
+
+// One homework block of today's plan.
+struct PlanBlock {
+  std::string key;  // identifies the block towards the service; may be empty
+  std::string title = "Homework";
+  std::string subject_marker;
+  std::string subject_name;
+  std::optional<std::string> start;  // local clock times as the service writes them
+  std::optional<std::string> end;
+  uint32_t minutes = 0;
+  bool done = false;
+  bool due_soon = false;  // due no later than tomorrow
+
+  friend bool operator==(const PlanBlock&, const PlanBlock&) = default;
+};
+
+inline constexpr std::string_view kPlannerCredential = "Velka/time-manager";
+inline constexpr uint32_t kPlannerReceiveMs = 4000;
+
+// The texts a refused or failed done mark shows.
+inline constexpr std::string_view kNoPlannerKey = "No Tesselwick key: see Tesselwick's README.";
+inline constexpr std::string_view kPlannerNotRunning = "Tesselwick isn't running.";
+inline constexpr std::string_view kPlannerKeyRefused = "Tesselwick turned Halvoran's key away.";
+inline constexpr std::string_view kBlockGone = "That block is no longer in the plan.";
+inline constexpr std::string_view kPlannerHasNoKey = "Tesselwick has no API key set.";
+inline constexpr std::string_view kBlockNotMarked = "Tesselwick couldn't mark it done.";
+inline constexpr std::string_view kPlannerInTheClear =
+    "Tesselwick's address must be https, or http on this computer, to send its key.";
+
+// The setting without its trailing slashes; none when it is blank.
+std::optional<std::string> planner_base(std::string_view planner_url);
+std::optional<std::string> plan_request_url(std::string_view planner_url);
+// The key is one path segment: every byte but letters, digits and "-._~"
+// is "%XX", so a space is "%20" and a "/" cannot open another segment.
+std::string block_done_url(std::string_view base, std::string_view key);
+std::string encode_path_segment(std::string_view text);
+
+// Today's blocks from a reply body; none when the body is not the plan the
+// service sends (no "today" text, no "assignments" list, no day dated
+// today, no blocks list there).
+std::optional<std::vector<PlanBlock>> read_plan_reply(std::string_view body);
+// One element of a day's "blocks"; none when it is not an object or has no
+// text "assignmentId". `tomorrow` is the day after the reply's "today".
+std::optional<PlanBlock> parse_plan_block(const json::Value& block, const json::Array& assignments,
+                                          std::optional<NoteDate> tomorrow);
+std::vector<PlanBlock> collect_plan_blocks(const json::Array& blocks, const json::Array& assignments,
+                                           std::optional<NoteDate> tomorrow);
+
+using PlannerHttp = std::function<std::optional<HttpResponse>(
+    std::string_view method, std::string_view url, const std::vector<HttpHeader>& headers,
+    const std::optional<std::string>& body, uint32_t receive_timeout_ms)>;
+
+// GET the plan: the blocks, or none when the service did not answer 200
+// with a whole body of the expected shape.
+std::optional<std::vector<PlanBlock>> fetch_plan(std::string_view url, const PlannerHttp& http);
+
+// POST the done mark: none when the service took it, else the text to
+// show. Without a key, or where the key would travel in the clear, nothing
+// is sent.
+std::optional<std::string> send_block_done(std::string_view url, const std::optional<std::string>& key,
+                                           const PlannerHttp& http);
+// The text for the service's answer (none for 200).
+std::optional<std::string> block_done_error(const std::optional<HttpResponse>& reply);
+
+}  // namespace velka

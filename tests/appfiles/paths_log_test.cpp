@@ -1,0 +1,105 @@
+#include <algorithm>
+#include <regex>
+
+#include "base/file_io.h"
+
+#include "base/env.h"
+#include "appfiles/log.h"
+#include "appfiles/paths.h"
+#include "support/profile_test.h"
+
+namespace velka {
+namespace {
+
+namespace fs = std::filesystem;
+using test::ProfileTest;
+using test::ScopedEnv;
+
+TEST_F(ProfileTest, FoldersFollowTheEnvironment) {
+  EXPECT_EQ(roaming_app_dir(), roaming_ / "Velka");
+  EXPECT_TRUE(fs::is_directory(roaming_ / "Velka"));
+  EXPECT_EQ(local_app_dir(), local_ / "Velka");
+  EXPECT_EQ(warnings_off_path(), local_ / "Velka" / "warnings-off.json");
+
+  {
+    ScopedEnv no_appdata("APPDATA", "");
+    EXPECT_EQ(roaming_app_dir(), dir_.path() / "User" / "Velka");  // not an AppData subfolder
+  }
+  {
+    ScopedEnv claude("CLAUDE_CONFIG_DIR", (dir_.path() / "cc").string());
+    EXPECT_EQ(claude_config_dir(), dir_.path() / "cc");
+    EXPECT_FALSE(fs::exists(dir_.path() / "cc"));  // looked up, never created
+  }
+  {
+    ScopedEnv claude("CLAUDE_CONFIG_DIR", "");
+    EXPECT_EQ(claude_config_dir(), dir_.path() / "User" / ".claude");
+  }
+}
+
+// The start-up clean-up takes the cut-short writes of both app folders,
+// those named with this very process id too (under Wine every run may get
+// the same one), and nothing else.
+TEST_F(ProfileTest, StartUpRemovesCutWritesOfEveryProcessIdInBothFolders) {
+  const std::string own = std::to_string(current_process_id());
+  const fs::path roaming = roaming_app_dir(), local = local_app_dir();
+  for (const fs::path& stale : {roaming / ("clipboard.json.tmp-" + own + "-360"), local / ("limits.json.tmp-" + own + "-408"),
+                                roaming / "config.json.tmp-32-0", local / "digest.json.tmp-4-1"})
+    test::write_file(stale, "{");
+  test::write_file(roaming / "clipboard.json", "[]");
+  test::write_file(local / "limits.json", "{}");
+  EXPECT_EQ(remove_cut_writes_of_app_folders(), 4u);
+  std::vector<fs::path> left;
+  for (const fs::path& folder : {roaming, local})
+    for (const auto& e : fs::directory_iterator(folder)) left.push_back(e.path());
+  std::sort(left.begin(), left.end());
+  EXPECT_EQ(left, (std::vector<fs::path>{local / "limits.json", roaming / "clipboard.json"}));
+}
+
+TEST_F(ProfileTest, FoldersFallBackToTheCurrentFolder) {
+  ScopedEnv a("APPDATA", std::nullopt), l("LOCALAPPDATA", ""), u("USERPROFILE", std::nullopt);
+  fs::path old = fs::current_path();
+  fs::current_path(dir_.path());
+  fs::path roaming = roaming_app_dir();
+  fs::path local = local_app_dir();
+  bool created = fs::is_directory(dir_.path() / "Velka");
+  fs::current_path(old);
+  EXPECT_EQ(roaming, fs::path(".") / "Velka");
+  EXPECT_EQ(local, fs::path(".") / "Velka");
+  EXPECT_TRUE(created);
+}
+
+TEST_F(ProfileTest, LogLinesAreTimeSpaceText) {
+  append_log_line("digest: Brimcott isn't reachable.");
+  append_log_line("second");
+  std::string text = log_text();
+  std::regex line(
+      R"(\d{4}-\d\d-\d\d \d\d:\d\d:\d\d digest: Brimcott isn't reachable\.\n\d{4}-\d\d-\d\d \d\d:\d\d:\d\d second\n)");
+  EXPECT_TRUE(std::regex_match(text, line)) << text;
+}
+
+TEST_F(ProfileTest, LogRestartsPastItsLimit) {
+  fs::create_directories(log_path().parent_path());
+  test::write_file(log_path(), std::string(kLogRestartBytes, 'x'));
+  append_log_line("kept");
+  std::string kept = log_text();
+  EXPECT_EQ(kept.substr(0, kLogRestartBytes), std::string(kLogRestartBytes, 'x'));
+  EXPECT_TRUE(kept.ends_with(" kept\n"));
+
+  test::write_file(log_path(), std::string(kLogRestartBytes + 1, 'x'));
+  append_log_line("fresh");
+  std::string fresh = log_text();
+  EXPECT_EQ(fresh.size(), 20u + 5u + 1u);  // only the new line
+  EXPECT_TRUE(fresh.ends_with(" fresh\n"));
+}
+
+TEST_F(ProfileTest, StepFailuresInTheirDiagnosticForm) {
+  log_step_failure("dial", std::nullopt);
+  EXPECT_EQ(log_text(), "");
+  log_step_failure("ring", StepError{static_cast<int32_t>(0x887A0005), "The \"device\" was removed\\"});
+  EXPECT_TRUE(log_text().ends_with(
+      " ring failed: Error { code: HRESULT(0x887A0005), message: \"The \\\"device\\\" was removed\\\\\" }\n"))
+      << log_text();
+}
+
+}  // namespace
+}  // namespace velka

@@ -1,0 +1,256 @@
+// The island's frame clock as a user meets it: frames come as often as
+// what is on screen changes, stop when nothing visible moves, and start at
+// once when something changes between frames (a beat, the wheel). The
+// island runs on the recording host with every timer it arms fired at its
+// time, the frame timer drawing the scene on a recording canvas as the
+// window would.
+
+#include <gtest/gtest.h>
+
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/apply_events.h"
+#include "app/island_modes.h"
+#include "app/island_wheel.h"
+#include "app/placement.h"
+#include "app/refresh.h"
+#include "comp/scene_frame.h"
+#include "comp/picture.h"
+#include "gfx/fixed_text.h"
+#include "gfx/recording_canvas.h"
+#include "support/island_fixture.h"
+
+namespace velka {
+namespace {
+
+using namespace std::chrono_literals;
+
+using test::FrameCount;
+
+// An island on a 1920 x 1080 monitor whose scene runs on the host's clock.
+struct LiveIsland : test::Island {
+  explicit LiveIsland(Dock dock = Dock::edge(Dock::Kind::Top, 0.5f)) {
+    auto made = comp_init(std::make_shared<FixedTypesetter>(), 1.0f);
+    EXPECT_TRUE(made.has_value());
+    app.scene = std::move(*made);
+    app.scene->compositor->set_clock(
+        [h = host.get()] { return std::chrono::duration<double>(h->mono.time_since_epoch()).count(); });
+    app.dock = dock;
+    take_work_area(app, {0, 0, 1920, 1079, 1.0f});
+  }
+
+  // The island by itself for a while; the frame timer draws the scene on
+  // a recording canvas.
+  FrameCount live(double seconds) {
+    return test::run_island_timers(app, *host, seconds, [this] {
+      const RectF area = frames.prepare(*app.scene, 1920, 1079);
+      canvas.reset();
+      frames.draw(canvas, area);
+      return area;
+    });
+  }
+
+  std::optional<uint32_t> frame_timer() const {
+    auto it = host->armed.find(kFrameTimer);
+    if (it == host->armed.end()) return std::nullopt;
+    return it->second;
+  }
+
+  void play_music() {
+    app.media.has_session = app.media.playing = true;
+    app.config.beat = true;
+  }
+
+  SceneFrames frames;
+  RecordingCanvas canvas;
+};
+
+BandLevels levels(float v) {
+  BandLevels l;
+  l.bands.fill(v);
+  return l;
+}
+
+TEST(FrameClock, TheCornerRingLeftAloneDrawsOnlyAsItsPixelsTurn) {
+  LiveIsland s(Dock::at_corner(0));
+  refresh_island(s.app);
+  ASSERT_TRUE(s.app.scene->ring);
+  s.live(3);  // the ring's entrance
+  const FrameCount minute = s.live(60);
+  // The ring turns once in 5.2 s: it keeps moving, but a frame comes only
+  // when its drawing has moved by about half a pixel, not at every 16 ms.
+  EXPECT_GT(minute.drawn, 10 * 60) << "the ring still turns smoothly";
+  EXPECT_LT(minute.drawn, 45 * 60);
+  EXPECT_EQ(minute.empty, 0) << "every frame drawn changed pixels";
+}
+
+TEST(FrameClock, NoFramesOnceTheDialHasOpenedAndClosed) {
+  LiveIsland s(Dock::at_corner(0));
+  refresh_island(s.app);
+  expand_island(s.app);
+  ASSERT_TRUE(s.app.scene->dial && s.app.scene->dial->shown);
+  s.live(3);
+  collapse_island(s.app);
+  s.live(3);  // the dial fades, its layers are swept
+  EXPECT_FALSE(s.app.scene->dial->c->any_animation()) << "the dial's clock stops with it";
+  for (const auto& part : s.app.scene->dial->overlay_visual->children().items())
+    EXPECT_FALSE(part->any_animation()) << "the ornament's turn stops with the dial";
+
+  // Dragged to the top edge, the idle sliver never wakes.
+  s.app.dock = Dock::edge(Dock::Kind::Top, 0.5f);
+  refresh_island(s.app);
+  s.live(3);
+  EXPECT_EQ(s.live(60).drawn, 0);
+  EXPECT_EQ(s.frame_timer(), std::nullopt);
+}
+
+TEST(FrameClock, ABeatDrawsAtOnceWhereverItsBarsAre) {
+  struct Case {
+    const char* what;
+    Dock dock;
+    bool media_view;
+  } cases[] = {
+      {"the idle sliver's bar", Dock::edge(Dock::Kind::Top, 0.5f), false},
+      {"the media view without a cover", Dock::edge(Dock::Kind::Top, 0.5f), true},
+      {"the pulse round the corner disc", Dock::at_corner(0), false},
+  };
+  for (const Case& c : cases) {
+    LiveIsland s(c.dock);
+    s.play_music();
+    if (c.media_view) {
+      s.app.mode = IslandMode::Expanded;
+      s.app.peek_choice = kPeekMedia;
+    }
+    refresh_island(s.app);
+    ASSERT_NE(s.app.scene->beat_spec.tag, BeatSpec::Tag::None) << c.what;
+    s.live(3);
+    s.host->arm_timer(kFrameTimer, 500);  // whatever the clock had in mind
+    EXPECT_FALSE(apply_ui_event(s.app, UiEvent{UiEvent::Beat{levels(0.9f)}})) << c.what;
+    ASSERT_TRUE(s.frame_timer()) << c.what;
+    EXPECT_LE(*s.frame_timer(), kFrameIntervalMs) << c.what << ": the beat asks for the next frame";
+    const FrameCount beat = s.live(0.05);
+    EXPECT_GT(beat.drawn, 0) << c.what;
+    EXPECT_GT(beat.damaged, 0) << c.what << ": the bars moved";
+    // Levels as fast as the display: the bars move at its rate, not faster.
+    FrameCount second;
+    for (int i = 0; i < 60; ++i) {
+      (void)apply_ui_event(s.app, UiEvent{UiEvent::Beat{levels(i % 2 ? 0.2f : 0.9f)}});
+      second.drawn += s.live(1.0 / 60).drawn;
+    }
+    EXPECT_GE(second.drawn, 55) << c.what;
+    EXPECT_LE(second.drawn, 62) << c.what;
+    // Once the bars have settled (and with nothing endless on screen) the
+    // clock stops again.
+    if (c.dock.kind != Dock::Kind::Corner) {
+      s.live(1);
+      EXPECT_EQ(s.frame_timer(), std::nullopt) << c.what;
+    }
+  }
+}
+
+// Frames drawn over `seconds` with what each drew: its damaged area and texts.
+struct Drawn {
+  int frames = 0;
+  double area = 0;  // pixels, over the frames that drew
+  std::vector<std::string> texts;
+};
+
+Drawn draw_for(LiveIsland& s, double seconds) {
+  Drawn d;
+  test::run_island_timers(s.app, *s.host, seconds, [&] {
+    const RectF area = s.frames.prepare(*s.app.scene, 1920, 1079);
+    s.canvas.reset();
+    s.frames.draw(s.canvas, area);
+    if (area.w > 0 && area.h > 0) {
+      ++d.frames;
+      for (const RectF& part : s.frames.parts_within(area)) d.area += static_cast<double>(part.w) * part.h;
+      for (const std::string& t : s.canvas.texts()) d.texts.push_back(t);
+    }
+    return area;
+  });
+  return d;
+}
+
+TEST(FrameClock, AFocusCountdownOnHomeRedrawsOnlyItsTimeAndRing) {
+  LiveIsland s;
+  s.app.focus = FocusTimer{"Reading", s.host->now(), 25min};
+  refresh_island(s.app);
+  expand_island(s.app);
+  s.live(3);  // Home opens and settles
+  ASSERT_TRUE(s.app.last_frame);
+  ASSERT_EQ(s.app.last_frame->shown.kind, IslandView::Kind::Home);
+  const RectF home = s.app.last_frame->rect;
+  auto painted = [&] {
+    for (const Layer& l : s.app.scene->layers)
+      if (!l.retired && l.key == "Home") return l.surface->picture();
+    return std::shared_ptr<const Picture>{};
+  };
+  // A frame a second; what changed on Home is its countdown's row (the
+  // ring and the time), and the frame draws no more than that row and the
+  // focus chip beside the island, not Home's other rows.
+  for (int second = 0; second < 5; ++second) {
+    const auto before = painted();
+    const Drawn d = draw_for(s, 1);
+    const auto after = painted();
+    ASSERT_TRUE(before && after);
+    EXPECT_EQ(d.frames, 1) << "second " << second;
+    const auto changed = picture_difference(*before, *after);
+    ASSERT_TRUE(changed) << "second " << second;
+    EXPECT_GT(changed->h, 0) << "the time changed";
+    EXPECT_LE(changed->h, 40) << "one row of Home's " << home.h << " px";
+    EXPECT_LT(d.area, 0.8 * home.w * home.h) << "second " << second;
+    // The time and the chip's ring lie apart: the frame draws the two, not
+    // the rows between them (under Wine every text drawn again costs).
+    EXPECT_LT(d.area, 0.25 * home.w * home.h) << "second " << second;
+    int below = 0;  // texts of the rows under the countdown's
+    for (const std::string& t : d.texts) below += t.find("planned") != std::string::npos;
+    EXPECT_LE(below, 1) << "second " << second;
+    for (const std::string& t : d.texts)
+      EXPECT_NE(t, "Reading") << "second " << second << ": the session's label did not change";
+  }
+}
+
+TEST(FrameClock, TheCornerDiscAfterItsDialCollapsedEvaluatesNoneOfTheHiddenDial) {
+  LiveIsland s(Dock::at_corner(0));
+  refresh_island(s.app);
+  s.live(3);
+  const Compositor& c = *s.app.scene->compositor;
+  auto cost = [&] {
+    const uint64_t e0 = c.evaluations(), w0 = c.walks();
+    const FrameCount n = s.live(10);
+    return std::tuple{n.drawn, c.evaluations() - e0, c.walks() - w0};
+  };
+  const auto [frames, evaluated, walks] = cost();
+  expand_island(s.app);
+  s.live(2);
+  ASSERT_TRUE(s.app.dial_rotation) << "the dial opened";
+  collapse_island(s.app);
+  s.live(3);
+  const auto [frames_after, evaluated_after, walks_after] = cost();
+  EXPECT_NEAR(frames_after, frames, frames * 0.1 + 2) << "the ring turns as before";
+  // The dial's comets, chords and ornament and its bubbles' cards are not
+  // evaluated (all of them would cost seven times the ring's); the bubbles'
+  // glyph layers, clipped away by their collapsed cards, still are.
+  EXPECT_LE(evaluated_after, evaluated * 4) << "the hidden dial's expressions are not evaluated";
+  EXPECT_LE(walks_after, static_cast<uint64_t>(frames_after) + 2) << "one walk of the tree a frame";
+  EXPECT_LE(walks, static_cast<uint64_t>(frames) + 2);
+}
+
+TEST(FrameClock, AWheelNotchOverTheDialDrawsAtOnce) {
+  LiveIsland s(Dock::at_corner(0));
+  refresh_island(s.app);
+  expand_island(s.app);
+  s.live(2);
+  ASSERT_TRUE(s.app.dial_rotation);
+  const DialGeometry& g = s.app.dial_geometry;
+  s.host->arm_timer(kFrameTimer, 500);
+  on_island_wheel(s.app, -120, {g.cx + g.radius, g.cy});
+  ASSERT_TRUE(s.app.dial_spin);
+  EXPECT_EQ(s.frame_timer(), 0u) << "the turn is drawn from the next frame on";
+  EXPECT_GT(s.live(0.1).drawn, 0);
+}
+
+}  // namespace
+}  // namespace velka

@@ -1,0 +1,401 @@
+#include "frame/island_frame.h"
+
+#include <gtest/gtest.h>
+
+#include <algorithm>
+#include <memory>
+
+#include "app/island_hover.h"
+#include "app/quick_chat.h"
+#include "app/accent.h"
+#include "app/island_modes.h"
+#include "frame/island_timers.h"
+#include "app/panel_order.h"
+#include "app/placement.h"
+#include "comp/picture.h"
+#include "comp/scene_frame.h"
+#include "app/refresh.h"
+#include "app/status_dots.h"
+#include "comp/drip.h"
+#include "settings/config.h"
+#include "dock/dock_geometry.h"
+#include "gfx/fixed_text.h"
+#include "support/island_fixture.h"
+
+namespace velka {
+namespace {
+
+using test::Island;
+
+using test::Screen;
+
+bool inside(const RectF& inner, const RectF& outer) {
+  return inner.x >= outer.x - 0.01f && inner.y >= outer.y - 0.01f && inner.right() <= outer.right() + 0.01f &&
+         inner.bottom() <= outer.bottom() + 0.01f;
+}
+
+TEST(IslandFrame, FirstFrameDrawsTheSliverAtTheTopMiddleAtOnce) {
+  Screen s;
+  refresh_island(s.app);
+  ASSERT_TRUE(s.app.last_frame);
+  const RectF r = s.rect();
+  EXPECT_EQ(s.app.last_frame->shown.kind, IslandView::Kind::Sliver);
+  EXPECT_NEAR(r.x + r.w / 2, 960, 0.5f);
+  EXPECT_EQ(r.y, 1);  // the collapsed island hugs its edge
+  EXPECT_EQ(s.app.scene->pill.rect, r);
+  EXPECT_FALSE(s.pill_moving()) << "the first frame sets the pill at once";
+  EXPECT_FALSE(s.app.island_open);
+  EXPECT_FALSE(s.host->click_away);
+  // The hover area reaches up to the screen edge; the region follows the
+  // exact shapes 750 ms after the change.
+  ASSERT_EQ(s.app.hot_rects.size(), 1u);
+  EXPECT_EQ(s.app.hot_rects[0].rect, dock_hover_rect(Dock::Kind::Top, 1920, 1079, r));
+  EXPECT_EQ(s.host->armed[kRegionTimer], 750u);
+  EXPECT_EQ(s.host->armed.count(kFrameTimer), 1u);
+  ASSERT_TRUE(s.host->input_window);
+  EXPECT_GE(s.host->input_window->w, static_cast<int32_t>(r.w));
+
+  on_island_timer(s.app, kRegionTimer);
+  EXPECT_EQ(s.host->armed.count(kRegionTimer), 0u);
+  const RectF hover = s.app.hot_rects[0].rect;
+  EXPECT_EQ(s.host->input_window->x, round_to_i32(hover.x));
+  EXPECT_EQ(s.host->input_window->w, round_to_i32(hover.w));
+  EXPECT_EQ(s.app.input_offset_x, s.host->input_window->x);
+}
+
+TEST(IslandFrame, SliverPlacementForEachDock) {
+  struct Case {
+    const char* what;
+    Dock dock;
+    // Expected edges of the sliver (NAN: not checked).
+    float left, top, right_gap, bottom_gap;
+  } cases[] = {
+      {"top", Dock::edge(Dock::Kind::Top, 0.5f), NAN, 1, NAN, NAN},
+      {"bottom", Dock::edge(Dock::Kind::Bottom, 0.5f), NAN, NAN, NAN, 1},
+      {"left", Dock::edge(Dock::Kind::Left, 0.5f), 1, NAN, NAN, NAN},
+      {"right", Dock::edge(Dock::Kind::Right, 0.5f), NAN, NAN, 1, NAN},
+      {"top-left corner: a disc 10 in", Dock::at_corner(0), 10, 10, NAN, NAN},
+      {"bottom-right corner", Dock::at_corner(3), NAN, NAN, 10, 10},
+  };
+  for (const auto& c : cases) {
+    Screen s(c.dock);
+    refresh_island(s.app);
+    const RectF r = s.rect();
+    const float W = s.app.work_width, H = s.app.work_height;
+    if (!std::isnan(c.left)) {
+      EXPECT_EQ(r.x, c.left) << c.what;
+    }
+    if (!std::isnan(c.top)) {
+      EXPECT_EQ(r.y, c.top) << c.what;
+    }
+    if (!std::isnan(c.right_gap)) {
+      EXPECT_NEAR(W - r.right(), c.right_gap, 0.5f) << c.what;
+    }
+    if (!std::isnan(c.bottom_gap)) {
+      EXPECT_NEAR(H - r.bottom(), c.bottom_gap, 0.5f) << c.what;
+    }
+    EXPECT_EQ(s.app.dial_geometry.top, 2) << c.what << ": the collapsed island has no dial";
+  }
+}
+
+TEST(IslandFrame, OpeningHomeGrowsThePillWithChipsAndTargetsInWindowUnits) {
+  Screen s;
+  refresh_island(s.app);
+  const RectF sliver = s.rect();
+  s.settle();
+  s.app.last_click_at = s.host->now();  // opened by a click
+  expand_island(s.app);
+
+  const RectF home = s.rect();
+  EXPECT_EQ(s.app.last_frame->shown.kind, IslandView::Kind::Home);
+  EXPECT_GT(home.w * home.h, sliver.w * sliver.h);
+  EXPECT_NEAR(home.y, 6, 0.5f);  // open views keep 6 from the edge
+  EXPECT_TRUE(s.pill_moving()) << "the pill springs open";
+  EXPECT_TRUE(s.app.island_open);
+  EXPECT_TRUE(s.host->click_away) << "a click elsewhere closes it";
+  EXPECT_TRUE(s.app.close_sound_due) << "the open sound played, so the close sound is due";
+
+  // Home's own targets were moved into window units: they lie on the island.
+  size_t chip_targets = 0, panel_targets = 0;
+  for (const HitRegion& r : s.app.hit_regions) {
+    if (r.action.kind == PanelAction::Kind::OpenPanel && r.rect.w == kChipSize) {
+      ++chip_targets;
+      EXPECT_FALSE(inside(r.rect, home)) << "chips sit beside the island";
+    } else {
+      ++panel_targets;
+      EXPECT_TRUE(inside(r.rect, home)) << panel_action_name(r.action.kind);
+    }
+  }
+  EXPECT_GT(panel_targets, 0u);
+  EXPECT_EQ(chip_targets, s.app.chip_kinds.size());
+  EXPECT_EQ(s.app.chip_kinds.size(), build_panel_order(s.app, {PanelKind::Home, 0}).items.size() - 1);
+  // Each chip wears its panel's glyph, not a bare disc.
+  for (const PanelItem& item : s.app.chip_kinds) {
+    const auto& layer = s.app.scene->slots[panel_shape_slot(item)].layer;
+    ASSERT_TRUE(layer) << panel_debug_text(item);
+    ASSERT_TRUE(layer->surface->picture()) << panel_debug_text(item);
+    EXPECT_GT(layer->surface->picture()->size(), 0u) << panel_debug_text(item);
+  }
+
+  // While it changes size, the region is everything in play; the hover
+  // shapes are the island grown by 2 and each chip.
+  EXPECT_TRUE(inside(home, s.app.region_bounds));
+  EXPECT_TRUE(inside(sliver, s.app.region_bounds));
+  ASSERT_EQ(s.app.hot_rects.size(), 1 + s.app.chip_kinds.size());
+  EXPECT_EQ(s.app.hot_rects[0].rect, (RectF{home.x - 2, home.y - 2, home.w + 4, home.h + 4}));
+  // Home shows times: the clock ticks once a minute, coalescably.
+  EXPECT_EQ(s.host->armed[kClockTimer], 60000u);
+  EXPECT_EQ(s.host->tolerance[kClockTimer], 5000u);
+}
+
+TEST(IslandFrame, TheSameViewAgainAnimatesNothing) {
+  Screen s;
+  expand_island(s.app);
+  s.settle();
+  s.host->armed.erase(kRegionTimer);
+  const auto regions = s.app.hit_regions.size();
+  refresh_island(s.app);
+  EXPECT_FALSE(s.app.scene->compositor->animating()) << "no spring, fade or transition starts";
+  EXPECT_EQ(s.host->armed.count(kRegionTimer), 0u) << "the region is left alone";
+  EXPECT_EQ(s.app.hit_regions.size(), regions) << "targets are replaced, not added to";
+}
+
+TEST(IslandFrame, CloseSoundNeverTwiceWithoutAnOpenSoundBetween) {
+  Screen s;
+  refresh_island(s.app);
+  struct Step {
+    const char* what;
+    bool click;
+    bool open;
+    bool due_after;
+  } steps[] = {
+      {"opened by a click: open sound", true, true, true},
+      {"closed: the close sound plays and is spent", false, false, false},
+      {"opened by an event: no sound", false, true, false},
+      {"closed again: no close sound is due", false, false, false},
+  };
+  for (const auto& step : steps) {
+    s.host->advance(std::chrono::seconds(5));
+    if (step.click) s.app.last_click_at = s.host->now();
+    if (step.open)
+      expand_island(s.app);
+    else
+      collapse_island(s.app);
+    EXPECT_EQ(s.app.close_sound_due, step.due_after) << step.what;
+  }
+}
+
+TEST(IslandFrame, DragCarriesTheSliverAndADropDocksIt) {
+  test::TempDir dir;
+  test::ScopedEnv appdata("APPDATA", (dir.path() / "Roaming").string());
+  test::ScopedEnv local("LOCALAPPDATA", (dir.path() / "Local").string());
+  Screen s;
+  refresh_island(s.app);
+  DragState drag;
+  drag.island_dragging = true;
+  drag.drag_point = {300, 500};
+  s.app.drag = drag;
+  refresh_island(s.app);
+  const RectF r = s.rect();
+  EXPECT_NEAR(r.x + r.w / 2, 300, 0.5f);
+  EXPECT_NEAR(r.y + r.h / 2, 500, 0.5f);
+  EXPECT_TRUE(s.app.scene->move_spring.enabled);
+  EXPECT_FLOAT_EQ(s.app.scene->move_spring.period, 0.1f);
+
+  // Released 40 from the left edge: the left dock, in the App and the file.
+  s.app.drag.reset();
+  dock_island_at_point(s.app, 40, 500, "");
+  EXPECT_EQ(s.app.dock.kind, Dock::Kind::Left);
+  EXPECT_TRUE(s.app.hover_blocked);
+  EXPECT_EQ(s.rect().x, 1);
+  const Config saved = load_config();
+  EXPECT_EQ(saved.dock, Dock::edge(Dock::Kind::Left, 0.5f));
+  EXPECT_EQ(saved.dock_monitor, "");
+  const std::string text = test::read_file(dir.path() / "Roaming" / "Velka" / "config.json");
+  EXPECT_NE(text.find("\"dock\": {\n    \"left\": 0.5\n  }"), std::string::npos) << text;
+}
+
+TEST(IslandFrame, CornerDockOpensOnTheDial) {
+  Screen s(Dock::at_corner(0));
+  expand_island(s.app);
+  const DialGeometry& dial = s.app.dial_geometry;
+  ASSERT_EQ(dial.top, 1);
+  const size_t n = build_panel_order(s.app, {PanelKind::Home, 0}).items.size();
+  EXPECT_EQ(dial.count, n);
+  EXPECT_FLOAT_EQ(dial.cx, dial.radius + 28.5f);
+  // The island sits beside the dial, and every panel (Home too) is a
+  // target on its circle.
+  EXPECT_NEAR(s.rect().x, dial.cx + dial.radius + 18.5f + 12, 0.5f);
+  EXPECT_EQ(s.app.chip_kinds.size(), n);
+  ASSERT_TRUE(s.app.dial_hot_circle.shown);
+  EXPECT_FLOAT_EQ(s.app.dial_hot_circle.rect.h, dial.radius + 24.5f);
+  EXPECT_EQ(s.app.hot_rects.size(), 1u) << "the dial's items are caught by its circle";
+
+  // Collapsing drops the dial.
+  collapse_island(s.app);
+  EXPECT_EQ(s.app.dial_geometry.top, 2);
+  EXPECT_FALSE(s.app.dial_hot_circle.shown);
+  EXPECT_FALSE(s.app.dial_rotation);
+}
+
+TEST(IslandFrame, CornerDiscWearsTheRingAndTheOpenIslandTheDial) {
+  Screen s(Dock::at_corner(0));
+  refresh_island(s.app);
+  IslandScene& scene = *s.app.scene;
+  ASSERT_TRUE(scene.ring) << "a collapsed corner disc has its colour ring";
+  EXPECT_EQ(scene.ring->spec.rect, s.rect());
+  EXPECT_FALSE(scene.dial);
+
+  expand_island(s.app);
+  ASSERT_TRUE(scene.dial);
+  EXPECT_TRUE(scene.dial->shown);
+  EXPECT_FALSE(scene.ring) << "the ring bursts away when the island opens";
+  const size_t n = s.app.dial_geometry.count;
+  ASSERT_EQ(scene.dial->bubble_slots.size(), n);
+  // Every bubble grows out of nothing and follows the dial by expression.
+  const uint8_t first = panel_shape_slot(s.app.dial_items[0]);
+  EXPECT_TRUE(scene.slots[first].geometry->is_animating("Size"));
+  EXPECT_TRUE(scene.slots[first].geometry->is_animating("Offset"));
+  s.settle();
+  const float hh = 18.5f;
+  const Vec2 size = scene.slots[first].geometry->size();
+  EXPECT_NEAR(size.x, 2 * hh, 1e-3);
+  const RectF chip = dial_chip_rect(s.app.dial_geometry, 0, s.app.dial_rotation.value_or(0));
+  EXPECT_NEAR(scene.slots[first].geometry->offset().x, chip.x, 0.01f);
+  EXPECT_NEAR(scene.slots[first].geometry->offset().y, chip.y, 0.01f);
+
+  // Another frame binds nothing twice.
+  refresh_island(s.app);
+  EXPECT_EQ(scene.dial->bubble_slots.size(), n);
+  EXPECT_FALSE(scene.slots[first].geometry->is_animating("Size"));
+
+  // Closing collapses the dial once, shrinking its bubbles, and the ring
+  // zooms back in round the disc.
+  collapse_island(s.app);
+  EXPECT_FALSE(scene.dial->shown);
+  EXPECT_TRUE(scene.dial->bubble_slots.empty());
+  ASSERT_TRUE(scene.ring);
+  EXPECT_TRUE(scene.ring->spec.entering);
+  EXPECT_FLOAT_EQ(scene.ring->ring_root->scale().x, 2.4f);
+}
+
+TEST(IslandFrame, BeatVisualsFollowTheView) {
+  Screen s;
+  s.app.media.has_session = s.app.media.playing = true;
+  s.app.config.beat = true;
+  refresh_island(s.app);
+  IslandScene& scene = *s.app.scene;
+  EXPECT_EQ(scene.beat_spec.tag, BeatSpec::Tag::Bar) << "the sliver's last dot carries the bar";
+  ASSERT_TRUE(scene.beat_bar);
+  BandLevels loud;
+  loud.bands.fill(1);
+  apply_beat_levels(s.app, loud);
+  s.settle();
+  EXPECT_EQ(scene.beat_bar->scale(), (Vec2{1, 1}));
+
+  // On battery saver, or without music, no beat visual.
+  s.host->saver = true;
+  refresh_island(s.app);
+  EXPECT_EQ(scene.beat_spec.tag, BeatSpec::Tag::None);
+  EXPECT_EQ(scene.media->children().size(), 0u);
+}
+
+TEST(IslandFrame, ThePickerDripsOutOfTheChatAndBack) {
+  Screen s;
+  auto [requests, worker] = make_channel<ChatRequest>();
+  s.app.chat_requests = std::move(requests);
+  s.app.mode = IslandMode::Chat;
+  s.app.input_mode = InputMode::QuickChat;
+  s.app.config.chat_model = "kimi-k2";
+  refresh_island(s.app);
+  IslandScene& scene = *s.app.scene;
+  EXPECT_FALSE(scene.drip);
+
+  s.app.input_text = {"/model", 0, false};
+  refresh_island(s.app);
+  ASSERT_TRUE(s.app.picker_rect.shown);
+  const RectF picker = s.app.picker_rect.rect;
+  ASSERT_TRUE(scene.drip);
+  const NumberedSlot& slot = scene.slots[kDripSlot];
+  EXPECT_TRUE(slot.geometry->is_animating("Size"));
+  EXPECT_TRUE(scene.drip->body->is_animating("Path"));
+  ASSERT_TRUE(slot.layer);
+  EXPECT_EQ(slot.layer->key, "Picker");
+  EXPECT_TRUE(std::ranges::any_of(s.app.hit_regions, [&](const HitRegion& r) {
+    return inside(r.rect, picker) && r.rect.y > picker.y;
+  })) << "the picker's rows are click targets in window units";
+  s.settle();
+  EXPECT_EQ(slot.geometry->size(), (Vec2{picker.w, picker.h}));
+
+  // The command cleared while the chat stays open: the drop drips back in.
+  s.app.input_text = {"", 0, false};
+  refresh_island(s.app);
+  EXPECT_TRUE(scene.drip->body->is_animating("Path"));
+  s.settle();
+  EXPECT_EQ(slot.geometry->size(), (Vec2{0, 0}));
+}
+
+TEST(IslandFrame, ScaleChangesLayOutAfreshOnlyBeyondAThousandth) {
+  Screen s;
+  expand_island(s.app);
+  take_work_area(s.app, {0, 0, 1920, 1079, 1.0005f});
+  EXPECT_TRUE(s.app.last_frame);
+  take_work_area(s.app, {0, 0, 1920, 1079, 1.5f});
+  EXPECT_FALSE(s.app.last_frame);
+  EXPECT_TRUE(s.app.chip_kinds.empty());
+  EXPECT_FLOAT_EQ(s.app.scene->scale, 1.5f);
+  EXPECT_FLOAT_EQ(s.app.work_height, 1079 / 1.5f);
+  refresh_island(s.app);
+  EXPECT_FALSE(s.pill_moving()) << "after a scale change everything is set at once";
+}
+
+TEST(IslandHover, RestingOnTheSliverOpensHome) {
+  Screen s;
+  refresh_island(s.app);
+  s.app.hovering = true;
+  const RectF r = s.rect();
+  auto rest_at = [&](float x, float y) {
+    s.host->cursor = ScreenPoint{static_cast<int32_t>(x), static_cast<int32_t>(y)};
+    open_island_on_hover(s.app);
+  };
+
+  s.app.hover_blocked = true;  // just dropped there
+  rest_at(r.x + 10, r.y + 2);
+  EXPECT_EQ(s.app.mode, IslandMode::Sliver);
+  s.app.hover_blocked = false;
+
+  s.app.hover_tracking = true;
+  rest_at(r.x - 200, r.y + 300);  // off the island
+  EXPECT_EQ(s.app.mode, IslandMode::Sliver);
+  EXPECT_FALSE(s.app.hover_tracking) << "the next move arms the hover again";
+
+  s.app.last_collapse_at = s.host->now() - std::chrono::milliseconds(180);
+  rest_at(r.x + 10, r.y + 2);
+  EXPECT_EQ(s.app.mode, IslandMode::Sliver);
+  EXPECT_EQ(s.host->armed[kHoverOpenTimer], 320u) << "tries again when the 500 ms are over";
+
+  s.host->advance(std::chrono::milliseconds(320));
+  on_island_timer(s.app, kHoverOpenTimer);
+  EXPECT_EQ(s.app.mode, IslandMode::Home);
+  EXPECT_EQ(s.host->armed.count(kHoverOpenTimer), 0u);
+}
+
+TEST(IslandTimers, DialSpinEndOpensThePanelUnderTheDial) {
+  Screen s(Dock::at_corner(0));
+  expand_island(s.app);
+  ASSERT_TRUE(s.app.dial_rotation);
+  const size_t n = s.app.dial_items.size();
+  // The dial came to rest one step on: the item after Home is at the start.
+  const int32_t rotation = *s.app.dial_rotation - 1;
+  s.app.dial_rotation = rotation;
+  s.app.dial_spin = DialSpin{};
+  on_island_timer(s.app, kDialSpinTimer);
+  EXPECT_FALSE(s.app.dial_spin);
+  EXPECT_EQ(s.host->armed[kDialOpenTimer], 160u);
+  on_island_timer(s.app, kDialOpenTimer);
+  const auto index = static_cast<size_t>(((-static_cast<int64_t>(rotation)) % static_cast<int64_t>(n) + n) % n);
+  EXPECT_EQ(choose_island_view(s.app).kind, s.app.dial_items[index]);
+}
+
+}  // namespace
+}  // namespace velka

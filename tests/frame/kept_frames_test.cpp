@@ -1,0 +1,169 @@
+// The island's frames as the window makes them from kept rasters: the App on
+// the recording host with its timers fired at their times, each frame
+// planned and put together from rasters (painted here by a stand-in for
+// the device that fills each raster with one colour) or, when that cannot
+// be, drawn on a recording canvas, as the layered window does under Wine.
+
+#include <gtest/gtest.h>
+
+#include "app/island_modes.h"
+#include "app/placement.h"
+#include "app/refresh.h"
+#include "comp/raster_frames.h"
+#include "comp/scene_frame.h"
+#include "gfx/fixed_text.h"
+#include "gfx/recording_canvas.h"
+#include "support/island_fixture.h"
+
+namespace velka {
+namespace {
+
+constexpr float kWidth = 1920, kHeight = 1079;
+
+// The window's side of a frame, as the layered window plans and draws it.
+class KeptTarget final : public WindowTarget {
+ public:
+  CompResult present(IslandScene& scene) override {
+    const RectF damage = frames.prepare(scene, kWidth, kHeight);
+    const RasterFrames::Plan plan = rasters.plan(*scene.compositor, frames.prepared(), damage);
+    last_area = plan.area;
+    last_at_rest = plan.at_rest;
+    if (!(plan.area.w > 0) || !(plan.area.h > 0)) return {};
+    last_from_rasters = rasters.draw(frames.prepared(), plan.area, {}, pixels.data(), static_cast<size_t>(kWidth),
+                                     [](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
+                                       blocks.clear();
+                                       for (const RasterJob& j : jobs) {
+                                         PixelBlock b;
+                                         b.width = j.width;
+                                         b.height = j.height;
+                                         b.pixels.assign(size_t{j.width} * j.height, 0xff808080u);
+                                         blocks.push_back(std::move(b));
+                                       }
+                                       return true;
+                                     },
+                                     plan.at_rest);
+    if (last_from_rasters) {
+      ++from_rasters;
+      frames.drawn();
+    } else {
+      ++through_canvas;
+      canvas.reset();
+      frames.draw(canvas, plan.area);
+    }
+    return {};
+  }
+  bool settling() const override { return rasters.settling(); }
+
+  SceneFrames frames;
+  RasterFrames rasters;
+  RecordingCanvas canvas;
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<size_t>(kWidth * kHeight), 0);
+  int from_rasters = 0, through_canvas = 0;
+  RectF last_area;
+  bool last_at_rest = false, last_from_rasters = false;
+};
+
+struct KeptIsland : test::Island {
+  explicit KeptIsland(Dock dock) {
+    auto made = comp_init(std::make_shared<FixedTypesetter>(), 1.0f);
+    EXPECT_TRUE(made.has_value());
+    app.scene = std::move(*made);
+    app.scene->compositor->set_clock(
+        [h = host.get()] { return std::chrono::duration<double>(h->mono.time_since_epoch()).count(); });
+    app.scene->window_target = target;
+    app.dock = dock;
+    take_work_area(app, {0, 0, 1920, 1079, 1.0f});
+  }
+  test::FrameCount live(double seconds) {
+    return test::run_island_timers(app, *host, seconds, [this] {
+      (void)target->present(*app.scene);
+      return target->last_area;
+    });
+  }
+  void count_from_now() { target->from_rasters = target->through_canvas = 0; }
+  bool frame_timer_armed() const { return host->armed.contains(kFrameTimer); }
+
+  std::shared_ptr<KeptTarget> target = std::make_shared<KeptTarget>();
+};
+
+TEST(KeptFrames, TheDialLeftOpenIsPutTogetherFromKeptRasters) {
+  KeptIsland s(Dock::at_corner(0));
+  refresh_island(s.app);
+  expand_island(s.app);
+  ASSERT_TRUE(s.app.scene->dial && s.app.scene->dial->shown);
+  s.live(1.6);  // its springs and fade are over; the comets and the ornament turn on
+  s.count_from_now();
+  const test::FrameCount second = s.live(1.5);
+  EXPECT_GE(second.drawn, 30 * 1.5) << "the comets turn smoothly";
+  EXPECT_EQ(s.target->through_canvas, 0) << "every frame of the open dial comes from kept rasters";
+  EXPECT_EQ(s.target->from_rasters, second.drawn - second.empty);
+  EXPECT_GT(s.target->rasters.sampled(), 0u) << "the comets are sampled as they turn";
+}
+
+// Planning a frame from kept rasters asks the frame clock whether anything
+// still moves: that must reuse the tick's walk of the tree, or the idle
+// corner's ring pays for a second walk every frame.
+TEST(KeptFrames, PlanningAKeptFrameWalksTheTreeNoMoreThanTheTick) {
+  struct Case {
+    const char* what;
+    void (*run)(App&);
+  } cases[] = {
+      {"the idle corner disc", [](App& a) { refresh_island(a); }},
+      {"the dial left open", [](App& a) {
+         refresh_island(a);
+         expand_island(a);
+       }},
+  };
+  for (const Case& c : cases) {
+    KeptIsland s(Dock::at_corner(0));
+    c.run(s.app);
+    s.live(0.5);
+    const Compositor& clock = *s.app.scene->compositor;
+    const uint64_t w0 = clock.walks();
+    const test::FrameCount n = s.live(1);
+    ASSERT_GT(n.drawn, 20) << c.what << ": it keeps moving";
+    EXPECT_GT(s.target->from_rasters, 0) << c.what;
+    EXPECT_LE(clock.walks() - w0, static_cast<uint64_t>(n.drawn) + 2) << c.what << ": one walk of the tree a frame";
+  }
+}
+
+TEST(KeptFrames, ATransitionEndsDrawnExactly) {
+  struct Case {
+    const char* what;
+    Dock dock;
+    void (*run)(App&);
+    bool kept;  // whether frames of it come from kept rasters
+  } cases[] = {
+      {"the sliver's entrance", Dock::edge(Dock::Kind::Top, 0.5f), [](App& a) { refresh_island(a); }, true},
+      {"the corner disc's entrance", Dock::at_corner(0), [](App& a) { refresh_island(a); }, true},
+      {"Home opening", Dock::edge(Dock::Kind::Top, 0.5f), [](App& a) {
+         refresh_island(a);
+         expand_island(a);
+       }, false},
+      {"Home opening and closing", Dock::edge(Dock::Kind::Top, 0.5f), [](App& a) {
+         refresh_island(a);
+         expand_island(a);
+         collapse_island(a);
+       }, true},
+  };
+  for (const Case& c : cases) {
+    KeptIsland s(c.dock);
+    c.run(s.app);
+    s.live(6);
+    if (c.kept) {
+      EXPECT_GT(s.target->from_rasters, 0) << c.what << ": frames of it come from kept rasters";
+    }
+    const bool endless = c.dock.kind == Dock::Kind::Corner;  // the ring turns on
+    if (!endless) {
+      EXPECT_FALSE(s.target->last_from_rasters) << c.what << ": the last frame is drawn exactly";
+      EXPECT_TRUE(s.target->last_at_rest) << c.what;
+      EXPECT_FALSE(s.target->rasters.settling()) << c.what << ": nothing put together is left soft";
+      EXPECT_FALSE(s.frame_timer_armed()) << c.what << ": and the frame clock stops";
+    } else {
+      EXPECT_TRUE(s.target->last_from_rasters) << c.what;
+    }
+  }
+}
+
+}  // namespace
+}  // namespace velka

@@ -1,0 +1,172 @@
+// The plan client: the addresses, the reading of a plan reply and the done
+// mark's request and answers, over a scripted HTTP function.
+#include "today/plan_client.h"
+
+#include <gtest/gtest.h>
+
+namespace velka {
+namespace {
+
+struct Sent {
+  std::string method, url;
+  std::vector<HttpHeader> headers;
+  std::optional<std::string> body;
+  uint32_t timeout = 0;
+};
+
+// Answers every request with the reply given, recording what was sent.
+struct Script {
+  std::optional<HttpResponse> reply;
+  std::vector<Sent> sent;
+  PlannerHttp http() {
+    return [this](std::string_view method, std::string_view url, const std::vector<HttpHeader>& headers,
+                  const std::optional<std::string>& body, uint32_t timeout) {
+      sent.push_back({std::string(method), std::string(url), headers, body, timeout});
+      return reply;
+    };
+  }
+};
+
+HttpResponse status(uint32_t code, std::string body = "") {
+  HttpResponse r;
+  r.status = code;
+  r.body = std::move(body);
+  return r;
+}
+
+const char* kReply = R"({
+  "today": "2026-12-14",
+  "assignments": [
+    {"id": "a1", "title": "Essay outline", "subjectMarker": "EN", "subjectName": "English", "dueDate": "2026-12-15"},
+    {"id": "a2", "title": "Problem set", "subjectMarker": "MA", "subjectName": "Maths", "dueDate": "2026-12-16"},
+    {"id": "a3", "title": "Lab notes", "dueDate": "2026-12-15T20:00"},
+    {"id": "a4", "title": 7, "dueDate": "2026-12-01"},
+    "not an object"
+  ],
+  "plan": {"days": [
+    {"date": "2026-12-13", "blocks": [{"key": "old", "assignmentId": "a1", "minutes": 10}]},
+    "skipped",
+    {"date": "2026-12-14", "blocks": [
+      {"key": "k1", "assignmentId": "a1", "start": "16:00", "end": "16:45", "minutes": 45, "status": "done"},
+      {"key": "k2", "assignmentId": "a2", "minutes": 30.0, "status": "Done"},
+      {"key": "k3", "assignmentId": "a3", "minutes": -5},
+      {"key": "k4", "assignmentId": "nope", "minutes": 20},
+      {"key": "k5", "minutes": 20},
+      {"key": 9, "assignmentId": "a4", "minutes": 4294967296},
+      "junk"
+    ]}
+  ]},
+  "extra": true
+})";
+
+TEST(PlanClient, Addresses) {
+  EXPECT_EQ(plan_request_url("http://127.0.0.1:8765///"), "http://127.0.0.1:8765/api/plan");
+  EXPECT_EQ(plan_request_url("https://plan.example/base"), "https://plan.example/base/api/plan");
+  EXPECT_EQ(plan_request_url(""), std::nullopt);
+  EXPECT_EQ(plan_request_url("  \t"), std::nullopt);
+  // One path segment whatever the key holds: a space is %20, a slash %2F.
+  EXPECT_EQ(block_done_url("http://h", "a b/c+d~é"), "http://h/api/blocks/a%20b%2Fc%2Bd~%C3%A9/done");
+  EXPECT_EQ(block_done_url("http://h", "../x"), "http://h/api/blocks/..%2Fx/done");
+}
+
+TEST(PlanClient, ReadsTodaysBlocks) {
+  auto blocks = read_plan_reply(kReply);
+  ASSERT_TRUE(blocks);
+  ASSERT_EQ(blocks->size(), 5u);  // k5 has no assignment id, "junk" is not an object
+  const PlanBlock& k1 = (*blocks)[0];
+  EXPECT_EQ(k1, (PlanBlock{"k1", "Essay outline", "EN", "English", "16:00", "16:45", 45, true, true}));
+  const PlanBlock& k2 = (*blocks)[1];
+  EXPECT_EQ(k2.minutes, 0u);   // 30.0 is not an integer
+  EXPECT_FALSE(k2.done);       // "Done" is not "done"
+  EXPECT_FALSE(k2.due_soon);   // due the day after tomorrow
+  EXPECT_EQ(k2.start, std::nullopt);
+  EXPECT_EQ((*blocks)[2].minutes, 0u);  // negative
+  EXPECT_FALSE((*blocks)[2].due_soon);  // a due date with a time of day does not read
+  EXPECT_EQ((*blocks)[2].subject_name, "");
+  const PlanBlock& k4 = (*blocks)[3];
+  EXPECT_EQ(k4.title, "Homework");  // no such assignment
+  EXPECT_EQ(k4.subject_marker, "");
+  EXPECT_FALSE(k4.due_soon);
+  const PlanBlock& last = (*blocks)[4];
+  EXPECT_EQ(last.key, "");            // a number is not a key
+  EXPECT_EQ(last.title, "Homework");  // a number is not a title
+  EXPECT_EQ(last.minutes, 0u);        // past 32 bits
+  EXPECT_TRUE(last.due_soon);         // long overdue
+}
+
+TEST(PlanClient, RepliesThatGiveNoPlan) {
+  const char* cases[] = {
+      "",
+      "not json",
+      "[]",
+      R"({"today": 20261214, "assignments": [], "plan": {"days": []}})",
+      R"({"today": "2026-12-14", "plan": {"days": [{"date": "2026-12-14", "blocks": []}]}})",
+      R"({"today": "2026-12-14", "assignments": [], "plan": {"days": [{"date": "2026-12-13", "blocks": []}]}})",
+      R"({"today": "2026-12-14", "assignments": [], "plan": {"days": [{"date": "2026-12-14", "blocks": {}}]}})",
+      R"({"today": "2026-12-14", "assignments": [], "plan": []})",
+      R"({"today": "2026-12-14", "assignments": []})",
+  };
+  for (const char* body : cases) EXPECT_EQ(read_plan_reply(body), std::nullopt) << body;
+  // An empty day is a plan with no blocks.
+  auto empty =
+      read_plan_reply(R"({"today": "x", "assignments": [], "plan": {"days": [{"date": "x", "blocks": []}]}})");
+  ASSERT_TRUE(empty);
+  EXPECT_TRUE(empty->empty());
+}
+
+TEST(PlanClient, FetchTakesOnlyAWhole200) {
+  Script s;
+  s.reply = status(200, kReply);
+  auto blocks = fetch_plan("http://127.0.0.1:8765/api/plan", s.http());
+  ASSERT_TRUE(blocks);
+  EXPECT_EQ(blocks->size(), 5u);
+  ASSERT_EQ(s.sent.size(), 1u);
+  EXPECT_EQ(s.sent[0].method, "GET");
+  EXPECT_TRUE(s.sent[0].headers.empty());  // no key with the plan
+  EXPECT_EQ(s.sent[0].timeout, 4000u);
+  s.reply->incomplete = true;
+  EXPECT_EQ(fetch_plan("http://127.0.0.1:8765/api/plan", s.http()), std::nullopt);
+  s.reply = status(500, kReply);
+  EXPECT_EQ(fetch_plan("http://127.0.0.1:8765/api/plan", s.http()), std::nullopt);
+  s.reply.reset();
+  EXPECT_EQ(fetch_plan("http://127.0.0.1:8765/api/plan", s.http()), std::nullopt);
+}
+
+TEST(PlanClient, DoneMarkAnswers) {
+  struct Case {
+    std::optional<uint32_t> status;  // none: no reply
+    std::optional<std::string_view> error;
+  };
+  const Case cases[] = {
+      {200, std::nullopt}, {401, kPlannerKeyRefused},  {409, kBlockGone},       {503, kPlannerHasNoKey},
+      {500, kBlockNotMarked}, {404, kBlockNotMarked}, {std::nullopt, kPlannerNotRunning},
+  };
+  for (const Case& c : cases) {
+    Script s;
+    if (c.status) s.reply = status(*c.status);
+    auto error = send_block_done("http://127.0.0.1:8765/api/blocks/k/done", std::string("secret"), s.http());
+    EXPECT_EQ(error, c.error ? std::optional<std::string>(*c.error) : std::nullopt) << c.status.value_or(0);
+    ASSERT_EQ(s.sent.size(), 1u);
+    EXPECT_EQ(s.sent[0].method, "POST");
+    EXPECT_EQ(s.sent[0].headers, (std::vector<HttpHeader>{{"Authorization", "Bearer secret"}}));
+    EXPECT_EQ(s.sent[0].body, std::nullopt);
+    EXPECT_EQ(s.sent[0].timeout, 4000u);
+  }
+}
+
+TEST(PlanClient, TheKeyNeverTravelsInTheClearOrMissing) {
+  Script s;
+  s.reply = status(200);
+  EXPECT_EQ(send_block_done("http://127.0.0.1:1/api/blocks/k/done", std::nullopt, s.http()), kNoPlannerKey);
+  EXPECT_EQ(send_block_done("http://planner.example/api/blocks/k/done", std::string("k"), s.http()),
+            kPlannerInTheClear);
+  EXPECT_EQ(send_block_done("http://192.168.1.5:8765/api/blocks/k/done", std::string("k"), s.http()),
+            kPlannerInTheClear);
+  EXPECT_TRUE(s.sent.empty());
+  EXPECT_EQ(send_block_done("https://planner.example/api/blocks/k/done", std::string("k"), s.http()), std::nullopt);
+  EXPECT_EQ(send_block_done("http://localhost:8765/api/blocks/k/done", std::string("k"), s.http()), std::nullopt);
+  EXPECT_EQ(s.sent.size(), 2u);
+}
+
+}  // namespace
+}  // namespace velka
