@@ -60,6 +60,36 @@ void note_loss(bool* lost) {
   if (lost) *lost = true;
 }
 
+// The file's value when it reads as the kind the file holds (an array or an
+// object), with anything reading it left behind noted as lost; none when
+// there is no file or nothing of that kind in it.
+std::optional<json::Value> read_state_of_kind(std::optional<std::string_view> bytes, bool object, bool* lost) {
+  bool damaged = false;
+  auto value = parse_state(bytes, &damaged);
+  if (!value || (object ? !value->is_object() : !value->is_array())) {
+    if (bytes) note_loss(lost);
+    return std::nullopt;
+  }
+  if (damaged) note_loss(lost);
+  return value;
+}
+
+// Each element of an array file through `take`; an element it refuses is
+// lost, the rest stay.
+template <class T, class Take>
+std::vector<T> read_array_state(std::optional<std::string_view> bytes, bool* lost, Take take) {
+  std::vector<T> out;
+  auto value = read_state_of_kind(bytes, false, lost);
+  if (!value) return out;
+  for (const auto& element : value->as_array()) {
+    if (std::optional<T> item = take(element))
+      out.push_back(std::move(*item));
+    else
+      note_loss(lost);
+  }
+  return out;
+}
+
 // Reads the file with the reader; what the reader left behind is kept aside.
 template <class Read>
 auto load_keeping_aside(const std::filesystem::path& path, Read read) {
@@ -97,21 +127,10 @@ std::optional<ClipItem> read_clip_item(const json::Value& element) {
 }  // namespace
 
 std::vector<std::string> read_warnings_off(std::optional<std::string_view> bytes, bool* lost) {
-  bool damaged = false;
-  auto value = parse_state(bytes, &damaged);
-  if (!value || !value->is_array()) {
-    if (bytes) note_loss(lost);
-    return {};
-  }
-  if (damaged) note_loss(lost);
-  std::vector<std::string> keys;
-  for (const auto& element : value->as_array()) {
-    if (element.is_string())
-      keys.push_back(element.as_string());
-    else
-      note_loss(lost);
-  }
-  return keys;
+  return read_array_state<std::string>(bytes, lost, [](const json::Value& element) -> std::optional<std::string> {
+    if (!element.is_string()) return std::nullopt;
+    return element.as_string();
+  });
 }
 
 std::vector<std::string> load_warnings_off(const std::filesystem::path& path) {
@@ -119,14 +138,9 @@ std::vector<std::string> load_warnings_off(const std::filesystem::path& path) {
 }
 
 std::map<std::string, std::string> read_urgent_dismissed(std::optional<std::string_view> bytes, bool* lost) {
-  bool damaged = false;
-  auto value = parse_state(bytes, &damaged);
-  if (!value || !value->is_object()) {
-    if (bytes) note_loss(lost);
-    return {};
-  }
-  if (damaged) note_loss(lost);
   std::map<std::string, std::string> dismissed;
+  auto value = read_state_of_kind(bytes, true, lost);
+  if (!value) return dismissed;
   for (const auto& [id, when] : value->as_object()) {
     if (when.is_string())
       dismissed[id] = when.as_string();
@@ -148,21 +162,7 @@ void drop_expired_dismissals(std::map<std::string, std::string>& dismissed, int6
 }
 
 std::vector<ClipItem> read_clipboard_items(std::optional<std::string_view> bytes, bool* lost) {
-  bool damaged = false;
-  auto value = parse_state(bytes, &damaged);
-  if (!value || !value->is_array()) {
-    if (bytes) note_loss(lost);
-    return {};
-  }
-  if (damaged) note_loss(lost);
-  std::vector<ClipItem> items;
-  for (const auto& element : value->as_array()) {
-    if (auto item = read_clip_item(element))
-      items.push_back(std::move(*item));
-    else
-      note_loss(lost);
-  }
-  return items;
+  return read_array_state<ClipItem>(bytes, lost, read_clip_item);
 }
 
 std::vector<ClipItem> load_clipboard_items(const std::filesystem::path& path) {
