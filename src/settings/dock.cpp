@@ -3,6 +3,8 @@
 #include <array>
 #include <cmath>
 
+#include "json/record_engine.h"
+
 namespace velka {
 
 namespace {
@@ -45,19 +47,33 @@ json::Result<uint8_t> read_corner(json::Reader& r) {
   return std::unexpected(r.error_here(std::string("invalid type: ") + json::kind_name(*kind) + ", expected a corner"));
 }
 
+// The float variant's place: both fractions required.
+struct FloatPlace {
+  float x = 0, y = 0;
+};
+
+}  // namespace
+
+}  // namespace velka
+
+namespace velka::json::engine {
+
+template <>
+struct Table<FloatPlace> {
+  static constexpr std::string_view name = "variant Dock::Float";
+  static constexpr auto fields = std::tuple{required("x", &FloatPlace::x), required("y", &FloatPlace::y)};
+};
+
+}  // namespace velka::json::engine
+
+namespace velka {
+
+namespace {
+
 json::Result<Dock> read_float(json::Reader& r) {
-  static constexpr std::string_view kKeys[] = {"x", "y"};
-  float v[2] = {0, 0};
-  auto seen = json::read_record(r, kKeys, "struct variant Dock::Float", [&](size_t field) -> json::Result<void> {
-    auto f = r.read_f32();
-    if (!f) return std::unexpected(f.error());
-    v[field] = *f;
-    return {};
-  });
-  if (!seen) return std::unexpected(seen.error());
-  for (size_t i = 0; i < 2; ++i)
-    if (!(*seen)[i]) return std::unexpected(json::missing_field(r, kKeys[i]));
-  return Dock::floating(v[0], v[1]);
+  FloatPlace place;
+  if (auto read = json::engine::read_into(r, place); !read) return std::unexpected(read.error());
+  return Dock::floating(place.x, place.y);
 }
 
 json::Value float_value(float f) {
