@@ -12,19 +12,8 @@ namespace velka {
 namespace engine = json::engine;
 
 json::Result<void> read_into(json::Reader& r, SongFate& out) { return visit_song_fate(r, out); }
-json::Result<void> read_into(json::Reader& r, When& out) { return read_when(r, out); }
 
 void write_value(json::Writer& w, SongFate fate) { w.string(kSongFateNames[static_cast<size_t>(fate) & 3]); }
-void write_value(json::Writer& w, const When& when) {
-  w.begin_object();
-  w.key("day");
-  w.unsigned_integer(when.day);
-  w.key("hour");
-  w.unsigned_integer(when.hour);
-  w.key("minute");
-  w.unsigned_integer(when.minute);
-  w.end_object();
-}
 
 namespace {
 
@@ -63,17 +52,7 @@ json::Result<void> visit_song_fate(json::Reader& r, SongFate& out) {
   return {};
 }
 
-json::Result<void> read_when(json::Reader& r, When& out) {
-  static constexpr std::array<std::string_view, 3> keys = {"day", "hour", "minute"};
-  When when;
-  uint8_t* parts[3] = {&when.day, &when.hour, &when.minute};
-  auto seen = json::read_record(r, keys, "struct When", [&](size_t i) { return engine::read_into(r, *parts[i]); });
-  if (!seen) return std::unexpected(seen.error());
-  for (size_t i = 0; i < keys.size(); ++i)
-    if (i >= seen->size() || !(*seen)[i]) return std::unexpected(json::missing_field(r, keys[i]));
-  out = when;
-  return {};
-}
+json::Result<void> read_when(json::Reader& r, When& out) { return engine::read_into(r, out); }
 
 json::Result<void> read_mood_history_record(json::Reader& r, Record& out) { return engine::read_into(r, out); }
 json::Result<void> read_heard_song(json::Reader& r, Heard& out) { return engine::read_into(r, out); }

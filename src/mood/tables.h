@@ -12,12 +12,9 @@
 
 namespace velka {
 
-// The kinds the engine does not know: a fate by its name (or {"Name":null}),
-// and a When, whose three keys are all required.
+// The kind the engine does not know: a fate by its name (or {"Name":null}).
 json::Result<void> read_into(json::Reader& reader, SongFate& out);
-json::Result<void> read_into(json::Reader& reader, When& out);
 void write_value(json::Writer& writer, SongFate fate);
-void write_value(json::Writer& writer, const When& when);
 
 struct HistoryFile {
   std::vector<Record> lists;
@@ -28,6 +25,17 @@ struct HistoryFile {
 namespace velka::json::engine {
 
 // clang-format off
+// A moment of the week is whole or refused: all three keys are required.
+template <>
+struct Table<When> {
+  static constexpr std::string_view name = "When";
+  static constexpr auto fields = std::tuple{
+      required("day", &When::day),
+      required("hour", &When::hour),
+      required("minute", &When::minute),
+  };
+};
+
 template <>
 struct Table<ReplyTrack> {
   static constexpr std::string_view name = "ReplyTrack";

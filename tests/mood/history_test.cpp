@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
 
 #include "support/support.h"
 
@@ -21,6 +22,40 @@ Record sample_record() {
              {"Blue Hour", "A", 12, 0.1f, 0.0f, SongFate::Unheard, false}};
   r.verdict = true;
   return r;
+}
+
+// A moment of the week is read whole or not at all: the three keys, in
+// either order or as an array of exactly three, each a small count.
+TEST(MoodHistoryFile, AMomentOfTheWeekIsWholeOrRefused) {
+  struct Case {
+    const char* text;
+    std::optional<When> read;
+  };
+  const Case cases[] = {
+      {R"({"day":4,"hour":18,"minute":5})", When{4, 18, 5}},
+      {R"({"minute":5,"day":4,"hour":18})", When{4, 18, 5}},
+      {R"({"day":4,"hour":18,"minute":5,"extra":1})", When{4, 18, 5}},
+      {"[4,18,5]", When{4, 18, 5}},
+      {R"({"day":4,"hour":18})", std::nullopt},
+      {R"({"hour":18,"minute":5})", std::nullopt},
+      {"{}", std::nullopt},
+      {"[4,18]", std::nullopt},
+      {"[4,18,5,1]", std::nullopt},
+      {R"({"day":4,"hour":18,"minute":5,"day":3})", std::nullopt},
+      {R"({"day":4,"hour":"18","minute":5})", std::nullopt},
+      {R"({"day":4,"hour":18,"minute":256})", std::nullopt},
+      {R"({"day":-1,"hour":18,"minute":5})", std::nullopt},
+      {"null", std::nullopt},
+  };
+  for (const Case& c : cases) {
+    json::Reader reader(c.text);
+    When when{9, 9, 9};
+    auto result = read_when(reader, when);
+    EXPECT_EQ(result.has_value(), c.read.has_value()) << c.text;
+    if (c.read && result) {
+      EXPECT_EQ(when, *c.read) << c.text;
+    }
+  }
 }
 
 TEST(MoodHistoryFile, RoundTripsEveryField) {
