@@ -45,6 +45,14 @@ bool no_area(const CompositionGeometry* g) {
   return r && !r->is_animating("Size") && !(r->size().x > 0) && !(r->size().y > 0);
 }
 
+// A clip to a rounded rectangle with no width or no height that is not
+// growing (a collapsed bubble's card) lets nothing under it show.
+bool clips_everything(const Visual& v) {
+  if (!v.clip) return false;
+  const auto* r = dynamic_cast<const CompositionRoundedRectangleGeometry*>(v.clip->geometry().get());
+  return r && !r->is_animating("Size") && (!(r->size().x > 0) || !(r->size().y > 0));
+}
+
 float largest_step(const Value& a, const Value& b, int from, int to) {
   float d = 0;
   for (int i = from; i < std::min<int>(to, a.width); ++i) d = std::max(d, std::fabs(a.v[i] - b.v[i]));
@@ -92,6 +100,7 @@ struct FrameDue {
   void visit(const Visual& v, float px, Vec2 parent_size) {
     if (!v.is_visible()) return;
     if (!(v.opacity() > 0) && !v.is_animating("Opacity")) return;
+    if (clips_everything(v)) return;
     const Vec2 size = v.resolved_size(parent_size);
     seen[&v] = Seen{Kind::Visual, px, size};
     note_reads(v);

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include "comp/island_scene.h"
+#include "comp/shape_slots.h"
 #include "gfx/fixed_text.h"
 
 namespace velka {
@@ -17,6 +18,9 @@ class ClockedScene : public testing::Test {
     ASSERT_TRUE(made.has_value()) << made.error().message;
     scene = std::move(*made);
     scene.compositor->set_clock([this] { return now; });
+    // As every island and watch window frame does before anything under the
+    // pill shows: a pill of no size clips away all that layer_root holds.
+    ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {0, 0, 640, 520}, 0, {}, 0).has_value());
   }
   void at(double t) {
     now = t;

@@ -7,6 +7,7 @@
 #include "clocked_scene.h"
 #include "comp/dial.h"
 #include "comp/scene_frame.h"
+#include "comp/shape_slots.h"
 #include "gfx/recording_canvas.h"
 
 namespace velka {
@@ -16,12 +17,17 @@ class HiddenTick : public ClockedScene {
  protected:
   void SetUp() override { make(1.0f, 100); }
 
-  // A holder in the tree with a sprite whose Offset.X follows "f.X" by
-  // expression and whose Opacity fades linearly from 1 to 0 over 10 s.
-  void build() {
+  // A holder in the tree (in layer_root, or in card `slot`'s container)
+  // with a sprite whose Offset.X follows "f.X" by expression and whose
+  // Opacity fades linearly from 1 to 0 over 10 s.
+  void build(std::optional<uint32_t> slot = std::nullopt) {
     Compositor& c = *scene.compositor;
     holder = c.create_container_visual();
-    ASSERT_TRUE(scene.layer_root->children().insert_at_top(holder).has_value());
+    if (slot) {
+      ASSERT_TRUE(comp_slot_visual(slot, scene, holder).has_value());
+    } else {
+      ASSERT_TRUE(scene.layer_root->children().insert_at_top(holder).has_value());
+    }
     follower = c.create_sprite_visual();
     follower->brush = c.create_color_brush({1, 1, 1, 1});
     follower->set_size({20, 20});
@@ -78,6 +84,41 @@ TEST_F(HiddenTick, HiddenSubtreesWaitAndResumeAtTheirOwnTime) {
     at(now + 6);
     EXPECT_FLOAT_EQ(follower->opacity(), 0) << c.what;
     EXPECT_FALSE(follower->is_animating("Opacity")) << c.what << ": and it ends";
+  }
+}
+
+// A card shrunk to nothing (a collapsed bubble, the pill before it first
+// grows) clips away all it holds; what it holds waits until the card grows
+// again, and follows from the growth's first frame.
+TEST_F(HiddenTick, WhatACollapsedCardHoldsWaitsUntilItGrows) {
+  const SpringParams spring{true, 0.3f, 0.8f};
+  for (const std::optional<uint32_t> slot : {std::optional<uint32_t>{2}, std::optional<uint32_t>{}}) {
+    const char* what = slot ? "a bubble's card" : "the pill";
+    SetUp();
+    ASSERT_TRUE(comp_set_rounded_rect(scene, slot, {10, 10, 40, 30}, 8, spring, 0).has_value());
+    build(slot);
+    at(now + 2);
+    EXPECT_FLOAT_EQ(x(), 10) << what << ": shown, it follows";
+    ASSERT_TRUE(comp_set_rounded_rect(scene, slot, {30, 25, 0, 0}, 8, spring, 0).has_value());
+    f->insert_scalar("X", 6);
+    at(now + 0.05);
+    EXPECT_FLOAT_EQ(x(), 12) << what << ": it follows while its card shrinks";
+    at(now + 2);
+    const uint64_t before = scene.compositor->evaluations();
+    f->insert_scalar("X", 7);
+    at(now + 1);
+    EXPECT_FLOAT_EQ(x(), 12) << what << ": collapsed, its expression is not evaluated";
+    EXPECT_GT(follower->opacity(), 0.5f) << what << ": nor its fade";
+    EXPECT_EQ(scene.compositor->evaluations(), before) << what << ": nothing is evaluated";
+    EXPECT_EQ(scene.compositor->next_frame_time(), std::nullopt) << what << ": and no frame is asked for";
+    // A card of no width but some height clips everything away as well.
+    ASSERT_TRUE(comp_set_rounded_rect(scene, slot, {30, 25, 0, 30}, 8, {}, 0).has_value());
+    at(now + 1);
+    EXPECT_FLOAT_EQ(x(), 12) << what;
+    ASSERT_TRUE(comp_set_rounded_rect(scene, slot, {10, 10, 40, 30}, 8, spring, 150).has_value());
+    at(now + 0.05);
+    EXPECT_FLOAT_EQ(x(), 14) << what << ": the card is about to grow, so it follows again";
+    EXPECT_NEAR(follower->opacity(), 1 - (now - 100) / 10, 1e-3) << what << ": its fade at its own time";
   }
 }
 

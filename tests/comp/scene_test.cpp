@@ -30,6 +30,11 @@ class Scene : public testing::Test {
     now = t;
     scene.compositor->tick();
   }
+  // The pill (or a numbered card) sized as a frame sizes it before anything
+  // it clips shows: a card of no size clips away all it holds.
+  void open_card(std::optional<uint32_t> slot = std::nullopt) {
+    ASSERT_TRUE(comp_set_rounded_rect(scene, slot, {0, 0, 640, 520}, 0, {}, 0).has_value());
+  }
   static void paint_word(void* env, Canvas& c) {
     auto* word = static_cast<const char*>(env);
     auto l = c.make_text_layout(word, TextStyle{}, TextAlign::Leading, 100, 20, false);
@@ -136,6 +141,7 @@ TEST_F(Scene, PillUsesTheMoveSpringAndInstantSetsAtOnce) {
 }
 
 TEST_F(Scene, SpringBuildersWriteTheirKeysAndDuration) {
+  open_card();
   Compositor& c = *scene.compositor;
   auto s = comp_spring_scalar(c, 1, 5, 0.3f, 1.0f);
   auto v3 = comp_spring_vector3(c, 1, {1, 2, 3}, 0.3f, 1.0f);
@@ -166,6 +172,7 @@ TEST_F(Scene, SpringBuildersWriteTheirKeysAndDuration) {
 }
 
 TEST_F(Scene, SlotLayerRepaintsWithinHalfAUnitAndReplacesBeyond) {
+  open_card(24);
   ASSERT_TRUE(comp_update_layer(scene, 24, "Picker", {10, 10, 300, 100}, 0, painter("one")).has_value());
   ASSERT_TRUE(scene.slots[24].layer.has_value());
   auto first = scene.slots[24].layer->sprite;
@@ -202,6 +209,7 @@ TEST_F(Scene, SlotLayerRepaintsWithinHalfAUnitAndReplacesBeyond) {
 }
 
 TEST_F(Scene, NamedLayersSwapRetireAndSweep) {
+  open_card();
   ASSERT_TRUE(comp_move_layer(scene, "Home", {0, 0, 200, 60}, painter("home")).has_value());
   ASSERT_EQ(scene.layers.size(), 1u);
   auto a = scene.layers[0].sprite;
@@ -237,6 +245,7 @@ TEST_F(Scene, NamedLayersSwapRetireAndSweep) {
 // while it is shown) keeps its sprite at full strength and shows the new
 // size at once; an entrance still under way carries on.
 TEST_F(Scene, NamedLayerThatOnlyChangesSizeGrowsInPlace) {
+  open_card();
   scene.transition_kind = static_cast<int32_t>(LayerTransition::Pop);
   ASSERT_TRUE(comp_move_layer(scene, "Chat", {0, 0, 520, 120}, painter("q")).has_value());
   auto sprite = scene.layers[0].sprite;
@@ -289,6 +298,7 @@ TEST_F(Scene, AFailedSwapLeavesNothingBehind) {
 }
 
 TEST_F(Scene, InstantModeSetsEverythingAtOnce) {
+  open_card();
   scene.instant = true;
   scene.transition_kind = static_cast<int32_t>(LayerTransition::Slide);
   scene.transition_amount = 1;
@@ -343,6 +353,7 @@ TEST_F(Scene, PopFollowsTheMotionScale) {
 }
 
 TEST_F(Scene, CaretMovesBetweenThePillAndSlot25) {
+  open_card();
   scene.scale = 1.5f;
   ASSERT_TRUE(comp_blink_caret(scene, RectF{10, 4, 0.3f, 20}, true).has_value());
   ASSERT_TRUE(scene.slot_caret);
@@ -365,6 +376,7 @@ TEST_F(Scene, CaretMovesBetweenThePillAndSlot25) {
 }
 
 TEST_F(Scene, BindingsImplicitAndTrim) {
+  open_card();
   std::vector<ScalarParam> none;
   auto half = comp_bind_expression(scene, "this.Target.Size * 0.5", none);
   ASSERT_TRUE(half.has_value());

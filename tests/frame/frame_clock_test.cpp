@@ -230,10 +230,13 @@ TEST(FrameClock, TheCornerDiscAfterItsDialCollapsedEvaluatesNoneOfTheHiddenDial)
   s.live(3);
   const auto [frames_after, evaluated_after, walks_after] = cost();
   EXPECT_NEAR(frames_after, frames, frames * 0.1 + 2) << "the ring turns as before";
-  // The dial's comets, chords and ornament and its bubbles' cards are not
-  // evaluated (all of them would cost seven times the ring's); the bubbles'
-  // glyph layers, clipped away by their collapsed cards, still are.
-  EXPECT_LE(evaluated_after, evaluated * 4) << "the hidden dial's expressions are not evaluated";
+  // Nothing of the collapsed dial is evaluated: not its comets, chords and
+  // ornament, not its bubbles' cards, and not the glyph layers those cards
+  // clip away to nothing (all of them would cost seven times the ring's).
+  // A frame costs what it cost before the dial opened.
+  EXPECT_LE(static_cast<double>(evaluated_after) / frames_after, 1.05 * static_cast<double>(evaluated) / frames)
+      << "the hidden dial's expressions are not evaluated: " << evaluated_after << " in " << frames_after
+      << " frames, against " << evaluated << " in " << frames << " before the dial opened";
   EXPECT_LE(walks_after, static_cast<uint64_t>(frames_after) + 2) << "one walk of the tree a frame";
   EXPECT_LE(walks, static_cast<uint64_t>(frames) + 2);
 }
