@@ -65,12 +65,32 @@ std::shared_ptr<CompositionColorBrush> colour_brush(Compositor& c, const Rgba& c
   return c.create_color_brush(platform_colour(colour));
 }
 
-// Track, comets and marker, as the dial visual's own shapes.
+// The widest comet row's half width, and a pixel of antialiasing.
+constexpr float kCometReach = kComet[0].width / 2 + 1;
+// The least opacity a window's pixel keeps (one 8-bit level).
+constexpr float kLeastAlpha = 1.0f / 255;
+
+// Bed, track, comets and marker, as the dial visual's own shapes.
 CompResult build_ring_ornaments(IslandScene& scene, DialState& dial, const Rgba& base, float marker) {
   Compositor& c = *scene.compositor;
   const float s = scene.scale;
   auto& shapes = dial.dial_visual->shapes;
   shapes.clear();
+
+  // Under everything that turns (the comets, the chords' star), a disc at
+  // the least opacity a pixel keeps: no eye sees it, and the window's
+  // transparent area stays the same from one frame to the next while they
+  // turn. A system that shapes a per-pixel-alpha window by its transparent
+  // pixels (Wine, with an X shape) then has no new area to expose and
+  // redraw at every frame. The island's window never takes the pointer, so
+  // what reaches the pointer is the input window's region all the same.
+  auto bed = c.create_ellipse_geometry();
+  if (auto ok = bind_to(scene, *bed, "Center", "Vector2(w.Cx, w.Cy)"); !ok) return ok;
+  const ScalarParam reach[] = {{"k", kCometReach * s}};
+  if (auto ok = bind_to(scene, *bed, "Radius", "Vector2(w.R + k, w.R + k)", reach); !ok) return ok;
+  auto bed_shape = c.create_sprite_shape(bed);
+  bed_shape->fill_brush = colour_brush(c, {0, 0, 0, kLeastAlpha});
+  shapes.push_back(std::move(bed_shape));
 
   auto track = comp_bind_ring_geometry(scene);
   if (!track) return std::unexpected(track.error());

@@ -2,6 +2,7 @@
 
 #include <cmath>
 #include <numbers>
+#include <set>
 
 #include "comp/dial.h"
 #include "comp/display_list.h"
@@ -66,8 +67,8 @@ TEST_F(Dial, AppearingGrowsOutOfTheDisc) {
   EXPECT_NEAR(w("R"), 104, 1e-3);
   EXPECT_NEAR(w("Angle"), 0, 1e-5);
   EXPECT_NEAR(d.dial_visual->opacity(), 1, 1e-6);
-  // Track, eight comet arcs and the marker dot; 6 bubbles give 9 chords.
-  EXPECT_EQ(d.dial_visual->shapes.size(), 1u + 8u + 1u);
+  // Bed, track, eight comet arcs and the marker dot; 6 bubbles give 9 chords.
+  EXPECT_EQ(d.dial_visual->shapes.size(), 1u + 1u + 8u + 1u);
   EXPECT_EQ(chord_shapes(), 9u * 2u);
 }
 
@@ -91,10 +92,10 @@ TEST_F(Dial, LaterFrameRestartsNeitherFadeNorClockNorOverlay) {
   at(6);
   auto overlay = scene.dial->overlay_visual;
   const size_t ornaments = scene.dial->dial_visual->shapes.size();
-  auto first_track = scene.dial->dial_visual->shapes.front();
+  auto first_track = scene.dial->dial_visual->shapes[1];
   ASSERT_TRUE(show());
   EXPECT_EQ(scene.dial->overlay_visual, overlay);
-  EXPECT_EQ(scene.dial->dial_visual->shapes.front(), first_track);
+  EXPECT_EQ(scene.dial->dial_visual->shapes[1], first_track);
   EXPECT_EQ(scene.dial->dial_visual->shapes.size(), ornaments);
   EXPECT_FALSE(scene.dial->dial_visual->is_animating("Opacity"));
   // A layout change rebuilds the overlay without drawing on.
@@ -106,7 +107,7 @@ TEST_F(Dial, LaterFrameRestartsNeitherFadeNorClockNorOverlay) {
   // A colour change rebuilds the ornaments only.
   overlay = scene.dial->overlay_visual;
   ASSERT_TRUE(show(3, 0, {Rgba{0.2f, 0.4f, 0.95f, 1}}));
-  EXPECT_NE(scene.dial->dial_visual->shapes.front(), first_track);
+  EXPECT_NE(scene.dial->dial_visual->shapes[1], first_track);
   EXPECT_EQ(scene.dial->overlay_visual, overlay);
 }
 
@@ -184,11 +185,78 @@ TEST_F(Dial, InstantJumps) {
   EXPECT_EQ(scene.dial->dial_visual->opacity(), 0);  // a 1-ms fade
 }
 
+// How far from `c` (window pixels) the points of an item's outline reach,
+// Bezier curves and arcs followed along their length.
+float farthest_from(const DisplayItem& item, Point c) {
+  float far = 0;
+  auto at = [&](Point p) {
+    const Point q = item.transform.apply(p);
+    far = std::max(far, std::hypot(q.x - c.x, q.y - c.y));
+  };
+  const std::optional<Path> path = geometry_as_path(item.geometry);
+  if (!path) return INFINITY;
+  for (const PathFigure& f : path->figures) {
+    Point from = f.start;
+    at(from);
+    for (const PathSegment& seg : f.segments) {
+      const std::vector<PathSegment> parts =
+          seg.kind == PathSegment::Kind::Arc ? arc_to_beziers(from, seg) : std::vector<PathSegment>{seg};
+      for (const PathSegment& part : parts) {
+        if (part.kind == PathSegment::Kind::Bezier)
+          for (float t = 0; t <= 1; t += 0.05f) {
+            const float u = 1 - t;
+            at({u * u * u * from.x + 3 * u * u * t * part.c1.x + 3 * u * t * t * part.c2.x + t * t * t * part.to.x,
+                u * u * u * from.y + 3 * u * u * t * part.c1.y + 3 * u * t * t * part.c2.y + t * t * t * part.to.y});
+          }
+        at(part.to);
+        from = part.to;
+      }
+    }
+  }
+  return far;
+}
+
+// While the dial stays open its comets and star turn; under them lies a
+// disc no eye sees (one 8-bit level of opacity) that holds all they reach,
+// so that the window's transparent area does not change from frame to frame.
+TEST_F(Dial, WhatTurnsStaysOnABedOfTheLeastOpacity) {
+  ASSERT_TRUE(show());
+  at(8);
+  const DisplayList before = build_display_list(*scene.root, 640, 520);
+  at(8.4);
+  const DisplayList after = build_display_list(*scene.root, 640, 520);
+  const DisplayItem* bed = nullptr;
+  for (const DisplayItem& item : after.items)
+    if (item.kind == DisplayItem::Kind::Fill && item.geometry.kind == Geometry::Kind::Ellipse &&
+        item.brush.colour.a * item.brush.opacity < 1.5f / 255) {
+      bed = &item;
+      break;
+    }
+  ASSERT_NE(bed, nullptr) << "the open dial has its bed";
+  EXPECT_NEAR(bed->brush.colour.a * bed->brush.opacity, 1.0f / 255, 1e-4f) << "one level: a pixel still counts";
+  // Centred on the dial (200, 160 px), beyond the widest comet row.
+  EXPECT_NEAR(bed->bounds.x + bed->bounds.w / 2, 200, 1.5f);
+  EXPECT_NEAR(bed->bounds.y + bed->bounds.h / 2, 160, 1.5f);
+  EXPECT_GE(bed->bounds.w / 2, 104 + 7.0f);
+  std::set<uint64_t> still;
+  for (const DisplayItem& item : before.items) still.insert(item.hash);
+  size_t moved = 0;
+  for (const DisplayItem& item : after.items) {
+    if (item.kind == DisplayItem::Kind::BeginGroup || item.kind == DisplayItem::Kind::EndGroup ||
+        still.contains(item.hash))
+      continue;
+    ++moved;
+    const float reach = farthest_from(item, {200, 160}) + item.stroke_width / 2;
+    EXPECT_LE(reach + 1, bed->bounds.w / 2) << "what turns stays on the bed";
+  }
+  EXPECT_GE(moved, 8u) << "the comets and the star turned";
+}
+
 TEST_F(Dial, CometsAreShortArcsThatRunRoundTheDial) {
   ASSERT_TRUE(show());
   at(8);
   const auto& shapes = scene.dial->dial_visual->shapes;
-  const CompositionSpriteShape& head = *shapes[4];  // phase 0, row 3
+  const CompositionSpriteShape& head = *shapes[5];  // phase 0, row 3
   EXPECT_NEAR(head.geometry()->trim_start(), 1 - 0.035f, 1e-6);
   EXPECT_EQ(head.stroke_start_cap, CapStyle::Round);
   EXPECT_EQ(head.center_point(), (Vec2{200, 160}));
@@ -199,7 +267,7 @@ TEST_F(Dial, CometsAreShortArcsThatRunRoundTheDial) {
   // Two radians per unit of T: T covers 2 pi in 7 s.
   const float t = scene.dial->c->get("T")->scalar();
   EXPECT_NEAR(head.rotation_angle(), 2 * t, 1e-3);
-  const CompositionSpriteShape& opposite = *shapes[8];  // phase pi, row 3
+  const CompositionSpriteShape& opposite = *shapes[9];  // phase pi, row 3
   EXPECT_NEAR(opposite.rotation_angle() - head.rotation_angle(), kPi, 1e-3);
   // The marker dot sits on the ring at its angle and does not turn.
   const auto* dot = dynamic_cast<const CompositionEllipseGeometry*>(shapes.back()->geometry().get());
