@@ -14,6 +14,109 @@ D2D1_RECT_F rc(const RectF& r) { return D2D1::RectF(r.x, r.y, r.x + r.w, r.y + r
 D2D1_COLOR_F col(const Rgba& c) { return D2D1::ColorF(c.r, c.g, c.b, c.a); }
 D2D1_MATRIX_3X2_F mat(const Matrix& m) { return D2D1::Matrix3x2F(m.m11, m.m12, m.m21, m.m22, m.dx, m.dy); }
 
+// Draws a layout's glyph runs as the device context's own text drawing
+// does, leaving out those that lie wholly outside a band of the layout's
+// rows: a long text scrolled through a small clip costs the lines in view,
+// not all of them (Direct2D makes every run's outline, whatever the clip).
+class BandTextRenderer final : public IDWriteTextRenderer {
+ public:
+  BandTextRenderer(ID2D1DeviceContext* dc, IDWriteFactory* factory, ID2D1Brush* brush, float top, float bottom)
+      : dc_(dc), brush_(brush), top_(top), bottom_(bottom) {
+    if (factory) factory->QueryInterface(__uuidof(IDWriteFactory2), reinterpret_cast<void**>(colour_.GetAddressOf()));
+  }
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+    if (id == __uuidof(IUnknown) || id == __uuidof(IDWritePixelSnapping) || id == __uuidof(IDWriteTextRenderer)) {
+      *out = this;
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  // Lives on the stack for one Draw call.
+  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
+  ULONG STDMETHODCALLTYPE Release() override { return 1; }
+
+  HRESULT STDMETHODCALLTYPE IsPixelSnappingDisabled(void*, BOOL* disabled) override {
+    *disabled = FALSE;
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetCurrentTransform(void*, DWRITE_MATRIX* m) override {
+    D2D1_MATRIX_3X2_F t;
+    dc_->GetTransform(&t);
+    *m = DWRITE_MATRIX{t._11, t._12, t._21, t._22, t._31, t._32};
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetPixelsPerDip(void*, FLOAT* ppd) override {
+    float dx = 96, dy = 96;
+    dc_->GetDpi(&dx, &dy);
+    *ppd = dx > 0 ? dx / 96.0f : 1.0f;
+    return S_OK;
+  }
+
+  HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE mode,
+                                         const DWRITE_GLYPH_RUN* run, const DWRITE_GLYPH_RUN_DESCRIPTION* description,
+                                         IUnknown* effect) override {
+    // Accents and descenders reach past the line: three ems either side is
+    // more than any glyph of the interface's fonts.
+    const float reach = 3 * run->fontEmSize;
+    if (y + reach < top_ || y - reach > bottom_) return S_OK;
+    ComPtr<ID2D1Brush> brush = brush_of(effect);
+    // Colour glyphs (emoji) as the device context draws them with colour
+    // fonts enabled: each colour layer in its palette's colour.
+    ComPtr<IDWriteColorGlyphRunEnumerator> layers;
+    if (colour_ && SUCCEEDED(colour_->TranslateColorGlyphRun(x, y, run, description, mode, nullptr, 0,
+                                                              layers.GetAddressOf()))) {
+      BOOL more = FALSE;
+      while (SUCCEEDED(layers->MoveNext(&more)) && more) {
+        const DWRITE_COLOR_GLYPH_RUN* layer = nullptr;
+        if (FAILED(layers->GetCurrentRun(&layer))) break;
+        ComPtr<ID2D1SolidColorBrush> own;
+        if (layer->paletteIndex != 0xFFFF) {
+          const DWRITE_COLOR_F& c = layer->runColor;
+          if (FAILED(dc_->CreateSolidColorBrush(D2D1::ColorF(c.r, c.g, c.b, c.a), own.GetAddressOf()))) continue;
+        }
+        dc_->DrawGlyphRun(D2D1::Point2F(layer->baselineOriginX, layer->baselineOriginY), &layer->glyphRun,
+                          layer->glyphRunDescription, own ? own.Get() : brush.Get(), mode);
+      }
+      return S_OK;
+    }
+    dc_->DrawGlyphRun(D2D1::Point2F(x, y), run, description, brush.Get(), mode);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DrawUnderline(void*, FLOAT x, FLOAT y, const DWRITE_UNDERLINE* u, IUnknown* effect) override {
+    line(x, y + u->offset, u->width, u->thickness, effect);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DrawStrikethrough(void*, FLOAT x, FLOAT y, const DWRITE_STRIKETHROUGH* s,
+                                              IUnknown* effect) override {
+    line(x, y + s->offset, s->width, s->thickness, effect);
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE DrawInlineObject(void* context, FLOAT x, FLOAT y, IDWriteInlineObject* object, BOOL sideways,
+                                             BOOL rtl, IUnknown* effect) override {
+    if (y > bottom_ + 1 || !object) return S_OK;
+    return object->Draw(context, this, x, y, sideways, rtl, effect);
+  }
+
+ private:
+  ComPtr<ID2D1Brush> brush_of(IUnknown* effect) const {
+    ComPtr<ID2D1Brush> b;
+    if (effect && SUCCEEDED(effect->QueryInterface(__uuidof(ID2D1Brush), reinterpret_cast<void**>(b.GetAddressOf()))))
+      return b;
+    return ComPtr<ID2D1Brush>(brush_);
+  }
+  void line(float x, float y, float w, float thickness, IUnknown* effect) {
+    if (y + thickness < top_ || y > bottom_) return;
+    dc_->FillRectangle(D2D1::RectF(x, y, x + w, y + thickness), brush_of(effect).Get());
+  }
+
+  ID2D1DeviceContext* dc_;
+  ID2D1Brush* brush_;
+  ComPtr<IDWriteFactory2> colour_;
+  float top_, bottom_;  // the band, in the layout's units from the origin's row
+};
+
 D2D1_CAP_STYLE cap(CapStyle c) {
   switch (c) {
     case CapStyle::Flat: return D2D1_CAP_STYLE_FLAT;
@@ -351,6 +454,22 @@ void D2dCanvas::draw_text_layout(Point origin, const TextLayout& layout, const R
     dw->get()->SetDrawingEffect(b.Get(), DWRITE_TEXT_RANGE{cr.range.start, cr.range.length});
     effects.push_back(std::move(b));
   }
+  // A layout taller than the clip it is drawn through (a long answer
+  // scrolled into its panel, or only its last lines redrawn) draws only
+  // the runs in that band.
+  DWRITE_TEXT_METRICS tm{};
+  const Matrix m = transform();
+  const bool upright = m.m12 == 0 && m.m21 == 0 && m.m22 > 0;
+  if (!clips_.empty() && upright && SUCCEEDED(dw->get()->GetMetrics(&tm))) {
+    const RectF& clip = clips_.back();
+    const float top = (clip.y - m.dy) / m.m22, bottom = (clip.bottom() - m.dy) / m.m22;
+    if (tm.top + origin.y < top || tm.top + tm.height + origin.y > bottom) {
+      BandTextRenderer band(dc(), gfx_.dwrite_factory.Get(), brush.Get(), top, bottom);
+      dw->get()->Draw(nullptr, &band, origin.x, origin.y);
+      if (!effects.empty()) dw->get()->SetDrawingEffect(nullptr, DWRITE_TEXT_RANGE{0, dw->text_length()});
+      return;
+    }
+  }
   dc()->DrawTextLayout(pt(origin), dw->get(), brush.Get(), D2D1_DRAW_TEXT_OPTIONS_ENABLE_COLOR_FONT);
   if (!effects.empty()) dw->get()->SetDrawingEffect(nullptr, DWRITE_TEXT_RANGE{0, dw->text_length()});
 }
@@ -385,8 +504,28 @@ void D2dCanvas::set_transform(const Matrix& m) {
   dc()->SetTransform(&d);
 }
 
-void D2dCanvas::push_clip(const RectF& r) { dc()->PushAxisAlignedClip(rc(r), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE); }
-void D2dCanvas::pop_clip() { dc()->PopAxisAlignedClip(); }
+void D2dCanvas::push_clip(const RectF& r) {
+  dc()->PushAxisAlignedClip(rc(r), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
+  // Direct2D clips to the bounds of the transformed rectangle.
+  const Matrix m = transform();
+  float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
+  for (Point p : {Point{r.x, r.y}, Point{r.right(), r.y}, Point{r.x, r.bottom()}, Point{r.right(), r.bottom()}}) {
+    const Point q = m.apply(p);
+    lx = std::min(lx, q.x), ly = std::min(ly, q.y), hx = std::max(hx, q.x), hy = std::max(hy, q.y);
+  }
+  RectF c{lx, ly, std::max(hx - lx, 0.0f), std::max(hy - ly, 0.0f)};
+  if (!clips_.empty()) {
+    const RectF& o = clips_.back();
+    const float x0 = std::max(c.x, o.x), y0 = std::max(c.y, o.y);
+    c = {x0, y0, std::max(std::min(c.right(), o.right()) - x0, 0.0f), std::max(std::min(c.bottom(), o.bottom()) - y0, 0.0f)};
+  }
+  clips_.push_back(c);
+}
+
+void D2dCanvas::pop_clip() {
+  dc()->PopAxisAlignedClip();
+  if (!clips_.empty()) clips_.pop_back();
+}
 
 // Layers are drawn into a bitmap of their own through a second device
 // context and composited through the mask when popped: Wine's Direct2D

@@ -136,6 +136,9 @@ class D2dCanvas final : public Canvas {
   D2dLayerTargets* targets_;
   DwriteTypesetter text_;
   std::vector<Layer> layers_;
+  // The clips pushed, each within the ones around it, in the canvas's
+  // units (the bounds Direct2D clips to).
+  std::vector<RectF> clips_;
 };
 
 // Premultiplied BGRA pixels read back from a drawing.

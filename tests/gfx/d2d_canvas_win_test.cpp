@@ -311,6 +311,54 @@ TEST_F(D2d, ColouredRangesDrawInTheirColour) {
   EXPECT_GT(blue, 20);
 }
 
+// A long text through a clip far shorter than it, scrolled as a chat answer
+// is (at a fraction of a pixel, under a scale, and with the clip's band
+// cutting lines in half): inside the clip it shows exactly what the whole
+// text drawn without a clip shows, coloured and underlined ranges too, and
+// nothing outside it.
+TEST_F(D2d, ALongTextThroughAShortClipShowsWhatTheWholeTextShowsThere) {
+  std::string text;
+  for (int i = 0; i < 60; ++i) text += "Line " + std::to_string(i) + " of a long answer runs on for a few words. ";
+  struct Case {
+    const char* name;
+    float y, scale;
+    RectF clip;  // in the canvas's units before the scale
+  };
+  for (const Case& k : {Case{"whole pixels", -300, 1, {0, 40, 300, 90}}, Case{"a fraction", -517.4f, 1, {0, 13, 300, 61}},
+                        Case{"scaled", -210.5f, 1.5f, {0, 20, 200, 50}}, Case{"the first lines", 0, 1, {0, 0, 300, 50}}}) {
+    auto paint = [&](Canvas& c, bool clipped) {
+      auto l = c.make_text_layout(text, text_style(13), TextAlign::Leading, 280, 10000, true);
+      ASSERT_TRUE(l);
+      (*l)->set_colour({10, 40}, {1, 0, 0, 1});
+      (*l)->set_underline({200, 30}, true);
+      c.set_transform(Matrix::scale(k.scale, k.scale));
+      if (clipped) c.push_clip(k.clip);
+      c.draw_text_layout({6, k.y}, **l, {0.9f, 0.9f, 1, 1});
+      if (clipped) c.pop_clip();
+    };
+    const uint32_t w = 460, h = 220;
+    Pixels whole = render(w, h, [&](Canvas& c) { paint(c, false); });
+    Pixels band = render(w, h, [&](Canvas& c) { paint(c, true); });
+    ASSERT_EQ(whole.bgra.size(), band.bgra.size());
+    const int x0 = static_cast<int>(k.clip.x * k.scale), x1 = static_cast<int>(k.clip.right() * k.scale);
+    const int y0 = static_cast<int>(std::ceil(k.clip.y * k.scale)), y1 = static_cast<int>(k.clip.bottom() * k.scale);
+    int differ = 0, outside = 0, shown = 0;
+    for (int y = 0; y < static_cast<int>(h); ++y)
+      for (int x = 0; x < static_cast<int>(w); ++x) {
+        const auto a = whole.at(x, y), b = band.at(x, y);
+        if (x >= x0 && x < x1 && y >= y0 && y < y1) {
+          differ += a.r != b.r || a.g != b.g || a.b != b.b || a.a != b.a;
+          shown += b.a > 0;
+        } else if (x < x0 - 1 || x > x1 || y < y0 - 1 || y > y1) {
+          outside += b.a > 0;
+        }
+      }
+    EXPECT_GT(shown, 200) << k.name;
+    EXPECT_EQ(differ, 0) << k.name;
+    EXPECT_EQ(outside, 0) << k.name;
+  }
+}
+
 TEST_F(D2d, FillsMatchTheirGradients) {
   Pixels glow = render(100, 100, [](Canvas& c) { fill_radial_glow(c, {50, 50}, 40, {1, 1, 1, 0.5f}); });
   EXPECT_NEAR(glow.at(50, 50).a, 128, 4);
