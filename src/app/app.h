@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "app/island_host.h"
+#include "island/frame_output.h"
 #include "island/island_types.h"
 #include "dock/pointer.h"
 #include "app/watch_bubble.h"
@@ -56,7 +57,6 @@ using digest::UrgentFeed;
 using usage::UsageSummary;
 
 struct Gfx;  // the drawing resources; Windows only
-struct ChatAnswerCache;  // the chat panel's laid-out answer (panels/chat_panel.h)
 
 // The threads the mood road starts: a request's worker and one play command
 // in QQ Music. Each returns false when its thread could not start; an empty
@@ -77,7 +77,6 @@ struct App {
   float scale = 1.0f;
   float work_width = 1100.0f, work_height = 520.0f;
   int32_t window_origin_x = 0, window_origin_y = 0;
-  int32_t input_offset_x = 0, input_offset_y = 0;
   Dock dock;
   WindowHandle prev_foreground = nullptr;
 
@@ -87,21 +86,14 @@ struct App {
   bool refresh_held = false;
   uint64_t refresh_count = 0;  // refreshes run
 
-  // Drawing and frame bookkeeping
+  // Drawing: the devices, the island's scene and what its last frame
+  // produced, which only the frame writes.
   std::shared_ptr<Gfx> gfx;
   std::optional<IslandScene> scene;
-  std::optional<LastFrame> last_frame;
-  PanelItem shown_kind;  // None: no view change yet
-  bool island_open = false;
-  std::vector<HitRegion> hit_regions;
-  std::vector<HotRect> hot_rects;
-  RectF region_bounds;
-  std::vector<PanelItem> chip_kinds;
-  bool close_sound_due = false;
-  bool snap_next_frame = false;
-  FlaggedRect input_field_rect;
-  FlaggedRect picker_rect;
-  FlaggedRect mood_controls_rect;
+  FrameOutput frame;
+  // Asks for the next frame to move the island without a spring (a new
+  // work area, a drop); the frame answers each in `frame.snaps_answered`.
+  uint64_t snaps_asked = 0;
   Rgba accent{0.749f, 0.353f, 0.949f, 1.0f};
   std::vector<Rgba> accent_palette;
   std::optional<CoverImage> artwork;
@@ -110,9 +102,7 @@ struct App {
   // The corner dial
   std::optional<uint64_t> dial_selected;
   std::vector<PanelItem> dial_items;
-  DialGeometry dial_geometry;
   std::optional<int32_t> dial_rotation;
-  FlaggedRect dial_hot_circle;  // x, y: centre; w: 0; h: radius
   std::optional<DialSpin> dial_spin;
   std::optional<Instant> last_wheel_at;
   int32_t wheel_rest = 0;
@@ -140,12 +130,6 @@ struct App {
   // Text input
   InputLine input_text;
   PendingSurrogate pending_surrogate;
-  // Where the frame draws the text caret (panel units); every panel paint
-  // clears `shown` and a painted text field sets it again.
-  struct Caret {
-    bool shown = false;
-    float x = 0, y = 0, w = 0, h = 0;
-  } caret;
 
   // Notices, pending items and selections
   std::optional<TurnNotice> shown_notice;
@@ -201,11 +185,6 @@ struct App {
   std::optional<std::string> model_filter;
   std::optional<Instant> models_requested_at;
   uint64_t picker_row = 0, picker_top = 0;
-  float chat_panel_height_seen = 0;  // at the chat panel's last paint; 0 before it
-  // The answer as the panel last laid it out, kept so that a streaming
-  // answer is laid out once per refresh and only where it changed. A cache
-  // the panel's size query fills as well as its paint, hence mutable.
-  mutable std::shared_ptr<ChatAnswerCache> chat_answer_cache;
 
   // School and day
   std::vector<Digest> digests;

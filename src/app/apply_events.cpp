@@ -183,4 +183,10 @@ bool apply_ui_event(App& app, UiEvent&& event) {
   return std::visit([&](auto&& payload) { return apply(app, std::move(payload)); }, std::move(event.value));
 }
 
+void on_chat_repaint_timer(App& app) {
+  app.host->kill_timer(kChatRepaintTimer);
+  app.chat_repaint_armed = false;
+  refresh_island(app);
+}
+
 }  // namespace velka

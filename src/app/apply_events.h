@@ -8,4 +8,7 @@ namespace velka {
 // the island shows.
 bool apply_ui_event(App& app, UiEvent&& event);
 
+// Timer 6: the chat deltas that came since the last repaint show.
+void on_chat_repaint_timer(App& app);
+
 }  // namespace velka

@@ -12,7 +12,7 @@ void open_island_on_hover(App& app) {
   if (app.mode != IslandMode::Sliver || app.drag || app.hover_blocked) return;
   const ScreenPoint cursor = app.host->cursor_position().value_or(ScreenPoint{});
   const PointF p = island_point(cursor.x, cursor.y, app.window_origin_x, app.window_origin_y, app.scale);
-  if (!press_reaches_island(true, app.hot_rects, p)) {
+  if (!press_reaches_island(true, app.frame.hot_rects, p)) {
     app.hover_tracking = false;  // the next move arms the hover again
     return;
   }
@@ -31,7 +31,7 @@ void update_click_away_hook(App& app) {
   // An open watch card closes on a click elsewhere too.
   const bool card_open = std::any_of(app.watch_bubbles.begin(), app.watch_bubbles.end(),
                                      [](const WatchBubble& b) { return b.expanded; });
-  app.host->set_click_away_hook(app.island_open || card_open);
+  app.host->set_click_away_hook(app.frame.island_open || card_open);
 }
 
 }  // namespace velka

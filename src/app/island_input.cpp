@@ -24,7 +24,7 @@ PointF island_point_of(const App& app, ScreenPoint p) {
 
 void run_click(App& app, PointF p) {
   app.last_click_at = app.host->now();
-  if (const HitRegion* hit = hit_test(app.hit_regions, p)) {
+  if (const HitRegion* hit = hit_test(app.frame.hit_regions, p)) {
     const PanelAction action = hit->action;  // the action may repaint and replace the list
     run_panel_action(app, action);
   } else {
@@ -67,10 +67,10 @@ void pointer_left_island(App& app) {
 
 bool press_island(App& app, ScreenPoint cursor) {
   const PointF p = island_point_of(app, cursor);
-  const bool sliver = !app.last_frame || app.last_frame->shown.kind == IslandView::Kind::Sliver;
-  if (!press_reaches_island(sliver, app.hot_rects, p)) return false;
+  const bool sliver = !app.frame.last_frame || app.frame.last_frame->shown.kind == IslandView::Kind::Sliver;
+  if (!press_reaches_island(sliver, app.frame.hot_rects, p)) return false;
   DragState drag;
-  const HitRegion* hit = hit_test(app.hit_regions, p);
+  const HitRegion* hit = hit_test(app.frame.hit_regions, p);
   if (hit && hit->action.kind == PanelAction::Kind::RuleRow && hit->action.byte0 == 1) {
     drag.row_press = true;
     drag.row = hit->action.index;

@@ -15,10 +15,12 @@ namespace velka {
 
 namespace {
 
+constexpr uint32_t kDialOpenDelayMs = 160;
+
 constexpr float kNotchScroll = 40;  // DIPs per notch
 
 bool over_dial(const App& app, PointF at) {
-  const DialGeometry& g = app.dial_geometry;
+  const DialGeometry& g = app.frame.dial_geometry;
   if (!app.dial_rotation || g.top == 2) return false;
   return std::hypot(at.x - g.cx, at.y - g.cy) <= g.radius + 24.5f;
 }
@@ -53,7 +55,7 @@ void spin_dial(App& app, int32_t delta) {
   // The dial turns along the spring itself; the frame below finds the
   // stop already set and starts no spring of its own over it.
   if (app.scene) {
-    const std::vector<float> angles = dial_spin_key_values(spin, app.dial_geometry.step);
+    const std::vector<float> angles = dial_spin_key_values(spin, app.frame.dial_geometry.step);
     log_comp_step("dial spin", comp_spin_dial(*app.scene, angles, spin.settle));
   }
   refresh_island(app);
@@ -73,6 +75,23 @@ void move_to_shelf_tab(App& app, uint8_t tab) {
 }
 
 }  // namespace
+
+void on_dial_spin_timer(App& app) {
+  app.host->kill_timer(kDialSpinTimer);
+  app.dial_spin.reset();
+  app.host->arm_timer(kDialOpenTimer, kDialOpenDelayMs);
+}
+
+void on_dial_open_timer(App& app) {
+  app.host->kill_timer(kDialOpenTimer);
+  if (app.frame.dial_geometry.top == 2 || !app.dial_rotation || app.dial_items.empty()) return;
+  const auto n = static_cast<int64_t>(app.dial_items.size());
+  const int64_t index = ((-static_cast<int64_t>(*app.dial_rotation)) % n + n) % n;
+  const PanelItem item = app.dial_items[static_cast<size_t>(index)];
+  const PanelItem shown = choose_island_view(app).kind;
+  const bool same = item.kind == shown.kind && (item.kind != PanelKind::Session || item.index == shown.index);
+  if (!same) open_panel_command(app, item.kind, item.index);
+}
 
 void dial_tick_feedback(App& app) {
   if (!app.dial_spin) return;

@@ -17,4 +17,10 @@ void on_island_wheel(App& app, int32_t delta, PointF at);
 // are dropped. Without a spin nothing happens.
 void dial_tick_feedback(App& app);
 
+// Timer 12: the spin has stopped; the panel under the dial's start opens
+// 160 ms later (timer 11, `on_dial_open_timer`), unless it is the one shown
+// already.
+void on_dial_spin_timer(App& app);
+void on_dial_open_timer(App& app);
+
 }  // namespace velka

@@ -337,8 +337,8 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
 void run_panel_action(App& app, const PanelAction& action) { run_panel_action(app, action, app.host->action_shell()); }
 
 void click_island_view(App& app, Point p) {
-  if (!app.last_frame) return;
-  switch (static_cast<IslandView::Kind>(app.last_frame->view)) {
+  if (!app.frame.last_frame) return;
+  switch (static_cast<IslandView::Kind>(app.frame.last_frame->view)) {
     case IslandView::Kind::Sliver:
       if (app.dock.kind == Dock::Kind::Corner) {
         expand_island(app);

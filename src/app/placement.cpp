@@ -4,29 +4,20 @@
 
 #include "app/notices.h"
 #include "app/refresh.h"
-#include "comp/fades.h"
 #include "settings/config.h"
 #include "dock/dock_geometry.h"
 
 namespace velka {
 
-void take_work_area(App& app, const WorkAreaPixels& area) {
+bool set_work_area(App& app, const WorkAreaPixels& area) {
   const WorkSize size = work_size_for(area.width, area.height, area.scale);
   app.work_width = size.w;
   app.work_height = size.h;
   app.window_origin_x = area.left;
   app.window_origin_y = area.top;
-  if (!(std::fabs(area.scale - app.scale) > 0.001f)) return;
+  if (!(std::fabs(area.scale - app.scale) > 0.001f)) return false;
   app.scale = area.scale;
-  if (app.scene) {
-    app.scene->scale = area.scale;
-    // Surfaces were painted at the old scale: they leave and are made anew.
-    (void)comp_retire_all_layers(*app.scene);
-    for (uint32_t slot = 0; slot < app.scene->slots.size(); ++slot) (void)comp_fade_out_slot(*app.scene, slot);
-  }
-  app.last_frame.reset();
-  app.chip_kinds.clear();
-  app.picker_rect.shown = 0;
+  return true;
 }
 
 void dock_island_at_point(App& app, float x, float y, const std::string& monitor_name) {
@@ -37,7 +28,7 @@ void dock_island_at_point(App& app, float x, float y, const std::string& monitor
   // Written even when nothing changed: the file then says where the island is.
   config_set_key("dock", dock_to_json_value(dock));
   config_set_key("dock_monitor", json::Value(monitor_name));
-  app.snap_next_frame = true;
+  ++app.snaps_asked;
   app.hover_blocked = true;
   app.hover_tracking = false;
   // The island is back on its edge and free: what waited shows now.

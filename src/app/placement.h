@@ -16,11 +16,10 @@ struct WorkAreaPixels {
   float scale = 1;
 };
 
-// The island window now covers `area`: the App's origin and work size follow.
-// A change of scale of more than 0.001 rescales the scene (its painted
-// layers fade out and are made anew) and makes the next frame lay
-// everything out afresh.
-void take_work_area(App& app, const WorkAreaPixels& area);
+// The island window now covers `area`: the App's origin, work size and
+// scale follow. True when the scale changed by more than 0.001; the frame's
+// `take_work_area` (frame/island_frame.h) then rescales the scene.
+bool set_work_area(App& app, const WorkAreaPixels& area);
 
 // Docks the island where a drag ended (island units): the dock goes into the
 // App, its settings copy and config.json with the monitor's name ("" for the

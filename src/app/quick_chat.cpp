@@ -82,8 +82,8 @@ std::vector<std::string> build_model_picker_list(const App& app) {
 uint64_t find_chat_model_row(const App& app) { return find_model_row(build_model_picker_list(app), app.config.chat_model); }
 
 uint64_t model_picker_visible_rows(const App& app) {
-  if (!(app.chat_panel_height_seen > 0)) return 7;
-  return model_picker_rows_beside(app.dock, app.work_width, app.work_height, app.chat_panel_height_seen);
+  if (!(app.frame.chat_panel_height > 0)) return 7;
+  return model_picker_rows_beside(app.dock, app.work_width, app.work_height, app.frame.chat_panel_height);
 }
 
 uint64_t model_picker_rows_beside(const Dock& dock, float A, float B, float H) {

@@ -65,10 +65,10 @@ std::vector<uint32_t> pack_status_dot_colours(const App& app) {
 
 std::pair<uint8_t, uint8_t> hit_test_status_dots(const App& app, float x, float y) {
   auto dots = build_status_dots(app);
-  if (!app.last_frame) return {static_cast<uint8_t>(DotKind::Idle), 0};
+  if (!app.frame.last_frame) return {static_cast<uint8_t>(DotKind::Idle), 0};
   auto answer = [&](size_t i) { return std::pair{static_cast<uint8_t>(dots[i].kind), dots[i].payload}; };
   if (dots.size() == 1) return answer(0);
-  const RectF& r = app.last_frame->rect;
+  const RectF& r = app.frame.last_frame->rect;
   bool horizontal = r.w >= r.h;
   // Equal slots along the long side, 2 units of inset and 4 between.
   float length = horizontal ? r.w : r.h;

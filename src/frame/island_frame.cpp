@@ -101,16 +101,22 @@ const char* panel_kind_name(PanelKind kind) {
 
 float area(const RectF& r) { return r.w * r.h; }
 
-// The panel layer's paint: the view at the island's size, its click targets
-// kept in the App.
+// The panel layer's paint: the view at the island's size; its click targets
+// and caret replace the last paint's, and the chat panel's height is kept
+// for the picker's room.
 struct PanelPaint {
-  App* app;
+  const App* app;
+  FrameOutput* out;
   IslandView view;
   float w, h;
 };
 void paint_panel(void* env, Canvas& c) {
   auto* p = static_cast<PanelPaint*>(env);
-  paint_panel_layer(c, *p->app, p->view, p->w, p->h);
+  FrameOutput& out = *p->out;
+  Painted painted = paint_island_panel(c, *p->app, p->view, p->w, p->h);
+  out.hit_regions = std::move(painted.hits);
+  out.caret = painted.caret;
+  if (p->view.kind == Kind::Chat) out.chat_panel_height = p->h;
 }
 
 // The "/model" picker's layer; its click targets are kept for the frame.
@@ -127,13 +133,13 @@ void paint_picker(void* env, Canvas& c) {
 // The Mood controls' own layer while a playlist is shown: their targets
 // come back in the card's units.
 struct MoodControlsPaint {
-  App* app;
+  const App* app;
   float w;
-  std::vector<HitRegion> hits;
+  Painted painted;
 };
 void paint_mood_controls_layer(void* env, Canvas& c) {
   auto* p = static_cast<MoodControlsPaint*>(env);
-  p->hits = paint_mood_controls(c, *p->app, p->w);
+  p->painted = paint_mood_controls(c, *p->app, p->w);
 }
 
 // A chip or dial item shows its panel's glyph on the disc the slot draws.
@@ -237,12 +243,12 @@ CompResult place_chips(App& app, IslandScene& scene, const std::vector<PanelChip
     if (dial) {
       const uint64_t delay = dial_appeared ? 28 * ((i + n - selected % n) % n) : 0;
       log_step("dial bubble", bind_dial_bubble(app, scene, *dial, i, chip.item, slot, key, delay));
-      app.hit_regions.push_back(
+      app.frame.hit_regions.push_back(
           {chip.rect, PanelAction::bytes(PanelAction::Kind::OpenPanel, static_cast<uint8_t>(chip.item.kind),
                                          chip.item.index)});
       continue;
     }
-    const bool new_chip = std::find(app.chip_kinds.begin(), app.chip_kinds.end(), chip.item) == app.chip_kinds.end();
+    const bool new_chip = std::find(app.frame.chip_kinds.begin(), app.frame.chip_kinds.end(), chip.item) == app.frame.chip_kinds.end();
     if (new_chip)
       if (auto ok = comp_set_rounded_rect(scene, slot, dock_clamp_rect(island, chip.rect, 29), 15, {}, 0); !ok)
         return ok;
@@ -253,7 +259,7 @@ CompResult place_chips(App& app, IslandScene& scene, const std::vector<PanelChip
       if (auto ok = comp_set_rounded_rect(scene, slot, chip.rect, 18.5f, spring(0.4f, 0.65f), delay); !ok) return ok;
     ChipPaint glyph{&app, chip.item};
     if (auto ok = comp_update_layer(scene, slot, key, chip.rect, delay, {&glyph, paint_chip}); !ok) return ok;
-    app.hit_regions.push_back(
+    app.frame.hit_regions.push_back(
         {chip.rect, PanelAction::bytes(PanelAction::Kind::OpenPanel, static_cast<uint8_t>(chip.item.kind),
                                        chip.item.index)});
   }
@@ -265,7 +271,7 @@ CompResult place_chips(App& app, IslandScene& scene, const std::vector<PanelChip
     if (slot >= scene.slots.size()) return std::nullopt;
     return scene.slots[slot].rect;
   };
-  auto leaving = new_indicator_slots(app.chip_kinds, now, slot_rect);
+  auto leaving = new_indicator_slots(app.frame.chip_kinds, now, slot_rect);
   const float cx = island.x + island.w / 2, cy = island.y + island.h / 2;
   auto distance = [&](const RectF& r) { return std::hypot(r.x + r.w / 2 - cx, r.y + r.h / 2 - cy); };
   std::stable_sort(leaving.begin(), leaving.end(),
@@ -280,7 +286,7 @@ CompResult place_chips(App& app, IslandScene& scene, const std::vector<PanelChip
     if (auto ok = comp_fade_out_slot(scene, slot); !ok) return ok;
   }
   if (!leaving.empty()) app.host->arm_timer(kFadeTimer, kFadeRetireMs);
-  app.chip_kinds = std::move(now);
+  app.frame.chip_kinds = std::move(now);
   return {};
 }
 
@@ -292,6 +298,13 @@ bool same_hover(const std::vector<HotRect>& a, const std::vector<HotRect>& b) {
 }
 
 bool same_flagged(const FlaggedRect& a, const FlaggedRect& b) { return a.shown == b.shown && a.rect == b.rect; }
+
+// Surfaces were painted at the old scale: they leave and are made anew.
+void rescale_scene(IslandScene& scene, float scale) {
+  scene.scale = scale;
+  (void)comp_retire_all_layers(scene);
+  for (uint32_t slot = 0; slot < scene.slots.size(); ++slot) (void)comp_fade_out_slot(scene, slot);
+}
 
 }  // namespace
 
@@ -339,7 +352,7 @@ void update_ring(App& app, IslandScene& scene, const IslandView& view, const Doc
   RingSpec spec;
   spec.highlight_tag = 2;
   if (dock.kind == Dock::Kind::Corner && view.kind == Kind::Sliver) {
-    const bool just_collapsed = app.last_frame && app.last_frame->shown.kind != Kind::Sliver;
+    const bool just_collapsed = app.frame.last_frame && app.frame.last_frame->shown.kind != Kind::Sliver;
     spec = ring_spec_of(build_ring_record(rect, app, just_collapsed, shown));
   }
   RingCentrePaint centre{&app, &shown, rect.w};
@@ -429,11 +442,19 @@ int island_margin_mode(const App& app, const IslandView& view) {
   return 2;
 }
 
+void take_work_area(App& app, const WorkAreaPixels& area) {
+  if (!set_work_area(app, area)) return;
+  if (app.scene) rescale_scene(*app.scene, app.scale);
+  app.frame.last_frame.reset();
+  app.frame.chip_kinds.clear();
+  app.frame.picker_rect.shown = 0;
+}
+
 void set_island_hit_region(App& app, bool exact) {
-  auto plan = plan_input_region(app.hot_rects, app.dial_hot_circle, app.region_bounds, app.scale, exact);
+  auto plan = plan_input_region(app.frame.hot_rects, app.frame.dial_hot_circle, app.frame.region_bounds, app.scale, exact);
   if (!plan) return;
-  app.input_offset_x = plan->x;
-  app.input_offset_y = plan->y;
+  app.frame.input_offset_x = plan->x;
+  app.frame.input_offset_y = plan->y;
   app.host->place_input_window(app.window_origin_x, app.window_origin_y, *plan);
 }
 
@@ -458,11 +479,11 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
 
   // Panel order and the corner dial.
   const PanelOrder order = build_panel_order(app, choice.kind);
-  const bool had_dial = app.dial_geometry.top != 2;
+  const bool had_dial = app.frame.dial_geometry.top != 2;
   const bool dial_wanted =
       dock.kind == Dock::Kind::Corner && !(order.before.empty() && order.after.empty()) && !dragging;
   const DialGeometry dial = layout_dial(app, order, dial_wanted ? std::optional<uint8_t>(dock.corner) : std::nullopt);
-  app.dial_geometry = dial;
+  app.frame.dial_geometry = dial;
   const bool has_dial = dial.top != 2;
 
   // The island's rectangle, and the chips beside it.
@@ -487,40 +508,40 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
 
   // The model picker and the Mood controls.
   const bool lower_half = dock_in_lower_half(dock, rect.y + rect.h / 2, H);
-  const FlaggedRect old_picker = app.picker_rect, old_mood = app.mood_controls_rect;
-  app.picker_rect = {};
+  const FlaggedRect old_picker = app.frame.picker_rect, old_mood = app.frame.mood_controls_rect;
+  app.frame.picker_rect = {};
   if (view.kind == Kind::Chat && parse_model_command(app))
-    app.picker_rect = {1, model_picker_rect(rect, build_model_picker_list(app).size(),
+    app.frame.picker_rect = {1, model_picker_rect(rect, build_model_picker_list(app).size(),
                                             model_picker_visible_rows(app), lower_half)};
-  app.mood_controls_rect = {};
+  app.frame.mood_controls_rect = {};
   if (view.kind == Kind::Mood && app.mood.ready_playlist())
-    app.mood_controls_rect = {1, mood_controls_rect(rect, dock, H)};
+    app.frame.mood_controls_rect = {1, mood_controls_rect(rect, dock, H)};
 
   // How the pill follows a drag or a settle.
   if (dragging)
     scene.move_spring = spring(0.1f, 1.0f);
   else
-    scene.move_spring = SpringParams{app.snap_next_frame, 0.42f, 0.72f};
-  app.snap_next_frame = false;
+    scene.move_spring = SpringParams{app.snaps_asked != app.frame.snaps_answered, 0.42f, 0.72f};
+  app.frame.snaps_answered = app.snaps_asked;
 
   // Transition kind and card sound.
-  const bool rect_changed = !app.last_frame || !(app.last_frame->rect == rect);
+  const bool rect_changed = !app.frame.last_frame || !(app.frame.last_frame->rect == rect);
   TransitionFacts facts;
-  if (app.last_frame) facts.previous = app.last_frame->shown;
+  if (app.frame.last_frame) facts.previous = app.frame.last_frame->shown;
   facts.current = view;
   facts.rect_changed = rect_changed;
-  facts.old_area = app.last_frame ? area(app.last_frame->rect) : 0;
+  facts.old_area = app.frame.last_frame ? area(app.frame.last_frame->rect) : 0;
   facts.new_area = area(rect);
-  facts.old_position = indicator_position(order.items, app.shown_kind);
+  facts.old_position = indicator_position(order.items, app.frame.shown_kind);
   facts.new_position = indicator_position(order.items, choice.kind);
   facts.recent_click = app.last_click_at && now.mono - *app.last_click_at < std::chrono::milliseconds(600);
-  facts.close_sound_due = app.close_sound_due;
+  facts.close_sound_due = app.frame.close_sound_due;
   facts.card_sounds = app.config.card_sounds;
   const TransitionPlan plan = plan_transition(facts);
   // One view can stand for several panels (each live session's page), so
   // the kind follows the choice even when the view stays.
-  app.shown_kind = choice.kind;
-  app.close_sound_due = plan.close_sound_due;
+  app.frame.shown_kind = choice.kind;
+  app.frame.close_sound_due = plan.close_sound_due;
   scene.transition_kind = plan.kind;
   scene.transition_amount = plan.direction;
   if (plan.sound) play_card_sound(app, static_cast<uint8_t>(*plan.sound));
@@ -531,29 +552,29 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
     if (plan.pill_spring) pill = spring(plan.pill_spring->period, plan.pill_spring->damping);
     if (auto ok = comp_set_rounded_rect(scene, std::nullopt, rect, size.radius, pill, 0); !ok) return ok;
     std::vector<RectF> parts{rect};
-    if (app.last_frame) parts.push_back(app.last_frame->rect);
+    if (app.frame.last_frame) parts.push_back(app.frame.last_frame->rect);
     for (const PanelChip& chip : chips) parts.push_back(chip.rect);
-    for (PanelItem kind : app.chip_kinds) {
+    for (PanelItem kind : app.frame.chip_kinds) {
       const uint8_t slot = panel_shape_slot(kind);
       if (slot < scene.slots.size()) parts.push_back(scene.slots[slot].rect);
     }
-    if (app.picker_rect.shown) parts.push_back(app.picker_rect.rect);
-    if (app.mood_controls_rect.shown) parts.push_back(app.mood_controls_rect.rect);
+    if (app.frame.picker_rect.shown) parts.push_back(app.frame.picker_rect.rect);
+    if (app.frame.mood_controls_rect.shown) parts.push_back(app.frame.mood_controls_rect.rect);
     if (old_mood.shown) parts.push_back(old_mood.rect);
-    app.region_bounds = region_bounds_of(parts);
+    app.frame.region_bounds = region_bounds_of(parts);
     set_island_hit_region(app, false);
     app.host->arm_timer(kRegionTimer, kExactRegionMs);
   }
 
   // The panel layer, and its click targets in window units.
-  PanelPaint paint{&app, view, size.width, size.height};
+  PanelPaint paint{&app, &app.frame, view, size.width, size.height};
   const Visual* newest_before = scene.layers.empty() ? nullptr : scene.layers.back().sprite.get();
   if (auto ok = comp_move_layer(scene, panel_layer_key(view, choice.kind), rect, {&paint, paint_panel}); !ok)
     return ok;
   const bool layer_came_in = !scene.layers.empty() && scene.layers.back().sprite.get() != newest_before;
-  if (!app.last_frame || !(app.last_frame->shown == view) || layer_came_in)
+  if (!app.frame.last_frame || !(app.frame.last_frame->shown == view) || layer_came_in)
     app.host->arm_timer(kFadeTimer, kFadeRetireMs);
-  for (HitRegion& r : app.hit_regions) r.rect = moved(r.rect, rect.x, rect.y);
+  for (HitRegion& r : app.frame.hit_regions) r.rect = moved(r.rect, rect.x, rect.y);
 
   // Chips or the dial's items. The dial's orbit, bubbles and the ring are
   // drawn by the dial's own builders; here its items are chips on its circle.
@@ -574,8 +595,8 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
   // The model picker's and the Mood controls' cards.
   // The picker pours out of the island's hanging edge and back into it.
   const RectF drip_pill{rect.x + rect.w / 2 - 60, lower_half ? rect.y : rect.bottom() - 24, 120, 24};
-  if (app.picker_rect.shown) {
-    const RectF& p = app.picker_rect.rect;
+  if (app.frame.picker_rect.shown) {
+    const RectF& p = app.frame.picker_rect.rect;
     if (!old_picker.shown) {
       RectF target = p;
       log_step("drip", comp_build_drip(scene, rect, drip_pill, target, true, lower_half));
@@ -589,7 +610,7 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
     const auto delay = old_picker.shown ? 0 : static_cast<uint64_t>(0.24f * 0.8f * 1000 * scene.motion_scale);
     PickerPaint picker{&app, p.w, {}};
     if (auto ok = comp_update_layer(scene, kPickerSlot, "Picker", p, delay, {&picker, paint_picker}); !ok) return ok;
-    for (const HitRegion& r : picker.regions) app.hit_regions.push_back({moved(r.rect, p.x, p.y), r.action});
+    for (const HitRegion& r : picker.regions) app.frame.hit_regions.push_back({moved(r.rect, p.x, p.y), r.action});
   } else if (old_picker.shown) {
     if (view.kind == Kind::Chat) {
       RectF target = drip_pill;
@@ -602,8 +623,8 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
     if (auto ok = comp_fade_out_slot(scene, kPickerSlot); !ok) return ok;
     app.host->arm_timer(kFadeTimer, kFadeRetireMs);
   }
-  if (app.mood_controls_rect.shown) {
-    const RectF& m = app.mood_controls_rect.rect;
+  if (app.frame.mood_controls_rect.shown) {
+    const RectF& m = app.frame.mood_controls_rect.rect;
     if (!old_mood.shown) {
       const bool below = m.y > rect.y;
       const RectF start{rect.x + rect.w / 2 - 60, below ? rect.bottom() - 24 : rect.y, 120, 24};
@@ -623,7 +644,9 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
                                     {&controls, paint_mood_controls_layer});
         !ok)
       return ok;
-    for (HitRegion& r : controls.hits) app.hit_regions.push_back({moved(r.rect, m.x, m.y), std::move(r.action)});
+    for (HitRegion& r : controls.painted.hits)
+      app.frame.hit_regions.push_back({moved(r.rect, m.x, m.y), std::move(r.action)});
+    if (controls.painted.caret.shown) app.frame.caret = controls.painted.caret;
   } else if (old_mood.shown) {
     const RectF centre{rect.x + rect.w / 2, rect.y + rect.h / 2, 0, 0};
     if (auto ok = comp_set_rounded_rect(scene, kMoodControlsSlot, centre, 0, spring(0.28f, 1.0f), 0); !ok) return ok;
@@ -643,14 +666,14 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
   hover.view_radius = size.radius;
   for (const PanelChip& chip : chips)
     if (!has_dial) hover.chips.push_back(chip.rect);
-  if (app.picker_rect.shown) hover.picker = app.picker_rect.rect;
-  if (app.mood_controls_rect.shown) hover.mood_controls = app.mood_controls_rect.rect;
+  if (app.frame.picker_rect.shown) hover.picker = app.frame.picker_rect.rect;
+  if (app.frame.mood_controls_rect.shown) hover.mood_controls = app.frame.mood_controls_rect.rect;
   if (has_dial) hover.dial = dial;
   HoverShapes shapes = build_hover_shapes(hover);
   const bool hover_changed =
-      !same_hover(shapes.rects, app.hot_rects) || !same_flagged(shapes.dial, app.dial_hot_circle);
-  app.hot_rects = std::move(shapes.rects);
-  app.dial_hot_circle = shapes.dial;
+      !same_hover(shapes.rects, app.frame.hot_rects) || !same_flagged(shapes.dial, app.frame.dial_hot_circle);
+  app.frame.hot_rects = std::move(shapes.rects);
+  app.frame.dial_hot_circle = shapes.dial;
   if (hover_changed && !plan.move_pill) set_island_hit_region(app, true);
 
   // Rim colour.
@@ -673,14 +696,15 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
     app.host->kill_timer(kLyricTimer);
 
   // Open state, the click-away hook and the caret.
-  app.island_open = view.kind != Kind::Sliver;
+  app.frame.island_open = view.kind != Kind::Sliver;
   update_click_away_hook(app);
   // The caret is painted relative to its field's card: inside the Mood
   // controls' slot, else the island.
   std::optional<RectF> caret;
-  const bool caret_in_mood = app.input_mode == InputMode::MoodText && app.mood_controls_rect.shown;
-  if (app.input_mode != InputMode::Off && app.caret.shown) {
-    caret = RectF{app.caret.x, app.caret.y, app.caret.w, app.caret.h};
+  const bool caret_in_mood = app.input_mode == InputMode::MoodText && app.frame.mood_controls_rect.shown;
+  if (app.input_mode != InputMode::Off && app.frame.caret.shown) {
+    const TextCaret& at = app.frame.caret;
+    caret = RectF{at.x, at.y, at.w, at.h};
     if (!caret_in_mood) *caret = moved(*caret, rect.x, rect.y);
   }
   if (auto ok = comp_blink_caret(scene, caret, caret_in_mood); !ok) return ok;
@@ -699,7 +723,7 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
   last.payload = static_cast<uint8_t>(view.tab);
   last.shown = view;
   last.rect = rect;
-  app.last_frame = last;
+  app.frame.last_frame = last;
 
   // The frame clock presents what changed.
   app.host->arm_timer(kFrameTimer, 0);

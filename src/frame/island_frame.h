@@ -8,6 +8,7 @@
 #include <string_view>
 
 #include "app/app.h"
+#include "app/placement.h"
 #include "app/ui_events.h"
 #include "comp/comp_error.h"
 
@@ -16,6 +17,12 @@ namespace velka {
 // Runs one frame on the scene taken out of the App; the first composition
 // failure ends it (what was set before stays).
 CompResult update_island_frame(App& app, IslandScene& scene);
+
+// The island window now covers `area` (the model's `set_work_area`). A
+// change of scale of more than 0.001 rescales the scene (its painted layers
+// fade out and are made anew) and makes the next frame lay everything out
+// afresh.
+void take_work_area(App& app, const WorkAreaPixels& area);
 
 // Moves, sizes and shapes the input window: over `region_bounds` while the
 // island changes size, over the hover shapes and the dial's hot circle when

@@ -3,10 +3,12 @@
 #include <algorithm>
 #include <iterator>
 
+#include "app/apply_events.h"
 #include "app/clipboard_history.h"
 #include "app/focus_timer.h"
 #include "app/island_hover.h"
 #include "app/island_modes.h"
+#include "app/island_wheel.h"
 #include "app/mood_calls.h"
 #include "app/notices.h"
 #include "app/refresh.h"
@@ -18,20 +20,6 @@
 namespace velka {
 
 namespace {
-
-constexpr uint32_t kDialOpenDelayMs = 160;
-
-// The dial has stopped: the panel under its start opens, unless it is the
-// one shown already.
-void open_panel_under_dial(App& app) {
-  if (app.dial_geometry.top == 2 || !app.dial_rotation || app.dial_items.empty()) return;
-  const auto n = static_cast<int64_t>(app.dial_items.size());
-  const int64_t index = ((-static_cast<int64_t>(*app.dial_rotation)) % n + n) % n;
-  const PanelItem item = app.dial_items[static_cast<size_t>(index)];
-  const PanelItem shown = choose_island_view(app).kind;
-  const bool same = item.kind == shown.kind && (item.kind != PanelKind::Session || item.index == shown.index);
-  if (!same) open_panel_command(app, item.kind, item.index);
-}
 
 void sweep_retired(App& app) {
   app.host->kill_timer(kFadeTimer);
@@ -52,26 +40,9 @@ void tick_clock(App& app) {
     refresh_island(app);
 }
 
-void repaint_chat(App& app) {
-  app.host->kill_timer(kChatRepaintTimer);
-  app.chat_repaint_armed = false;
-  refresh_island(app);
-}
-
 void next_lyric(App& app) {
   app.host->kill_timer(kLyricTimer);
   refresh_island(app);
-}
-
-void dial_open(App& app) {
-  app.host->kill_timer(kDialOpenTimer);
-  open_panel_under_dial(app);
-}
-
-void dial_stopped(App& app) {
-  app.host->kill_timer(kDialSpinTimer);
-  app.dial_spin.reset();
-  app.host->arm_timer(kDialOpenTimer, kDialOpenDelayMs);
 }
 
 void hover_again(App& app) {
@@ -95,13 +66,13 @@ constexpr TimerStep kTimerSteps[] = {
     {kRegionTimer, exact_region},
     {kNoticeTimer, on_notice_timer},  // the turn notice and the focus-end flag expire
     {kClockTimer, tick_clock},
-    {kChatRepaintTimer, repaint_chat},
+    {kChatRepaintTimer, on_chat_repaint_timer},
     {kFocusTimer, on_focus_timer},
     {kPasteTimer, send_paste_keystrokes},
     {kLyricTimer, next_lyric},
     {kTransientTimer, on_transient_timer},
-    {kDialOpenTimer, dial_open},
-    {kDialSpinTimer, dial_stopped},
+    {kDialOpenTimer, on_dial_open_timer},
+    {kDialSpinTimer, on_dial_spin_timer},
     {kCentreRepaintTimer, refresh_island},
     {kPlanGraceTimer, send_pending_plan_block_done},
     {kHoverOpenTimer, hover_again},

@@ -321,8 +321,8 @@ CompResult update_mood_composition(App& app, IslandScene& scene, bool view_is_mo
   if (auto ok = update_cover(scene, shown, island); !ok) return ok;
   if (auto ok = update_caption(scene, shown, island); !ok) return ok;
   if (!view_is_mood) return drop_controls(scene);
-  const bool apart = app.mood_controls_rect.shown;
-  const RectF& at = apart ? app.mood_controls_rect.rect : island;
+  const bool apart = app.frame.mood_controls_rect.shown;
+  const RectF& at = apart ? app.frame.mood_controls_rect.rect : island;
   return apply_controls(scene, mood_control_shapes(*scene.text, app, island.w, {at.x, at.y}), apart);
 }
 

@@ -82,7 +82,7 @@ AlertLayout alert_layout_of(const Digest& entry) {
   return AlertLayout::Standard;
 }
 
-std::vector<HitRegion> paint_alert_view(Canvas& c, App& app, float W, float H, const PanelNow& now) {
+std::vector<HitRegion> paint_alert_view(Canvas& c, const App& app, float W, float H, const PanelNow& now) {
   (void)H;
   if (app.shown_digest_index >= app.digests.size()) return {};
   const Digest& e = app.digests[app.shown_digest_index];

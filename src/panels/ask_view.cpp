@@ -25,7 +25,7 @@ const Ask* find_shown_ask(const App& app) {
   return it == app.asks.end() ? nullptr : &*it;
 }
 
-std::vector<HitRegion> paint_ask_view(Canvas& c, App& app, float W, float H, const PanelNow& now) {
+std::vector<HitRegion> paint_ask_view(Canvas& c, const App& app, float W, float H, const PanelNow& now) {
   (void)H;
   const Ask* ask = find_shown_ask(app);
   if (!ask) return {};

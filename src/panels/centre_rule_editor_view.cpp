@@ -32,7 +32,7 @@ Shown otherwise_shown(uint8_t value, const CentreSnapshot& snapshot) {
 
 }  // namespace
 
-std::vector<HitRegion> paint_centre_rule_editor(Canvas& c, App& app, const SettingsTarget& target, float W, float) {
+std::vector<HitRegion> paint_centre_rule_editor(Canvas& c, const App& app, const SettingsTarget& target, float W, float) {
   std::vector<HitRegion> out;
   const Rules& rules = app.config.ring_centre;
   const bool is_rule = target.kind == SettingsTarget::Kind::Rule && target.rule_index < rules.rules.size();

@@ -113,7 +113,8 @@ void paint_chips(Canvas& c, const App& app, const CentreChipLayout& layout, std:
   }
 }
 
-void paint_assistant_field(Canvas& c, App& app, float W, float yf, std::vector<HitRegion>& out) {
+void paint_assistant_field(Canvas& c, const App& app, float W, float yf, Painted& painted) {
+  std::vector<HitRegion>& out = painted.hits;
   const bool typing = app.input_mode == InputMode::CentreRequest || app.input_mode == InputMode::SetName;
   const RectF field{16, yf, W - 32, 40};
   c.fill_rounded_rect(field, 20, 20, kField);
@@ -125,9 +126,9 @@ void paint_assistant_field(Canvas& c, App& app, float W, float yf, std::vector<H
   const RectF text{54, yf, W - 84, 40};
   const TextStyle style = text_style(13);
   if (app.input_mode == InputMode::SetName) {
-    paint_text_field(c, app, text, "Name this set, then press Enter");
+    painted.caret = paint_text_field(c, app, text, "Name this set, then press Enter");
   } else if (app.input_mode == InputMode::CentreRequest) {
-    paint_text_field(c, app, text, "Describe it: \u201cmusic first, hide Teams\u201d");
+    painted.caret = paint_text_field(c, app, text, "Describe it: \u201cmusic first, hide Teams\u201d");
   } else {
     const CentreStatus& status = app.centre_status;
     switch (status.kind) {
@@ -154,7 +155,7 @@ void paint_assistant_field(Canvas& c, App& app, float W, float yf, std::vector<H
   out.push_back({field, A::of(AK::AskAssistant)});
 }
 
-void paint_rule_list(Canvas& c, App& app, float W, float y0, uint8_t shown_source, std::vector<HitRegion>& out) {
+void paint_rule_list(Canvas& c, const App& app, float W, float y0, uint8_t shown_source, std::vector<HitRegion>& out) {
   const size_t n = app.config.ring_centre.rules.size();
   const float R = W - 14;  // the rows span the width less 44, from x 14
   const bool dragging = app.drag && app.drag->row_press && app.drag->row_moved && app.drag->row < n;
@@ -200,17 +201,18 @@ float centre_settings_tab_height(Typesetter& text, const App& app) {
   return (n + 1) * kRuleRowPitch + 182 + layout_centre_preset_chips(text, app).height;
 }
 
-std::vector<HitRegion> paint_centre_settings_tab(Canvas& c, App& app, const RectF& body) {
+Painted paint_centre_settings_tab(Canvas& c, const App& app, const RectF& body) {
   // The tab draws in the panel's own units: the body box starts at x 22.
   const float W = body.x * 2 + body.w;
-  std::vector<HitRegion> out;
+  Painted painted;
+  std::vector<HitRegion>& out = painted.hits;
   paint_tuning_card(c, app, W, out);
   const Shown shown = evaluate_centre_rules(app.config.ring_centre, build_centre_snapshot(app));
   paint_preview(c, app, shown, W);
   const CentreChipLayout chips = layout_centre_preset_chips(c, app);
   paint_chips(c, app, chips, out);
   const float yf = 166 + chips.height;
-  paint_assistant_field(c, app, W, yf, out);
+  paint_assistant_field(c, app, W, yf, painted);
   draw_text_box(c, "Priority", {22, yf + 48, 100, 20}, text_style(12), kGrey);
   draw_text_box(c, "Drag to reorder \u00b7 click to set up", {22, yf + 48, W - 44, 20}, text_style(12), kGrey,
                 TextAlign::Trailing);
@@ -219,7 +221,7 @@ std::vector<HitRegion> paint_centre_settings_tab(Canvas& c, App& app, const Rect
   paint_rule_list(c, app, W, y0, source, out);
   const float y1 = y0 + kRuleRowPitch * static_cast<float>(app.config.ring_centre.rules.size());
   paint_otherwise_row(c, app, W, y1, source == kOtherwiseSource, out);
-  return out;
+  return painted;
 }
 
 }  // namespace velka

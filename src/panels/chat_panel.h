@@ -2,8 +2,8 @@
 // The quick-chat panel: the input box with the model label, the history
 // line, the answer as markdown and the footer controls, and the panel's
 // height, which grows with the input and the conversation. The answer's
-// layout is kept on the App between the size query and the paint and while
-// it streams; everything else is laid out afresh each time.
+// layout is kept in the frame's record (`ChatAnswerCache`) between the size
+// query and the paint and while it streams; everything else is laid out afresh each time.
 
 #include <optional>
 #include <string>
@@ -41,7 +41,7 @@ std::optional<ChatHistoryLine> chat_history_line(Typesetter& ts, const App& app)
 // The text the answer area shows: the error, the answer so far, or what the
 // model is doing; nothing without a conversation.
 std::optional<std::string> chat_answer_text(const App& app);
-// The answer's blocks laid out with ts, kept in the App's cache: the same
+// The answer's blocks laid out with ts, kept in the frame's cache: the same
 // answer again costs nothing, and a longer one only the blocks that changed.
 // Valid until the next call.
 const std::vector<LaidOutBlock>& layout_chat_answer(Typesetter& ts, const App& app);
@@ -49,8 +49,8 @@ const std::vector<LaidOutBlock>& layout_chat_answer(Typesetter& ts, const App& a
 // The panel's height for its current contents.
 float chat_panel_height(Typesetter& ts, const App& app);
 
-// The painter itself is paint_chat_panel (panels/views.h); it records the
-// caret and the height it was given (for the picker's room).
+// The painter itself is paint_chat_panel (panels/views.h); it hands back the
+// caret with its targets.
 
 // The "/model" picker layer, W wide: the header and status, the rows from
 // the first shown one with the highlight, the configured model's check and

@@ -127,24 +127,11 @@ std::optional<std::string> chat_answer_text(const App& app) {
   return std::string("…");
 }
 
-struct ChatAnswerCache {
-  // The island measures its panels with the scene's typesetter, which is no
-  // canvas, and paints them into picture recorders over it, which draw only
-  // layouts a recorder made. So the size query lays the answer out through
-  // this recorder over the typesetter it was given, and a paint into a
-  // recorder draws those same layouts. A canvas measured with and painted on
-  // directly lays the answer out itself.
-  const Typesetter* measured_with = nullptr;
-  std::unique_ptr<PictureRecorder> recorder;
-  MarkdownStreamLayout answer;
-};
 
 namespace {
 
-ChatAnswerCache& answer_cache(const App& app) {
-  if (!app.chat_answer_cache) app.chat_answer_cache = std::make_shared<ChatAnswerCache>();
-  return *app.chat_answer_cache;
-}
+// The cache the frame's record points to from its start.
+ChatAnswerCache& answer_cache(const App& app) { return *app.frame.chat_answer_cache; }
 
 Typesetter& answer_typesetter_to_measure(Typesetter& ts, const App& app) {
   if (dynamic_cast<Canvas*>(&ts)) return ts;
@@ -169,7 +156,7 @@ const std::vector<LaidOutBlock>& layout_chat_answer(Typesetter& ts, const App& a
   const auto text = chat_answer_text(app);
   if (!text) {
     // A new chat lets the last answer's layouts go.
-    if (app.chat_answer_cache) app.chat_answer_cache->answer = MarkdownStreamLayout{};
+    answer_cache(app).answer = MarkdownStreamLayout{};
     return none;
   }
   // Another question, or an error in place of the answer, is another message.
@@ -214,10 +201,9 @@ float chat_panel_height(Typesetter& ts, const App& app) {
   return height_of(app, chat_parts(ts, answer_typesetter_to_measure(ts, app), app, input));
 }
 
-std::vector<HitRegion> paint_chat_panel(Canvas& c, App& app, float W, float H) {
+Painted paint_chat_panel(Canvas& c, const App& app, float W, float H) {
   using K = PanelAction::Kind;
   std::vector<HitRegion> out;
-  app.chat_panel_height_seen = H;
   auto input = layout_chat_placeholder(c, app);
   ChatParts parts = chat_parts(c, answer_typesetter_to_paint(c, app), app, input);
   const float e = parts.e;
@@ -263,9 +249,9 @@ std::vector<HitRegion> paint_chat_panel(Canvas& c, App& app, float W, float H) {
     c.draw_text_layout({50, 21.5f - s}, **input, empty ? kDim : kLight);
   }
   c.pop_clip();
-  app.caret = {true, cx + 50, cy + 21.5f - s + 1, 1.5f, lh > 0 ? lh - 2 : 17.0f};
+  const TextCaret caret{true, cx + 50, cy + 21.5f - s + 1, 1.5f, lh > 0 ? lh - 2 : 17.0f};
 
-  if (!has_conversation(app)) return out;
+  if (!has_conversation(app)) return {std::move(out), caret};
 
   // The conversation, pinned to its newest line unless scrolled up. It
   // stops above the footer's row: scrolled up, the answer runs on below it.
@@ -309,7 +295,7 @@ std::vector<HitRegion> paint_chat_panel(Canvas& c, App& app, float W, float H) {
       x += w + 18;
     }
   }
-  return out;
+  return {std::move(out), caret};
 }
 
 }  // namespace velka

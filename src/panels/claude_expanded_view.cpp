@@ -160,7 +160,7 @@ float claude_overview_height(const App& app) {
   return std::max(h, 84.0f);
 }
 
-std::vector<HitRegion> paint_claude_expanded(Canvas& c, App& app, float W, float H) {
+std::vector<HitRegion> paint_claude_expanded(Canvas& c, const App& app, float W, float H) {
   const ClaudeSelection sel = selection_of(app);
   if (const SubAgent* a = find_selected_subagent(app.claude, sel)) return paint_subagent_detail(c, app, *a, W);
   if (const ClaudeSession* s = find_selected_live_session(app.claude, sel)) {

@@ -30,7 +30,7 @@ std::string digest_counts_line(const Digest& e) {
   return range.empty() ? counts : range + " · " + counts;
 }
 
-std::vector<HitRegion> paint_digest_view(Canvas& c, App& app, float W, float H, const PanelNow& now) {
+std::vector<HitRegion> paint_digest_view(Canvas& c, const App& app, float W, float H, const PanelNow& now) {
   if (app.shown_digest_index >= app.digests.size()) return {};
   std::optional<DigestViewLayout> layout = layout_digest_view(c, app, now);
   if (!layout) return {};

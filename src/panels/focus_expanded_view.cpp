@@ -31,7 +31,7 @@ std::string focus_time_text(uint64_t s) {
   return buf;
 }
 
-std::vector<HitRegion> paint_focus_expanded(Canvas& c, App& app, float W, float H) {
+std::vector<HitRegion> paint_focus_expanded(Canvas& c, const App& app, float W, float H) {
   (void)H;
   if (!app.focus) return {};
   const FocusTimer& focus = *app.focus;

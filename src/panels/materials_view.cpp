@@ -32,7 +32,7 @@ std::optional<DigestSection> materials_review_section(Typesetter& text, const Ap
   return build_review_rows(text, found->search, width, materials_open(app), now);
 }
 
-std::vector<HitRegion> paint_materials_view(Canvas& c, App& app, float W, float H, const PanelNow& now) {
+Painted paint_materials_view(Canvas& c, const App& app, float W, float H, const PanelNow& now) {
   draw_text_box(c, "Review", {26, 22, W - 44, 22}, text_style(15, FontFamily::SegoeUi, 2), palette::kPrimary);
   draw_text_box(c, "Brimcott looks through your class files for what to study", {26, 44, W - 44, 18},
                 text_style(12), palette::kSecondary);
@@ -43,8 +43,9 @@ std::vector<HitRegion> paint_materials_view(Canvas& c, App& app, float W, float 
   if (typing) c.draw_rounded_rect(field, 20, 20, kFocusOutline, 1);
   draw_glyph(c, 0xE70B, {36, 90}, 12, palette::kTeamsIndigo);
   const RectF text_box{54, 70, W - 84, 40};
+  TextCaret caret;
   if (typing)
-    (void)paint_text_field(c, app, text_box, kPlaceholder);
+    caret = paint_text_field(c, app, text_box, kPlaceholder);
   else
     draw_text_box(c, kPlaceholder, text_box, text_style(13), palette::kDim);
   std::vector<HitRegion> hits{{field, PanelAction::of(K::AskForTest)}};
@@ -74,7 +75,7 @@ std::vector<HitRegion> paint_materials_view(Canvas& c, App& app, float W, float 
                          hits);
     c.pop_clip();
   }
-  return hits;
+  return {std::move(hits), caret};
 }
 
 }  // namespace velka

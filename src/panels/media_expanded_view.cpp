@@ -37,7 +37,7 @@ std::string media_time_text(double seconds) {
 
 }  // namespace
 
-std::vector<HitRegion> paint_media_expanded(Canvas& c, App& app, float W, float H) {
+std::vector<HitRegion> paint_media_expanded(Canvas& c, const App& app, float W, float H) {
   (void)H;
   const MediaInfo& media = app.media;
   if (!media.has_session) return {};

@@ -110,7 +110,7 @@ Rgba mood_accent(const App& app) {
   return rgb8(191, 90, 242);
 }
 
-std::vector<HitRegion> paint_mood_controls(Canvas& c, App& app, float w) {
+Painted paint_mood_controls(Canvas& c, const App& app, float w) {
   std::vector<HitRegion> hits;
   const Rgba accent = mood_accent(app);
   const bool typing = app.input_mode == InputMode::MoodText;
@@ -143,8 +143,9 @@ std::vector<HitRegion> paint_mood_controls(Canvas& c, App& app, float w) {
   hits.push_back({surprise, PanelAction::of(K::SurpriseMe)});
 
   const RectF text_box{54, 62, for_now.x - 62, 44};
+  TextCaret caret;
   if (typing)
-    paint_text_field(c, app, text_box, "How do you feel?");
+    caret = paint_text_field(c, app, text_box, "How do you feel?");
   else
     draw_text_box(c, "How do you feel?", text_box, kBodyStyle, kDim);
   hits.push_back({field, PanelAction::of(K::TypeMood)});
@@ -154,7 +155,7 @@ std::vector<HitRegion> paint_mood_controls(Canvas& c, App& app, float w) {
   paint_chip_row(c, "Energy", kMoodEnergyOptions, kMoodEnergyRowY, chosen_energy_chip(app), hits, [](size_t i) {
     return PanelAction::bytes(K::SetEnergy, i == 0 ? 0 : 1, static_cast<uint8_t>(i));
   });
-  return hits;
+  return {std::move(hits), caret};
 }
 
 std::string mood_context_line(const App& app) {

@@ -39,7 +39,7 @@ Rgba mood_accent(const App& app);
 // Draws the controls from the layer's top-left corner, `width` wide; the
 // click targets in order: routine switch, "For now", "Surprise me", the
 // field, the four song chips, the six energy chips.
-std::vector<HitRegion> paint_mood_controls(Canvas& c, App& app, float width);
+Painted paint_mood_controls(Canvas& c, const App& app, float width);
 
 // What the next playlist learns from, after the routine note of the moment.
 std::string mood_context_line(const App& app);

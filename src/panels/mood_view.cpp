@@ -83,7 +83,7 @@ const Record* shown_record(const App& app) {
   return nullptr;
 }
 
-std::vector<HitRegion> paint_ready(Canvas& c, App& app, const Playlist& playlist, float W, float H) {
+std::vector<HitRegion> paint_ready(Canvas& c, const App& app, const Playlist& playlist, float W, float H) {
   std::vector<HitRegion> hits;
   const float cw = W - 32, ch = cw * 184 / 408;
   const CardData data = build_card_data(playlist, app.mood_playback, app.media);
@@ -198,11 +198,11 @@ MoodSongList mood_song_list(size_t n, float t, float H, float offset) {
   return list;
 }
 
-std::vector<HitRegion> paint_mood_view(Canvas& c, App& app, float W, float H) {
-  if (const Playlist* playlist = app.mood.ready_playlist()) return paint_ready(c, app, *playlist, W, H);
-  std::vector<HitRegion> hits = paint_mood_controls(c, app, W);
+Painted paint_mood_view(Canvas& c, const App& app, float W, float H) {
+  if (const Playlist* playlist = app.mood.ready_playlist()) return {paint_ready(c, app, *playlist, W, H), {}};
+  Painted controls = paint_mood_controls(c, app, W);
   paint_waiting_state(c, app, W);
-  return hits;
+  return controls;
 }
 
 }  // namespace velka

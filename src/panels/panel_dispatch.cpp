@@ -32,42 +32,36 @@ void paint_sliver_dots(Canvas& c, std::span<const Rgba> dots, Dock::Kind dock, b
   }
 }
 
-std::vector<HitRegion> paint_island_panel(Canvas& c, App& app, const IslandView& view, float W, float H,
-                                          const PanelNow& now) {
-  app.caret.shown = false;
+Painted paint_island_panel(Canvas& c, const App& app, const IslandView& view, float W, float H, const PanelNow& now) {
   switch (view.kind) {
     case Kind::Sliver:
       paint_sliver_dots(c, status_dot_colours(app), sliver_dock(app).kind, sliver_last_dot_dimmed(app), W, H);
       return {};
-    case Kind::Home: return paint_home_view(c, app, W, now);
-    case Kind::Alert: return paint_alert_view(c, app, W, H, now);
-    case Kind::Ask: return paint_ask_view(c, app, W, H, now);
-    case Kind::Urgent: return paint_urgent_view(c, app, W, H, now);
-    case Kind::Digest: return paint_digest_view(c, app, W, H, now);
+    case Kind::Home: return {paint_home_view(c, app, W, now), {}};
+    case Kind::Alert: return {paint_alert_view(c, app, W, H, now), {}};
+    case Kind::Ask: return {paint_ask_view(c, app, W, H, now), {}};
+    case Kind::Urgent: return {paint_urgent_view(c, app, W, H, now), {}};
+    case Kind::Digest: return {paint_digest_view(c, app, W, H, now), {}};
     case Kind::ChatReady:
     case Kind::ReportReady:
-    case Kind::MaterialsReady: return paint_ready_notice(c, app, view.kind, W, H);
-    case Kind::Report: return paint_report_view(c, app, W, H, now);
+    case Kind::MaterialsReady: return {paint_ready_notice(c, app, view.kind, W, H), {}};
+    case Kind::Report: return {paint_report_view(c, app, W, H, now), {}};
     case Kind::Materials: return paint_materials_view(c, app, W, H, now);
     case Kind::Mood: return paint_mood_view(c, app, W, H);
-    case Kind::ClaudeExpanded: return paint_claude_expanded(c, app, W, H);
-    case Kind::MediaExpanded: return paint_media_expanded(c, app, W, H);
-    case Kind::FocusExpanded: return paint_focus_expanded(c, app, W, H);
+    case Kind::ClaudeExpanded: return {paint_claude_expanded(c, app, W, H), {}};
+    case Kind::MediaExpanded: return {paint_media_expanded(c, app, W, H), {}};
+    case Kind::FocusExpanded: return {paint_focus_expanded(c, app, W, H), {}};
     case Kind::Shelf: return paint_shelf(c, app, view.tab, W, H, now);
     case Kind::SettingsItem:
-      if (view.target.kind == SettingsTarget::Kind::Tuning) return paint_settings_more_page(c, app, W, H);
-      return paint_centre_rule_editor(c, app, view.target, W, H);
+      if (view.target.kind == SettingsTarget::Kind::Tuning) return {paint_settings_more_page(c, app, W, H), {}};
+      return {paint_centre_rule_editor(c, app, view.target, W, H), {}};
     case Kind::Chat: return paint_chat_panel(c, app, W, H);
   }
   return {};
 }
 
-std::vector<HitRegion> paint_island_panel(Canvas& c, App& app, const IslandView& view, float W, float H) {
+Painted paint_island_panel(Canvas& c, const App& app, const IslandView& view, float W, float H) {
   return paint_island_panel(c, app, view, W, H, panel_now(app));
-}
-
-void paint_panel_layer(Canvas& c, App& app, const IslandView& view, float W, float H) {
-  app.hit_regions = paint_island_panel(c, app, view, W, H);
 }
 
 }  // namespace velka

@@ -13,15 +13,11 @@
 
 namespace velka {
 
-// Clears the App's caret flag (a text field sets it again), then draws the
-// view in panel units, W x H, origin at the panel's top-left corner.
-std::vector<HitRegion> paint_island_panel(Canvas& c, App& app, const IslandView& view, float W, float H,
-                                          const PanelNow& now);
-std::vector<HitRegion> paint_island_panel(Canvas& c, App& app, const IslandView& view, float W, float H);
-
-// The panel layer's paint: paints the view and replaces the App's click
-// targets with the new list.
-void paint_panel_layer(Canvas& c, App& app, const IslandView& view, float W, float H);
+// Draws the view in panel units, W x H, origin at the panel's top-left
+// corner, and hands back its click targets and the caret of its text field
+// (none shown where the view has no field or nobody types in it).
+Painted paint_island_panel(Canvas& c, const App& app, const IslandView& view, float W, float H, const PanelNow& now);
+Painted paint_island_panel(Canvas& c, const App& app, const IslandView& view, float W, float H);
 
 // The sliver's dots in their slots; the last one at alpha 0.22 when dimmed
 // (the frame then pulses it with the beat). A corner dock draws nothing:

@@ -89,7 +89,7 @@ void paint_ready_notice_parts(Canvas& c, float W, const ReadyNoticeParts& n) {
   draw_text_box(c, n.detail, {52, 27.5f, W - 74, 19}, text_style(13), palette::kPrimary);
 }
 
-std::vector<HitRegion> paint_ready_notice(Canvas& c, App& app, IslandView::Kind which, float W, float H) {
+std::vector<HitRegion> paint_ready_notice(Canvas& c, const App& app, IslandView::Kind which, float W, float H) {
   (void)H;
   switch (which) {
     case IslandView::Kind::ChatReady: paint_ready_notice_parts(c, W, chat_ready_notice(app)); break;

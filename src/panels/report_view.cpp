@@ -67,7 +67,7 @@ std::string report_title_text(const Report& r) {
   return format_day(r.date, "%A %-d %B").value_or(r.date);
 }
 
-std::vector<HitRegion> paint_report_view(Canvas& c, App& app, float W, float H, const PanelNow& now) {
+std::vector<HitRegion> paint_report_view(Canvas& c, const App& app, float W, float H, const PanelNow& now) {
   if (!app.report) return {};
   const Report& r = *app.report;
   const TextStyle small = text_style(12);

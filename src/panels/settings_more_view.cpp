@@ -117,7 +117,7 @@ std::string tuning_value_text(uint8_t item, float value) {
   }
 }
 
-std::vector<HitRegion> paint_settings_more_page(Canvas& c, App& app, float W, float) {
+std::vector<HitRegion> paint_settings_more_page(Canvas& c, const App& app, float W, float) {
   std::vector<HitRegion> out;
   draw_glyph(c, 0xE76B, {28, 34}, 13, kLight);
   out.push_back({{14, 16, 36, 36}, A::of(AK::CloseSettingsItem)});

@@ -135,7 +135,7 @@ std::vector<HitRegion> paint_clipboard_tab(Canvas& c, const App& app, float W, f
   return out;
 }
 
-std::vector<HitRegion> paint_shelf(Canvas& c, App& app, ShelfTab tab, float W, float H, const PanelNow& now) {
+Painted paint_shelf(Canvas& c, const App& app, ShelfTab tab, float W, float H, const PanelNow& now) {
   const TextStyle title_style = text_style(15, FontFamily::SegoeUi, 2);
   const std::string_view title = kTabTitles[static_cast<size_t>(tab) & 3];
   const float tw = c.measure_text(title, title_style);
@@ -143,9 +143,9 @@ std::vector<HitRegion> paint_shelf(Canvas& c, App& app, ShelfTab tab, float W, f
   draw_text_box(c, shelf_subtitle(app, tab, now), {26 + tw + 8, 23, W - 104 - tw, 22}, text_style(12), kGrey);
   const RectF body{22, 58, W - 44, H - 80};
   switch (tab) {
-    case ShelfTab::Claude: return paint_usage_tab(c, app, body);
+    case ShelfTab::Claude: return {paint_usage_tab(c, app, body), {}};
     case ShelfTab::Today: return paint_today_tab(c, app, body);
-    case ShelfTab::Clipboard: return paint_clipboard_tab(c, app, W, H, now);
+    case ShelfTab::Clipboard: return {paint_clipboard_tab(c, app, W, H, now), {}};
     case ShelfTab::Settings: return paint_centre_settings_tab(c, app, body);
   }
   return {};

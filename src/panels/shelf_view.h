@@ -13,7 +13,7 @@
 
 namespace velka {
 
-std::vector<HitRegion> paint_shelf(Canvas& c, App& app, ShelfTab tab, float W, float H, const PanelNow& now);
+Painted paint_shelf(Canvas& c, const App& app, ShelfTab tab, float W, float H, const PanelNow& now);
 
 // The one-line subtitle beside the tab's title.
 std::string shelf_subtitle(const App& app, ShelfTab tab, const PanelNow& now);

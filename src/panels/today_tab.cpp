@@ -185,15 +185,15 @@ void paint_review(Canvas& c, const App& app, const RowBox& r, const PanelNow& no
   out.push_back({{r.x - 6, r.Z, r.w + 12, 30}, PanelAction::of(K::OpenMaterials)});
 }
 
-void paint_bottom_bar(Canvas& c, App& app, const RectF& body, std::vector<HitRegion>& out) {
+void paint_bottom_bar(Canvas& c, const App& app, const RectF& body, Painted& painted) {
+  std::vector<HitRegion>& out = painted.hits;
   const float x = body.x, w = body.w, R = body.x + body.w;
   const float b = body.y + body.h - 36;
   c.fill_rounded_rect({x, b, w - 120, 36}, 18, 18, kCardFill);
   draw_glyph(c, kPlusGlyph, {x + 18, b + 18}, 12, kSecondary);
   const RectF field{x + 34, b, w - 166, 36};
   if (app.input_mode == InputMode::TodayTask) {
-    auto regions = paint_text_field(c, app, field, "Add a task");
-    out.insert(out.end(), regions.begin(), regions.end());
+    painted.caret = paint_text_field(c, app, field, "Add a task");
   } else {
     draw_text_box(c, "Add a task", field, text_style(13), kSecondary);
   }
@@ -238,9 +238,10 @@ bool materials_search_is_for(const App& app, std::string_view subject, std::stri
   return s && s->subject == subject && s->topic == topic;
 }
 
-std::vector<HitRegion> paint_today_tab(Canvas& c, App& app, const RectF& body) {
-  std::vector<HitRegion> out;
-  if (!app.today) return out;
+Painted paint_today_tab(Canvas& c, const App& app, const RectF& body) {
+  Painted painted;
+  if (!app.today) return painted;
+  std::vector<HitRegion>& out = painted.hits;
   const PanelNow now = panel_now(app);
   std::vector<const TestPrep*> tests;
   if (app.report) tests = school_items_due_from(*app.report, now.local);
@@ -280,8 +281,8 @@ std::vector<HitRegion> paint_today_tab(Canvas& c, App& app, const RectF& body) {
         break;
     }
   }
-  paint_bottom_bar(c, app, body, out);
-  return out;
+  paint_bottom_bar(c, app, body, painted);
+  return painted;
 }
 
 }  // namespace velka

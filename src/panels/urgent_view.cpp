@@ -24,7 +24,7 @@ float height_or(const TextLayout& layout, float fallback) {
 
 }  // namespace
 
-std::vector<HitRegion> paint_urgent_view(Canvas& c, App& app, float W, float H, const PanelNow& now) {
+std::vector<HitRegion> paint_urgent_view(Canvas& c, const App& app, float W, float H, const PanelNow& now) {
   (void)H;
   const Alert* alert = find_shown_urgent_item(app);
   if (!alert) return {};

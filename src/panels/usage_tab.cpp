@@ -192,7 +192,7 @@ uint32_t usage_day_key(const UsageDate& d) {
   return static_cast<uint32_t>(year * 10000 + d.month * 100 + d.day);
 }
 
-std::vector<HitRegion> paint_usage_tab(Canvas& c, App& app, const RectF& body) {
+std::vector<HitRegion> paint_usage_tab(Canvas& c, const App& app, const RectF& body) {
   const float x0 = body.x, y0 = body.y, W = body.w;
   const ClaudeState& st = app.claude;
   const usage::UsageSummary& sum = st.usage;

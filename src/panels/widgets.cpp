@@ -82,7 +82,7 @@ RectF paint_focus_button(Canvas& c, float x, float w, float cy) {
   return button;
 }
 
-std::vector<HitRegion> paint_text_field(Canvas& c, App& app, const RectF& box, std::string_view placeholder) {
+TextCaret paint_text_field(Canvas& c, const App& app, const RectF& box, std::string_view placeholder) {
   const InputLine& line = app.input_text;
   const TextStyle style = text_style(13);
   if (!line.text.empty()) {
@@ -101,8 +101,7 @@ std::vector<HitRegion> paint_text_field(Canvas& c, App& app, const RectF& box, s
     }
   }
   if (!std::isfinite(f)) f = 0;
-  app.caret = {true, box.x + std::min(f, box.w), box.y + 9, 1.5f, box.h - 18};
-  return {};
+  return {true, box.x + std::min(f, box.w), box.y + 9, 1.5f, box.h - 18};
 }
 
 void paint_disc_icon(Canvas& c, float cx, float cy, float r, const Rgba& label) {

@@ -50,9 +50,9 @@ float paint_subject_badge(Canvas& c, std::string_view code, float x, float cy);
 RectF paint_focus_button(Canvas& c, float x, float w, float cy);
 
 // The one-line input of the text-input modes in the box, or the
-// placeholder; records the caret in the App. Its click target belongs to
-// the caller, so the list is always empty.
-std::vector<HitRegion> paint_text_field(Canvas& c, App& app, const RectF& box, std::string_view placeholder);
+// placeholder, and where its caret goes; its click target belongs to the
+// caller.
+TextCaret paint_text_field(Canvas& c, const App& app, const RectF& box, std::string_view placeholder);
 
 // A vinyl record as an icon.
 void paint_disc_icon(Canvas& c, float cx, float cy, float r, const Rgba& label);

@@ -4,6 +4,7 @@
 
 #include "app/notices.h"
 #include "app/placement.h"
+#include "frame/island_frame.h"
 #include "comp/window_target_win.h"
 #include "app/refresh.h"
 #include "dock/fullscreen.h"

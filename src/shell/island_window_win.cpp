@@ -72,13 +72,13 @@ PointF island_point_of(const App& app, POINT screen) {
 PointF client_island_point(const App& app, LPARAM lparam) {
   const auto x = static_cast<int32_t>(static_cast<short>(LOWORD(lparam)));
   const auto y = static_cast<int32_t>(static_cast<short>(HIWORD(lparam)));
-  return {static_cast<float>(x + app.input_offset_x) / app.scale, static_cast<float>(y + app.input_offset_y) / app.scale};
+  return {static_cast<float>(x + app.frame.input_offset_x) / app.scale, static_cast<float>(y + app.frame.input_offset_y) / app.scale};
 }
 
 bool cursor_over_link(const App& app) {
   POINT p{};
   if (!GetCursorPos(&p)) return false;
-  const HitRegion* hit = hit_test(app.hit_regions, island_point_of(app, p));
+  const HitRegion* hit = hit_test(app.frame.hit_regions, island_point_of(app, p));
   return hit && hit->action.kind == PanelAction::Kind::OpenLink;
 }
 

@@ -42,9 +42,9 @@ void paint_view(Canvas& c, App& app, const IslandView& view) {
   SavedTransform saved(c);
   c.set_transform(Matrix::translation(10, 10));
   c.fill_rounded_rect({0, 0, size.width, size.height}, size.radius, size.radius, kPill);
-  paint_island_panel(c, app, view, size.width, size.height, now);
+  const TextCaret caret = paint_island_panel(c, app, view, size.width, size.height, now).caret;
   // The caret as the frame draws it.
-  if (app.caret.shown) c.fill_rect({app.caret.x, app.caret.y, app.caret.w, app.caret.h}, Rgba{1, 1, 1, 0.9f});
+  if (caret.shown) c.fill_rect({caret.x, caret.y, caret.w, caret.h}, Rgba{1, 1, 1, 0.9f});
 }
 
 constexpr std::string_view kAnswer =

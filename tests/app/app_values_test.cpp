@@ -51,13 +51,13 @@ TEST(AppRecord, CreationValues) {
   EXPECT_EQ(app.mode, IslandMode::Sliver);
   EXPECT_EQ(app.input_mode, InputMode::Off);
   EXPECT_EQ(app.peek_choice, 3);
-  EXPECT_EQ(app.dial_geometry.top, 2);
+  EXPECT_EQ(app.frame.dial_geometry.top, 2);
   EXPECT_FALSE(app.shown_notice);
   EXPECT_EQ(app.mood_songs, 15u);
   EXPECT_FLOAT_EQ(app.work_width, 1100.0f);
   EXPECT_FLOAT_EQ(app.work_height, 520.0f);
   EXPECT_FLOAT_EQ(app.accent.r, 0.749f);
-  EXPECT_EQ(app.shown_kind.kind, PanelKind::None);
+  EXPECT_EQ(app.frame.shown_kind.kind, PanelKind::None);
   EXPECT_EQ(make_chat_session_id(1765000000123456789), "velka-1765000000123456789");
   EXPECT_EQ(make_chat_session_id(-5), "velka-0");
 }

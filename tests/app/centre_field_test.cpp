@@ -22,7 +22,7 @@ void type(App& app, std::string_view text) {
 }
 
 const HitRegion* region_of(const App& app, K kind) {
-  for (const HitRegion& r : app.hit_regions)
+  for (const HitRegion& r : app.frame.hit_regions)
     if (r.action.kind == kind) return &r;
   return nullptr;
 }

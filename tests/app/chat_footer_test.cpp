@@ -97,7 +97,7 @@ TEST(ChatFooter, NeverDrawnOverAShownAnswerLine) {
 
     // A link hidden under the footer's row offers no click there.
     const RectF island = s.rect();
-    for (const HitRegion& r : s.app.hit_regions) {
+    for (const HitRegion& r : s.app.frame.hit_regions) {
       if (r.action.kind != PanelAction::Kind::OpenLink) continue;
       const RectF link{r.rect.x - island.x, r.rect.y - island.y, r.rect.w, r.rect.h};
       bool visible = false;

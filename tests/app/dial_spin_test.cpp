@@ -10,6 +10,7 @@
 #include "frame/island_timers.h"
 #include "app/island_wheel.h"
 #include "app/placement.h"
+#include "frame/island_frame.h"
 #include "app/refresh.h"
 #include "comp/island_scene.h"
 #include "comp/dial_spring.h"
@@ -41,7 +42,7 @@ struct Corner : test::Island {
     clock += std::chrono::duration<double>(ms).count();
     app.scene->compositor->tick();
   }
-  void wheel(int32_t delta) { on_island_wheel(app, delta, {app.dial_geometry.cx, app.dial_geometry.cy}); }
+  void wheel(int32_t delta) { on_island_wheel(app, delta, {app.frame.dial_geometry.cx, app.frame.dial_geometry.cy}); }
   float angle() const { return app.scene->dial->w->get("Angle")->scalar(); }
   // The clicks still to come, in the order they sound.
   std::vector<ScheduledClick> clicks_after_now() const {
@@ -57,7 +58,7 @@ TEST(DialSpin, OneNotchFromRestClicksOnceTurnsAlongTheSpringAndOpensThePanelUnde
   Corner s;
   ASSERT_TRUE(s.app.scene->dial && s.app.scene->dial->shown);
   const int32_t before = *s.app.dial_rotation;
-  const float step = s.app.dial_geometry.step;
+  const float step = s.app.frame.dial_geometry.step;
   EXPECT_NEAR(s.angle(), static_cast<float>(before) * step, 1e-4f);
 
   s.wheel(kToward);
@@ -133,7 +134,7 @@ TEST(DialSpin, InstantModeSetsTheStopAtOnce) {
   refresh_island(s.app);
   const int32_t before = *s.app.dial_rotation;
   s.wheel(kToward);
-  EXPECT_FLOAT_EQ(s.angle(), static_cast<float>(before + 1) * s.app.dial_geometry.step);
+  EXPECT_FLOAT_EQ(s.angle(), static_cast<float>(before + 1) * s.app.frame.dial_geometry.step);
   EXPECT_FALSE(s.app.scene->dial->w->is_animating("Angle"));
   EXPECT_EQ(s.host->sound.clicks.size(), 1u) << "the click is heard all the same";
 }
@@ -167,9 +168,9 @@ TEST(DialSpin, TheSoundOutputOpensWhenTheDialAppearsAndTheIslandSitsOnWholeUnits
   EXPECT_EQ(s.host->kept_open, 2);
 
   // Beside a dial of fractional radius the island still starts on a whole unit.
-  const DialGeometry& dial = s.app.dial_geometry;
+  const DialGeometry& dial = s.app.frame.dial_geometry;
   ASSERT_NE(dial.radius, std::round(dial.radius));
-  const RectF r = s.app.last_frame->rect;
+  const RectF r = s.app.frame.last_frame->rect;
   EXPECT_EQ(r.x, std::round(dial.cx + dial.radius + 18.5f + 12));
   EXPECT_EQ(r.y, 6);
 }

@@ -247,7 +247,7 @@ TEST(IslandPanels, AViewThatStaysFollowsItsPanelForTheNextSlide) {
   refresh_island(s.app);
   ASSERT_EQ(choose_island_view(s.app).view.kind, IslandView::Kind::ClaudeExpanded);
   ASSERT_EQ(choose_island_view(s.app).kind, (PanelItem{PanelKind::Claude, 0}));
-  EXPECT_EQ(s.app.shown_kind, (PanelItem{PanelKind::Claude, 0}));
+  EXPECT_EQ(s.app.frame.shown_kind, (PanelItem{PanelKind::Claude, 0}));
   s.settle();
 
   // On to the usage tab further along the order: a slide forward.
@@ -283,10 +283,10 @@ TEST(IslandPanels, SessionPageOnAShortScreenKeepsPopOutInside) {
   open_panel_command(s.app, PanelKind::Claude, 0);
   ASSERT_EQ(choose_island_view(s.app).view.kind, IslandView::Kind::ClaudeExpanded);
   // The overview's session line opens the session's page.
-  const auto open = std::find_if(s.app.hit_regions.begin(), s.app.hit_regions.end(), [](const HitRegion& r) {
+  const auto open = std::find_if(s.app.frame.hit_regions.begin(), s.app.frame.hit_regions.end(), [](const HitRegion& r) {
     return r.action.kind == PanelAction::Kind::OpenSessionView;
   });
-  ASSERT_NE(open, s.app.hit_regions.end());
+  ASSERT_NE(open, s.app.frame.hit_regions.end());
   run_panel_action(s.app, open->action);
   ASSERT_TRUE(s.app.session_view);
   const RectF island = s.rect();
@@ -297,10 +297,10 @@ TEST(IslandPanels, SessionPageOnAShortScreenKeepsPopOutInside) {
   ASSERT_NE(pop, nullptr);
   EXPECT_LE(pop->text_box.bottom(), island.h);
   EXPECT_EQ(pop->depth, 0) << "the footer is not under the sections' clip";
-  const auto button = std::find_if(s.app.hit_regions.begin(), s.app.hit_regions.end(), [](const HitRegion& r) {
+  const auto button = std::find_if(s.app.frame.hit_regions.begin(), s.app.frame.hit_regions.end(), [](const HitRegion& r) {
     return r.action.kind == PanelAction::Kind::PopOutSession;
   });
-  ASSERT_NE(button, s.app.hit_regions.end());
+  ASSERT_NE(button, s.app.frame.hit_regions.end());
   EXPECT_LE(button->rect.bottom(), island.bottom()) << "Pop out can be clicked";
   // Whatever is drawn outside a clip lies on the panel; the sections are
   // clipped above the footer.

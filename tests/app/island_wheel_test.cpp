@@ -79,8 +79,8 @@ struct DialIsland : Island {
   DialIsland() {
     app.mode = IslandMode::Sliver;
     app.dial_rotation = 0;
-    app.dial_geometry.cx = 100, app.dial_geometry.cy = 100, app.dial_geometry.radius = 60;
-    app.dial_geometry.top = 0;
+    app.frame.dial_geometry.cx = 100, app.frame.dial_geometry.cy = 100, app.frame.dial_geometry.radius = 60;
+    app.frame.dial_geometry.top = 0;
   }
 };
 

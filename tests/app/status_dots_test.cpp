@@ -105,7 +105,7 @@ TEST(StatusDots, HitTestAlongTheLongAxis) {
   app.unseen_digest = "d";  // Ask, Focus, Digest
   EXPECT_EQ(hit_test_status_dots(app, 50, 5).first, 8);  // no frame yet
   // 124 wide: slots of (124 - 4 - 8) / 3 = 37.33 at 2, 43.33 and 84.67.
-  app.last_frame = LastFrame{0, 0, {100, 0, 124, 8}};
+  app.frame.last_frame = LastFrame{0, 0, {100, 0, 124, 8}};
   struct Case {
     float x;
     DotKind kind;
@@ -117,7 +117,7 @@ TEST(StatusDots, HitTestAlongTheLongAxis) {
   // Between the first and second slot (139.33 .. 143.33) equally far: the lower.
   EXPECT_EQ(hit_test_status_dots(app, 141.33333f, 0).first, static_cast<uint8_t>(DotKind::Ask));
   // A vertical bar tests y.
-  app.last_frame = LastFrame{0, 0, {0, 100, 8, 124}};
+  app.frame.last_frame = LastFrame{0, 0, {0, 100, 8, 124}};
   EXPECT_EQ(hit_test_status_dots(app, 500, 300).first, static_cast<uint8_t>(DotKind::Digest));
   // One dot: always that one.
   app.asks.clear();

@@ -103,8 +103,8 @@ TEST(WaitingAlert, OpensWheneverTheIslandBecomesIdle) {
     EXPECT_EQ(s.app.mode, IslandMode::Urgent);
     EXPECT_EQ(s.app.shown_urgent, std::optional<std::string>("u1"));
     EXPECT_EQ(s.app.input_mode, InputMode::Off);
-    ASSERT_TRUE(s.app.last_frame.has_value());
-    EXPECT_EQ(s.app.last_frame->shown.kind, IslandView::Kind::Urgent) << "the frame shows it";
+    ASSERT_TRUE(s.app.frame.last_frame.has_value());
+    EXPECT_EQ(s.app.frame.last_frame->shown.kind, IslandView::Kind::Urgent) << "the frame shows it";
   }
 }
 

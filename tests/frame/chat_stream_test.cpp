@@ -10,6 +10,7 @@
 #include "app/apply_events.h"
 #include "frame/island_timers.h"
 #include "app/placement.h"
+#include "frame/island_frame.h"
 #include "app/refresh.h"
 #include "comp/scene_frame.h"
 #include "gfx/fixed_text.h"

@@ -15,6 +15,7 @@
 #include "app/island_modes.h"
 #include "app/island_wheel.h"
 #include "app/placement.h"
+#include "frame/island_frame.h"
 #include "app/refresh.h"
 #include "comp/scene_frame.h"
 #include "comp/picture.h"
@@ -179,9 +180,9 @@ TEST(FrameClock, AFocusCountdownOnHomeRedrawsOnlyItsTimeAndRing) {
   refresh_island(s.app);
   expand_island(s.app);
   s.live(3);  // Home opens and settles
-  ASSERT_TRUE(s.app.last_frame);
-  ASSERT_EQ(s.app.last_frame->shown.kind, IslandView::Kind::Home);
-  const RectF home = s.app.last_frame->rect;
+  ASSERT_TRUE(s.app.frame.last_frame);
+  ASSERT_EQ(s.app.frame.last_frame->shown.kind, IslandView::Kind::Home);
+  const RectF home = s.app.frame.last_frame->rect;
   auto painted = [&] {
     for (const Layer& l : s.app.scene->layers)
       if (!l.retired && l.key == "Home") return l.surface->picture();
@@ -247,7 +248,7 @@ TEST(FrameClock, AWheelNotchOverTheDialDrawsAtOnce) {
   expand_island(s.app);
   s.live(2);
   ASSERT_TRUE(s.app.dial_rotation);
-  const DialGeometry& g = s.app.dial_geometry;
+  const DialGeometry& g = s.app.frame.dial_geometry;
   s.host->arm_timer(kFrameTimer, 500);
   on_island_wheel(s.app, -120, {g.cx + g.radius, g.cy});
   ASSERT_TRUE(s.app.dial_spin);

@@ -37,19 +37,19 @@ bool inside(const RectF& inner, const RectF& outer) {
 TEST(IslandFrame, FirstFrameDrawsTheSliverAtTheTopMiddleAtOnce) {
   Screen s;
   refresh_island(s.app);
-  ASSERT_TRUE(s.app.last_frame);
+  ASSERT_TRUE(s.app.frame.last_frame);
   const RectF r = s.rect();
-  EXPECT_EQ(s.app.last_frame->shown.kind, IslandView::Kind::Sliver);
+  EXPECT_EQ(s.app.frame.last_frame->shown.kind, IslandView::Kind::Sliver);
   EXPECT_NEAR(r.x + r.w / 2, 960, 0.5f);
   EXPECT_EQ(r.y, 1);  // the collapsed island hugs its edge
   EXPECT_EQ(s.app.scene->pill.rect, r);
   EXPECT_FALSE(s.pill_moving()) << "the first frame sets the pill at once";
-  EXPECT_FALSE(s.app.island_open);
+  EXPECT_FALSE(s.app.frame.island_open);
   EXPECT_FALSE(s.host->click_away);
   // The hover area reaches up to the screen edge; the region follows the
   // exact shapes 750 ms after the change.
-  ASSERT_EQ(s.app.hot_rects.size(), 1u);
-  EXPECT_EQ(s.app.hot_rects[0].rect, dock_hover_rect(Dock::Kind::Top, 1920, 1079, r));
+  ASSERT_EQ(s.app.frame.hot_rects.size(), 1u);
+  EXPECT_EQ(s.app.frame.hot_rects[0].rect, dock_hover_rect(Dock::Kind::Top, 1920, 1079, r));
   EXPECT_EQ(s.host->armed[kRegionTimer], 750u);
   EXPECT_EQ(s.host->armed.count(kFrameTimer), 1u);
   ASSERT_TRUE(s.host->input_window);
@@ -57,10 +57,26 @@ TEST(IslandFrame, FirstFrameDrawsTheSliverAtTheTopMiddleAtOnce) {
 
   on_island_timer(s.app, kRegionTimer);
   EXPECT_EQ(s.host->armed.count(kRegionTimer), 0u);
-  const RectF hover = s.app.hot_rects[0].rect;
+  const RectF hover = s.app.frame.hot_rects[0].rect;
   EXPECT_EQ(s.host->input_window->x, round_to_i32(hover.x));
   EXPECT_EQ(s.host->input_window->w, round_to_i32(hover.w));
-  EXPECT_EQ(s.app.input_offset_x, s.host->input_window->x);
+  EXPECT_EQ(s.app.frame.input_offset_x, s.host->input_window->x);
+}
+
+// The model picker's room beside the chat panel comes from the height the
+// last frame painted the panel at.
+TEST(IslandFrame, TheChatPanelsPaintedHeightSetsThePickersRoom) {
+  Screen s(Dock::edge(Dock::Kind::Bottom, 0.5f), 520);
+  EXPECT_EQ(model_picker_visible_rows(s.app), 7u);  // nothing painted yet
+  open_quick_chat(s.app);
+  s.app.chat_history = {{"Where?", "Here."}};
+  refresh_island(s.app);
+  ASSERT_TRUE(s.app.frame.last_frame);
+  ASSERT_EQ(s.app.frame.last_frame->shown.kind, IslandView::Kind::Chat);
+  const float painted = s.app.frame.last_frame->rect.h;
+  EXPECT_EQ(s.app.frame.chat_panel_height, painted);
+  EXPECT_EQ(model_picker_visible_rows(s.app),
+            model_picker_rows_beside(s.app.dock, s.app.work_width, s.app.work_height, painted));
 }
 
 TEST(IslandFrame, SliverPlacementForEachDock) {
@@ -94,7 +110,7 @@ TEST(IslandFrame, SliverPlacementForEachDock) {
     if (!std::isnan(c.bottom_gap)) {
       EXPECT_NEAR(H - r.bottom(), c.bottom_gap, 0.5f) << c.what;
     }
-    EXPECT_EQ(s.app.dial_geometry.top, 2) << c.what << ": the collapsed island has no dial";
+    EXPECT_EQ(s.app.frame.dial_geometry.top, 2) << c.what << ": the collapsed island has no dial";
   }
 }
 
@@ -107,17 +123,17 @@ TEST(IslandFrame, OpeningHomeGrowsThePillWithChipsAndTargetsInWindowUnits) {
   expand_island(s.app);
 
   const RectF home = s.rect();
-  EXPECT_EQ(s.app.last_frame->shown.kind, IslandView::Kind::Home);
+  EXPECT_EQ(s.app.frame.last_frame->shown.kind, IslandView::Kind::Home);
   EXPECT_GT(home.w * home.h, sliver.w * sliver.h);
   EXPECT_NEAR(home.y, 6, 0.5f);  // open views keep 6 from the edge
   EXPECT_TRUE(s.pill_moving()) << "the pill springs open";
-  EXPECT_TRUE(s.app.island_open);
+  EXPECT_TRUE(s.app.frame.island_open);
   EXPECT_TRUE(s.host->click_away) << "a click elsewhere closes it";
-  EXPECT_TRUE(s.app.close_sound_due) << "the open sound played, so the close sound is due";
+  EXPECT_TRUE(s.app.frame.close_sound_due) << "the open sound played, so the close sound is due";
 
   // Home's own targets were moved into window units: they lie on the island.
   size_t chip_targets = 0, panel_targets = 0;
-  for (const HitRegion& r : s.app.hit_regions) {
+  for (const HitRegion& r : s.app.frame.hit_regions) {
     if (r.action.kind == PanelAction::Kind::OpenPanel && r.rect.w == kChipSize) {
       ++chip_targets;
       EXPECT_FALSE(inside(r.rect, home)) << "chips sit beside the island";
@@ -127,10 +143,10 @@ TEST(IslandFrame, OpeningHomeGrowsThePillWithChipsAndTargetsInWindowUnits) {
     }
   }
   EXPECT_GT(panel_targets, 0u);
-  EXPECT_EQ(chip_targets, s.app.chip_kinds.size());
-  EXPECT_EQ(s.app.chip_kinds.size(), build_panel_order(s.app, {PanelKind::Home, 0}).items.size() - 1);
+  EXPECT_EQ(chip_targets, s.app.frame.chip_kinds.size());
+  EXPECT_EQ(s.app.frame.chip_kinds.size(), build_panel_order(s.app, {PanelKind::Home, 0}).items.size() - 1);
   // Each chip wears its panel's glyph, not a bare disc.
-  for (const PanelItem& item : s.app.chip_kinds) {
+  for (const PanelItem& item : s.app.frame.chip_kinds) {
     const auto& layer = s.app.scene->slots[panel_shape_slot(item)].layer;
     ASSERT_TRUE(layer) << panel_debug_text(item);
     ASSERT_TRUE(layer->surface->picture()) << panel_debug_text(item);
@@ -139,10 +155,10 @@ TEST(IslandFrame, OpeningHomeGrowsThePillWithChipsAndTargetsInWindowUnits) {
 
   // While it changes size, the region is everything in play; the hover
   // shapes are the island grown by 2 and each chip.
-  EXPECT_TRUE(inside(home, s.app.region_bounds));
-  EXPECT_TRUE(inside(sliver, s.app.region_bounds));
-  ASSERT_EQ(s.app.hot_rects.size(), 1 + s.app.chip_kinds.size());
-  EXPECT_EQ(s.app.hot_rects[0].rect, (RectF{home.x - 2, home.y - 2, home.w + 4, home.h + 4}));
+  EXPECT_TRUE(inside(home, s.app.frame.region_bounds));
+  EXPECT_TRUE(inside(sliver, s.app.frame.region_bounds));
+  ASSERT_EQ(s.app.frame.hot_rects.size(), 1 + s.app.frame.chip_kinds.size());
+  EXPECT_EQ(s.app.frame.hot_rects[0].rect, (RectF{home.x - 2, home.y - 2, home.w + 4, home.h + 4}));
   // Home shows times: the clock ticks once a minute, coalescably.
   EXPECT_EQ(s.host->armed[kClockTimer], 60000u);
   EXPECT_EQ(s.host->tolerance[kClockTimer], 5000u);
@@ -153,11 +169,11 @@ TEST(IslandFrame, TheSameViewAgainAnimatesNothing) {
   expand_island(s.app);
   s.settle();
   s.host->armed.erase(kRegionTimer);
-  const auto regions = s.app.hit_regions.size();
+  const auto regions = s.app.frame.hit_regions.size();
   refresh_island(s.app);
   EXPECT_FALSE(s.app.scene->compositor->animating()) << "no spring, fade or transition starts";
   EXPECT_EQ(s.host->armed.count(kRegionTimer), 0u) << "the region is left alone";
-  EXPECT_EQ(s.app.hit_regions.size(), regions) << "targets are replaced, not added to";
+  EXPECT_EQ(s.app.frame.hit_regions.size(), regions) << "targets are replaced, not added to";
 }
 
 TEST(IslandFrame, CloseSoundNeverTwiceWithoutAnOpenSoundBetween) {
@@ -181,7 +197,7 @@ TEST(IslandFrame, CloseSoundNeverTwiceWithoutAnOpenSoundBetween) {
       expand_island(s.app);
     else
       collapse_island(s.app);
-    EXPECT_EQ(s.app.close_sound_due, step.due_after) << step.what;
+    EXPECT_EQ(s.app.frame.close_sound_due, step.due_after) << step.what;
   }
 }
 
@@ -218,7 +234,7 @@ TEST(IslandFrame, DragCarriesTheSliverAndADropDocksIt) {
 TEST(IslandFrame, CornerDockOpensOnTheDial) {
   Screen s(Dock::at_corner(0));
   expand_island(s.app);
-  const DialGeometry& dial = s.app.dial_geometry;
+  const DialGeometry& dial = s.app.frame.dial_geometry;
   ASSERT_EQ(dial.top, 1);
   const size_t n = build_panel_order(s.app, {PanelKind::Home, 0}).items.size();
   EXPECT_EQ(dial.count, n);
@@ -226,15 +242,15 @@ TEST(IslandFrame, CornerDockOpensOnTheDial) {
   // The island sits beside the dial, and every panel (Home too) is a
   // target on its circle.
   EXPECT_NEAR(s.rect().x, dial.cx + dial.radius + 18.5f + 12, 0.5f);
-  EXPECT_EQ(s.app.chip_kinds.size(), n);
-  ASSERT_TRUE(s.app.dial_hot_circle.shown);
-  EXPECT_FLOAT_EQ(s.app.dial_hot_circle.rect.h, dial.radius + 24.5f);
-  EXPECT_EQ(s.app.hot_rects.size(), 1u) << "the dial's items are caught by its circle";
+  EXPECT_EQ(s.app.frame.chip_kinds.size(), n);
+  ASSERT_TRUE(s.app.frame.dial_hot_circle.shown);
+  EXPECT_FLOAT_EQ(s.app.frame.dial_hot_circle.rect.h, dial.radius + 24.5f);
+  EXPECT_EQ(s.app.frame.hot_rects.size(), 1u) << "the dial's items are caught by its circle";
 
   // Collapsing drops the dial.
   collapse_island(s.app);
-  EXPECT_EQ(s.app.dial_geometry.top, 2);
-  EXPECT_FALSE(s.app.dial_hot_circle.shown);
+  EXPECT_EQ(s.app.frame.dial_geometry.top, 2);
+  EXPECT_FALSE(s.app.frame.dial_hot_circle.shown);
   EXPECT_FALSE(s.app.dial_rotation);
 }
 
@@ -250,7 +266,7 @@ TEST(IslandFrame, CornerDiscWearsTheRingAndTheOpenIslandTheDial) {
   ASSERT_TRUE(scene.dial);
   EXPECT_TRUE(scene.dial->shown);
   EXPECT_FALSE(scene.ring) << "the ring bursts away when the island opens";
-  const size_t n = s.app.dial_geometry.count;
+  const size_t n = s.app.frame.dial_geometry.count;
   ASSERT_EQ(scene.dial->bubble_slots.size(), n);
   // Every bubble grows out of nothing and follows the dial by expression.
   const uint8_t first = panel_shape_slot(s.app.dial_items[0]);
@@ -260,7 +276,7 @@ TEST(IslandFrame, CornerDiscWearsTheRingAndTheOpenIslandTheDial) {
   const float hh = 18.5f;
   const Vec2 size = scene.slots[first].geometry->size();
   EXPECT_NEAR(size.x, 2 * hh, 1e-3);
-  const RectF chip = dial_chip_rect(s.app.dial_geometry, 0, s.app.dial_rotation.value_or(0));
+  const RectF chip = dial_chip_rect(s.app.frame.dial_geometry, 0, s.app.dial_rotation.value_or(0));
   EXPECT_NEAR(scene.slots[first].geometry->offset().x, chip.x, 0.01f);
   EXPECT_NEAR(scene.slots[first].geometry->offset().y, chip.y, 0.01f);
 
@@ -313,15 +329,15 @@ TEST(IslandFrame, ThePickerDripsOutOfTheChatAndBack) {
 
   s.app.input_text = {"/model", 0, false};
   refresh_island(s.app);
-  ASSERT_TRUE(s.app.picker_rect.shown);
-  const RectF picker = s.app.picker_rect.rect;
+  ASSERT_TRUE(s.app.frame.picker_rect.shown);
+  const RectF picker = s.app.frame.picker_rect.rect;
   ASSERT_TRUE(scene.drip);
   const NumberedSlot& slot = scene.slots[kDripSlot];
   EXPECT_TRUE(slot.geometry->is_animating("Size"));
   EXPECT_TRUE(scene.drip->body->is_animating("Path"));
   ASSERT_TRUE(slot.layer);
   EXPECT_EQ(slot.layer->key, "Picker");
-  EXPECT_TRUE(std::ranges::any_of(s.app.hit_regions, [&](const HitRegion& r) {
+  EXPECT_TRUE(std::ranges::any_of(s.app.frame.hit_regions, [&](const HitRegion& r) {
     return inside(r.rect, picker) && r.rect.y > picker.y;
   })) << "the picker's rows are click targets in window units";
   s.settle();
@@ -339,10 +355,10 @@ TEST(IslandFrame, ScaleChangesLayOutAfreshOnlyBeyondAThousandth) {
   Screen s;
   expand_island(s.app);
   take_work_area(s.app, {0, 0, 1920, 1079, 1.0005f});
-  EXPECT_TRUE(s.app.last_frame);
+  EXPECT_TRUE(s.app.frame.last_frame);
   take_work_area(s.app, {0, 0, 1920, 1079, 1.5f});
-  EXPECT_FALSE(s.app.last_frame);
-  EXPECT_TRUE(s.app.chip_kinds.empty());
+  EXPECT_FALSE(s.app.frame.last_frame);
+  EXPECT_TRUE(s.app.frame.chip_kinds.empty());
   EXPECT_FLOAT_EQ(s.app.scene->scale, 1.5f);
   EXPECT_FLOAT_EQ(s.app.work_height, 1079 / 1.5f);
   refresh_island(s.app);

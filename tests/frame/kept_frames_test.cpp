@@ -8,6 +8,7 @@
 
 #include "app/island_modes.h"
 #include "app/placement.h"
+#include "frame/island_frame.h"
 #include "app/refresh.h"
 #include "comp/raster_frames.h"
 #include "comp/scene_frame.h"

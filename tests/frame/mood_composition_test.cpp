@@ -104,7 +104,7 @@ TEST(MoodComposition, CoverLiesUnderThePanelAndDrifts) {
   IslandScene& scene = s.scene();
   ASSERT_TRUE(scene.mood.cover.visual);
   EXPECT_EQ(scene.mood.cover.key, "Night Bus#stars");
-  const RectF island = s.app.last_frame->rect;
+  const RectF island = s.app.frame.last_frame->rect;
   EXPECT_EQ(scene.mood.cover.rect, (RectF{island.x + 16, island.y + 16, island.w - 32, (island.w - 32) * 184 / 408}));
   // Above the backdrop, below the named panel layer.
   const size_t cover_at = s.index_in_layer_root(scene.mood.cover.visual);
@@ -156,7 +156,7 @@ TEST(MoodComposition, RoutineSwitchSpringsAndRecolours) {
   const MoodControlVisual* knob = s.shape("routine:knob");
   ASSERT_TRUE(knob);
   EXPECT_FALSE(knob->geometry->any_animation());  // new shapes are set at once
-  const RectF island = s.app.last_frame->rect;
+  const RectF island = s.app.frame.last_frame->rect;
   EXPECT_EQ(s.shape("routine:pill")->rect.y, island.y + 21);
   const float on_x = knob->rect.x;
   s.app.config.mood_routine = false;
@@ -180,19 +180,19 @@ TEST(MoodComposition, AReadyPlaylistMovesTheControlsIntoTheirCard) {
   s.show_playlist("short");
   s.open();
   IslandScene& scene = s.scene();
-  ASSERT_TRUE(s.app.mood_controls_rect.shown);
+  ASSERT_TRUE(s.app.frame.mood_controls_rect.shown);
   EXPECT_TRUE(scene.mood.apart);
-  const RectF card = s.app.mood_controls_rect.rect;
+  const RectF card = s.app.frame.mood_controls_rect.rect;
   EXPECT_EQ(s.shape("routine:pill")->rect.y, card.y + 21);
   ASSERT_GT(scene.slots.size(), 25u);
   EXPECT_TRUE(scene.slots[25].container->children().contains(*scene.mood.container));
   // The controls' own layer is painted and its targets are in window units.
   ASSERT_TRUE(scene.slots[25].layer);
   EXPECT_EQ(scene.slots[25].layer->key, "MoodControls");
-  const auto routine = std::find_if(s.app.hit_regions.begin(), s.app.hit_regions.end(), [](const HitRegion& h) {
+  const auto routine = std::find_if(s.app.frame.hit_regions.begin(), s.app.frame.hit_regions.end(), [](const HitRegion& h) {
     return h.action.kind == PanelAction::Kind::ToggleRoutine;
   });
-  ASSERT_NE(routine, s.app.hit_regions.end());
+  ASSERT_NE(routine, s.app.frame.hit_regions.end());
   EXPECT_EQ(routine->rect.y, card.y + 21);
 }
 

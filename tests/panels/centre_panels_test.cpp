@@ -186,7 +186,7 @@ TEST(SettingsTab, DefaultsCardPreviewAndHeight) {
   App app = still_app();
   app.config.card_volume = 0.8f;
   RecordingCanvas c;
-  const auto regions = paint_centre_settings_tab(c, app, {22, 58, 496, 600});
+  const auto regions = paint_centre_settings_tab(c, app, {22, 58, 496, 600}).hits;
   EXPECT_NE(c.find_text("Cards 80% \u00b7 Dial 100% \u00b7 Animation 1.00\u00d7 \u00b7 Hover 450 ms"), nullptr);
   EXPECT_NE(c.find_text("Nothing: the centre stays dark"), nullptr);
   EXPECT_EQ(c.find_text("Balanced")->brush.colour, (Rgba{0, 0, 0, 0.9f}));
@@ -222,7 +222,7 @@ TEST(SettingsTab, AssistantFieldStates) {
   RecordingCanvas c;
   auto paint = [&] {
     c.reset();
-    return paint_centre_settings_tab(c, app, {22, 58, 496, 600});
+    return paint_centre_settings_tab(c, app, {22, 58, 496, 600}).hits;
   };
   paint();
   EXPECT_EQ(c.find_text("Describe it:")->brush.colour, rgb8(99, 99, 102));
@@ -261,7 +261,7 @@ TEST(SettingsTab, DraggedRowFollowsThePointer) {
     drag.row_dy = k.dy;
     app.drag = drag;
     RecordingCanvas c;
-    const auto regions = paint_centre_settings_tab(c, app, {22, 58, 496, 600});
+    const auto regions = paint_centre_settings_tab(c, app, {22, 58, 496, 600}).hits;
     EXPECT_EQ(find_region(regions, K::RuleRow), nullptr);  // no rule adds regions during a drag
     std::vector<const DrawOp*> labels;
     for (const DrawOp& op : c.ops())

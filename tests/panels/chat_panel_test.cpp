@@ -124,16 +124,18 @@ TEST(ChatPanel, HeightGrowsWithInputAndConversationAndLeavesRoomForThePicker) {
 TEST(ChatPanel, EmptyInputShowsThePlaceholderAndTheCaretAtTheStart) {
   RecordingCanvas c;
   App app = chat_app();
-  auto regions = paint_chat_panel(c, app, 520, 64);
+  const Painted painted = paint_chat_panel(c, app, 520, 64);
+  const auto& regions = painted.hits;
+  const TextCaret& caret = painted.caret;
   const DrawOp* placeholder = c.find_text("Ask anything · Tab pastes your clipboard");
   ASSERT_TRUE(placeholder);
   EXPECT_EQ(placeholder->brush.colour, (Rgba{0.388235f, 0.388235f, 0.4f, 1.0f}));
   EXPECT_FLOAT_EQ(placeholder->text_box.x, 50);
   EXPECT_FLOAT_EQ(placeholder->text_box.y, 21.5f);
-  EXPECT_TRUE(app.caret.shown);
-  EXPECT_FLOAT_EQ(app.caret.x, 50);
-  EXPECT_FLOAT_EQ(app.caret.y, 22.5f);
-  EXPECT_FLOAT_EQ(app.caret.h, 17);
+  EXPECT_TRUE(caret.shown);
+  EXPECT_FLOAT_EQ(caret.x, 50);
+  EXPECT_FLOAT_EQ(caret.y, 22.5f);
+  EXPECT_FLOAT_EQ(caret.h, 17);
   // No conversation: the model label only, no footer.
   EXPECT_EQ(kinds(regions), std::vector<K>{K::PickModel});
   const float lw = c.measure_text("Kimi K2", text_style(12));
@@ -150,11 +152,11 @@ TEST(ChatPanel, LongInputScrollsToKeepTheCaretLineInView) {
   for (int i = 0; i < 400; ++i) input += "typing ";
   app.input_text = {input, input.size(), false};
   const float e = chat_input_growth(c, app);
-  paint_chat_panel(c, app, 520, 400);
+  const TextCaret caret = paint_chat_panel(c, app, 520, 400).caret;
   const float vis = e + 21;
   // The caret sits inside the visible band of the input box.
-  EXPECT_GE(app.caret.y, 21.5f);
-  EXPECT_LE(app.caret.y + app.caret.h, vis + 21.5f + 1);
+  EXPECT_GE(caret.y, 21.5f);
+  EXPECT_LE(caret.y + caret.h, vis + 21.5f + 1);
   const DrawOp* text = c.find_text("typing typing");
   ASSERT_TRUE(text);
   EXPECT_LT(text->text_box.y, 21.5f);  // scrolled up
@@ -177,7 +179,7 @@ TEST(ChatPanel, ConversationFooterAndLinks) {
   App app = chat_app();
   app.chat_history = {{"Where?", "See [the docs](https://example.org/docs) and [mail](mailto:x@y)."}};
   const float H = chat_panel_height(c, app);
-  auto regions = paint_chat_panel(c, app, 520, H);
+  auto regions = paint_chat_panel(c, app, 520, H).hits;
   EXPECT_EQ(kinds(regions), (std::vector<K>{K::PickModel, K::OpenLink, K::CopyAnswer, K::NewChat}));
   EXPECT_EQ(region_of(regions, K::OpenLink)->action.text, "https://example.org/docs");
   EXPECT_NE(c.find_text("Where?"), nullptr);
@@ -192,7 +194,7 @@ TEST(ChatPanel, ConversationFooterAndLinks) {
   // While answering: Stop alone, right-aligned.
   app.chat_streaming = true;
   c.reset();
-  regions = paint_chat_panel(c, app, 520, H);
+  regions = paint_chat_panel(c, app, 520, H).hits;
   EXPECT_EQ(kinds(regions), (std::vector<K>{K::PickModel, K::OpenLink, K::StopAnswer}));
   const float stop_w = c.measure_text("Stop", text_style(12));
   EXPECT_EQ(region_of(regions, K::StopAnswer)->rect, (RectF{520 - 32 - stop_w, H - 36, stop_w + 12, 28}));
@@ -217,11 +219,11 @@ TEST(ChatPanel, ALinkScrolledOutOfViewGetsNoTarget) {
   std::string answer = "[top link](https://example.org/top)\n\n";
   for (int i = 0; i < 100; ++i) answer += "Filler paragraph.\n\n";
   app.chat_history = {{"Long?", answer}};
-  auto regions = paint_chat_panel(c, app, 520, 300);  // pinned to the bottom
+  auto regions = paint_chat_panel(c, app, 520, 300).hits;  // pinned to the bottom
   EXPECT_EQ(region_of(regions, K::OpenLink), nullptr);
   app.chat_scroll = 100000;  // scrolled to the top
   c.reset();
-  regions = paint_chat_panel(c, app, 520, 300);
+  regions = paint_chat_panel(c, app, 520, 300).hits;
   EXPECT_NE(region_of(regions, K::OpenLink), nullptr);
 }
 
@@ -286,8 +288,7 @@ TEST(ModelPicker, RowsBesideThePanel) {
   app.dock = Dock::edge(Dock::Kind::Bottom, 0.5f);
   app.work_width = 1100;
   app.work_height = 520;
-  RecordingCanvas canvas;
-  paint_chat_panel(canvas, app, 520, 300);
+  app.frame.chat_panel_height = 300;  // as the frame keeps it after a paint 300 high
   EXPECT_EQ(model_picker_visible_rows(app), 4u);
 }
 

@@ -43,7 +43,7 @@ Painted paint(RecordingCanvas& c, App& app, float H = 0) {
   const IslandView view = test::view_of(IslandView::Kind::Materials);
   Painted p;
   p.size = island_view_size(c, app, view, test::fixed_now());
-  p.hits = paint_island_panel(c, app, view, p.size.width, H ? H : p.size.height, test::fixed_now());
+  p.hits = paint_island_panel(c, app, view, p.size.width, H ? H : p.size.height, test::fixed_now()).hits;
   return p;
 }
 

@@ -168,7 +168,7 @@ TEST(MoodControls, ChipRowsMeasureTheirOwnWidths) {
 TEST(MoodControls, TargetsInOrderAndTheirActions) {
   MoodApp m;
   RecordingCanvas c;
-  const auto hits = paint_mood_view(c, m.app, 540, 260);
+  const auto hits = paint_mood_view(c, m.app, 540, 260).hits;
   std::vector<K> kinds;
   for (const HitRegion& h : hits) kinds.push_back(h.action.kind);
   std::vector<K> want = {K::ToggleRoutine, K::ForNow, K::SurpriseMe, K::TypeMood};
@@ -327,7 +327,7 @@ TEST(MoodView, WaitingStatesTellWhatTheRequestDoes) {
   for (const Case& k : cases) {
     m.app.mood = k.state;
     RecordingCanvas c;
-    const auto hits = paint_mood_view(c, m.app, 540, 260);
+    const auto hits = paint_mood_view(c, m.app, 540, 260).hits;
     EXPECT_EQ(hits.size(), 14u);  // the controls' own, no more
     for (const std::string& w : k.want) EXPECT_TRUE(has_text(c, w)) << w;
   }
@@ -371,7 +371,7 @@ struct ReadyView {
   }
   std::vector<HitRegion> paint(float scroll = 0) {
     m.app.mood_scroll = scroll;
-    return paint_mood_view(c, m.app, 540, 500);
+    return paint_mood_view(c, m.app, 540, 500).hits;
   }
   MoodApp m;
   RecordingCanvas c;

@@ -41,7 +41,7 @@ TEST(Reach, EveryRegionAtItsCentreAndNotOnItsFarEdges) {
   for (const IslandView& view : views) {
     const ViewSize size = island_view_size(text, app, view, test::fixed_now());
     RecordingCanvas c;
-    const auto regions = paint_island_panel(c, app, view, size.width, size.height, test::fixed_now());
+    const auto regions = paint_island_panel(c, app, view, size.width, size.height, test::fixed_now()).hits;
     ASSERT_FALSE(regions.empty());
     for (const HitRegion& r : regions) {
       const Point centre{r.rect.x + r.rect.w / 2, r.rect.y + r.rect.h / 2};

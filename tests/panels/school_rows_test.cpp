@@ -533,7 +533,8 @@ TEST(ReportView, HeightsAgreeWithWhatIsPainted) {
       const ViewSize size = island_view_size(c, app, test::view_of(IslandView::Kind::Report), test::fixed_now());
       const float body = report_view_height(c, report, size.width, app.open_sections, test::fixed_now());
       const auto hits = paint_island_panel(c, app, test::view_of(IslandView::Kind::Report), size.width, size.height,
-                                           test::fixed_now());
+                                           test::fixed_now())
+                            .hits;
       EXPECT_EQ(c.open_depth(), 0) << name;
       float e = 104;
       if (report.view) e = (report.view->stats.empty() ? 0.0f : 50.0f) + (report.view->subhead ? 102.0f : 82.0f) + 22;
@@ -642,13 +643,13 @@ TEST(ReportView, MarkdownLinksOnlyWhileWhollyInView) {
   r.markdown = md;
   app.report = r;
   RecordingCanvas c;
-  auto hits = paint_island_panel(c, app, test::view_of(IslandView::Kind::Report), 520, 300, test::fixed_now());
+  auto hits = paint_island_panel(c, app, test::view_of(IslandView::Kind::Report), 520, 300, test::fixed_now()).hits;
   ASSERT_EQ(hits.size(), 1u);  // the last link lies below the panel
   EXPECT_EQ(hits[0].action, PanelAction::with_text(PanelAction::Kind::OpenLink, "https://example.com/1"));
   for (float scroll : {3.0f, 100000.0f}) {  // a little: the first link is cut at the top; all the way: the last shows
     app.report_scroll = scroll;
     c.reset();
-    hits = paint_island_panel(c, app, test::view_of(IslandView::Kind::Report), 520, 300, test::fixed_now());
+    hits = paint_island_panel(c, app, test::view_of(IslandView::Kind::Report), 520, 300, test::fixed_now()).hits;
     std::vector<std::string> urls;
     for (const HitRegion& h : hits) urls.push_back(h.action.text);
     EXPECT_EQ(urls, scroll < 10 ? std::vector<std::string>{} : std::vector<std::string>{"https://example.com/2"})

@@ -26,7 +26,7 @@ using test::kNow;
 std::vector<HitRegion> paint(RecordingCanvas& c, App& app, IslandView::Kind kind) {
   const IslandView view = test::view_of(kind);
   const ViewSize size = island_view_size(c, app, view, test::fixed_now());
-  return paint_island_panel(c, app, view, size.width, size.height, test::fixed_now());
+  return paint_island_panel(c, app, view, size.width, size.height, test::fixed_now()).hits;
 }
 
 std::vector<K> kinds_of(const std::vector<HitRegion>& hits) {

@@ -184,7 +184,7 @@ class SchoolViewsWin : public ::testing::Test {
           c.set_transform(Matrix::translation(10, 10));
           c.fill_rounded_rect({0, 0, size.width, size.height}, size.radius, size.radius,
                               Rgba{0.04f, 0.04f, 0.05f, 0.97f});
-          hits = paint_island_panel(c, app_, view, size.width, size.height, now);
+          hits = paint_island_panel(c, app_, view, size.width, size.height, now).hits;
         },
         1);
     EXPECT_TRUE(pixels) << name;

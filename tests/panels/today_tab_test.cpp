@@ -104,7 +104,7 @@ TEST(TodayTab, NoNoteNoPaint) {
   test::use_still_clock(app);
   app.plan = std::vector<PlanBlock>{block("b", "Plan")};
   RecordingCanvas c;
-  EXPECT_TRUE(paint_today_tab(c, app, {22, 58, 496, 200}).empty());
+  EXPECT_TRUE(paint_today_tab(c, app, {22, 58, 496, 200}).hits.empty());
   EXPECT_TRUE(c.ops().empty());
 }
 
@@ -119,7 +119,7 @@ TEST(TodayTab, TasksOpenCarriedAndDone) {
   app.today->tasks = {task("Plain"), task("Carried", false, true), task("Finished", true)};
   RecordingCanvas c;
   const RectF body{22, 58, 496, 300};
-  auto regions = paint_today_tab(c, app, body);
+  auto regions = paint_today_tab(c, app, body).hits;
   const DrawOp* plain = text_op(c, "Plain");
   const DrawOp* carried = text_op(c, "Carried");
   const DrawOp* done = text_op(c, "Finished");
@@ -159,7 +159,7 @@ TEST(TodayTab, BlockOpenPendingAndDone) {
   app.plan = std::vector<PlanBlock>{a, b};
   RecordingCanvas c;
   const RectF body{22, 58, 496, 300};
-  auto regions = paint_today_tab(c, app, body);
+  auto regions = paint_today_tab(c, app, body).hits;
   const DrawOp* range = text_op(c, "16:00–16:45");
   ASSERT_TRUE(range);
   EXPECT_EQ(range->brush.colour, palette::kAmber);
@@ -182,7 +182,7 @@ TEST(TodayTab, BlockOpenPendingAndDone) {
   // Marking the first: Undo and "Marking done", no focus or done button.
   app.pending_block_key = "k a";
   c.reset();
-  regions = paint_today_tab(c, app, body);
+  regions = paint_today_tab(c, app, body).hits;
   ASSERT_TRUE(text_op(c, "Undo") && text_op(c, "Marking done"));
   EXPECT_EQ(regions[0].action.kind, K::UndoBlockDone);
   EXPECT_EQ(regions[0].rect, (RectF{518 - 70, 58 + 15 - 12, 70, 24}));
@@ -195,7 +195,7 @@ TEST(TodayTab, BlockOpenPendingAndDone) {
   app.pending_block_key.reset();
   (*app.plan)[0].done = true;
   c.reset();
-  regions = paint_today_tab(c, app, body);
+  regions = paint_today_tab(c, app, body).hits;
   EXPECT_EQ(regions[0].action.kind, K::FocusOnPlanBlock);  // the open block comes first now
   EXPECT_EQ(text_op(c, "Essay outline")->brush.colour, palette::kSecondary);
 }
@@ -207,7 +207,7 @@ TEST(TodayTab, WarningReportAndReviewRows) {
   app.report.emplace().date = today_text();
   app.report->headline = "Plain headline";
   RecordingCanvas c;
-  auto regions = paint_today_tab(c, app, {22, 58, 496, 300});
+  auto regions = paint_today_tab(c, app, {22, 58, 496, 300}).hits;
   std::vector<K> got;
   for (const HitRegion& r : regions) got.push_back(r.action.kind);
   EXPECT_EQ(got, (std::vector<K>{K::OpenReport, K::HideWarning, K::OpenTeams, K::OpenMaterials, K::AddTodayTask,
@@ -242,7 +242,7 @@ TEST(TodayTab, ACappedPanelStopsAboveTheBarWhichIsAlwaysDrawn) {
   for (int i = 0; i < 6; ++i) app.today->tasks.push_back(task("task " + std::to_string(i)));
   RecordingCanvas c;
   // 130 high: rows whose bottom passes 130 - 40 stop; three fit (0, 30, 60).
-  auto regions = paint_today_tab(c, app, {22, 58, 496, 130});
+  auto regions = paint_today_tab(c, app, {22, 58, 496, 130}).hits;
   size_t toggles = 0;
   for (const HitRegion& r : regions) toggles += r.action.kind == K::ToggleTodayTask;
   EXPECT_EQ(toggles, 3u);
@@ -255,8 +255,9 @@ TEST(TodayTab, AddATaskModeShowsTheField) {
   app.input_mode = InputMode::TodayTask;
   app.input_text = {"Buy milk", 8, false};
   RecordingCanvas c;
-  auto regions = paint_today_tab(c, app, {22, 58, 496, 200});
-  EXPECT_TRUE(app.caret.shown);
+  const Painted painted = paint_today_tab(c, app, {22, 58, 496, 200});
+  const auto& regions = painted.hits;
+  EXPECT_TRUE(painted.caret.shown);
   ASSERT_TRUE(text_op(c, "Buy milk"));
   EXPECT_EQ(text_op(c, "Add a task"), nullptr);
   EXPECT_EQ(regions[regions.size() - 2].action.kind, K::AddTodayTask);

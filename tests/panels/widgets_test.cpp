@@ -41,21 +41,21 @@ TEST(Widgets, TextFieldCaret) {
   test::use_still_clock(app);
   RecordingCanvas c;
   const RectF box{40, 10, 100, 40};
-  paint_text_field(c, app, box, "Ask anything");
+  TextCaret caret = paint_text_field(c, app, box, "Ask anything");
   EXPECT_NE(c.find_text("Ask anything"), nullptr);
-  EXPECT_TRUE(app.caret.shown);
-  EXPECT_EQ(app.caret.x, 40);  // an empty line: at the box's left edge
-  EXPECT_EQ(app.caret.y, 19);
-  EXPECT_EQ(app.caret.h, 22);
+  EXPECT_TRUE(caret.shown);
+  EXPECT_EQ(caret.x, 40);  // an empty line: at the box's left edge
+  EXPECT_EQ(caret.y, 19);
+  EXPECT_EQ(caret.h, 22);
 
   app.input_text = {"héllo", 3, false};  // after "hé" (3 bytes, 2 UTF-16 units)
-  paint_text_field(c, app, box, "");
-  EXPECT_FLOAT_EQ(app.caret.x, 40 + 2 * 6.5f);
+  caret = paint_text_field(c, app, box, "");
+  EXPECT_FLOAT_EQ(caret.x, 40 + 2 * 6.5f);
 
   app.input_text = {std::string(60, 'x'), 60, true};  // far past the box
   c.reset();
-  paint_text_field(c, app, box, "");
-  EXPECT_EQ(app.caret.x, 140);
+  caret = paint_text_field(c, app, box, "");
+  EXPECT_EQ(caret.x, 140);
   const auto fills = c.ops_of(DrawOp::Kind::FillRoundedRect);
   ASSERT_EQ(fills.size(), 1u);
   EXPECT_FLOAT_EQ(geometry_bounds(fills[0]->shape).w, 104);  // never wider than the box + 4
@@ -87,15 +87,14 @@ TEST(Sliver, DotsSlotsDimmingAndCorner) {
   EXPECT_FALSE(sliver_last_dot_dimmed(app));
 }
 
-TEST(Dispatcher, EveryPaintClearsTheCaretAndEveryViewPaints) {
+TEST(Dispatcher, OnlyAPaintWithAFieldHandsBackACaretAndEveryViewPaints) {
   App app;
   test::use_still_clock(app);
   for (int k = 0; k <= static_cast<int>(Kind::Chat); ++k) {
-    app.caret.shown = true;
     RecordingCanvas c;
     IslandView v = test::view_of(static_cast<Kind>(k));
-    (void)paint_island_panel(c, app, v, 380, 200, test::fixed_now());
-    EXPECT_EQ(app.caret.shown, v.kind == Kind::Chat) << k;  // the chat input always has its caret
+    const Painted painted = paint_island_panel(c, app, v, 380, 200, test::fixed_now());
+    EXPECT_EQ(painted.caret.shown, v.kind == Kind::Chat) << k;  // the chat input always has its caret
     EXPECT_EQ(c.open_depth(), 0) << k;
     // The focus and media views have nothing to show without a session, and
     // the school views nothing without their entry, ask, alert or report;
@@ -107,10 +106,10 @@ TEST(Dispatcher, EveryPaintClearsTheCaretAndEveryViewPaints) {
       EXPECT_EQ(c.texts().empty(), nothing_to_show) << k;
     }
   }
-  app.hit_regions = {{{0, 0, 1, 1}, PanelAction::of(PanelAction::Kind::Dismiss)}};
+  // An empty clipboard tab hands back no target (the frame replaces the last
+  // paint's list with it).
   RecordingCanvas c;
-  paint_panel_layer(c, app, test::view_of(Kind::Shelf, ShelfTab::Clipboard), 540, 116);
-  EXPECT_TRUE(app.hit_regions.empty());  // replaced by the new paint's list
+  EXPECT_TRUE(paint_island_panel(c, app, test::view_of(Kind::Shelf, ShelfTab::Clipboard), 540, 116).hits.empty());
 }
 
 TEST(PanelText, CutsCountCodePoints) {

@@ -102,8 +102,8 @@ bool RecordingHost::make_watch_bubble(const App&, const std::string& key, WatchB
 
 RecordingCanvas panel_drawing(const App& app) {
   RecordingCanvas canvas;
-  if (!app.scene || !app.last_frame) return canvas;
-  const std::string key = panel_layer_key(app.last_frame->shown, app.shown_kind);
+  if (!app.scene || !app.frame.last_frame) return canvas;
+  const std::string key = panel_layer_key(app.frame.last_frame->shown, app.frame.shown_kind);
   for (auto it = app.scene->layers.rbegin(); it != app.scene->layers.rend(); ++it) {
     if (it->retired || it->key != key || !it->surface->picture()) continue;
     it->surface->picture()->replay(canvas, Matrix{});

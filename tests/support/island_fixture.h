@@ -162,7 +162,7 @@ struct Screen : Island {
     app.dock = dock;
     take_work_area(app, {0, 0, 1920, height, 1.0f});
   }
-  RectF rect() const { return app.last_frame ? app.last_frame->rect : RectF{}; }
+  RectF rect() const { return app.frame.last_frame ? app.frame.last_frame->rect : RectF{}; }
   bool pill_moving() const { return app.scene->pill.geometry->any_animation(); }
   void settle() {
     clock += 10;

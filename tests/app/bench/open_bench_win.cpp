@@ -25,6 +25,7 @@
 #include "shell/build_app_win.h"
 #include "app/island_modes.h"
 #include "app/placement.h"
+#include "frame/island_frame.h"
 #include "app/refresh.h"
 #include "app/text_input.h"
 #include "comp/window_target_win.h"
