@@ -20,6 +20,14 @@ bool set_work_area(App& app, const WorkAreaPixels& area) {
   return true;
 }
 
+void set_monitor(App& app, MonitorHandle monitor) { app.monitor = monitor; }
+
+bool set_fullscreen_hidden(App& app, bool hidden) {
+  if (app.fullscreen_hidden == hidden) return false;
+  app.fullscreen_hidden = hidden;
+  return true;
+}
+
 void dock_island_at_point(App& app, float x, float y, const std::string& monitor_name) {
   const Dock dock = classify_dock_position(x, y, app.work_width, app.work_height);
   app.dock = dock;

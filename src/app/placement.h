@@ -21,6 +21,14 @@ struct WorkAreaPixels {
 // `take_work_area` (frame/island_frame.h) then rescales the scene.
 bool set_work_area(App& app, const WorkAreaPixels& area);
 
+// The island's window moves to another monitor (its work area follows with
+// `set_work_area`).
+void set_monitor(App& app, MonitorHandle monitor);
+
+// A full-screen window has the foreground (or no longer has it): the island
+// hides while it does. True when that changed.
+bool set_fullscreen_hidden(App& app, bool hidden);
+
 // Docks the island where a drag ended (island units): the dock goes into the
 // App, its settings copy and config.json with the monitor's name ("" for the
 // primary monitor); the next pill move settles by the snap spring and the

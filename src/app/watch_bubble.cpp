@@ -18,4 +18,8 @@ void open_watch_bubble(App& app, const std::string& key) {
   app.host->layout_watch_windows(app);
 }
 
+void remove_watch_bubble(App& app, size_t index) {
+  if (index < app.watch_bubbles.size()) app.watch_bubbles.erase(app.watch_bubbles.begin() + static_cast<ptrdiff_t>(index));
+}
+
 }  // namespace velka

@@ -75,4 +75,8 @@ struct WatchBubble {
 // its window) and closes the open island, as a press elsewhere does.
 void open_watch_bubble(App& app, const std::string& key);
 
+// The bubble at `index` is gone (its flight into the island ended); an index
+// past the end changes nothing.
+void remove_watch_bubble(App& app, size_t index);
+
 }  // namespace velka

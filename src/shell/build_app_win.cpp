@@ -5,6 +5,7 @@
 
 #include "shell/island_host_win.h"
 #include "shell/island_place_win.h"
+#include "app/app_start.h"
 #include "app/refresh.h"
 #include "app/state_files.h"
 #include "app/ui_events.h"
@@ -84,18 +85,18 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
   auto gfx = create_gfx();
   if (!gfx) return std::unexpected(gfx.error().text());
 
-  auto app = std::make_unique<App>();
-  app->gfx = std::make_shared<Gfx>(std::move(*gfx));
-  app->gfx->on_device_remade = [](const std::string& line) { append_log_line(line); };
-  auto scene = comp_init(comp_scene_typesetter(app->gfx), 1.0f);
+  AppStart start;
+  start.gfx = std::make_shared<Gfx>(std::move(*gfx));
+  start.gfx->on_device_remade = [](const std::string& line) { append_log_line(line); };
+  auto scene = comp_init(comp_scene_typesetter(start.gfx), 1.0f);
   if (!scene) return std::unexpected(scene.error().message);
-  app->scene = std::move(*scene);
-  if (auto attached = comp_attach_window(*app->scene, island, app->gfx); !attached)
+  if (auto attached = comp_attach_window(*scene, island, start.gfx); !attached)
     return std::unexpected(attached.error().text());
 
   BOOL animations = TRUE;
-  if (SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0) && !animations) app->scene->instant = true;
-  app->scene->motion_scale = std::clamp(config.motion_scale, 0.25f, 4.0f);
+  if (SystemParametersInfoW(SPI_GETCLIENTAREAANIMATION, 0, &animations, 0) && !animations) scene->instant = true;
+  scene->motion_scale = std::clamp(config.motion_scale, 0.25f, 4.0f);
+  start.scene = std::move(*scene);
   sound_levels().dial_volume.store(std::clamp(config.dial_volume, 0.0f, 2.0f));
   sound_levels().card_volume.store(std::clamp(config.card_volume, 0.0f, 2.0f));
   // The volumes were chosen at the master level of the first start; sounds
@@ -108,34 +109,31 @@ std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND inp
   }
   if (config.sound_reference_db) sound_levels().reference_db.store(*config.sound_reference_db);
 
-  app->chat_requests = start_chat_worker(config);
-  app->mood_threads = real_mood_threads();
+  start.chat_requests = start_chat_worker(config);
+  start.mood_threads = real_mood_threads();
 
   std::filesystem::path roaming = roaming_app_dir();
   std::filesystem::path local = local_app_dir();
-  app->clipboard.path = path_to_utf8(roaming / "clipboard.json");
-  app->clipboard.items = load_clipboard_items(roaming / "clipboard.json");
-  app->clipboard.limit = config.clipboard_limit;
-  app->clipboard.own_sequence = 0;
-  app->mood_memory = load_mood_history(roaming / kMoodHistoryFile, config.mood_memory, config.routine,
-                                       config.mood_routine);
+  start.clipboard.path = path_to_utf8(roaming / "clipboard.json");
+  start.clipboard.items = load_clipboard_items(roaming / "clipboard.json");
+  start.clipboard.limit = config.clipboard_limit;
+  start.clipboard.own_sequence = 0;
+  start.mood_memory = load_mood_history(roaming / kMoodHistoryFile, config.mood_memory, config.routine,
+                                        config.mood_routine);
 
-  app->monitor = find_monitor_named(config.dock_monitor);
-  app->dock = config.dock;
+  start.monitor = find_monitor_named(config.dock_monitor);
+  start.chat_session_id = make_chat_session_id(precise_unix_nanos());
 
-  app->chat_session_id = make_chat_session_id(precise_unix_nanos());
+  start.urgent_dismissed = load_urgent_dismissed(roaming / "urgent-dismissed.json");
+  drop_expired_dismissals(start.urgent_dismissed, now_unix_seconds());
+  start.warnings_off = load_warnings_off(local / "warnings-off.json");
 
-  app->urgent_dismissed = load_urgent_dismissed(roaming / "urgent-dismissed.json");
-  drop_expired_dismissals(app->urgent_dismissed, now_unix_seconds());
-  app->warnings_off = load_warnings_off(local / "warnings-off.json");
-
-  app->island_hwnd = island;
-  app->host = make_window_host(island, input);
-  app->input_hwnd = input;
-  app->config = std::move(config);
-  // The saved plan limits that have not reset yet show again at once.
-  app->claude.limits_file = local / "limits.json";
-  load_saved_rate_limits(app->claude);
+  start.island_hwnd = island;
+  start.host = make_window_host(island, input);
+  start.input_hwnd = input;
+  start.config = std::move(config);
+  start.limits_file = local / "limits.json";
+  std::unique_ptr<App> app = make_app(std::move(start));
   // The island window covers its monitor's work area; the first frame
   // places everything at once.
   place_island_on_monitor(*app);

@@ -15,7 +15,7 @@ namespace velka {
 void place_island_on_monitor(App& app) {
   auto placement = read_monitor_placement(static_cast<HMONITOR>(app.monitor));
   if (!placement) {
-    app.monitor = primary_monitor();
+    set_monitor(app, primary_monitor());
     placement = read_monitor_placement(static_cast<HMONITOR>(app.monitor));
   }
   if (!placement) return;
@@ -30,8 +30,7 @@ void place_island_on_monitor(App& app) {
 
 void update_fullscreen_visibility(App& app) {
   const bool full = decide_fullscreen(read_foreground_facts(static_cast<HWND>(app.input_hwnd)));
-  if (full == app.fullscreen_hidden) return;
-  app.fullscreen_hidden = full;
+  if (!set_fullscreen_hidden(app, full)) return;
   const int show = full ? SW_HIDE : SW_SHOWNA;
   ShowWindow(static_cast<HWND>(app.island_hwnd), show);
   ShowWindow(static_cast<HWND>(app.input_hwnd), show);

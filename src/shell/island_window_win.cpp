@@ -19,6 +19,7 @@
 #include "frame/island_timers.h"
 #include "app/island_wheel.h"
 #include "app/panel_actions.h"
+#include "app/placement.h"
 #include "app/refresh.h"
 #include "app/text_input.h"
 #include "shell/tray_win.h"
@@ -106,7 +107,7 @@ void on_press_moved(App& app) {
   SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
   HMONITOR under = MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST);
   if (under && under != static_cast<HMONITOR>(app.monitor)) {
-    app.monitor = under;
+    set_monitor(app, under);
     place_island_on_monitor(app);
   }
   drag_island_to(app, island_point_of(app, cursor));

@@ -5,6 +5,7 @@
 #include <cstring>
 
 #include "app/app_cell.h"
+#include "app/placement.h"
 #include "shell/install_plan.h"
 #include "shell/island_place_win.h"
 #include "app/tray_commands.h"
@@ -54,7 +55,7 @@ class WinTrayShell final : public TrayShell {
   void toggle_start_with_windows() override { toggle_run_value(); }
   void open_path(const std::string& path) override { shell_open_path(path); }
   void move_to_primary_monitor(App& app) override {
-    app.monitor = MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY);
+    set_monitor(app, MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
     place_island_on_monitor(app);
   }
   void destroy_island(App& app) override { DestroyWindow(static_cast<HWND>(app.island_hwnd)); }

@@ -115,7 +115,7 @@ CompResult watch_start_shrink(WatchBubble& b) {
 }
 
 void remove_bubble(App& app, size_t index) {
-  if (index < app.watch_bubbles.size()) app.watch_bubbles.erase(app.watch_bubbles.begin() + static_cast<ptrdiff_t>(index));
+  remove_watch_bubble(app, index);
   layout_watch_windows(app);
 }
 

@@ -1,8 +1,13 @@
 // The tray menu and icon, and the App's creation values.
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/app.h"
+#include "app/app_start.h"
+#include "app/placement.h"
 #include "app/tray_model.h"
+#include "support/support.h"
 
 namespace velka {
 namespace {
@@ -60,6 +65,58 @@ TEST(AppRecord, CreationValues) {
   EXPECT_EQ(app.frame.shown_kind.kind, PanelKind::None);
   EXPECT_EQ(make_chat_session_id(1765000000123456789), "velka-1765000000123456789");
   EXPECT_EQ(make_chat_session_id(-5), "velka-0");
+}
+
+// What the shell made at start-up lands in the App as it was made, the dock
+// comes from the settings and the saved limits that have not reset show.
+TEST(AppStart, TheAppHoldsWhatTheShellMadeAndTheSavedLimits) {
+  const test::TempDir dir;
+  const std::filesystem::path limits = dir.path() / "limits.json";
+  test::write_file(limits, R"([["seven_day",20.5,"4102444800"],["five_hour",50,"1000"]])");
+  int island = 0, input = 0, monitor = 0;
+  AppStart start;
+  start.island_hwnd = &island;
+  start.input_hwnd = &input;
+  start.monitor = &monitor;
+  start.config.dock = Dock::at_corner(2);
+  start.config.clipboard_limit = 7;
+  start.clipboard.limit = 7;
+  start.clipboard.items = {ClipItem{ClipKind::Text, "kept", 0, false, {}}};
+  start.chat_session_id = "velka-1";
+  start.urgent_dismissed = {{"a1", "2026-01-01"}};
+  start.warnings_off = {"w1"};
+  start.limits_file = limits;
+  const std::unique_ptr<App> app = make_app(std::move(start));
+
+  EXPECT_EQ(app->island_hwnd, &island);
+  EXPECT_EQ(app->input_hwnd, &input);
+  EXPECT_EQ(app->monitor, &monitor);
+  ASSERT_TRUE(app->host);  // the quiet host where the shell brings none
+  EXPECT_EQ(app->dock.kind, Dock::Kind::Corner);
+  EXPECT_EQ(app->dock.corner, 2);
+  EXPECT_EQ(app->config.clipboard_limit, 7u);
+  ASSERT_EQ(app->clipboard.items.size(), 1u);
+  EXPECT_EQ(app->clipboard.items[0].text, "kept");
+  EXPECT_EQ(app->chat_session_id, "velka-1");
+  EXPECT_EQ(app->urgent_dismissed.count("a1"), 1u);
+  EXPECT_EQ(app->warnings_off, std::vector<std::string>{"w1"});
+  EXPECT_TRUE(app->claude.seven_day.known);
+  EXPECT_EQ(app->claude.seven_day.percent_used, 20.5f);
+  EXPECT_FALSE(app->claude.five_hour.known);  // reset long ago
+
+  // Without a limits file nothing is read.
+  EXPECT_FALSE(make_app(AppStart{})->claude.limits_file);
+}
+
+// The island hides for a full-screen window once, and shows again once.
+TEST(AppStart, FullScreenHidingChangesOnlyWhenItFlips) {
+  App app;
+  EXPECT_FALSE(set_fullscreen_hidden(app, false));
+  EXPECT_TRUE(set_fullscreen_hidden(app, true));
+  EXPECT_TRUE(app.fullscreen_hidden);
+  EXPECT_FALSE(set_fullscreen_hidden(app, true));
+  EXPECT_TRUE(set_fullscreen_hidden(app, false));
+  EXPECT_FALSE(app.fullscreen_hidden);
 }
 
 }  // namespace

@@ -74,6 +74,11 @@ class Check(unittest.TestCase):
         self.assertEqual(rows["app"], ["2", "0"])
         self.assertEqual(rows["frame"], ["0", "1"])
 
+    def test_the_tree_itself(self):
+        done = subprocess.run([sys.executable, str(SCRIPT), "--check", str(ROOT)], capture_output=True, text=True,
+                              timeout=60)
+        self.assertEqual(done.returncode, 0, done.stderr)
+
 
 if __name__ == "__main__":
     unittest.main()
