@@ -46,8 +46,7 @@ struct CardTime {
   int32_t utc_offset_seconds = 0;
 };
 
-// Status colours: the painters tell the play state apart by these exact
-// values, so the panel must use them as they stand.
+// Status colours the panel paints the status line in.
 inline constexpr Rgba kCardFailedColour = rgb8(255, 159, 10);
 inline constexpr Rgba kCardPlayingColour = rgb8(48, 209, 88);
 inline constexpr Rgba kCardStartingColour = rgb8(152, 152, 157);
@@ -69,6 +68,7 @@ struct CardData {
   uint32_t seed = 0x811c9dc5u;  // FNV-1a of the title's bytes
   std::optional<uint8_t> energy;
   bool is_playing = false;  // the media session plays this playlist's song now
+  bool failed = false;      // the player could not start the chosen song
 };
 
 // The three colours a card and a cover use from a playlist's palette list:

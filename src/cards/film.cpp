@@ -94,10 +94,8 @@ FilmRow layout_film_rows(float x, float w, const FilmBands& bands, const CardDat
   return row;
 }
 
-bool film_failed(const Rgba& s) { return s == kCardFailedColour || s == kFilmFailedRed; }
-
 char32_t film_status_glyph(const CardData& d) {
-  if (film_failed(d.status_colour)) return 0xE7BA;
+  if (d.failed) return 0xE7BA;
   if (!d.playing_index) return 0xEC4F;
   return d.is_playing ? 0xF5B0 : 0xF8AE;
 }

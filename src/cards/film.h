@@ -54,10 +54,6 @@ struct FilmRow {
 // card's width whatever the song count.
 FilmRow layout_film_rows(float x, float w, const FilmBands& bands, const CardData& data);
 
-// Failed: the status colour is exactly the failure orange or red.
-bool film_failed(const Rgba& status_colour);
-inline constexpr Rgba kFilmFailedRed = rgb8(255, 69, 58);
-
 // The play-state glyph of the poster's status line.
 char32_t film_status_glyph(const CardData& data);
 

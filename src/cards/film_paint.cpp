@@ -68,7 +68,7 @@ struct Strip {
   Strip(Canvas& canvas, const RectF& card_rect, const FilmBands& bands, const FilmRow& film_row, const CardData& data)
       : c(canvas), card(card_rect), b(bands), row(film_row), d(data), k(bands.frame_band.h / 46), p(bands.pitch),
         o(film_row.origin), H(bands.strip_bottom - bands.strip_top), cr(card_rect.x + card_rect.w),
-        failed(film_failed(data.status_colour)), playing(data.is_playing) {}
+        failed(data.failed), playing(data.is_playing) {}
 
   static RectF window(const FilmFrame& f) { return {f.rect.x + 3, f.rect.y, f.rect.w - 6, f.rect.h}; }
   bool is_current(const FilmFrame& f) const {

@@ -44,8 +44,7 @@ InstantLayout instant_layout(const RectF& r, uint32_t seed) {
 }
 
 InstantState instant_state(const CardData& d) {
-  const Rgba& s = d.status_colour;
-  if (s.r > 0.85f && s.g < 0.75f && s.b < 0.3f) return InstantState::Failed;
+  if (d.failed) return InstantState::Failed;
   if (!d.playing_index) return InstantState::NoSong;
   return d.is_playing ? InstantState::Playing : InstantState::Paused;
 }

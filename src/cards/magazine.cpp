@@ -127,7 +127,7 @@ std::string_view magazine_status_text(std::string_view status) {
   return status;
 }
 
-Rgba magazine_status_colour(const Rgba& c) { return c == kCardFailedColour ? c : Rgba{1, 1, 1, 0.9f}; }
+Rgba magazine_status_colour(const CardData& d) { return d.failed ? d.status_colour : Rgba{1, 1, 1, 0.9f}; }
 
 Rgba magazine_ink(const Rgba& c) {
   if (luminance(c) > 0.55f) return {0.15f * c.r, 0.15f * c.g, 0.15f * c.b, c.a + 0.85f * (1 - c.a)};

@@ -40,9 +40,9 @@ std::string magazine_spine_text(Typesetter& typesetter, const CardData& data);
 std::string magazine_until_text(const CardTime& made_at);
 // The status without a trailing " · N of M" position.
 std::string_view magazine_status_text(std::string_view status);
-// The status text's colour: the failure colour itself for a failure, else
+// The status text's colour: the status colour itself for a failed card, else
 // white.
-Rgba magazine_status_colour(const Rgba& status_colour);
+Rgba magazine_status_colour(const CardData& data);
 // The dark or white ink that reads on the colour.
 Rgba magazine_ink(const Rgba& c);
 

@@ -197,7 +197,7 @@ struct Magazine {
   void status() const {
     c.fill_ellipse({L + 19, T + 151}, 3, 3, d.status_colour);
     shadowed(c, magazine_status_text(d.status), {L + 26, T + 144, 196, 14}, text_style(10, FontFamily::SegoeUi, 2),
-             magazine_status_colour(d.status_colour), TextAlign::Leading, Shadow::Both);
+             magazine_status_colour(d), TextAlign::Leading, Shadow::Both);
   }
 
   void bars_and_footer() const {

@@ -14,10 +14,6 @@ namespace velka {
 
 namespace {
 
-float distance(const Rgba& a, float r, float g, float b) {
-  return std::abs(r - a.r) + std::abs(g - a.g) + std::abs(b - a.b);
-}
-
 bool is_ascii(std::string_view s) {
   return std::all_of(s.begin(), s.end(), [](char c) { return static_cast<unsigned char>(c) < 0x80; });
 }
@@ -28,12 +24,8 @@ float srgb_to_linear(float v) { return v <= 0.04045f ? v / 12.92f : std::pow((v 
 
 }  // namespace
 
-bool postcard_failed(const Rgba& s) {
-  return distance(s, 1, 0.6235294f, 0.03921569f) < 0.03f || distance(s, 1, 0.2705882f, 0.227451f) < 0.03f;
-}
-
 PostcardState postcard_state(const CardData& d) {
-  if (postcard_failed(d.status_colour)) return PostcardState::Failed;
+  if (d.failed) return PostcardState::Failed;
   if (!d.playing_index) return PostcardState::UpFirst;
   return d.is_playing ? PostcardState::Playing : PostcardState::Paused;
 }

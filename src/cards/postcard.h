@@ -18,10 +18,6 @@
 
 namespace velka {
 
-// Within 0.03 (summed over red, green and blue) of the failure orange or
-// the error red.
-bool postcard_failed(const Rgba& status_colour);
-
 enum class PostcardState : uint8_t { Failed, UpFirst, Playing, Paused };
 PostcardState postcard_state(const CardData& data);
 std::string_view postcard_state_label(PostcardState state);

@@ -274,7 +274,7 @@ void draw_postcard_card(Canvas& c, const RectF& rect, const PostcardLayout& layo
                        std::max(rect.h - 16.4f * k, 0.0f)},
                       11 * k, 11 * k, Rgba{0.227451f, 0.1803922f, 0.145098f, 0.1f}, 2.4f * k);
 
-  Picture picture{c, layout.picture, d, k, postcard_failed(d.status_colour)};
+  Picture picture{c, layout.picture, d, k, d.failed};
   picture.engraving();
   picture.shading();
   picture.greeting();

@@ -118,8 +118,7 @@ ReceiptGeometry receipt_geometry(Typesetter& ts, const RectF& r, uint32_t seed) 
 }
 
 ReceiptState receipt_state(const CardData& d) {
-  const Rgba& s = d.status_colour;
-  if (s.r > 0.85f && s.b < 0.35f && s.r - 0.15f > s.g) return ReceiptState::Failed;
+  if (d.failed) return ReceiptState::Failed;
   if (!d.playing_index) return ReceiptState::NothingChosen;
   return d.is_playing ? ReceiptState::Playing : ReceiptState::OnHold;
 }

@@ -193,8 +193,7 @@ struct Sheet {
     const float Ac = sw - 26;
     const float cw = two ? (Ac - 12) / 2 : Ac;
     const TextStyle font = ink_free(two ? 12 : 12.5f);
-    const Rgba& s = d.status_colour;
-    const bool failed = std::fabs(s.r - 1) + std::fabs(s.g - 0.6235f) + std::fabs(s.b - 0.0392f) < 0.05f;
+    const bool failed = d.failed;
     const std::optional<uint64_t> c_index = d.playing_index;
 
     struct Drawn {

@@ -22,7 +22,7 @@ constexpr TextStyle kArtistStyle = text_style(10.5f, FontFamily::Bahnschrift, 2)
 }  // namespace
 
 TicketState ticket_play_state(const CardData& d) {
-  if (colour_distance(d.status_colour, kCardFailedColour) < 0.05f) return TicketState::Failed;
+  if (d.failed) return TicketState::Failed;
   if (!d.playing_index) return TicketState::NoSong;
   if (colour_distance(d.status_colour, kCardStartingColour) < 0.05f) return TicketState::Starting;
   return d.is_playing ? TicketState::Playing : TicketState::Paused;

@@ -37,9 +37,6 @@ Rgba accent_colour(const Rgba& p0) {
   return v;
 }
 
-// The panel's orange error colour passes; its green, grey and white do not.
-bool is_failed(const Rgba& c) { return c.r > 0.75f && c.g < 0.8f && c.b < 0.45f; }
-
 struct Painter {
   Canvas& c;
   float k;
@@ -124,7 +121,7 @@ struct Card {
         accent(accent_colour(args.data.palette[0])),
         on_side(args.playing_row.has_value() && args.needle.has_value()),
         spinning(on_side && args.data.is_playing),
-        failed(is_failed(args.data.status_colour)) {}
+        failed(args.data.failed) {}
 
   Canvas& c() const { return in.canvas; }
   const Rgba& p0() const { return d.palette[0]; }

@@ -21,6 +21,7 @@ CardData build_card_data(const Playlist& playlist, const MoodPlayback& playback,
   if (auto* failed = std::get_if<QqStatus::Failed>(&playback.qq_status.value)) {
     d.status = failed->text;
     d.status_colour = kCardFailedColour;
+    d.failed = true;
   } else if (!sent) {
     d.status = std::to_string(playlist.songs.size()) + " songs \u00b7 \u25b6 one to play from there";
     d.status_colour = kCardNoSongColour;

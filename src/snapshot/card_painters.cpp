@@ -71,6 +71,7 @@ CardFixture card_fixture(std::string_view state) {
     play(4, true);
     d.status = "QQ Music didn't start the song";
     d.status_colour = kCardFailedColour;
+    d.failed = true;
   } else if (state == "cjk") {
     d.title = "雨の日曜日にコーヒーと静かな本を";
     d.request_label = "下雨的周末，想安静地看书";

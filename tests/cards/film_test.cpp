@@ -246,6 +246,7 @@ TEST(FilmCard, BeamOnlyOnAVisibleCurrentFrame) {
   // A failed start still aims the beam; the glyph is the warning one.
   CardData failed = test_playlist(12, 3, true);
   failed.status_colour = kCardFailedColour;
+  failed.failed = true;
   const RecordingCanvas c = paint(failed);
   EXPECT_EQ(beams(c), 1);
   EXPECT_NE(c.find_text("\xEE\x9E\xBA"), nullptr);  // U+E7BA

@@ -45,20 +45,23 @@ TEST(InstantLayout, PhotosAtTheDesignWidthAndOnWiderOrNarrowerCards) {
   }
 }
 
-TEST(InstantState, RedOrangeFailsElseIndexAndFlag) {
+TEST(InstantState, AFailureWinsElseIndexAndFlag) {
   struct Case {
+    bool failed;
     Rgba colour;
     std::optional<uint64_t> index;
     bool playing;
     InstantState state;
-  } cases[] = {{kCardFailedColour, 2, true, InstantState::Failed},
-               {Rgba{1, 0.27f, 0.23f, 1}, std::nullopt, false, InstantState::Failed},
-               {kCardNoSongColour, std::nullopt, true, InstantState::NoSong},
-               {kCardPlayingColour, 2, true, InstantState::Playing},
-               {kCardStartingColour, 0, true, InstantState::Playing},
-               {kCardPlayingColour, 2, false, InstantState::Paused}};
+  } cases[] = {{true, kCardFailedColour, 2, true, InstantState::Failed},
+               {true, Rgba{1, 0.27f, 0.23f, 1}, std::nullopt, false, InstantState::Failed},
+               {false, kCardFailedColour, 2, true, InstantState::Playing},  // the colour alone is no failure
+               {false, kCardNoSongColour, std::nullopt, true, InstantState::NoSong},
+               {false, kCardPlayingColour, 2, true, InstantState::Playing},
+               {false, kCardStartingColour, 0, true, InstantState::Playing},
+               {false, kCardPlayingColour, 2, false, InstantState::Paused}};
   for (const Case& k : cases) {
     CardData d = test_playlist(5, k.index, k.playing);
+    d.failed = k.failed;
     d.status_colour = k.colour;
     EXPECT_EQ(instant_state(d), k.state);
   }

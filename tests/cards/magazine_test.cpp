@@ -65,17 +65,20 @@ TEST(MagazineStatus, PositionTailDroppedAndTheFailureColourShared) {
   };
   for (const Case& k : cases) EXPECT_EQ(magazine_status_text(k.status), k.shown) << k.status;
 
-  // The failure orange is the one constant the panel paints with; a colour
-  // a hair away from it is another state.
-  EXPECT_EQ(magazine_status_colour(kCardFailedColour), kCardFailedColour);
-  Rgba near = kCardFailedColour;
-  near.g = std::nextafter(near.g, 1.0f);
-  EXPECT_EQ(magazine_status_colour(near), (Rgba{1, 1, 1, 0.9f}));
-  EXPECT_EQ(magazine_status_colour(kCardPlayingColour), (Rgba{1, 1, 1, 0.9f}));
+  // Only a failed card keeps its status colour; the failure orange on a
+  // card that did not fail is another state's.
+  CardData shown = test_playlist(12, 4, true);
+  shown.status_colour = kCardFailedColour;
+  EXPECT_EQ(magazine_status_colour(shown), (Rgba{1, 1, 1, 0.9f}));
+  shown.status_colour = kCardPlayingColour;
+  EXPECT_EQ(magazine_status_colour(shown), (Rgba{1, 1, 1, 0.9f}));
+  shown.failed = true;
+  EXPECT_EQ(magazine_status_colour(shown), kCardPlayingColour);
 
   CardData d = test_playlist(12, 4, true);
   d.status = "QQ Music didn't start the song";
   d.status_colour = kCardFailedColour;
+  d.failed = true;
   RecordingCanvas c = paint(d);
   const DrawOp* failed = nullptr;
   for (const DrawOp* op : c.ops_of(Kind::DrawText))

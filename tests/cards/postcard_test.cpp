@@ -12,23 +12,25 @@
 namespace velka {
 namespace {
 
-TEST(PostcardState, OrangeOrRedFailsElseTheIndexAndFlagDecide) {
+TEST(PostcardState, AFailureWinsElseTheIndexAndFlagDecide) {
   struct Case {
+    bool failed;
     Rgba colour;
     std::optional<uint64_t> index;
     bool playing;
     PostcardState state;
   } cases[] = {
-      {kCardFailedColour, 3, true, PostcardState::Failed},
-      {Rgba{1, 0.2705882f, 0.227451f, 1}, std::nullopt, false, PostcardState::Failed},
-      {Rgba{1, 0.62f, 0.04f, 1}, 2, true, PostcardState::Failed},  // within 0.03 of orange
-      {Rgba{1, 0.58f, 0.04f, 1}, 2, true, PostcardState::Playing},
-      {kCardPlayingColour, std::nullopt, true, PostcardState::UpFirst},
-      {kCardPlayingColour, 1, true, PostcardState::Playing},
-      {kCardStartingColour, 1, false, PostcardState::Paused},
+      {true, kCardFailedColour, 3, true, PostcardState::Failed},
+      {true, Rgba{1, 0.2705882f, 0.227451f, 1}, std::nullopt, false, PostcardState::Failed},
+      {false, kCardFailedColour, 2, true, PostcardState::Playing},  // the colour alone is no failure
+      {false, Rgba{1, 0.58f, 0.04f, 1}, 2, true, PostcardState::Playing},
+      {false, kCardPlayingColour, std::nullopt, true, PostcardState::UpFirst},
+      {false, kCardPlayingColour, 1, true, PostcardState::Playing},
+      {false, kCardStartingColour, 1, false, PostcardState::Paused},
   };
   for (const Case& k : cases) {
     CardData d = test_playlist(5, k.index, k.playing);
+    d.failed = k.failed;
     d.status_colour = k.colour;
     EXPECT_EQ(postcard_state(d), k.state);
   }
@@ -164,6 +166,7 @@ TEST(PostcardCard, EmptyCaptionShowsNoQuotes) {
 TEST(PostcardCard, FailedIsReturnedToSenderAndBoxesShowTheIndex) {
   CardData d = test_playlist(12, 3, true);
   d.status_colour = Rgba{1, 0.2705882f, 0.227451f, 1};
+  d.failed = true;
   RecordingCanvas c = paint(d);
   EXPECT_TRUE(shows(c, "Tried to send:"));
   EXPECT_TRUE(shows(c, "RETURN TO SENDER"));

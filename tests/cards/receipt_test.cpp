@@ -118,21 +118,24 @@ TEST(ReceiptStamp, StateAndColourTakeFailedOrChosenWithAVividStatus) {
   const Rgba p0{0.8f, 0.4f, 0.2f, 1};
   const Rgba dark_palette{0.36f, 0.18f, 0.09f, 1};
   struct Case {
+    bool failed;
     Rgba status;
     std::optional<uint64_t> index;
     bool playing;
     ReceiptState state;
     bool status_coloured;
   } cases[] = {
-      {kCardFailedColour, std::nullopt, false, ReceiptState::Failed, true},  // failed without a song
-      {kCardFailedColour, 3, true, ReceiptState::Failed, true},
-      {kCardPlayingColour, 3, true, ReceiptState::Playing, true},
-      {kCardStartingColour, 3, true, ReceiptState::Playing, false},  // grey: no colour to speak of
-      {kCardNoSongColour, 3, false, ReceiptState::OnHold, false},
-      {kCardPlayingColour, std::nullopt, true, ReceiptState::NothingChosen, false},  // vivid but nothing chosen
+      {true, kCardFailedColour, std::nullopt, false, ReceiptState::Failed, true},  // failed without a song
+      {true, kCardFailedColour, 3, true, ReceiptState::Failed, true},
+      {false, kCardFailedColour, std::nullopt, false, ReceiptState::NothingChosen, false},  // the colour alone
+      {false, kCardPlayingColour, 3, true, ReceiptState::Playing, true},
+      {false, kCardStartingColour, 3, true, ReceiptState::Playing, false},  // grey: no colour to speak of
+      {false, kCardNoSongColour, 3, false, ReceiptState::OnHold, false},
+      {false, kCardPlayingColour, std::nullopt, true, ReceiptState::NothingChosen, false},  // vivid but nothing chosen
   };
   for (const Case& k : cases) {
     CardData d = test_playlist(12, k.index, k.playing);
+    d.failed = k.failed;
     d.status_colour = k.status;
     d.palette[0] = p0;
     EXPECT_EQ(receipt_state(d), k.state);
@@ -269,6 +272,7 @@ TEST(ReceiptCard, FailedIsDeclinedAndEnergyShowsItsPips) {
   CardData d = test_playlist(12, 3, true);
   d.status = "QQ Music didn't start the song";
   d.status_colour = kCardFailedColour;
+  d.failed = true;
   d.energy = 0;
   RecordingCanvas c = paint(d);
   EXPECT_TRUE(shows(c, "TRIED ♥ MOOD CARD"));

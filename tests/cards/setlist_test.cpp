@@ -168,6 +168,7 @@ TEST(SetlistCard, RequestNoteStatusAndTheListTellTheState) {
 
   CardData failed = test_playlist(6, 2, true);
   failed.status_colour = kCardFailedColour;
+  failed.failed = true;
   c = paint(failed);
   EXPECT_NE(c.find_text("?!"), nullptr);
 

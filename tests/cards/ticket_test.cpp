@@ -21,23 +21,25 @@ TEST(TicketSplit, RoundedInAbsoluteUnits) {
   EXPECT_EQ(ticket_split({16.5f, 16, 408, 184}), 298);
 }
 
-TEST(TicketPlayState, FailureOrangeWinsThenTheChosenSongDecides) {
+TEST(TicketPlayState, AFailureWinsThenTheChosenSongDecides) {
   struct Case {
+    bool failed;
     Rgba colour;
     std::optional<uint64_t> index;
     bool playing;
     TicketState want;
   } cases[] = {
-      {kCardFailedColour, 3, true, TicketState::Failed},  // however the flag is set
-      {kCardFailedColour, std::nullopt, false, TicketState::Failed},
-      {kCardNoSongColour, std::nullopt, true, TicketState::NoSong},
-      {kCardStartingColour, 0, true, TicketState::Starting},
-      {kCardPlayingColour, 2, true, TicketState::Playing},
-      {kCardPlayingColour, 2, false, TicketState::Paused},
-      {Rgba{1, 0.64f, 0.06f, 1}, 1, true, TicketState::Failed},  // within 0.05 of orange
+      {true, kCardFailedColour, 3, true, TicketState::Failed},  // however the flag is set
+      {true, kCardFailedColour, std::nullopt, false, TicketState::Failed},
+      {false, kCardFailedColour, 1, true, TicketState::Playing},  // the colour alone is no failure
+      {false, kCardNoSongColour, std::nullopt, true, TicketState::NoSong},
+      {false, kCardStartingColour, 0, true, TicketState::Starting},
+      {false, kCardPlayingColour, 2, true, TicketState::Playing},
+      {false, kCardPlayingColour, 2, false, TicketState::Paused},
   };
   for (const Case& k : cases) {
     CardData d = test_playlist(5, k.index, k.playing);
+    d.failed = k.failed;
     d.status_colour = k.colour;
     EXPECT_EQ(ticket_play_state(d), k.want) << static_cast<int>(k.want);
   }
@@ -148,6 +150,7 @@ TEST(TicketCard, EachStateTellsItselfOnFaceAndStub) {
   CardData failed = test_playlist(12, 3, true);
   failed.status = "QQ Music didn't start the song";
   failed.status_colour = kCardFailedColour;
+  failed.failed = true;
   c = paint(failed);
   EXPECT_TRUE(shows(c, "RAIN CHECK ISSUED"));
   EXPECT_TRUE(shows(c, "RAIN CHECK"));

@@ -324,6 +324,7 @@ TEST(VinylCard, FailedSongShowsTheErrorGlyphWithTheSpinningArm) {
   CardData d = test_playlist(12, 4, true);
   d.status = "QQ Music didn't start the song";
   d.status_colour = kCardFailedColour;
+  d.failed = true;
   const Drawn failed(d);
   EXPECT_TRUE(failed.has_text(glyph(0xE7BA)));
   EXPECT_TRUE(failed.has_text("QQ Music didn't start the song"));

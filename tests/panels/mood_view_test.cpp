@@ -106,6 +106,7 @@ TEST(MoodCardData, StatusFollowsQqMusicAndTheSentSong) {
     EXPECT_NEAR(data.status_colour.r, k.colour.r, 1e-5);
     EXPECT_NEAR(data.status_colour.g, k.colour.g, 1e-5);
     EXPECT_NEAR(data.status_colour.a, k.colour.a, 1e-5);
+    EXPECT_EQ(data.failed, std::holds_alternative<QqStatus::Failed>(k.status.value)) << k.text;
     EXPECT_EQ(data.playing_index, k.sent);
   }
 }
