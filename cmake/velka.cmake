@@ -1,7 +1,10 @@
 # Shared build rules for every module and test folder.
 
 add_library(velka_options INTERFACE)
-target_compile_options(velka_options INTERFACE -Wall -Wextra)
+# Every warning is an error in both trees, so a new one cannot pile up
+# unseen. Only what links velka_options gets it: GoogleTest, built from its
+# own sources for mingw, keeps its own flags.
+target_compile_options(velka_options INTERFACE -Wall -Wextra -Werror)
 if(WIN32)
   # GCC 12 reports impossible overlaps in std::string's inlined copies at -O2
   # (a known false positive of that compiler); the native build keeps the check.

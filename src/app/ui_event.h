@@ -58,7 +58,7 @@ struct UiEvent {
   struct FileFetch {};
   struct Models { ModelListEvent event; };
   struct CentreRules {
-    std::expected<CentreAssistantAnswer, std::string> answer;
+    CentreAssistantResult answer;
     uint64_t request_id = 0;
   };
 

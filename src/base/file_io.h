@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/checked.h"
+
 namespace velka {
 
 struct FileError {
@@ -20,16 +22,16 @@ struct FileError {
   std::string message;     // the system's description of the failure
 };
 
-std::expected<std::string, FileError> read_whole_file(const std::filesystem::path& path);
+Checked<std::string, FileError> read_whole_file(const std::filesystem::path& path);
 
 // The temporary file is "<path>.tmp-<process id>-<count>"; a name that is
 // taken (a write cut short left it, under a process id that Wine gives every
 // run) is passed over for the next count, up to kTempNameTries names.
 inline constexpr unsigned kTempNameTries = 1000;
-std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
+Checked<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes);
 // The same writer for a file that must not exist yet: fails, leaving the
 // one there as it is, when it does.
-std::expected<void, FileError> write_new_file(const std::filesystem::path& path, std::string_view bytes);
+Checked<void, FileError> write_new_file(const std::filesystem::path& path, std::string_view bytes);
 
 // Deletes every "<name>.tmp-<digits>-<digits>" file of the folder, whatever
 // process left it: called at start-up before this process writes anything

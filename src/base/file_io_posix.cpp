@@ -17,7 +17,7 @@ FileError errno_error(int err) { return FileError{err == ENOENT || err == ENOTDI
 
 uint32_t current_process_id() { return static_cast<uint32_t>(::getpid()); }
 
-std::expected<std::string, FileError> read_whole_file(const std::filesystem::path& path) {
+Checked<std::string, FileError> read_whole_file(const std::filesystem::path& path) {
   int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
   if (fd < 0) return std::unexpected(errno_error(errno));
   std::string out;
@@ -41,7 +41,7 @@ namespace {
 
 // Writes the bytes to a temporary file beside the path and moves it into
 // place: over the file there when `replace`, else only when there is none.
-std::expected<void, FileError> write_through_temp(const std::filesystem::path& path, std::string_view bytes,
+Checked<void, FileError> write_through_temp(const std::filesystem::path& path, std::string_view bytes,
                                                   bool replace) {
   static std::atomic<unsigned> counter{0};
   std::filesystem::path tmp;
@@ -82,11 +82,11 @@ std::expected<void, FileError> write_through_temp(const std::filesystem::path& p
 
 }  // namespace
 
-std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+Checked<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
   return write_through_temp(path, bytes, true);
 }
 
-std::expected<void, FileError> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+Checked<void, FileError> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
   return write_through_temp(path, bytes, false);
 }
 

@@ -16,7 +16,7 @@ FileError last_error() {
 
 }  // namespace
 
-std::expected<std::string, FileError> read_whole_file(const std::filesystem::path& path) {
+Checked<std::string, FileError> read_whole_file(const std::filesystem::path& path) {
   HANDLE h = CreateFileW(path.c_str(), GENERIC_READ, FILE_SHARE_READ | FILE_SHARE_WRITE | FILE_SHARE_DELETE, nullptr,
                          OPEN_EXISTING, FILE_ATTRIBUTE_NORMAL, nullptr);
   if (h == INVALID_HANDLE_VALUE) return std::unexpected(last_error());
@@ -42,7 +42,7 @@ namespace {
 
 // Writes the bytes to a temporary file beside the path and moves it into
 // place: over the file there when `replace`, else only when there is none.
-std::expected<void, FileError> write_through_temp(const std::filesystem::path& path, std::string_view bytes,
+Checked<void, FileError> write_through_temp(const std::filesystem::path& path, std::string_view bytes,
                                                   bool replace) {
   static std::atomic<unsigned> counter{0};
   std::filesystem::path tmp;
@@ -82,11 +82,11 @@ std::expected<void, FileError> write_through_temp(const std::filesystem::path& p
 
 }  // namespace
 
-std::expected<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
+Checked<void, FileError> write_file_atomic(const std::filesystem::path& path, std::string_view bytes) {
   return write_through_temp(path, bytes, true);
 }
 
-std::expected<void, FileError> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
+Checked<void, FileError> write_new_file(const std::filesystem::path& path, std::string_view bytes) {
   return write_through_temp(path, bytes, false);
 }
 

@@ -103,20 +103,23 @@ std::array<ConsoleStrip, 6> console_strips(const CardData& d, float e) {
   static constexpr std::string_view kSends[] = {"Room", "Verb", "Click", "Delay", "Talkback", "FX"};
   for (size_t i = 0; names.size() < 6; ++i) names.emplace_back(kSends[i]);
 
-  std::optional<size_t> on_air;
+  // Strip indices, kNone for no strip: plain numbers, since GCC's optimiser
+  // takes an empty optional's unset value for a read one here.
+  constexpr size_t kNone = 6;
+  size_t on_air = kNone;
   if (current)
-    for (size_t i = 0; i < 6 && !on_air; ++i)
+    for (size_t i = 0; i < 6 && on_air == kNone; ++i)
       if (names[i] == *current) on_air = i;
-  std::optional<size_t> cue;
+  size_t cue = kNone;
   const std::optional<size_t> next = chosen                     ? std::optional<size_t>(*d.playing_index + 1)
                                      : d.playing_index ? std::nullopt
                                                        : std::optional<size_t>(0);
   if (next && *next < d.songs.size())
-    for (size_t i = 0; i < n && !cue; ++i)
+    for (size_t i = 0; i < n && cue == kNone; ++i)
       if (names[i] == d.songs[*next].singer) cue = i;
-  if (cue && on_air && *cue == *on_air) cue.reset();
-  std::optional<size_t> click;
-  for (size_t i = n; i < 6 && !click; ++i)
+  if (cue == on_air) cue = kNone;
+  size_t click = kNone;
+  for (size_t i = n; i < 6 && click == kNone; ++i)
     if (names[i] == "Click") click = i;
 
   std::array<ConsoleStrip, 6> out;

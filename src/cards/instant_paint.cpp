@@ -299,10 +299,11 @@ struct Scene {
     const TextStyle num_style = text_style(std::max(10 * k, 9.0f), FontFamily::Bahnschrift, 1);
     size_t rows = static_cast<size_t>(std::max(0.0f, std::floor((bottom - top) / R)));
     rows = std::min(rows, n);
-    const std::optional<size_t> chosen =
-        d.playing_index && *d.playing_index < n ? std::optional<size_t>(*d.playing_index) : std::nullopt;
+    // The chosen row, n for none (a plain number: GCC's optimiser takes an
+    // empty optional's unset value for a read one here).
+    const size_t chosen = d.playing_index && *d.playing_index < n ? static_cast<size_t>(*d.playing_index) : n;
     bool two_lines = false;
-    if (chosen && rows >= 2 && c.measure_text(d.songs[*chosen].name, title_style) > title_w) {
+    if (chosen < n && rows >= 2 && c.measure_text(d.songs[chosen].name, title_style) > title_w) {
       two_lines = true;
       --rows;
     }
@@ -313,7 +314,7 @@ struct Scene {
     }
     float y = top;
     for (size_t i = first; i < first + rows; ++i) {
-      const bool is_chosen = chosen && *chosen == i;
+      const bool is_chosen = i == chosen;
       const float row_h = is_chosen && two_lines ? 2 * R : R;
       char num[24];
       std::snprintf(num, sizeof num, "%02zu", i + 1);

@@ -560,8 +560,10 @@ struct Card {
     draw_text_box(c(), std::to_string(n) + " SONGS", {x0, y0, wl, 12 * k}, bahn(9, 0), white(0.6f), TextAlign::Trailing);
     p.line({x0, y0 + 14 * k}, {xr, y0 + 14 * k}, 0.6f, white(0.16f));
 
-    const std::optional<size_t> playing =
-        in.playing_row ? std::optional<size_t>(in.side.start + *in.playing_row) : std::nullopt;
+    // The playing track, kNoTrack for none (a plain number: GCC's optimiser
+    // takes an empty optional's unset value for a read one here).
+    constexpr size_t kNoTrack = SIZE_MAX;
+    const size_t playing = in.playing_row ? in.side.start + *in.playing_row : kNoTrack;
     float y = y0 + 17 * k;
     for (const std::optional<size_t>& entry : vinyl_track_window(n, in.side, in.playing_row)) {
       if (!entry) {
@@ -578,7 +580,7 @@ struct Card {
       const std::string label = (j < in.side.half ? "A" + std::to_string(j + 1) : "B" + std::to_string(j - in.side.half + 1));
       const std::string_view name = j < n ? std::string_view(d.songs[j].name) : std::string_view();
       const std::string_view singer = j < n ? std::string_view(d.songs[j].singer) : std::string_view();
-      if (playing && j == *playing) {
+      if (j == playing) {
         p.rounded(corners(x0 - 3 * k, y + 0.5f, xr, y + 25 * k - 0.5f), 2.5f, p0().with_alpha(0.2f));
         p.rounded(corners(x0 - 3 * k, y + 0.5f, x0 - k, y + 25 * k - 0.5f), 1, accent);
         draw_text_box(c(), label, {x0 + 1.5f * k, y + 0.5f * k, 17 * k, 13 * k}, bahn(10.5f, 3), accent);

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/checked.h"
 #include "centre/rules.h"
 #include "net/http.h"
 
@@ -23,7 +24,7 @@ struct CentreAssistantAnswer {
   std::string set_name; // normalised; "My set" when the answer had none
   friend bool operator==(const CentreAssistantAnswer&, const CentreAssistantAnswer&) = default;
 };
-using CentreAssistantResult = std::expected<CentreAssistantAnswer, std::string>;
+using CentreAssistantResult = Checked<CentreAssistantAnswer, std::string>;
 
 inline constexpr std::string_view kDefaultCentreSummary = "Done.";
 inline std::string default_centre_summary() { return std::string(kDefaultCentreSummary); }

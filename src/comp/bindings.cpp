@@ -2,7 +2,7 @@
 
 namespace velka {
 
-std::expected<std::shared_ptr<ExpressionAnimation>, CompError> comp_bind_expression(
+Checked<std::shared_ptr<ExpressionAnimation>, CompError> comp_bind_expression(
     IslandScene& scene, std::string_view text, std::span<const ScalarParam> params) {
   auto a = scene.compositor->create_expression_animation(text);
   if (!a) return a;

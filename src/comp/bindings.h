@@ -7,6 +7,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/checked.h"
 #include "comp/island_scene.h"
 
 namespace velka {
@@ -19,7 +20,7 @@ struct ScalarParam {
 // An unstarted expression animation of the text; "w" and "c" are bound to
 // the dial's property sets while the scene has a dial. A text that does not
 // parse is an error.
-std::expected<std::shared_ptr<ExpressionAnimation>, CompError> comp_bind_expression(IslandScene& scene,
+Checked<std::shared_ptr<ExpressionAnimation>, CompError> comp_bind_expression(IslandScene& scene,
                                                                                     std::string_view text,
                                                                                     std::span<const ScalarParam> params);
 

@@ -5,13 +5,15 @@
 #include <expected>
 #include <string>
 
+#include "base/checked.h"
+
 namespace velka {
 
 struct CompError {
   std::string message;
 };
 
-using CompResult = std::expected<void, CompError>;
+using CompResult = Checked<void, CompError>;
 
 inline std::unexpected<CompError> comp_fail(std::string message) { return std::unexpected(CompError{std::move(message)}); }
 

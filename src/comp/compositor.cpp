@@ -30,7 +30,7 @@ class AnimationScope final : public ExprScope {
                  const Value& current)
       : a_(a), target_(target), run_(run), current_(current) {}
 
-  std::expected<Value, CompError> resolve(std::span<const std::string> path) const override {
+  Checked<Value, CompError> resolve(std::span<const std::string> path) const override {
     const std::string& head = path[0];
     if (head == "this") {
       if (path.size() < 2) return comp_fail("\"this\" needs a member");
@@ -48,7 +48,7 @@ class AnimationScope final : public ExprScope {
   }
 
  private:
-  static std::expected<Value, CompError> object_property(const CompositionObject& o, const std::string& what,
+  static Checked<Value, CompError> object_property(const CompositionObject& o, const std::string& what,
                                                          std::span<const std::string> rest) {
     if (rest.empty()) return comp_fail("\"" + what + "\" needs a property");
     auto lookup = o.lookup(rest[0]);
@@ -276,7 +276,7 @@ CompResult KeyFrameAnimation::insert_expression_key_frame(float progress, std::s
   return insert(Key{progress, Value(), std::move(*e), easing});
 }
 
-std::expected<Value, CompError> KeyFrameAnimation::key_value(size_t i, const CompositionObject& target,
+Checked<Value, CompError> KeyFrameAnimation::key_value(size_t i, const CompositionObject& target,
                                                              const RunningAnimation& run,
                                                              const Value& current) const {
   const Key& k = keys_[i];
@@ -786,7 +786,7 @@ std::shared_ptr<CompositionPropertySet> Compositor::create_property_set() {
 std::shared_ptr<KeyFrameAnimation> Compositor::create_key_frame_animation(uint8_t width) {
   return std::make_shared<KeyFrameAnimation>(std::clamp<uint8_t>(width, 1, 4));
 }
-std::expected<std::shared_ptr<ExpressionAnimation>, CompError> Compositor::create_expression_animation(
+Checked<std::shared_ptr<ExpressionAnimation>, CompError> Compositor::create_expression_animation(
     std::string_view text) {
   auto e = Expression::parse(text);
   if (!e) return std::unexpected(e.error());

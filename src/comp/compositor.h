@@ -18,6 +18,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/checked.h"
 #include "comp/comp_error.h"
 #include "comp/easing.h"
 #include "comp/expression.h"
@@ -198,7 +199,7 @@ class KeyFrameAnimation final : public CompositionAnimation {
 
  private:
   CompResult insert(Key key);
-  std::expected<Value, CompError> key_value(size_t i, const CompositionObject& target, const RunningAnimation& run,
+  Checked<Value, CompError> key_value(size_t i, const CompositionObject& target, const RunningAnimation& run,
                                             const Value& current) const;
 
   uint8_t width_;
@@ -599,7 +600,7 @@ class Compositor {
   std::shared_ptr<CompositionPropertySet> create_property_set();
   // Widths: 1 scalar, 2 Vector2, 3 Vector3, 4 colour.
   std::shared_ptr<KeyFrameAnimation> create_key_frame_animation(uint8_t width);
-  std::expected<std::shared_ptr<ExpressionAnimation>, CompError> create_expression_animation(std::string_view text);
+  Checked<std::shared_ptr<ExpressionAnimation>, CompError> create_expression_animation(std::string_view text);
   std::shared_ptr<DrawingSurface> create_drawing_surface(uint32_t width, uint32_t height);
 
  private:

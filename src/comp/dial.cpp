@@ -145,7 +145,7 @@ CompResult add_line(Compositor& c, ShapeVisual& to, Point a, Point b, std::share
 
 // The chords and the ornament drawn once for the dial as laid out now,
 // then moved, scaled and turned with "w".
-std::expected<std::shared_ptr<ShapeVisual>, CompError> build_overlay(IslandScene& scene, float cx, float cy, float r,
+Checked<std::shared_ptr<ShapeVisual>, CompError> build_overlay(IslandScene& scene, float cx, float cy, float r,
                                                                      std::span<const DialBubbleInfo> layout,
                                                                      bool draw_on) {
   Compositor& c = *scene.compositor;
@@ -252,7 +252,7 @@ CompResult comp_set_scalar(CompositionPropertySet& set, std::string_view name, f
   return {};
 }
 
-std::expected<std::shared_ptr<CompositionEllipseGeometry>, CompError> comp_bind_ring_geometry(IslandScene& scene) {
+Checked<std::shared_ptr<CompositionEllipseGeometry>, CompError> comp_bind_ring_geometry(IslandScene& scene) {
   if (!scene.dial) return std::unexpected(CompError{"the ring geometry needs a dial"});
   auto g = scene.compositor->create_ellipse_geometry();
   if (auto ok = bind_to(scene, *g, "Center", "Vector2(w.Cx, w.Cy)"); !ok) return std::unexpected(ok.error());

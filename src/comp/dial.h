@@ -9,6 +9,7 @@
 #include <span>
 #include <string_view>
 
+#include "base/checked.h"
 #include "comp/island_scene.h"
 
 namespace velka {
@@ -26,7 +27,7 @@ inline constexpr Rgba kDialOrange{1.0f, 0.6235f, 0.0392f, 1.0f};
 CompResult comp_set_scalar(CompositionPropertySet& set, std::string_view name, float value);
 
 // A circle whose centre and radius follow "w" (the scene must have a dial).
-std::expected<std::shared_ptr<CompositionEllipseGeometry>, CompError> comp_bind_ring_geometry(IslandScene& scene);
+Checked<std::shared_ptr<CompositionEllipseGeometry>, CompError> comp_bind_ring_geometry(IslandScene& scene);
 
 // Opens the dial or follows it while open (centre and radius in panel
 // units, angles in radians). Only the first stop is used. Rebuilds the

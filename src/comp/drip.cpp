@@ -176,7 +176,7 @@ std::vector<GeometrySource::Figure> build_shape_path_4(const DripShape& n) {
   };
 }
 
-std::expected<DripVisual, CompError> comp_drip_visual(IslandScene& scene) {
+Checked<DripVisual, CompError> comp_drip_visual(IslandScene& scene) {
   if (scene.drip) return *scene.drip;
   Compositor& c = *scene.compositor;
   DripVisual drip;

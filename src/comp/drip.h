@@ -7,6 +7,7 @@
 
 #include <vector>
 
+#include "base/checked.h"
 #include "comp/geometry_source.h"
 #include "comp/island_scene.h"
 
@@ -68,7 +69,7 @@ GeometrySource::Figure build_shape_path_11(const DripShape& s);
 std::vector<GeometrySource::Figure> build_shape_path_4(const DripShape& s);
 
 // The neck's visual above the pill, made on first use.
-std::expected<DripVisual, CompError> comp_drip_visual(IslandScene& scene);
+Checked<DripVisual, CompError> comp_drip_visual(IslandScene& scene);
 
 // Pours the picker's card from S to T (T becomes the rectangle it really
 // ends in, also slot 24's). In instant mode the card jumps to T (closing:

@@ -92,7 +92,7 @@ Value lerp_value(const Value& a, const Value& b, float t) {
   return r;
 }
 
-std::expected<Value, CompError> apply_components(Value v, std::span<const std::string> names) {
+Checked<Value, CompError> apply_components(Value v, std::span<const std::string> names) {
   for (const std::string& n : names) {
     int index = -1;
     if (ieq(n, "X")) index = 0;
@@ -110,7 +110,7 @@ class ExpressionParser {
  public:
   ExpressionParser(std::string_view text, Expression& out) : s_(text), out_(out) {}
 
-  std::expected<int, CompError> run() {
+  Checked<int, CompError> run() {
     auto root = expr(0);
     if (!root) return root;
     skip();
@@ -153,7 +153,7 @@ class ExpressionParser {
     return std::string(s_.substr(start, pos_ - start));
   }
 
-  std::expected<int, CompError> expr(int depth) {
+  Checked<int, CompError> expr(int depth) {
     if (depth > kMaxDepth) return fail("nested too deeply");
     auto left = term(depth);
     if (!left) return left;
@@ -168,7 +168,7 @@ class ExpressionParser {
     }
   }
 
-  std::expected<int, CompError> term(int depth) {
+  Checked<int, CompError> term(int depth) {
     auto left = unary(depth);
     if (!left) return left;
     for (;;) {
@@ -182,7 +182,7 @@ class ExpressionParser {
     }
   }
 
-  std::expected<int, CompError> unary(int depth) {
+  Checked<int, CompError> unary(int depth) {
     if (depth > kMaxDepth) return fail("nested too deeply");
     if (eat('-')) {
       auto operand = unary(depth + 1);
@@ -193,7 +193,7 @@ class ExpressionParser {
     return postfix(depth);
   }
 
-  std::expected<int, CompError> postfix(int depth) {
+  Checked<int, CompError> postfix(int depth) {
     auto base = primary(depth);
     if (!base) return base;
     std::vector<std::string> suffixes;
@@ -211,7 +211,7 @@ class ExpressionParser {
     return add(Node{Kind::Component, 0, std::move(suffixes), {*base}});
   }
 
-  std::expected<int, CompError> primary(int depth) {
+  Checked<int, CompError> primary(int depth) {
     skip();
     if (pos_ >= s_.size()) return fail("an operand is missing");
     char c = s_[pos_];
@@ -248,7 +248,7 @@ class ExpressionParser {
     return add(Node{Kind::Path, 0, {std::move(*name)}, {}});
   }
 
-  std::expected<int, CompError> number() {
+  Checked<int, CompError> number() {
     size_t start = pos_;
     while (pos_ < s_.size() && (std::isdigit(static_cast<unsigned char>(s_[pos_])) || s_[pos_] == '.')) ++pos_;
     if (pos_ < s_.size() && (s_[pos_] == 'e' || s_[pos_] == 'E')) {
@@ -275,7 +275,7 @@ class ExpressionParser {
   Expression& out_;
 };
 
-std::expected<Expression, CompError> Expression::parse(std::string_view text) {
+Checked<Expression, CompError> Expression::parse(std::string_view text) {
   Expression e;
   e.text_ = std::string(text);
   ExpressionParser parser(e.text_, e);
@@ -285,12 +285,12 @@ std::expected<Expression, CompError> Expression::parse(std::string_view text) {
   return e;
 }
 
-std::expected<Value, CompError> Expression::evaluate(const ExprScope& scope) const {
+Checked<Value, CompError> Expression::evaluate(const ExprScope& scope) const {
   if (root_ < 0) return eval_fail(text_, "empty");
   return eval(root_, scope);
 }
 
-std::expected<Value, CompError> Expression::eval(int index, const ExprScope& scope) const {
+Checked<Value, CompError> Expression::eval(int index, const ExprScope& scope) const {
   const Node& n = nodes_[index];
   switch (n.kind) {
     case Node::Kind::Number: return Value(n.number);

@@ -15,6 +15,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/checked.h"
 #include "comp/comp_error.h"
 #include "comp/value.h"
 
@@ -26,18 +27,18 @@ namespace velka {
 class ExprScope {
  public:
   virtual ~ExprScope() = default;
-  virtual std::expected<Value, CompError> resolve(std::span<const std::string> path) const = 0;
+  virtual Checked<Value, CompError> resolve(std::span<const std::string> path) const = 0;
 };
 
 // The value's components named by `names` (each "X", "Y", "Z" or "W", any
 // case), one after another.
-std::expected<Value, CompError> apply_components(Value v, std::span<const std::string> names);
+Checked<Value, CompError> apply_components(Value v, std::span<const std::string> names);
 
 class Expression {
  public:
-  static std::expected<Expression, CompError> parse(std::string_view text);
+  static Checked<Expression, CompError> parse(std::string_view text);
 
-  std::expected<Value, CompError> evaluate(const ExprScope& scope) const;
+  Checked<Value, CompError> evaluate(const ExprScope& scope) const;
   const std::string& text() const { return text_; }
 
  private:
@@ -49,7 +50,7 @@ class Expression {
     std::vector<std::string> names;  // Path: the chain; Component: the suffixes; Call: the function
     std::vector<int> args;           // operands and arguments, indices into nodes_
   };
-  std::expected<Value, CompError> eval(int node, const ExprScope& scope) const;
+  Checked<Value, CompError> eval(int node, const ExprScope& scope) const;
 
   std::string text_;
   std::vector<Node> nodes_;

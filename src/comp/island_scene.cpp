@@ -18,7 +18,7 @@ IslandScene::~IslandScene() {
   root.reset();
 }
 
-std::expected<IslandScene, CompError> comp_init(std::shared_ptr<Typesetter> text, float scale) {
+Checked<IslandScene, CompError> comp_init(std::shared_ptr<Typesetter> text, float scale) {
   if (!text) return comp_fail("comp_init: no typesetter");
   IslandScene scene;
   scene.compositor = std::make_unique<Compositor>();

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "base/checked.h"
 #include "comp/compositor.h"
 #include "comp/window_target.h"
 #include "gfx/text_layout.h"
@@ -204,6 +205,6 @@ inline constexpr Rgba kCaretColour{0.851f, 0.467f, 0.341f, 1};
 // The scene of a window at the given scale, its text laid out by `text`:
 // root > underlay, the pill's shape visual, layer_root (clipped by the
 // pill) > backdrop, media, caret.
-std::expected<IslandScene, CompError> comp_init(std::shared_ptr<Typesetter> text, float scale);
+Checked<IslandScene, CompError> comp_init(std::shared_ptr<Typesetter> text, float scale);
 
 }  // namespace velka

@@ -54,7 +54,7 @@ CompResult comp_draw_into_surface(float scale, Typesetter& text, DrawingSurface&
   return {};
 }
 
-std::expected<Layer, CompError> comp_new_layer(IslandScene& scene, std::string_view key, RectF rect) {
+Checked<Layer, CompError> comp_new_layer(IslandScene& scene, std::string_view key, RectF rect) {
   Compositor& c = *scene.compositor;
   const uint32_t pw = pixels(rect.w, scene.scale), ph = pixels(rect.h, scene.scale);
   Layer layer;

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string_view>
 
+#include "base/checked.h"
 #include "comp/island_scene.h"
 #include "gfx/canvas.h"
 
@@ -27,7 +28,7 @@ CompResult comp_draw_into_surface(float scale, Typesetter& text, DrawingSurface&
 // A layer for `rect` (panel units): a surface of max(ceil(w x scale), 1) by
 // max(ceil(h x scale), 1) pixels and its sprite, placed, not yet in the
 // tree nor painted.
-std::expected<Layer, CompError> comp_new_layer(IslandScene& scene, std::string_view key, RectF rect);
+Checked<Layer, CompError> comp_new_layer(IslandScene& scene, std::string_view key, RectF rect);
 
 
 // Shows slot layer `key` in slot `index` at `rect` (painted by `paint`), or

@@ -419,7 +419,7 @@ void PictureRecorder::add(std::shared_ptr<Picture::Op> op) {
   picture_->ops_.push_back(std::move(op));
 }
 
-std::expected<TextLayoutPtr, TextError> PictureRecorder::make_text_layout(std::string_view text, TextStyle style,
+Checked<TextLayoutPtr, TextError> PictureRecorder::make_text_layout(std::string_view text, TextStyle style,
                                                                           TextAlign align, float width, float height,
                                                                           bool wrap) {
   auto inner = text_.make_text_layout(text, style, align, width, height, wrap);

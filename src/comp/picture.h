@@ -9,6 +9,7 @@
 #include <optional>
 #include <vector>
 
+#include "base/checked.h"
 #include "gfx/canvas.h"
 
 namespace velka {
@@ -61,7 +62,7 @@ class PictureRecorder final : public Canvas {
   // The picture so far; the recorder starts a new one.
   std::shared_ptr<const Picture> finish();
 
-  std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
+  Checked<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
                                                            float width, float height, bool wrap) override;
   void clear(const Rgba& colour) override;
   void fill_rect(const RectF& r, const Brush& brush) override;

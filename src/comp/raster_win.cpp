@@ -5,7 +5,7 @@
 
 namespace velka {
 
-std::expected<void, GfxError> ReadableTarget::make(ID2D1DeviceContext* dc, uint32_t width, uint32_t height) {
+Checked<void, GfxError> ReadableTarget::make(ID2D1DeviceContext* dc, uint32_t width, uint32_t height) {
   reset();
   const auto format = D2D1::PixelFormat(DXGI_FORMAT_B8G8R8A8_UNORM, D2D1_ALPHA_MODE_PREMULTIPLIED);
   HRESULT hr = dc->CreateBitmap(D2D1::SizeU(width, height), nullptr, 0,
@@ -31,7 +31,7 @@ void ReadableTarget::reset() {
   width_ = height_ = 0;
 }
 
-std::expected<void, GfxError> ReadableTarget::read(const D2D1_RECT_U& rect, const Use& use) {
+Checked<void, GfxError> ReadableTarget::read(const D2D1_RECT_U& rect, const Use& use) {
   if (!target_) return std::unexpected(gfx_error("ID2D1Bitmap::CopyFromBitmap", E_POINTER));
   const D2D1_POINT_2U at{rect.left, rect.top};
   HRESULT hr = readback_->CopyFromBitmap(&at, target_.Get(), &rect);

@@ -7,6 +7,7 @@
 #include <functional>
 #include <vector>
 
+#include "base/checked.h"
 #include "comp/raster_frames.h"
 #include "gfx/d2d_canvas_win.h"
 
@@ -18,7 +19,7 @@ namespace velka {
 class ReadableTarget {
  public:
   // Both bitmaps anew at this size; on failure neither is left.
-  std::expected<void, GfxError> make(ID2D1DeviceContext* dc, uint32_t width, uint32_t height);
+  Checked<void, GfxError> make(ID2D1DeviceContext* dc, uint32_t width, uint32_t height);
   void reset();
   ID2D1Bitmap1* target() const { return target_.Get(); }
   uint32_t width() const { return width_; }
@@ -27,7 +28,7 @@ class ReadableTarget {
   // pixels (rows `pitch` bytes apart from the bitmap's top-left) while
   // they are mapped.
   using Use = std::function<void(const uint8_t* bits, uint32_t pitch)>;
-  std::expected<void, GfxError> read(const D2D1_RECT_U& rect, const Use& use);
+  Checked<void, GfxError> read(const D2D1_RECT_U& rect, const Use& use);
 
  private:
   ComPtr<ID2D1Bitmap1> target_, readback_;

@@ -64,7 +64,7 @@ void paint_sparks(void* env, Canvas& c) {
 }
 
 // A ring made afresh, not yet in layer_root.
-std::expected<RingState, CompError> new_ring(IslandScene& scene, float side) {
+Checked<RingState, CompError> new_ring(IslandScene& scene, float side) {
   Compositor& c = *scene.compositor;
   RingState state;
   state.side = side;
@@ -267,7 +267,7 @@ void paint_ring_highlight_layer(void* ring_paint, Canvas& canvas) {
   paint_colour_ring(canvas, p->w, p->stops, p->tag, p->index);
 }
 
-std::expected<RingLayer, CompError> comp_new_ring_layer(IslandScene& scene, float side, ContainerVisual& root) {
+Checked<RingLayer, CompError> comp_new_ring_layer(IslandScene& scene, float side, ContainerVisual& root) {
   Compositor& c = *scene.compositor;
   RingLayer layer;
   layer.surface = c.create_drawing_surface(static_cast<uint32_t>(side), static_cast<uint32_t>(side));
@@ -279,7 +279,7 @@ std::expected<RingLayer, CompError> comp_new_ring_layer(IslandScene& scene, floa
   return layer;
 }
 
-std::expected<std::shared_ptr<CompositionBrush>, CompError> comp_ring_glow_brush(Compositor& c, const Rgba& colour) {
+Checked<std::shared_ptr<CompositionBrush>, CompError> comp_ring_glow_brush(Compositor& c, const Rgba& colour) {
   auto brush = c.create_radial_gradient_brush();
   static constexpr std::pair<float, float> kStops[] = {{0.0f, 0.0f}, {0.48f, 0.0f}, {0.66f, 0.34f}, {0.86f, 0.0f}};
   for (auto [offset, alpha] : kStops) brush->stops.push_back({offset, platform_colour(colour.with_alpha(alpha))});

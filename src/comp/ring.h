@@ -8,6 +8,7 @@
 #include <cstdint>
 #include <span>
 
+#include "base/checked.h"
 #include "comp/island_scene.h"
 #include "comp/layers.h"
 #include "gfx/canvas.h"
@@ -52,11 +53,11 @@ struct RingLayer {
   std::shared_ptr<SpriteVisual> sprite;
   std::shared_ptr<DrawingSurface> surface;
 };
-std::expected<RingLayer, CompError> comp_new_ring_layer(IslandScene& scene, float side, ContainerVisual& root);
+Checked<RingLayer, CompError> comp_new_ring_layer(IslandScene& scene, float side, ContainerVisual& root);
 
 // A radial halo in the colour (its own alpha unused) peaking at 66 % of
 // the half side, where the ring lies.
-std::expected<std::shared_ptr<CompositionBrush>, CompError> comp_ring_glow_brush(Compositor& c, const Rgba& colour);
+Checked<std::shared_ptr<CompositionBrush>, CompError> comp_ring_glow_brush(Compositor& c, const Rgba& colour);
 
 // Turns the visual for ever by `degrees` every `period_ms`, from wherever it
 // stands; not enabled: stops the turn where it is.

@@ -39,7 +39,7 @@ CompResult move_geometry(IslandScene& scene, CompositionRoundedRectangleGeometry
 
 float comp_rim_thickness(float scale) { return std::round(std::max(0.75f * scale, 1.0f)); }
 
-std::expected<ShapeSlot, CompError> comp_new_shape_slot(Compositor& c,
+Checked<ShapeSlot, CompError> comp_new_shape_slot(Compositor& c,
                                                         std::span<const std::pair<float, float>> pairs) {
   ShapeSlot slot;
   slot.visual = c.create_shape_visual();

@@ -7,6 +7,7 @@
 #include <span>
 #include <utility>
 
+#include "base/checked.h"
 #include "comp/island_scene.h"
 
 namespace velka {
@@ -15,7 +16,7 @@ namespace velka {
 inline constexpr std::pair<float, float> kPillShadows[] = {{2, 0.3f}, {5, 0.16f}, {10, 0.08f}};
 inline constexpr std::pair<float, float> kSlotShadows[] = {{2, 0.28f}, {5, 0.12f}};
 
-std::expected<ShapeSlot, CompError> comp_new_shape_slot(Compositor& c, std::span<const std::pair<float, float>> pairs);
+Checked<ShapeSlot, CompError> comp_new_shape_slot(Compositor& c, std::span<const std::pair<float, float>> pairs);
 
 // Makes numbered slots until slot n exists; slots made before a failure stay.
 CompResult comp_ensure_shape_slots(IslandScene& scene, uint32_t n);

@@ -4,7 +4,7 @@ namespace velka {
 
 namespace {
 
-std::expected<std::shared_ptr<KeyFrameAnimation>, CompError> spring(Compositor& c, float motion_scale,
+Checked<std::shared_ptr<KeyFrameAnimation>, CompError> spring(Compositor& c, float motion_scale,
                                                                     const Value& target, float period, float damping,
                                                                     int n) {
   auto a = c.create_key_frame_animation(target.width);
@@ -24,19 +24,19 @@ std::expected<std::shared_ptr<KeyFrameAnimation>, CompError> spring(Compositor& 
 
 }  // namespace
 
-std::expected<std::shared_ptr<KeyFrameAnimation>, CompError> comp_spring_scalar(Compositor& c, float motion_scale,
+Checked<std::shared_ptr<KeyFrameAnimation>, CompError> comp_spring_scalar(Compositor& c, float motion_scale,
                                                                                 float target, float period,
                                                                                 float damping) {
   return spring(c, motion_scale, Value(target), period, damping, kSpringKeysScalar);
 }
 
-std::expected<std::shared_ptr<KeyFrameAnimation>, CompError> comp_spring_vector2(Compositor& c, float motion_scale,
+Checked<std::shared_ptr<KeyFrameAnimation>, CompError> comp_spring_vector2(Compositor& c, float motion_scale,
                                                                                  Vec2 target, float period,
                                                                                  float damping) {
   return spring(c, motion_scale, Value(target), period, damping, kSpringKeysVector2);
 }
 
-std::expected<std::shared_ptr<KeyFrameAnimation>, CompError> comp_spring_vector3(Compositor& c, float motion_scale,
+Checked<std::shared_ptr<KeyFrameAnimation>, CompError> comp_spring_vector3(Compositor& c, float motion_scale,
                                                                                  Vec3 target, float period,
                                                                                  float damping) {
   return spring(c, motion_scale, Value(target), period, damping, kSpringKeysVector3);

@@ -5,6 +5,7 @@
 
 #include <memory>
 
+#include "base/checked.h"
 #include "comp/compositor.h"
 #include "comp/spring.h"
 
@@ -12,13 +13,13 @@ namespace velka {
 
 // Unstarted animations to `target`; the caller may set a delay and starts
 // it on a property. The period is multiplied by the motion scale here.
-std::expected<std::shared_ptr<KeyFrameAnimation>, CompError> comp_spring_scalar(Compositor& c, float motion_scale,
+Checked<std::shared_ptr<KeyFrameAnimation>, CompError> comp_spring_scalar(Compositor& c, float motion_scale,
                                                                                 float target, float period,
                                                                                 float damping);
-std::expected<std::shared_ptr<KeyFrameAnimation>, CompError> comp_spring_vector2(Compositor& c, float motion_scale,
+Checked<std::shared_ptr<KeyFrameAnimation>, CompError> comp_spring_vector2(Compositor& c, float motion_scale,
                                                                                  Vec2 target, float period,
                                                                                  float damping);
-std::expected<std::shared_ptr<KeyFrameAnimation>, CompError> comp_spring_vector3(Compositor& c, float motion_scale,
+Checked<std::shared_ptr<KeyFrameAnimation>, CompError> comp_spring_vector3(Compositor& c, float motion_scale,
                                                                                  Vec3 target, float period,
                                                                                  float damping);
 

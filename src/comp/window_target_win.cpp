@@ -18,7 +18,7 @@ namespace {
 class SceneTypesetter final : public Typesetter {
  public:
   explicit SceneTypesetter(std::shared_ptr<Gfx> gfx) : gfx_(std::move(gfx)), text_(*gfx_) {}
-  std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
+  Checked<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
                                                            float width, float height, bool wrap) override {
     return text_.make_text_layout(text, style, align, width, height, wrap);
   }
@@ -272,7 +272,7 @@ class LayeredWindowTarget final : public WindowTarget {
     if (!SetWindowRgn(window_, region, TRUE) && region) DeleteObject(region);  // the window owns it once set
   }
 
-  std::expected<void, GfxError> resize(uint32_t w, uint32_t h) {
+  Checked<void, GfxError> resize(uint32_t w, uint32_t h) {
     release_dib();
     width_ = height_ = 0;
     if (auto made = bitmaps_.make(dc_.Get(), w, h); !made) return made;
@@ -345,7 +345,7 @@ std::shared_ptr<Typesetter> comp_scene_typesetter(std::shared_ptr<Gfx> gfx) {
   return std::make_shared<SceneTypesetter>(std::move(gfx));
 }
 
-std::expected<void, GfxError> comp_attach_window(IslandScene& scene, HWND window, std::shared_ptr<Gfx> gfx) {
+Checked<void, GfxError> comp_attach_window(IslandScene& scene, HWND window, std::shared_ptr<Gfx> gfx) {
   if (!gfx) return std::unexpected(gfx_error("comp_attach_window", E_POINTER));
   auto dc = create_device_context(*gfx);
   if (!dc) return std::unexpected(dc.error());

@@ -30,6 +30,7 @@
 
 #include <memory>
 
+#include "base/checked.h"
 #include "comp/island_scene.h"
 #include "comp/scene_frame.h"
 #include "gfx/gfx_win.h"
@@ -42,7 +43,7 @@ std::shared_ptr<Typesetter> comp_scene_typesetter(std::shared_ptr<Gfx> gfx);
 
 // Makes the layered window the scene's target (its ex-style must hold
 // WS_EX_LAYERED and must not hold WS_EX_NOREDIRECTIONBITMAP).
-std::expected<void, GfxError> comp_attach_window(IslandScene& scene, HWND window, std::shared_ptr<Gfx> gfx);
+Checked<void, GfxError> comp_attach_window(IslandScene& scene, HWND window, std::shared_ptr<Gfx> gfx);
 
 // How much of its area a placed window covers.
 enum class WindowCover {

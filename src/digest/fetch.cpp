@@ -82,7 +82,7 @@ void set_material_fetch_state(const FileKey& key, MaterialFetchState state) {
 
 std::string fetch_failed_text() { return "Brimcott couldn't fetch it."; }
 
-std::expected<Status, std::string> read_fetch_status_reply(uint32_t status, std::string_view body) {
+Checked<Status, std::string> read_fetch_status_reply(uint32_t status, std::string_view body) {
   auto record = deserialize_fetch_status(body);
   if (status >= 200 && status <= 299) {
     if (!record) return std::unexpected(std::string("Brimcott answered oddly."));
@@ -289,7 +289,7 @@ std::string numbered_download_name(std::string_view name, unsigned n) {
   return out;
 }
 
-std::expected<std::filesystem::path, std::string> save_download(const std::filesystem::path& folder,
+Checked<std::filesystem::path, std::string> save_download(const std::filesystem::path& folder,
                                                                 std::string_view name, std::string_view bytes) {
   std::string clean = sanitise_download_name(name);
   std::error_code ec;

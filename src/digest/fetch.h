@@ -17,6 +17,7 @@
 #include <variant>
 #include <vector>
 
+#include "base/checked.h"
 #include "digest/records.h"
 #include "digest/service.h"
 
@@ -54,7 +55,7 @@ void start_material_fetch(const std::string& digest_url, FileKey key, std::funct
 struct FetchPlatform {
   std::function<std::optional<std::string>(std::string_view fetch_id)> hand_over;  // none: handed over
   std::function<std::filesystem::path()> downloads;
-  std::function<std::expected<std::filesystem::path, std::string>(const std::filesystem::path& folder,
+  std::function<Checked<std::filesystem::path, std::string>(const std::filesystem::path& folder,
                                                                   std::string_view name, std::string_view bytes)>
       save;
   std::function<void(const std::filesystem::path&)> show;
@@ -69,7 +70,7 @@ MaterialFetchState fetch_material_file(const DigestWorld& world, const FetchPlat
                                        std::string_view file_url, const FileKey& key);
 
 // A reply of the file endpoint: a Status, or the sentence for the user.
-std::expected<Status, std::string> read_fetch_status_reply(uint32_t status, std::string_view body);
+Checked<Status, std::string> read_fetch_status_reply(uint32_t status, std::string_view body);
 std::string fetch_failed_text();
 
 // ---- The ssh hand-over ----
@@ -123,7 +124,7 @@ std::string numbered_download_name(std::string_view name, unsigned n);
 // Writes the bytes to a new file in the folder under the first free form of
 // the name, creating it exclusively so two fetches never share one; marks it
 // as downloaded from the internet. Gives the path, or the sentence.
-std::expected<std::filesystem::path, std::string> save_download(const std::filesystem::path& folder,
+Checked<std::filesystem::path, std::string> save_download(const std::filesystem::path& folder,
                                                                 std::string_view name, std::string_view bytes);
 
 enum class CreateOutcome { Created, Exists, Failed };

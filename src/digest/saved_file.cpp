@@ -17,7 +17,7 @@ Saved load_saved_digest(const std::filesystem::path& path) {
   return std::move(*saved);
 }
 
-std::expected<void, FileError> save_saved_digest(const std::filesystem::path& path, const Saved& saved) {
+Checked<void, FileError> save_saved_digest(const std::filesystem::path& path, const Saved& saved) {
   std::string text;
   text.reserve(128);
   write_saved_digest_json(saved, text);

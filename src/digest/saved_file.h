@@ -4,6 +4,7 @@
 #include <expected>
 #include <filesystem>
 
+#include "base/checked.h"
 #include "base/file_io.h"
 #include "digest/records.h"
 
@@ -21,6 +22,6 @@ Saved load_saved_digest(const std::filesystem::path& path);
 // Writes the whole state. The bytes go through a temporary file renamed over
 // the old one, so a crash or a full disk mid-write keeps the previous state
 // (cursor, kept entries and report) instead of leaving a torn file.
-std::expected<void, FileError> save_saved_digest(const std::filesystem::path& path, const Saved& saved);
+Checked<void, FileError> save_saved_digest(const std::filesystem::path& path, const Saved& saved);
 
 }  // namespace velka::digest

@@ -78,7 +78,7 @@ CompResult start_drift(IslandScene& scene, SpriteVisual& sprite, float w, float 
   // There and back over twice the duration: the easing is symmetric, so the
   // way back is the way there reversed.
   const auto ticks = static_cast<int64_t>(2 * 11.0 * scene.motion_scale * kTicksPerSec);
-  auto there_and_back = [&](const Value& from, const Value& to) -> std::expected<std::shared_ptr<KeyFrameAnimation>, CompError> {
+  auto there_and_back = [&](const Value& from, const Value& to) -> Checked<std::shared_ptr<KeyFrameAnimation>, CompError> {
     auto a = c.create_key_frame_animation(3);
     if (auto ok = a->insert_key_frame(0, from); !ok) return std::unexpected(ok.error());
     if (auto ok = a->insert_key_frame(0.5f, to, ease); !ok) return std::unexpected(ok.error());

@@ -243,7 +243,7 @@ void D2dLayerTargets::release_free() {
 D2dCanvas::D2dCanvas(Gfx& gfx, ID2D1DeviceContext* dc, D2dLayerTargets* layer_targets)
     : gfx_(gfx), base_(dc), targets_(layer_targets ? layer_targets : &own_targets_), text_(gfx) {}
 
-std::expected<TextLayoutPtr, TextError> D2dCanvas::make_text_layout(std::string_view text, TextStyle style,
+Checked<TextLayoutPtr, TextError> D2dCanvas::make_text_layout(std::string_view text, TextStyle style,
                                                                     TextAlign align, float width, float height,
                                                                     bool wrap) {
   return text_.make_text_layout(text, style, align, width, height, wrap);
@@ -681,7 +681,7 @@ Pixels::Rgba8 Pixels::at(int x, int y) const {
   return out;
 }
 
-std::expected<Pixels, GfxError> render_pixels(Gfx& gfx, uint32_t width, uint32_t height,
+Checked<Pixels, GfxError> render_pixels(Gfx& gfx, uint32_t width, uint32_t height,
                                               const std::function<void(Canvas&)>& paint, float scale, float dpi,
                                               D2dLayerTargets* layer_targets) {
   if (width == 0 || height == 0) return std::unexpected(gfx_error("render_pixels", E_INVALIDARG));
@@ -728,7 +728,7 @@ std::expected<Pixels, GfxError> render_pixels(Gfx& gfx, uint32_t width, uint32_t
   return px;
 }
 
-std::expected<void, GfxError> write_png(const Pixels& pixels, const std::wstring& path) {
+Checked<void, GfxError> write_png(const Pixels& pixels, const std::wstring& path) {
   // The imaging component wants COM on this thread; a thread that already
   // has it in another mode keeps its own.
   HRESULT init = CoInitializeEx(nullptr, COINIT_MULTITHREADED);

@@ -7,6 +7,7 @@
 #include <memory>
 #include <vector>
 
+#include "base/checked.h"
 #include "gfx/canvas.h"
 #include "gfx/dwrite_text_win.h"
 #include "gfx/gfx_win.h"
@@ -78,7 +79,7 @@ class D2dCanvas final : public Canvas {
   D2dCanvas(const D2dCanvas&) = delete;
   D2dCanvas& operator=(const D2dCanvas&) = delete;
 
-  std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
+  Checked<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
                                                            float width, float height, bool wrap) override;
 
   void clear(const Rgba& colour) override;
@@ -158,12 +159,12 @@ struct Pixels {
 // pixels and reads the pixels back. At 96 dots per inch one unit is one
 // pixel before `scale`. Layers take their bitmaps from `layer_targets`
 // when given (kept for the next drawing).
-std::expected<Pixels, GfxError> render_pixels(Gfx& gfx, uint32_t width, uint32_t height,
+Checked<Pixels, GfxError> render_pixels(Gfx& gfx, uint32_t width, uint32_t height,
                                               const std::function<void(Canvas&)>& paint, float scale = 1.0f,
                                               float dpi = 96.0f, D2dLayerTargets* layer_targets = nullptr);
 
 // Writes the pixels as a PNG file (straight alpha) through the Windows
 // imaging component.
-std::expected<void, GfxError> write_png(const Pixels& pixels, const std::wstring& path);
+Checked<void, GfxError> write_png(const Pixels& pixels, const std::wstring& path);
 
 }  // namespace velka

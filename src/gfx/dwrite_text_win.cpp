@@ -151,7 +151,7 @@ std::wstring resolve_font_family(Gfx& gfx, FontFamily family, float size) {
   return font_table_name(family, size);
 }
 
-std::expected<ComPtr<IDWriteTextFormat>, GfxError> text_format(Gfx& gfx, TextStyle style, TextAlign align, bool wrap) {
+Checked<ComPtr<IDWriteTextFormat>, GfxError> text_format(Gfx& gfx, TextStyle style, TextAlign align, bool wrap) {
   const TextFormatKey key = text_format_key(style, align, wrap);
   if (auto it = gfx.text_formats.find(key); it != gfx.text_formats.end()) return it->second;
 
@@ -191,7 +191,7 @@ std::expected<ComPtr<IDWriteTextFormat>, GfxError> text_format(Gfx& gfx, TextSty
   return format;
 }
 
-std::expected<ComPtr<IDWriteTextLayout>, GfxError> DwriteTypesetter::make_dwrite_layout(std::string_view text,
+Checked<ComPtr<IDWriteTextLayout>, GfxError> DwriteTypesetter::make_dwrite_layout(std::string_view text,
                                                                                         TextStyle style,
                                                                                         TextAlign align, float width,
                                                                                         float height, bool wrap) {
@@ -209,7 +209,7 @@ std::expected<ComPtr<IDWriteTextLayout>, GfxError> DwriteTypesetter::make_dwrite
   return layout;
 }
 
-std::expected<TextLayoutPtr, TextError> DwriteTypesetter::make_text_layout(std::string_view text, TextStyle style,
+Checked<TextLayoutPtr, TextError> DwriteTypesetter::make_text_layout(std::string_view text, TextStyle style,
                                                                            TextAlign align, float width, float height,
                                                                            bool wrap) {
   auto layout = make_dwrite_layout(text, style, align, width, height, wrap);

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "base/checked.h"
 #include "gfx/gfx_win.h"
 #include "gfx/text_layout.h"
 
@@ -28,7 +29,7 @@ std::wstring resolve_font_family(Gfx& gfx, FontFamily family, float size);
 IDWriteFontFallback* font_fallback(Gfx& gfx);
 
 // The cached format for the style, alignment and wrap flag; made on a miss.
-std::expected<ComPtr<IDWriteTextFormat>, GfxError> text_format(Gfx& gfx, TextStyle style, TextAlign align, bool wrap);
+Checked<ComPtr<IDWriteTextFormat>, GfxError> text_format(Gfx& gfx, TextStyle style, TextAlign align, bool wrap);
 
 class DwriteTextLayout final : public TextLayout {
  public:
@@ -83,10 +84,10 @@ class DwriteTextLayout final : public TextLayout {
 class DwriteTypesetter : public Typesetter {
  public:
   explicit DwriteTypesetter(Gfx& gfx) : gfx_(gfx) {}
-  std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
+  Checked<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
                                                            float width, float height, bool wrap) override;
   // The same, as the DirectWrite object itself.
-  std::expected<ComPtr<IDWriteTextLayout>, GfxError> make_dwrite_layout(std::string_view text, TextStyle style,
+  Checked<ComPtr<IDWriteTextLayout>, GfxError> make_dwrite_layout(std::string_view text, TextStyle style,
                                                                         TextAlign align, float width, float height,
                                                                         bool wrap);
 

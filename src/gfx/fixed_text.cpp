@@ -408,7 +408,7 @@ bool FixedTextLayout::trimmed() const {
   return std::any_of(lines_.begin(), lines_.end(), [](const Line& l) { return l.ellipsis; });
 }
 
-std::expected<TextLayoutPtr, TextError> FixedTypesetter::make_text_layout(std::string_view text, TextStyle style,
+Checked<TextLayoutPtr, TextError> FixedTypesetter::make_text_layout(std::string_view text, TextStyle style,
                                                                           TextAlign align, float width, float height,
                                                                           bool wrap) {
   return std::make_unique<FixedTextLayout>(text, style, align, width, height, wrap);

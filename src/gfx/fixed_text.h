@@ -34,6 +34,7 @@
 #include <string>
 #include <vector>
 
+#include "base/checked.h"
 #include "gfx/text_layout.h"
 
 namespace velka {
@@ -121,7 +122,7 @@ class FixedTextLayout final : public TextLayout {
 
 class FixedTypesetter : public Typesetter {
  public:
-  std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
+  Checked<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
                                                            float width, float height, bool wrap) override;
 };
 

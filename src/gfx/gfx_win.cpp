@@ -34,7 +34,7 @@ HRESULT make_d3d_device(D3D_DRIVER_TYPE driver, ComPtr<ID3D11Device>& out) {
 }
 
 // The Direct3D device, hardware first, and the Direct2D device over it.
-std::expected<void, GfxError> make_devices(ID2D1Factory1* factory, ComPtr<ID3D11Device>& d3d,
+Checked<void, GfxError> make_devices(ID2D1Factory1* factory, ComPtr<ID3D11Device>& d3d,
                                            ComPtr<ID2D1Device>& d2d, bool& warp) {
   warp = false;
   HRESULT hw = make_d3d_device(D3D_DRIVER_TYPE_HARDWARE, d3d);
@@ -59,10 +59,12 @@ std::expected<void, GfxError> make_devices(ID2D1Factory1* factory, ComPtr<ID3D11
 }  // namespace
 
 bool gfx_device_lost(HRESULT hr) {
-  return hr == D2DERR_RECREATE_TARGET || hr == DXGI_ERROR_DEVICE_REMOVED || hr == DXGI_ERROR_DEVICE_RESET;
+  // mingw spells D2DERR_RECREATE_TARGET unsigned.
+  return hr == static_cast<HRESULT>(D2DERR_RECREATE_TARGET) || hr == DXGI_ERROR_DEVICE_REMOVED ||
+         hr == DXGI_ERROR_DEVICE_RESET;
 }
 
-std::expected<void, GfxError> recreate_gfx_device(Gfx& gfx) {
+Checked<void, GfxError> recreate_gfx_device(Gfx& gfx) {
   if (!gfx.d2d_factory) return std::unexpected(gfx_error("recreate_gfx_device", E_POINTER));
   ComPtr<ID3D11Device> d3d;
   ComPtr<ID2D1Device> d2d;
@@ -75,7 +77,7 @@ std::expected<void, GfxError> recreate_gfx_device(Gfx& gfx) {
   return {};
 }
 
-std::expected<Gfx, GfxError> create_gfx() {
+Checked<Gfx, GfxError> create_gfx() {
   Gfx gfx;
   D2D1_FACTORY_OPTIONS options{};
   HRESULT hr = D2D1CreateFactory(D2D1_FACTORY_TYPE_SINGLE_THREADED, __uuidof(ID2D1Factory1), &options,
@@ -106,7 +108,7 @@ std::expected<Gfx, GfxError> create_gfx() {
   return gfx;
 }
 
-std::expected<ComPtr<ID2D1DeviceContext>, GfxError> create_device_context(Gfx& gfx) {
+Checked<ComPtr<ID2D1DeviceContext>, GfxError> create_device_context(Gfx& gfx) {
   ComPtr<ID2D1DeviceContext> dc;
   HRESULT hr = gfx.d2d_device->CreateDeviceContext(D2D1_DEVICE_CONTEXT_OPTIONS_NONE, dc.GetAddressOf());
   if (FAILED(hr)) return std::unexpected(gfx_error("ID2D1Device::CreateDeviceContext", hr));

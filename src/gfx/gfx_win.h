@@ -17,6 +17,7 @@
 #include <map>
 #include <string>
 
+#include "base/checked.h"
 #include "gfx/text_style.h"
 
 namespace velka {
@@ -68,7 +69,7 @@ struct Gfx {
 
 // Hardware Direct3D 11 with BGRA support, WARP when that fails (the error of
 // the hardware attempt is returned when both fail), then the factories.
-std::expected<Gfx, GfxError> create_gfx();
+Checked<Gfx, GfxError> create_gfx();
 
 // True for the results that say the device is gone for good (removed,
 // reset, or Direct2D asking for its target anew): nothing drawn over it
@@ -78,9 +79,9 @@ bool gfx_device_lost(HRESULT hr);
 // The Direct3D and Direct2D devices made again (hardware, WARP when that
 // fails), over the same factories, and the generation counted up. On
 // failure the old ones stay.
-std::expected<void, GfxError> recreate_gfx_device(Gfx& gfx);
+Checked<void, GfxError> recreate_gfx_device(Gfx& gfx);
 
 // A Direct2D device context over the Gfx device, for a surface to draw into.
-std::expected<ComPtr<ID2D1DeviceContext>, GfxError> create_device_context(Gfx& gfx);
+Checked<ComPtr<ID2D1DeviceContext>, GfxError> create_device_context(Gfx& gfx);
 
 }  // namespace velka

@@ -2,7 +2,7 @@
 
 namespace velka {
 
-std::expected<TextLayoutPtr, TextError> RecordingCanvas::make_text_layout(std::string_view text, TextStyle style,
+Checked<TextLayoutPtr, TextError> RecordingCanvas::make_text_layout(std::string_view text, TextStyle style,
                                                                           TextAlign align, float width, float height,
                                                                           bool wrap) {
   return typesetter_.make_text_layout(text, style, align, width, height, wrap);

@@ -6,6 +6,7 @@
 #include <string>
 #include <vector>
 
+#include "base/checked.h"
 #include "gfx/canvas.h"
 #include "gfx/fixed_text.h"
 
@@ -67,7 +68,7 @@ struct DrawOp {
 
 class RecordingCanvas final : public Canvas {
  public:
-  std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
+  Checked<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
                                                            float width, float height, bool wrap) override;
 
   void clear(const Rgba& colour) override;

@@ -11,6 +11,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/checked.h"
 #include "gfx/geometry.h"
 #include "gfx/rgba.h"
 #include "gfx/text_style.h"
@@ -102,7 +103,7 @@ class Typesetter {
   // ellipsis when wider than the box and is centred vertically in it. Wrapping:
   // lines break between words, a word wider than the box is broken, the
   // paragraph starts at the top of the box. A box under 1 is laid out as 1.
-  virtual std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style,
+  virtual Checked<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style,
                                                                    TextAlign align, float width, float height,
                                                                    bool wrap) = 0;
 

@@ -5,7 +5,7 @@
 
 namespace velka {
 
-std::expected<void, GfxError> warm_up_device(Gfx& gfx) {
+Checked<void, GfxError> warm_up_device(Gfx& gfx) {
   auto dc = create_device_context(gfx);
   if (!dc) return std::unexpected(dc.error());
   (*dc)->SetDpi(96, 96);

@@ -4,10 +4,11 @@
 
 #include <expected>
 
+#include "base/checked.h"
 #include "gfx/gfx_win.h"
 
 namespace velka {
 
-std::expected<void, GfxError> warm_up_device(Gfx& gfx);
+Checked<void, GfxError> warm_up_device(Gfx& gfx);
 
 }  // namespace velka

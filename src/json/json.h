@@ -23,6 +23,8 @@
 #include <variant>
 #include <vector>
 
+#include "base/checked.h"
+
 namespace velka::json {
 
 struct Error {
@@ -35,7 +37,7 @@ struct Error {
 };
 
 template <typename T>
-using Result = std::expected<T, Error>;
+using Result = Checked<T, Error>;
 
 enum class Kind : uint8_t { Null, Bool, Number, String, Array, Object };
 const char* kind_name(Kind kind);  // "null", "a boolean", "a number", ...

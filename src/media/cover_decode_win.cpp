@@ -63,7 +63,7 @@ CoverImage upright_cover(const CoverImage& image, uint16_t orientation) {
   return out;
 }
 
-std::expected<CoverImage, HRESULT> decode_cover_image(std::string_view bytes) {
+Checked<CoverImage, HRESULT> decode_cover_image(std::string_view bytes) {
   if (bytes.empty() || bytes.size() > 0xFFFFFFFFu) return std::unexpected(E_INVALIDARG);
   ComPtr<IWICImagingFactory> factory;
   HRESULT hr = CoCreateInstance(CLSID_WICImagingFactory, nullptr, CLSCTX_INPROC_SERVER, IID_PPV_ARGS(&factory));

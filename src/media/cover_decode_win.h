@@ -10,11 +10,12 @@
 #include <expected>
 #include <string_view>
 
+#include "base/checked.h"
 #include "media/media_info.h"
 
 namespace velka {
 
-std::expected<CoverImage, HRESULT> decode_cover_image(std::string_view bytes);
+Checked<CoverImage, HRESULT> decode_cover_image(std::string_view bytes);
 
 // The cover as it is to be shown, for a picture stored with this EXIF
 // orientation (1 to 8; anything else leaves it as it is). Turned here rather

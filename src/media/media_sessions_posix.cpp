@@ -2,7 +2,7 @@
 
 namespace velka {
 
-std::expected<std::unique_ptr<MediaSessionManager>, std::string> open_system_media_sessions() {
+Checked<std::unique_ptr<MediaSessionManager>, std::string> open_system_media_sessions() {
   return std::unexpected(std::string("no system media sessions in this build"));
 }
 

@@ -397,7 +397,7 @@ class WindowsSessionManager final : public MediaSessionManager {
 
 }  // namespace
 
-std::expected<std::unique_ptr<MediaSessionManager>, std::string> open_media_sessions_with(
+Checked<std::unique_ptr<MediaSessionManager>, std::string> open_media_sessions_with(
     ISessionManagerStatics* statics) {
   if (!statics) return std::unexpected(std::string("no session manager statics"));
   ComPtr<ISessionManagerStatics::RequestOperation> request;
@@ -411,7 +411,7 @@ std::expected<std::unique_ptr<MediaSessionManager>, std::string> open_media_sess
   return std::make_unique<WindowsSessionManager>(std::move(manager));
 }
 
-std::expected<std::unique_ptr<MediaSessionManager>, std::string> open_system_media_sessions() {
+Checked<std::unique_ptr<MediaSessionManager>, std::string> open_system_media_sessions() {
   RoInitialize(RO_INIT_MULTITHREADED);  // a failure is ignored: activation tells
   HSTRING_HEADER header;
   HSTRING name = nullptr;

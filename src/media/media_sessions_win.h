@@ -7,13 +7,14 @@
 #include <memory>
 #include <string>
 
+#include "base/checked.h"
 #include "media/sessions.h"
 #include "media/winrt_media_win.h"
 
 namespace velka {
 
 // RequestAsync on the statics, awaited; the manager it gives, wrapped.
-std::expected<std::unique_ptr<MediaSessionManager>, std::string> open_media_sessions_with(
+Checked<std::unique_ptr<MediaSessionManager>, std::string> open_media_sessions_with(
     winrt::ISessionManagerStatics* statics);
 
 }  // namespace velka

@@ -17,6 +17,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/checked.h"
 #include "media/media_info.h"
 
 namespace velka {
@@ -73,7 +74,7 @@ class MediaSessionManager {
 };
 
 // The system's session manager, or why it cannot be had.
-std::expected<std::unique_ptr<MediaSessionManager>, std::string> open_system_media_sessions();
+Checked<std::unique_ptr<MediaSessionManager>, std::string> open_system_media_sessions();
 
 // The cover size for a picture of w × h: at most 256 on the longer side,
 // never enlarged, each side at least 1.

@@ -60,7 +60,7 @@ std::string mood_session_header(int64_t unix_nanos) {
   return "velka-mood-" + digits;
 }
 
-std::expected<std::string, std::string> read_mood_chat_reply(const HttpResponse& response) {
+Checked<std::string, std::string> read_mood_chat_reply(const HttpResponse& response) {
   auto parsed = json::parse(response.body);
   const json::Value body = parsed ? std::move(*parsed) : json::Value();
   if (response.status == 200) {
@@ -76,7 +76,7 @@ std::expected<std::string, std::string> read_mood_chat_reply(const HttpResponse&
   return std::unexpected(std::move(text));
 }
 
-std::expected<std::string, std::string> mood_chat_completion(const MoodChatServices& services,
+Checked<std::string, std::string> mood_chat_completion(const MoodChatServices& services,
                                                              std::string_view endpoint, std::string_view model,
                                                              std::string_view system, std::string_view user) {
   auto key = services.find_key();

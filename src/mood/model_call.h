@@ -10,6 +10,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/checked.h"
 #include "net/http.h"
 
 namespace velka {
@@ -30,7 +31,7 @@ struct MoodChatServices {
 MoodChatServices real_mood_chat_services();
 
 // The answer text (may be empty) or the sentence the user sees.
-std::expected<std::string, std::string> mood_chat_completion(const MoodChatServices& services,
+Checked<std::string, std::string> mood_chat_completion(const MoodChatServices& services,
                                                              std::string_view endpoint, std::string_view model,
                                                              std::string_view system, std::string_view user);
 
@@ -39,6 +40,6 @@ std::string mood_chat_body(std::string_view model, std::string_view system, std:
 // "velka-mood-" and the nanoseconds in lower-case hex (0 before 1970).
 std::string mood_session_header(int64_t unix_nanos);
 // What a reply says: the content of a 200, else the error sentence.
-std::expected<std::string, std::string> read_mood_chat_reply(const HttpResponse& response);
+Checked<std::string, std::string> read_mood_chat_reply(const HttpResponse& response);
 
 }  // namespace velka

@@ -12,6 +12,7 @@
 #include <string_view>
 #include <utility>
 
+#include "base/checked.h"
 #include "mood/catalogue.h"
 #include "mood/records.h"
 #include "mood/request.h"
@@ -23,7 +24,7 @@ inline constexpr size_t kMoodBriefChars = 1200;
 
 struct MoodWorkerServices {
   // mood_chat_completion with its services bound.
-  std::function<std::expected<std::string, std::string>(std::string_view endpoint, std::string_view model,
+  std::function<Checked<std::string, std::string>(std::string_view endpoint, std::string_view model,
                                                         std::string_view system, std::string_view user)>
       chat;
   // find_catalogue_song with its fetch bound; trimmed title and artist.

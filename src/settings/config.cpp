@@ -100,8 +100,9 @@ Config load_config() {
   auto text = read_whole_file(path);
   if (!text) {
     if (text.error().not_found) {
-      // A fresh start: the defaults, laid out for the user to edit.
-      write_file_atomic(path, default_config_text());
+      // A fresh start: the defaults, laid out for the user to edit. The
+      // defaults hold for this run whether or not the file could be written.
+      (void)write_file_atomic(path, default_config_text());
     }
     return config_default();
   }

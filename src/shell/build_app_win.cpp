@@ -81,7 +81,7 @@ Sender<ChatRequest> start_chat_worker(const Config& config) {
 
 }  // namespace
 
-std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND input, Config config) {
+Checked<std::unique_ptr<App>, std::string> build_app(HWND island, HWND input, Config config) {
   auto gfx = create_gfx();
   if (!gfx) return std::unexpected(gfx.error().text());
 

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "app/app.h"
+#include "base/checked.h"
 
 namespace velka {
 
@@ -14,6 +15,6 @@ namespace velka {
 // drawing devices, the island's scene, the saved state, the chat worker.
 // Only the devices and the scene can fail; the error is the text start-up
 // shows.
-std::expected<std::unique_ptr<App>, std::string> build_app(HWND island, HWND input, Config config);
+Checked<std::unique_ptr<App>, std::string> build_app(HWND island, HWND input, Config config);
 
 }  // namespace velka

@@ -377,7 +377,7 @@ bool make_watch_bubble_window(const App& app, const std::string& key, WatchBubbl
     const UINT dpi = window_dpi(window);
     b.scale = dpi == 0 ? 1.0f : static_cast<float>(dpi) / 96.0f;
     auto scene = app.gfx ? comp_init(comp_scene_typesetter(app.gfx), b.scale)
-                         : std::expected<IslandScene, CompError>(comp_fail("no graphics device"));
+                         : Checked<IslandScene, CompError>(comp_fail("no graphics device"));
     if (!scene) {
       failure = scene.error().message;
     } else {

@@ -160,7 +160,7 @@ void paint_media_sample(Canvas& canvas, float, float, std::string_view state) {
 
 void paint_today_sample(Canvas& canvas, float, float, std::string_view state) {
   App app = sample_app();
-  app.today = TodayNote{"C:\\Users\\me\\Documents\\Velka\\Today\\2026-06-09.md", {}, {}};
+  app.today = TodayNote{"C:\\Users\\me\\Documents\\Velka\\Today\\2026-06-09.md", {}, {}, {}};
   if (state != "empty") {
     std::string t;
     app.report.emplace();

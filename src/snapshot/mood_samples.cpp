@@ -79,7 +79,7 @@ void fill_state(App& app, std::string_view state) {
     app.mood_playback.qq_status.value = QqStatus::Starting{};
     if (state == "playing") {
       app.mood_playback.qq_status.value = QqStatus::Playing{};
-      app.media = MediaInfo{true, "Plastic Love", "Mariya Takeuchi", "QQMusic.exe", true};
+      app.media = MediaInfo{true, "Plastic Love", "Mariya Takeuchi", "QQMusic.exe", true, {}};
     }
     if (state == "scrolled") app.mood_scroll = 70;
     if (state == "nothing-sent") app.mood_playback.current_song.reset();

@@ -72,11 +72,11 @@ void fill_busy(App& app) {
 
 void fill_clipboard(App& app) {
   app.clipboard.items = {
-      {ClipKind::Text, "\n  Meet at the library after the test, then dinner at six?", static_cast<uint64_t>(kSampleNow - 20), false},
-      {ClipKind::Link, "https://example.org/notes/chemistry-lab-safety", static_cast<uint64_t>(kSampleNow - 300), false},
-      {ClipKind::Code, "for (auto& row : rows) {\n  paint(row);\n}", static_cast<uint64_t>(kSampleNow - 5400), false},
-      {ClipKind::Image, "Image 1280 × 720", static_cast<uint64_t>(kSampleNow - 7200), false},
-      {ClipKind::Text, "Flat 4B, 12 Harbour Street", static_cast<uint64_t>(kSampleNow - 3 * 86400), true},
+      {ClipKind::Text, "\n  Meet at the library after the test, then dinner at six?", static_cast<uint64_t>(kSampleNow - 20), false, {}},
+      {ClipKind::Link, "https://example.org/notes/chemistry-lab-safety", static_cast<uint64_t>(kSampleNow - 300), false, {}},
+      {ClipKind::Code, "for (auto& row : rows) {\n  paint(row);\n}", static_cast<uint64_t>(kSampleNow - 5400), false, {}},
+      {ClipKind::Image, "Image 1280 × 720", static_cast<uint64_t>(kSampleNow - 7200), false, {}},
+      {ClipKind::Text, "Flat 4B, 12 Harbour Street", static_cast<uint64_t>(kSampleNow - 3 * 86400), true, {}},
   };
 }
 

@@ -8,7 +8,7 @@
 
 namespace velka {
 
-std::expected<std::string, std::string> render_snapshot(const SnapshotRequest& request) {
+Checked<std::string, std::string> render_snapshot(const SnapshotRequest& request) {
   const SnapshotPainter* painter = find_snapshot_painter(request.name);
   if (!painter) return std::unexpected("no painter named \"" + request.name + "\"");
   const float w = request.width > 0 ? request.width : painter->width;

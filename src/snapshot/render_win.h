@@ -5,6 +5,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/checked.h"
+
 namespace velka {
 
 struct SnapshotRequest {
@@ -16,6 +18,6 @@ struct SnapshotRequest {
 };
 
 // The path written, or what failed.
-std::expected<std::string, std::string> render_snapshot(const SnapshotRequest& request);
+Checked<std::string, std::string> render_snapshot(const SnapshotRequest& request);
 
 }  // namespace velka

@@ -26,7 +26,7 @@ void join_mta_once() {
   CoInitializeEx(nullptr, COINIT_MULTITHREADED);
 }
 
-std::expected<ComPtr<IMMDevice>, std::string> default_render_endpoint() {
+Checked<ComPtr<IMMDevice>, std::string> default_render_endpoint() {
   ComPtr<IMMDeviceEnumerator> enumerator;
   HRESULT hr = CoCreateInstance(kMMDeviceEnumerator, nullptr, CLSCTX_ALL, kIMMDeviceEnumerator,
                                 reinterpret_cast<void**>(enumerator.GetAddressOf()));

@@ -13,6 +13,8 @@
 #include <string>
 #include <string_view>
 
+#include "base/checked.h"
+
 namespace velka {
 
 template <typename T>
@@ -35,6 +37,6 @@ std::string core_audio_error(std::string_view step, HRESULT hr);
 void join_mta_once();
 
 // The default render endpoint of the console role.
-std::expected<ComPtr<IMMDevice>, std::string> default_render_endpoint();
+Checked<ComPtr<IMMDevice>, std::string> default_render_endpoint();
 
 }  // namespace velka

@@ -124,7 +124,7 @@ void wait_for_sound_work(SoundWork& work) {
   work.activity = false;
 }
 
-std::expected<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& output, const SoundLevels& levels) {
+Checked<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& output, const SoundLevels& levels) {
   SoundSynth synth;
   uint64_t counter = 0;
   Clock::time_point last_activity = Clock::now();

@@ -21,6 +21,7 @@
 #include <string>
 #include <vector>
 
+#include "base/checked.h"
 #include "sound/sound_levels.h"
 #include "sound/synth.h"
 
@@ -59,16 +60,16 @@ class SoundOutput {
   virtual ~SoundOutput() = default;
   virtual uint32_t buffer_frames() const = 0;
   // Frames written and not yet played.
-  virtual std::expected<uint32_t, std::string> padding() = 0;
-  virtual std::expected<float*, std::string> get_buffer(uint32_t frames) = 0;
-  virtual std::expected<void, std::string> release_buffer(uint32_t frames) = 0;
+  virtual Checked<uint32_t, std::string> padding() = 0;
+  virtual Checked<float*, std::string> get_buffer(uint32_t frames) = 0;
+  virtual Checked<void, std::string> release_buffer(uint32_t frames) = 0;
   // The master level in dB; none without the endpoint's volume or when it
   // cannot be read.
   virtual std::optional<float> master_db() = 0;
   virtual void stop() = 0;
 };
 
-using SoundOutputOpener = std::function<std::expected<std::unique_ptr<SoundOutput>, std::string>()>;
+using SoundOutputOpener = std::function<Checked<std::unique_ptr<SoundOutput>, std::string>()>;
 
 struct PlayLevels {
   float click = 1, tone = 1;
@@ -87,7 +88,7 @@ void wait_for_sound_work(SoundWork& work);
 
 // One opening of the output: plays until half a second of quiet, stops the
 // stream and returns; a failed call returns its text.
-std::expected<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& output, const SoundLevels& levels);
+Checked<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& output, const SoundLevels& levels);
 
 // The thread body: wait, open, play; a failure logs "dial sound failed: "
 // with its text, drops the queued work, waits a second. Never returns.
@@ -95,7 +96,7 @@ std::expected<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& 
                                    const std::function<void(std::string)>& log);
 
 // The platform's default output (Windows); elsewhere none exists.
-std::expected<std::unique_ptr<SoundOutput>, std::string> open_default_sound_output();
+Checked<std::unique_ptr<SoundOutput>, std::string> open_default_sound_output();
 std::optional<float> read_master_volume_db();
 // Whether this build has a sound output at all (the thread is started only
 // where it has).

@@ -6,7 +6,7 @@ namespace velka {
 // its logic is tested against outputs of the tests' own.
 bool sound_output_supported() { return false; }
 
-std::expected<std::unique_ptr<SoundOutput>, std::string> open_default_sound_output() {
+Checked<std::unique_ptr<SoundOutput>, std::string> open_default_sound_output() {
   return std::unexpected(std::string("no sound output in this build"));
 }
 

@@ -18,21 +18,21 @@ class WasapiOutput final : public SoundOutput {
 
   uint32_t buffer_frames() const override { return frames_; }
 
-  std::expected<uint32_t, std::string> padding() override {
+  Checked<uint32_t, std::string> padding() override {
     UINT32 queued = 0;
     if (HRESULT hr = client_->GetCurrentPadding(&queued); FAILED(hr))
       return std::unexpected(core_audio_error("padding", hr));
     return queued;
   }
 
-  std::expected<float*, std::string> get_buffer(uint32_t frames) override {
+  Checked<float*, std::string> get_buffer(uint32_t frames) override {
     BYTE* data = nullptr;
     if (HRESULT hr = render_->GetBuffer(frames, &data); FAILED(hr))
       return std::unexpected(core_audio_error("get buffer", hr));
     return reinterpret_cast<float*>(data);
   }
 
-  std::expected<void, std::string> release_buffer(uint32_t frames) override {
+  Checked<void, std::string> release_buffer(uint32_t frames) override {
     if (HRESULT hr = render_->ReleaseBuffer(frames, 0); FAILED(hr))
       return std::unexpected(core_audio_error("release buffer", hr));
     return {};
@@ -66,7 +66,7 @@ class WasapiOutput final : public SoundOutput {
 constexpr DWORD kAutoConvertPcm = 0x80000000;    // AUDCLNT_STREAMFLAGS_AUTOCONVERTPCM
 constexpr DWORD kSrcDefaultQuality = 0x08000000;  // AUDCLNT_STREAMFLAGS_SRC_DEFAULT_QUALITY
 
-std::expected<ComPtr<IAudioEndpointVolume>, std::string> endpoint_volume(IMMDevice& device) {
+Checked<ComPtr<IAudioEndpointVolume>, std::string> endpoint_volume(IMMDevice& device) {
   ComPtr<IAudioEndpointVolume> volume;
   HRESULT hr = device.Activate(__uuidof(IAudioEndpointVolume), CLSCTX_ALL, nullptr,
                                reinterpret_cast<void**>(volume.GetAddressOf()));
@@ -78,7 +78,7 @@ std::expected<ComPtr<IAudioEndpointVolume>, std::string> endpoint_volume(IMMDevi
 
 bool sound_output_supported() { return true; }
 
-std::expected<std::unique_ptr<SoundOutput>, std::string> open_default_sound_output() {
+Checked<std::unique_ptr<SoundOutput>, std::string> open_default_sound_output() {
   join_mta_once();
   auto device = default_render_endpoint();
   if (!device) return std::unexpected(device.error());

@@ -253,7 +253,7 @@ NoteChange today_toggle_task(TodayNote& note, size_t index) {
   return save_or_restore(note, std::move(before));
 }
 
-std::expected<void, FileError> today_save_note(const TodayNote& note) {
+Checked<void, FileError> today_save_note(const TodayNote& note) {
   return write_file_atomic(path_from_utf8(note.path), joined(note));
 }
 

@@ -12,6 +12,7 @@
 #include <utility>
 #include <vector>
 
+#include "base/checked.h"
 #include "base/file_io.h"
 #include "base/time.h"
 
@@ -78,6 +79,6 @@ enum class NoteChange : uint8_t {
 NoteChange today_add_task(TodayNote& note, std::string_view typed);
 NoteChange today_toggle_task(TodayNote& note, size_t index);
 
-std::expected<void, FileError> today_save_note(const TodayNote& note);
+Checked<void, FileError> today_save_note(const TodayNote& note);
 
 }  // namespace velka

@@ -71,7 +71,7 @@ TEST(AccentReference, CoversAndTrackHuesMatchColorsys) {
       if (key != "-") {
         std::string text = unhex(key);
         size_t a = text.find('|'), z = text.find('|', a + 1);
-        media = MediaInfo{true, text.substr(a + 1, z - a - 1), text.substr(z + 1), text.substr(0, a), false};
+        media = MediaInfo{true, text.substr(a + 1, z - a - 1), text.substr(z + 1), text.substr(0, a), false, {}};
         EXPECT_EQ(media_track_key(media), text);
       }
       expect_near(track_fallback_accent(media), r, g, b, "track " + key);

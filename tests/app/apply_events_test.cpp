@@ -259,7 +259,7 @@ TEST(DigestEvents, ReportAcrossLockAndMaterials) {
 TEST(MediaEvents, LyricsFollowTheTrack) {
   Island island;
   App& app = island.app;
-  MediaInfo song{true, "Song", "Band", "player", true};
+  MediaInfo song{true, "Song", "Band", "player", true, {}};
   apply_ui_event(app, UiEvent::Media{song});
   EXPECT_TRUE(apply_ui_event(app, UiEvent::Lyrics{LyricsResult{"player|Song|Band", std::vector<LyricLine>{{1.0, "la"}}}}));
   EXPECT_FALSE(apply_ui_event(app, UiEvent::Lyrics{LyricsResult{"player|Other|Band", std::vector<LyricLine>{}}}));
@@ -386,7 +386,7 @@ TEST(EventBatch, CollapsedIslandRedrawsWhenTheCentreChanges) {
   for (int i = 0; i < 1000; ++i) {
     if (i % 3 == 0) many.push_back(UiEvent::Report{Report{}, true});
     else if (i % 3 == 1) many.push_back(chat_of(ChatEvent::Thinking, 0));
-    else many.push_back(UiEvent::Media{MediaInfo{true, "t" + std::to_string(i), "a", "p", true}});
+    else many.push_back(UiEvent::Media{MediaInfo{true, "t" + std::to_string(i), "a", "p", true, {}}});
   }
   apply_ui_event_batch(cell, std::move(many), handlers);
   EXPECT_EQ(refreshes(), 2u);

@@ -151,7 +151,7 @@ TEST(ClipboardHistory, KeepsAtMostTwentyImages) {
   ASSERT_EQ(h.items.size(), 50u);
   EXPECT_EQ(h.items.back().text, "t0");  // the 21st image took the oldest one
   for (const ClipItem& item : h.items) {
-    if (item.kind == ClipKind::Image) EXPECT_GE(item.at, 1u);
+    if (item.kind == ClipKind::Image) { EXPECT_GE(item.at, 1u); }
   }
 }
 

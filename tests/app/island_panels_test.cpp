@@ -164,7 +164,7 @@ TEST(IslandPanels, MediaViewRepaintsEverySecondOnlyWithATimeline) {
   };
   for (const Case& c : cases) {
     Screen s;
-    MediaInfo info{true, "Song", "Band", "player", true};
+    MediaInfo info{true, "Song", "Band", "player", true, {}};
     info.timeline = c.timeline;
     apply_ui_event(s.app, UiEvent{UiEvent::Media{info}});
     open_panel_command(s.app, PanelKind::Media, 0);
@@ -176,7 +176,7 @@ TEST(IslandPanels, MediaViewRepaintsEverySecondOnlyWithATimeline) {
 TEST(IslandPanels, MediaBarOfATimelineWithoutLengthKeepsItsMinimum) {
   for (double length : {0.0, -5.0}) {
     Screen s;
-    MediaInfo info{true, "Live radio", "Station", "player", true};
+    MediaInfo info{true, "Live radio", "Station", "player", true, {}};
     info.timeline = MediaTimeline{30, length, 1'780'000'000, 1};
     apply_ui_event(s.app, UiEvent{UiEvent::Media{info}});
     open_panel_command(s.app, PanelKind::Media, 0);
@@ -197,7 +197,7 @@ digest::Material material(std::string name) {
 
 TEST(IslandPanels, TodayReviewRowCountsTheFilesAndReadingFollowsTheTopic) {
   Screen s;
-  s.app.today = TodayNote{"today.md", {}, {}};
+  s.app.today = TodayNote{"today.md", {}, {}, {}};
   s.app.report.emplace().date = format_time("%Y-%m-%d", s.host->local);
   for (auto [topic, date] : {std::pair{"Cells", "2026-06-02"}, std::pair{"Genetics", "2026-06-04"}}) {
     digest::TestPrep prep;

@@ -85,7 +85,7 @@ struct Road : test::Island {
                               model_asked.push_back(body.value_or(""));
                               return std::optional<HttpResponse>(HttpResponse{
                                   200, completion(model_asked.size() == 1 ? "Warm late-night city pop."
-                                                                          : playlist_answer())});
+                                                                          : playlist_answer()), {}, {}});
                             },
                             [] { return int64_t{1}; }};
       s.chat = [chat](std::string_view endpoint, std::string_view model, std::string_view system,

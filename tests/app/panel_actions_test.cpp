@@ -19,7 +19,7 @@ using K = PanelAction::Kind;
 struct Opened {
   std::vector<std::string> targets;
   ActionShell shell() {
-    return ActionShell{[this](const std::string& t) { targets.push_back(t); }};
+    return ActionShell{[this](const std::string& t) { targets.push_back(t); }, {}};
   }
 };
 

@@ -192,7 +192,7 @@ TEST(Dial, NotWhileDraggingOrWithNothingToSwitchTo) {
   PanelOrder lonely;
   lonely.items = {{PanelKind::Home, 0}};
   EXPECT_EQ(layout_dial(island.app, lonely, 0).top, 2);
-  island.app.drag = DragState{.island_dragging = true};
+  island.app.drag = DragState{.island_dragging = true, .drag_point = {}};
   EXPECT_EQ(layout_dial(island.app, order_of(5, 1), 0).top, 2);
 }
 

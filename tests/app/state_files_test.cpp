@@ -267,7 +267,7 @@ TEST_F(StateFileDisk, LoadersKeepADamagedFileAside) {
   EXPECT_EQ(before.size(), 5u);  // the two files, the clipboard's two kept copies, the dismissals' one
   EXPECT_EQ(test::read_file(at("clipboard.json.bad")), cut);  // the first copy stays as it was
   for (const auto& name : before) {
-    if (name.starts_with("clipboard.json.bad-")) EXPECT_EQ(test::read_file(at(name.c_str())), partly);
+    if (name.starts_with("clipboard.json.bad-")) { EXPECT_EQ(test::read_file(at(name.c_str())), partly); }
   }
 
   test::write_file(at("clipboard.json"), "[]");

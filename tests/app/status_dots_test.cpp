@@ -39,7 +39,7 @@ TEST(StatusDots, WhichDotsInWhichOrder) {
          i.app.focus = FocusTimer{"f", i.host->now(), 1min};
          i.app.unseen_digest = "d";
          i.app.chat_streaming = true;
-         i.app.media = {true, "t", "a", "p", true};
+         i.app.media = {true, "t", "a", "p", true, {}};
        }, "Urgent Ask Session0 Focus Digest Chat Media"},
       {"eight sessions: six dots, no Done beside them", [](Island& i) {
          for (int n = 0; n < 8; ++n) i.app.claude.sessions.push_back(test::live_session(std::to_string(n)));
@@ -55,7 +55,7 @@ TEST(StatusDots, WhichDotsInWhichOrder) {
          i.app.chat_reply_waiting = true;
          i.app.mode = IslandMode::Chat;
        }, "Idle"},
-      {"paused media: no dot", [](Island& i) { i.app.media = {true, "t", "a", "p", false}; }, "Idle"},
+      {"paused media: no dot", [](Island& i) { i.app.media = {true, "t", "a", "p", false, {}}; }, "Idle"},
   };
   for (const auto& c : cases) {
     Island island;
@@ -90,7 +90,7 @@ TEST(StatusDots, ColoursAndPacking) {
   EXPECT_FLOAT_EQ(build_status_dots(app)[0].colour.a, 1.0f);
   EXPECT_EQ(pack_status_dot_colours(app), packed);
   app.chat_streaming = app.chat_reply_waiting = false;
-  app.media = {true, "t", "a", "p", true};
+  app.media = {true, "t", "a", "p", true, {}};
   EXPECT_EQ(pack_status_dot_colours(app), std::vector<uint32_t>{0xBF5AF2});  // purple without artwork
   app.artwork = CoverImage{};
   app.accent = rgb8(1, 2, 3);
@@ -105,7 +105,7 @@ TEST(StatusDots, HitTestAlongTheLongAxis) {
   app.unseen_digest = "d";  // Ask, Focus, Digest
   EXPECT_EQ(hit_test_status_dots(app, 50, 5).first, 8);  // no frame yet
   // 124 wide: slots of (124 - 4 - 8) / 3 = 37.33 at 2, 43.33 and 84.67.
-  app.frame.last_frame = LastFrame{0, 0, {100, 0, 124, 8}};
+  app.frame.last_frame = LastFrame{0, 0, {100, 0, 124, 8}, {}};
   struct Case {
     float x;
     DotKind kind;
@@ -117,7 +117,7 @@ TEST(StatusDots, HitTestAlongTheLongAxis) {
   // Between the first and second slot (139.33 .. 143.33) equally far: the lower.
   EXPECT_EQ(hit_test_status_dots(app, 141.33333f, 0).first, static_cast<uint8_t>(DotKind::Ask));
   // A vertical bar tests y.
-  app.frame.last_frame = LastFrame{0, 0, {0, 100, 8, 124}};
+  app.frame.last_frame = LastFrame{0, 0, {0, 100, 8, 124}, {}};
   EXPECT_EQ(hit_test_status_dots(app, 500, 300).first, static_cast<uint8_t>(DotKind::Digest));
   // One dot: always that one.
   app.asks.clear();
@@ -203,7 +203,7 @@ TEST(CentreSnapshot, FactsOfTheApp) {
   app.focus = FocusTimer{"f", island.host->now() - 26min, 25min};  // ran out, deadline not handled
   app.chat_streaming = app.chat_reply_waiting = true;
   app.claude.five_hour = PlanLimit{true, 81.5f, {}};
-  app.media = {true, "t", "a", "p", true};
+  app.media = {true, "t", "a", "p", true, {}};
   auto s = build_centre_snapshot(app);
   EXPECT_EQ(s.focus_left, 0u);
   EXPECT_EQ(s.claude_working, 95u);
@@ -276,7 +276,7 @@ TEST(RingRecord, KeysGlyphsPulseAndAnimations) {
 
   // The pulse: music playing in a corner, the beat setting on, no battery
   // saver, not hidden, not dragged.
-  app.media = {true, "t", "a", "p", true};
+  app.media = {true, "t", "a", "p", true, {}};
   struct Case {
     std::string what;
     std::function<void(Island&)> set;
@@ -288,7 +288,7 @@ TEST(RingRecord, KeysGlyphsPulseAndAnimations) {
       {"beat off", [](Island& i) { i.app.config.beat = false; }, false},
       {"paused", [](Island& i) { i.app.media.playing = false; }, false},
       {"an edge dock", [](Island& i) { i.app.dock = Dock::edge(Dock::Kind::Top, 0.5f); }, false},
-      {"dragged", [](Island& i) { i.app.drag = DragState{.island_dragging = true}; }, false},
+      {"dragged", [](Island& i) { i.app.drag = DragState{.island_dragging = true, .drag_point = {}}; }, false},
       {"pressed, not moved", [](Island& i) { i.app.drag = DragState{}; }, true},
   };
   for (const auto& c : cases) {

@@ -67,8 +67,8 @@ TEST(TrayCommands, ShelfAndViewCommandsFromTheClipboardSearch) {
       EXPECT_EQ(i.host->foreground, kOther) << "the keyboard goes back to the program the user was in";
       EXPECT_TRUE(i.app.input_text.text.empty());
     }
-    if (i.app.mode != IslandMode::Materials) EXPECT_EQ(i.app.usage_day, 0);
-    if (c.command == kTrayReview) EXPECT_EQ(i.app.materials_scroll, 0);
+    if (i.app.mode != IslandMode::Materials) { EXPECT_EQ(i.app.usage_day, 0); }
+    if (c.command == kTrayReview) { EXPECT_EQ(i.app.materials_scroll, 0); }
   }
 }
 

@@ -170,7 +170,7 @@ TEST(InstantCard, EmptyCaptionAndVibeDrawNothingInTheirPlace) {
   d.vibe = "";
   RecordingCanvas c = paint(d);
   for (const DrawOp* op : c.ops_of(DrawOp::Kind::DrawText))
-    if (op->style.family() == FontFamily::InkFree) EXPECT_FALSE(ucd::trim_white_space(op->text).empty());
+    if (op->style.family() == FontFamily::InkFree) { EXPECT_FALSE(ucd::trim_white_space(op->text).empty()); }
   // Neither the caption's wavy underline nor the vibe's underline is drawn:
   // the only pen-ink strokes left are the "start here" arrow's three.
   const Rgba pen = lighten(d.palette[1], 0.25f);

@@ -55,7 +55,7 @@ TEST(SetlistRows, EncoreFoldsAndCutsFitTheSheet) {
       const auto rows = setlist_rows(n, c, 7);
       EXPECT_LE(rows.size(), 14u) << n;
       for (const Row& r : rows)
-        if (r.kind == RK::Song) EXPECT_LT(r.value, n);
+        if (r.kind == RK::Song) { EXPECT_LT(r.value, n); }
     }
 }
 
@@ -84,7 +84,7 @@ TEST(SetlistMarks, OpenerFinaleEncoreNoteAndBolt) {
     int bolts = 0;
     for (size_t i = 0; i < marks.size(); ++i) {
       if (marks[i].kind == SongMark::Kind::Bolt) ++bolts;
-      if (marks[i].kind == SongMark::Kind::Segue) EXPECT_EQ(marks[i + 1].kind, SongMark::Kind::Plain) << seed;
+      if (marks[i].kind == SongMark::Kind::Segue) { EXPECT_EQ(marks[i + 1].kind, SongMark::Kind::Plain) << seed; }
     }
     EXPECT_LE(bolts, seed % 2 ? 1 : 0) << seed;
   }

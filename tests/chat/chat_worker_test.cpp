@@ -119,7 +119,7 @@ TEST(ChatWorker, ModelListReplies) {
     ASSERT_EQ(reports.models.size(), 1u);
     EXPECT_EQ(ids_of(reports.models[0]), c.want);
     EXPECT_EQ(transport.opened, std::vector<std::string>{"GET /inference/go/v1/models"});
-    if (c.reply.status) EXPECT_EQ(transport.headers, "Authorization: Bearer sk-1\r\n");
+    if (c.reply.status) { EXPECT_EQ(transport.headers, "Authorization: Bearer sk-1\r\n"); }
   }
 }
 

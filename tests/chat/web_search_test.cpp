@@ -42,16 +42,16 @@ TEST(WebSearch, Results) {
       return response;
     };
   };
-  EXPECT_EQ(search_web(answering(HttpResponse{200, R"({"organic":[{"title":"T","link":"L","snippet":"S"}]})"}), "k",
-                       "Oslo \"weather\""),
+  EXPECT_EQ(search_web(answering(HttpResponse{200, R"({"organic":[{"title":"T","link":"L","snippet":"S"}]})", {}, {}}),
+                       "k", "Oslo \"weather\""),
             "1. T\nL\nS\n");
   EXPECT_EQ(sent_body, R"({"num":6,"q":"Oslo \"weather\""})");
   EXPECT_EQ(sent_key, "k");
   EXPECT_EQ(search_web(answering(std::nullopt), "k", "q"), "The search service couldn't be reached.");
-  EXPECT_EQ(search_web(answering(HttpResponse{403, "{}"}), "k", "q"), "The search failed (HTTP 403).");
-  EXPECT_EQ(search_web(answering(HttpResponse{200, "<html>"}), "k", "q"),
+  EXPECT_EQ(search_web(answering(HttpResponse{403, "{}", {}, {}}), "k", "q"), "The search failed (HTTP 403).");
+  EXPECT_EQ(search_web(answering(HttpResponse{200, "<html>", {}, {}}), "k", "q"),
             "The search service answered with something unreadable.");
-  HttpResponse cut{200, R"({"organic":[)"};
+  HttpResponse cut{200, R"({"organic":[)", {}, {}};
   cut.incomplete = true;
   EXPECT_EQ(search_web(answering(cut), "k", "q"), "The search service answered with something unreadable.");
 }
@@ -62,7 +62,7 @@ TEST(WebSearch, ToolCalls) {
   int searches = 0;
   SearchSend send = [&](const std::string&, const std::string&) {
     ++searches;
-    return std::optional<HttpResponse>(HttpResponse{200, R"({"answerBox":{"answer":"42"}})"});
+    return std::optional<HttpResponse>(HttpResponse{200, R"({"answerBox":{"answer":"42"}})", {}, {}});
   };
   struct Case {
     const char* name;

@@ -177,9 +177,9 @@ TEST(DisplayList, ChangesApartAreDamagedApart) {
       const bool covered = std::any_of(parts.begin(), parts.end(), [&](const RectF& p) {
         return p.x <= label.x && p.y <= label.y && p.right() >= label.right() && p.bottom() >= label.bottom();
       });
-      if (changed) EXPECT_TRUE(covered) << c.what << ": label " << i;
+      if (changed) { EXPECT_TRUE(covered) << c.what << ": label " << i; }
     }
-    if (c.parts == 2) EXPECT_LT(area, 0.05 * 1000 * 600) << c.what << ": the rows between are not redrawn";
+    if (c.parts == 2) { EXPECT_LT(area, 0.05 * 1000 * 600) << c.what << ": the rows between are not redrawn"; }
     EXPECT_EQ(bounding_rect(parts), display_damage(before, after)) << c.what;
   }
 }

@@ -71,7 +71,7 @@ TEST(DripCurve, ClosingShrinksWithoutOvershootToAPoint) {
   EXPECT_EQ(last.radius, 0);
   // A neck only while the drop's top is less than 10 beyond the edge.
   for (const DripFrame& f : frames)
-    if (!is_flat(f.shape)) EXPECT_LT(f.y - 126, 10) << f.progress;
+    if (!is_flat(f.shape)) { EXPECT_LT(f.y - 126, 10) << f.progress; }
 }
 
 TEST(DripCurve, FlippedDripGrowsUpwards) {
@@ -82,7 +82,7 @@ TEST(DripCurve, FlippedDripGrowsUpwards) {
   EXPECT_EQ((RectF{frames.back().x, frames.back().y, frames.back().w, frames.back().h}), picker);
   for (const DripFrame& f : frames) {
     EXPECT_FLOAT_EQ(f.shape.top, -500);  // drip space: the edge negated
-    if (!is_flat(f.shape)) EXPECT_GE(f.shape.neck_bottom_y, f.shape.top);
+    if (!is_flat(f.shape)) { EXPECT_GE(f.shape.neck_bottom_y, f.shape.top); }
   }
   // Neck paths negate y: the body reaches up from the panel's top edge.
   const DripShape mid = frames[8].shape;

@@ -136,7 +136,7 @@ TEST(ExpressionParse, DeepNestingIsRefusedNotRecursedInto) {
 }
 
 struct NoNames final : ExprScope {
-  std::expected<Value, CompError> resolve(std::span<const std::string> path) const override {
+  Checked<Value, CompError> resolve(std::span<const std::string> path) const override {
     if (path[0] == "v2") return apply_components(Value(Vec2{3, 4}), path.subspan(1));
     return comp_fail("unknown name \"" + path[0] + "\"");
   }

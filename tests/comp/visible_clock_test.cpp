@@ -87,7 +87,7 @@ TEST_F(VisibleClock, SlowTurnsDrawAsOftenAsTheirPixelsMove) {
   for (const Case& c : cases) {
     SetUp();
     frames = {};
-    scene.root->set("Scale", Vec3{c.scale, c.scale, 1});
+    ASSERT_TRUE(scene.root->set("Scale", Vec3{c.scale, c.scale, 1}));
     turning_ring(c.side, c.radius, c.period_ms);
     const double want = 60 / std::ceil(60 / c.fps - 0.05);
     const double fps = run(10) / 10.0;

@@ -181,7 +181,7 @@ TEST(DigestFixtures, FullReportHoldsWhatTheServiceSent) {
   write_saved_digest_json(saved, text);
   auto back = read_saved_digest(text);
   ASSERT_TRUE(back) << back.error().text();
-  EXPECT_EQ(back->report, r);
+  EXPECT_EQ(back->report, *r);
 }
 
 TEST(DigestFixtures, FeedUrgentAndAsks) {

@@ -317,10 +317,11 @@ TEST_F(PollerTest, AServiceRootAsTheFeedAddressIsToldOnce) {
     const auto told = std::count_if(w.logs.begin(), w.logs.end(),
                                     [](const std::string& l) { return l.find("has no path") != std::string::npos; });
     EXPECT_EQ(told, c.told ? 1 : 0) << c.url;
-    if (c.told)
+    if (c.told) {
       EXPECT_EQ(w.logs[0], std::string("digest: digest_url \"") + c.url +
                                "\" has no path; it should be the address of the digest feed itself, not the "
                                "service's root");
+    }
   }
 }
 

@@ -23,7 +23,7 @@ namespace {
 // The fixed typesetter, counting the layouts of texts that start "Paragraph".
 class CountingTypesetter final : public Typesetter {
  public:
-  std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
+  Checked<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
                                                            float width, float height, bool wrap) override {
     if (text.starts_with("Paragraph")) ++paragraphs;
     return inner.make_text_layout(text, style, align, width, height, wrap);

@@ -170,7 +170,7 @@ TEST(MarkdownStreamLayout, OneCutThenTheRest) {
 // Counts the layouts it makes, and the ones of texts with a word.
 class CountingTypesetter final : public Typesetter {
  public:
-  std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
+  Checked<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
                                                            float width, float height, bool wrap) override {
     ++made;
     return inner.make_text_layout(text, style, align, width, height, wrap);

@@ -27,7 +27,7 @@ MoodChatServices services(std::optional<std::string> key, std::optional<HttpResp
 TEST(MoodChat, SendsOneCompactRequestWithTheKey) {
   std::vector<Sent> sent;
   auto answer = mood_chat_completion(
-      services("k1", HttpResponse{200, R"({"choices":[{"message":{"content":"hi \"there\""}}]})"}, sent),
+      services("k1", HttpResponse{200, R"({"choices":[{"message":{"content":"hi \"there\""}}]})", {}, {}}, sent),
       "https://chat.example/v1/chat/completions", "m", "sys\n“x”", "usr");
   ASSERT_TRUE(answer);
   EXPECT_EQ(*answer, "hi \"there\"");
@@ -61,7 +61,7 @@ TEST(MoodChat, ReplyTable) {
       {503, "{\"message\":\"" + std::string(300, 'y') + "\"}",
        std::unexpected("The model answered with an error (503): " + std::string(120, 'y'))},
   };
-  for (const Case& c : cases) EXPECT_EQ(read_mood_chat_reply({c.status, c.body}), c.result) << c.body;
+  for (const Case& c : cases) EXPECT_EQ(read_mood_chat_reply({c.status, c.body, {}, {}}), c.result) << c.body;
 }
 
 // An error that quotes the request shows no key, not even the part of one
@@ -79,14 +79,14 @@ TEST(MoodChat, AnErrorThatQuotesTheKeyShowsNone) {
   for (const Case& c : cases) {
     std::vector<Sent> sent;
     auto answer = mood_chat_completion(
-        services(key, HttpResponse{401, R"({"error":{"message":")" + c.message + R"("}})"}, sent),
+        services(key, HttpResponse{401, R"({"error":{"message":")" + c.message + R"("}})", {}, {}}, sent),
         "https://chat.example/v1/chat/completions", "m", "s", "u");
     ASSERT_FALSE(answer);
     EXPECT_EQ(answer.error(), "The model answered with an error (401): " + c.shown) << c.message;
   }
   std::vector<Sent> sent;
   auto escaped = mood_chat_completion(
-      services(key, HttpResponse{403, R"({"message":"sk-mood-\u006b)" + std::string(19, 'k') + R"("})"}, sent),
+      services(key, HttpResponse{403, R"({"message":"sk-mood-\u006b)" + std::string(19, 'k') + R"("})", {}, {}}, sent),
       "https://chat.example/v1/chat/completions", "m", "s", "u");
   ASSERT_FALSE(escaped);
   EXPECT_EQ(escaped.error(), "The model answered with an error (403): [hidden]");
@@ -94,13 +94,14 @@ TEST(MoodChat, AnErrorThatQuotesTheKeyShowsNone) {
 
 TEST(MoodChat, KeyAndEndpointRules) {
   std::vector<Sent> sent;
-  EXPECT_EQ(mood_chat_completion(services(std::nullopt, HttpResponse{200, ""}, sent), "https://x/", "m", "s", "u"),
+  EXPECT_EQ(mood_chat_completion(services(std::nullopt, HttpResponse{200, "", {}, {}}, sent), "https://x/", "m", "s",
+                                 "u"),
             std::unexpected(std::string("No OpenCode Go key is set up.")));
   EXPECT_EQ(mood_chat_completion(services("k", std::nullopt, sent), "https://x/", "m", "s", "u"),
             std::unexpected(std::string("The model couldn't be reached.")));
   // The key never goes out in the clear to a public host.
-  EXPECT_FALSE(
-      mood_chat_completion(services("k", HttpResponse{200, ""}, sent), "http://chat.example/v1", "m", "s", "u"));
+  EXPECT_FALSE(mood_chat_completion(services("k", HttpResponse{200, "", {}, {}}, sent), "http://chat.example/v1", "m",
+                                    "s", "u"));
   EXPECT_EQ(sent.size(), 1u);
 }
 

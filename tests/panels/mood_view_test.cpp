@@ -115,7 +115,7 @@ TEST(MoodCardData, TheMediaSessionChoosesTheCurrentSong) {
   MoodPlayback pb;
   pb.qq_status.value = QqStatus::Playing{};
   pb.current_song = 0;
-  MediaInfo media{true, "Song 3", "Singer 3", "QQMusic.exe", true};
+  MediaInfo media{true, "Song 3", "Singer 3", "QQMusic.exe", true, {}};
   CardData data = build_card_data(playlist_of(12), pb, media, 0);
   EXPECT_EQ(data.playing_index, 2u);
   EXPECT_TRUE(data.is_playing);
@@ -283,7 +283,7 @@ TEST(MoodContextLine, PartsOfTheDayAndTheRoutineNote) {
     m.app.mood_memory.lists = {record(1, {0, 0, 0}, true, {})};
     const std::string line = mood_context_line(m.app);
     EXPECT_NE(line.find(k.want), std::string::npos) << line;
-    if (k.routine[0].empty()) EXPECT_EQ(line.rfind("Learned", 0), 0u) << line;  // no note, no " · " in front
+    if (k.routine[0].empty()) { EXPECT_EQ(line.rfind("Learned", 0), 0u) << line; }  // no note, no " · " in front
   }
   MoodApp m;
   m.clock->local = at(0, 10, 0);
@@ -415,7 +415,7 @@ TEST(MoodView, ReadyTargetsFollowTheHistoryRecordAndTheClip) {
 TEST(MoodView, ThePlayingRowIsTheOneTheSessionPlays) {
   ReadyView v(4, true);
   v.m.app.mood_playback.current_song = 0;
-  v.m.app.media = MediaInfo{true, "Song 3", "Singer 3", "QQMusic.exe", true};
+  v.m.app.media = MediaInfo{true, "Song 3", "Singer 3", "QQMusic.exe", true, {}};
   v.paint();
   // The playing row's title is drawn in the palette colour (the card draws
   // the names too, in its own colours).

@@ -73,7 +73,7 @@ Group group(std::string id, std::vector<ViewItem> items) {
 // "(refused)", as a text engine refuses what it cannot lay out.
 class RefusingTypesetter final : public Typesetter {
  public:
-  std::expected<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
+  Checked<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
                                                            float width, float height, bool wrap) override {
     if (text.find("(refused)") != std::string_view::npos) return std::unexpected(TextError{1, "refused"});
     return inner_.make_text_layout(text, style, align, width, height, wrap);

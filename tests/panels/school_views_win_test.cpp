@@ -47,8 +47,6 @@ std::string earlier_today(int64_t seconds) {
   return ago(seconds * std::max<int64_t>(into_today - 30, 0) / kFarthest);
 }
 
-std::string q(std::string_view s) { return "\"" + std::string(s) + "\""; }
-
 // The day the tests show: a long report with every kind of row, a digest
 // entry with three chats and earlier entries, an assignment not handed in,
 // three urgent alerts and an ask with four minutes left.

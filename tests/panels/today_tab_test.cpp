@@ -34,7 +34,7 @@ std::string today_text() { return format_time("%Y-%m-%d", test::fixed_now().loca
 App today_app() {
   App app;
   test::use_still_clock(app);
-  app.today = TodayNote{"/notes/today.md", {}, {}};
+  app.today = TodayNote{"/notes/today.md", {}, {}, {}};
   return app;
 }
 

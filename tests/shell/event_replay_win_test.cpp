@@ -62,7 +62,7 @@ std::vector<UiEvent> recorded_sequence() {
     std::string n = std::to_string(i);
     switch (i % 10) {
       case 0: events.push_back(UiEvent::Chat{ChatEvent{ChatEvent::Delta, 0, "<" + n + ">"}}); break;
-      case 1: events.push_back(UiEvent::Media{MediaInfo{true, "Song " + n, "Band", "player", i % 20 == 1}}); break;
+      case 1: events.push_back(UiEvent::Media{MediaInfo{true, "Song " + n, "Band", "player", i % 20 == 1, {}}}); break;
       case 2: events.push_back(UiEvent::Artwork{std::nullopt}); break;
       case 3: events.push_back(UiEvent::Beat{BandLevels{}}); break;
       case 4: events.push_back(UiEvent::Plan{std::vector<PlanBlock>{test::plan_block("b" + n, "Read", 20, "23:59")}}); break;

@@ -21,17 +21,17 @@ class ClockedOutput final : public SoundOutput {
  public:
   explicit ClockedOutput(std::optional<float> master = std::nullopt) : master_(master) {}
   uint32_t buffer_frames() const override { return 4800; }
-  std::expected<uint32_t, std::string> padding() override {
+  Checked<uint32_t, std::string> padding() override {
     std::lock_guard lock(mutex_);
     const auto played = frames_played(Clock::now());
     return static_cast<uint32_t>(written_ > played ? written_ - played : 0);
   }
-  std::expected<float*, std::string> get_buffer(uint32_t frames) override {
+  Checked<float*, std::string> get_buffer(uint32_t frames) override {
     if (fail_get) return std::unexpected(std::string("no buffer"));
     chunk_.assign(frames, 0);
     return chunk_.data();
   }
-  std::expected<void, std::string> release_buffer(uint32_t frames) override {
+  Checked<void, std::string> release_buffer(uint32_t frames) override {
     std::lock_guard lock(mutex_);
     const auto now = Clock::now();
     // A device that ran dry starts the next chunk now.
@@ -190,7 +190,7 @@ TEST(SoundPlayer, AFailureIsLoggedOnceAndDropsTheWorkAskedMeanwhile) {
   std::thread([] {
     run_sound_player(
         s->work,
-        []() -> std::expected<std::unique_ptr<SoundOutput>, std::string> {
+        []() -> Checked<std::unique_ptr<SoundOutput>, std::string> {
           ++s->opens;
           return std::unexpected(std::string("activate: no device (0x88890004)"));
         },
