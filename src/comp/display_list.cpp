@@ -285,27 +285,11 @@ DisplayItem unfaded(const DisplayItem& item) {
   return full;
 }
 
-RectF transformed_bounds(const RectF& r, const Matrix& m) {
-  float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
-  for (Point p : {Point{r.x, r.y}, Point{r.right(), r.y}, Point{r.x, r.bottom()}, Point{r.right(), r.bottom()}}) {
-    Point q = m.apply(p);
-    lx = std::min(lx, q.x), ly = std::min(ly, q.y), hx = std::max(hx, q.x), hy = std::max(hy, q.y);
-  }
-  return {lx, ly, hx - lx, hy - ly};
-}
-
 RectF union_rect(const RectF& a, const RectF& b) {
   if (empty(a)) return b;
   if (empty(b)) return a;
   float x0 = std::min(a.x, b.x), y0 = std::min(a.y, b.y);
   float x1 = std::max(a.right(), b.right()), y1 = std::max(a.bottom(), b.bottom());
-  return {x0, y0, x1 - x0, y1 - y0};
-}
-
-RectF intersect_rect(const RectF& a, const RectF& b) {
-  float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
-  float x1 = std::min(a.right(), b.right()), y1 = std::min(a.bottom(), b.bottom());
-  if (!(x1 > x0) || !(y1 > y0)) return {};
   return {x0, y0, x1 - x0, y1 - y0};
 }
 

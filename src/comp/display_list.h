@@ -81,8 +81,5 @@ RectF display_bounds(const DisplayList& list);
 
 // The whole-pixel rectangle holding both; an empty one leaves the other.
 RectF union_rect(const RectF& a, const RectF& b);
-RectF intersect_rect(const RectF& a, const RectF& b);
-// The rectangle that holds `r` once transformed.
-RectF transformed_bounds(const RectF& r, const Matrix& m);
 
 }  // namespace velka

@@ -507,19 +507,8 @@ void D2dCanvas::set_transform(const Matrix& m) {
 void D2dCanvas::push_clip(const RectF& r) {
   dc()->PushAxisAlignedClip(rc(r), D2D1_ANTIALIAS_MODE_PER_PRIMITIVE);
   // Direct2D clips to the bounds of the transformed rectangle.
-  const Matrix m = transform();
-  float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
-  for (Point p : {Point{r.x, r.y}, Point{r.right(), r.y}, Point{r.x, r.bottom()}, Point{r.right(), r.bottom()}}) {
-    const Point q = m.apply(p);
-    lx = std::min(lx, q.x), ly = std::min(ly, q.y), hx = std::max(hx, q.x), hy = std::max(hy, q.y);
-  }
-  RectF c{lx, ly, std::max(hx - lx, 0.0f), std::max(hy - ly, 0.0f)};
-  if (!clips_.empty()) {
-    const RectF& o = clips_.back();
-    const float x0 = std::max(c.x, o.x), y0 = std::max(c.y, o.y);
-    c = {x0, y0, std::max(std::min(c.right(), o.right()) - x0, 0.0f), std::max(std::min(c.bottom(), o.bottom()) - y0, 0.0f)};
-  }
-  clips_.push_back(c);
+  const RectF c = transformed_bounds(r, transform());
+  clips_.push_back(clips_.empty() ? c : intersect_rect(c, clips_.back()));
 }
 
 void D2dCanvas::pop_clip() {

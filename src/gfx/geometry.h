@@ -3,6 +3,7 @@
 // a plain value: the Direct2D backend turns it into a Direct2D geometry when
 // it is drawn, the recording backend keeps it for tests to read.
 
+#include <algorithm>
 #include <cmath>
 #include <cstdint>
 #include <optional>
@@ -129,5 +130,23 @@ struct Geometry {
   static Geometry group(FillMode mode, std::vector<Geometry> parts);
   static Geometry combined(Geometry a, Geometry b, CombineMode mode);
 };
+
+// The overlap of two rectangles; none (all zero) when they do not overlap.
+inline RectF intersect_rect(const RectF& a, const RectF& b) {
+  const float x0 = std::max(a.x, b.x), y0 = std::max(a.y, b.y);
+  const float x1 = std::min(a.right(), b.right()), y1 = std::min(a.bottom(), b.bottom());
+  if (!(x1 > x0) || !(y1 > y0)) return {};
+  return {x0, y0, x1 - x0, y1 - y0};
+}
+
+// The rectangle that holds `r` once transformed.
+inline RectF transformed_bounds(const RectF& r, const Matrix& m) {
+  float lx = 1e30f, ly = 1e30f, hx = -1e30f, hy = -1e30f;
+  for (Point p : {Point{r.x, r.y}, Point{r.right(), r.y}, Point{r.x, r.bottom()}, Point{r.right(), r.bottom()}}) {
+    const Point q = m.apply(p);
+    lx = std::min(lx, q.x), ly = std::min(ly, q.y), hx = std::max(hx, q.x), hy = std::max(hy, q.y);
+  }
+  return {lx, ly, hx - lx, hy - ly};
+}
 
 }  // namespace velka
