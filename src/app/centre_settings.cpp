@@ -228,16 +228,17 @@ void apply_setting_value(App& app, uint8_t item, float value, bool commit) {
     default: break;
   }
   if (!commit) return refresh_island(app);
-  for (auto& [key, v] : tuning_keys(item, c)) config_set_key(key, std::move(v));
+  std::vector<ConfigKey> keys = tuning_keys(item, c);
   if (item <= 1) {
     if (auto level = read_output_level_db()) {
       c.sound_reference_db = *level;
       sound_levels().reference_db.store(*level);
-      config_set_key("sound_reference_db", f32_json_value(*level));
+      keys.emplace_back("sound_reference_db", f32_json_value(*level));
     }
-    if (item == 1 && c.dial_volume > 0) preview_dial_clicks(app);
-    if (item == 0 && c.card_sounds) preview_card_open(app);
   }
+  config_set_keys(std::move(keys));
+  if (item == 1 && c.dial_volume > 0) preview_dial_clicks(app);
+  if (item == 0 && c.card_sounds) preview_card_open(app);
   refresh_island(app);
 }
 

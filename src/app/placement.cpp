@@ -34,8 +34,7 @@ void dock_island_at_point(App& app, float x, float y, const std::string& monitor
   app.config.dock = dock;
   app.config.dock_monitor = monitor_name;
   // Written even when nothing changed: the file then says where the island is.
-  config_set_key("dock", dock_to_json_value(dock));
-  config_set_key("dock_monitor", json::Value(monitor_name));
+  config_set_keys({{"dock", dock_to_json_value(dock)}, {"dock_monitor", json::Value(monitor_name)}});
   ++app.snaps_asked;
   app.hover_blocked = true;
   app.hover_tracking = false;

@@ -37,8 +37,7 @@ void move_to_top(App& app, TrayShell& shell) {
   app.dock = Dock::edge(Dock::Kind::Top, 0.5f);
   app.config.dock = app.dock;
   app.config.dock_monitor.clear();
-  config_set_key("dock", dock_to_json_value(app.dock));
-  config_set_key("dock_monitor", json::Value(std::string()));
+  config_set_keys({{"dock", dock_to_json_value(app.dock)}, {"dock_monitor", json::Value(std::string())}});
   shell.move_to_primary_monitor(app);
   refresh_island(app);
 }

@@ -115,29 +115,40 @@ Config load_config() {
 
   // Files from before these keys existed get them, so the user can find and
   // edit them; a plain substring test, as the key may appear anywhere.
-  if (text->find("\"routine\"") == std::string::npos) config_set_key("routine", routine_to_json_value(config.routine));
-  if (text->find("\"mood_preference\"") == std::string::npos) config_set_key("mood_preference", config.mood_preference);
+  std::vector<ConfigKey> added;
+  if (text->find("\"routine\"") == std::string::npos) added.emplace_back("routine", routine_to_json_value(config.routine));
+  if (text->find("\"mood_preference\"") == std::string::npos) added.emplace_back("mood_preference", config.mood_preference);
+  config_set_keys(std::move(added));
   return config;
 }
 
 void config_set_key(std::string_view key, json::Value value) {
+  std::vector<ConfigKey> keys;
+  keys.emplace_back(std::string(key), std::move(value));
+  config_set_keys(std::move(keys));
+}
+
+void config_set_keys(std::vector<ConfigKey> keys) {
+  if (keys.empty()) return;
+  std::string names;
+  for (const auto& [key, value] : keys) names += (names.empty() ? "" : ", ") + key;
   std::filesystem::path path = roaming_app_dir() / "config.json";
   json::Value root{json::Object{}};
   auto text = read_whole_file(path);
   if (!text) {
-    if (!text.error().not_found) return log_save_failure(key, text.error().message);
+    if (!text.error().not_found) return log_save_failure(names, text.error().message);
   } else if (!is_valid_utf8(*text)) {
-    return log_save_failure(key, "stream did not contain valid UTF-8");
+    return log_save_failure(names, "stream did not contain valid UTF-8");
   } else if (!is_json_blank(*text)) {
     // A key given twice by hand comes out once, with its later value.
     auto parsed = json::parse(*text, {.duplicates = json::Duplicates::LastWins});
-    if (!parsed) return log_save_failure(key, parsed.error().text());
-    if (!parsed->is_object()) return log_save_failure(key, "the file does not hold a JSON object");
+    if (!parsed) return log_save_failure(names, parsed.error().text());
+    if (!parsed->is_object()) return log_save_failure(names, "the file does not hold a JSON object");
     root = std::move(*parsed);
   }
-  root.set(key, std::move(value));
+  for (auto& [key, value] : keys) root.set(key, std::move(value));
   auto written = write_file_atomic(path, json::write(root, {.pretty = true, .sort_keys = true}));
-  if (!written) log_save_failure(key, written.error().message);
+  if (!written) log_save_failure(names, written.error().message);
 }
 
 }  // namespace velka

@@ -7,6 +7,7 @@
 #include <optional>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "centre/rules.h"
@@ -77,5 +78,11 @@ std::string default_config_text();
 // the record does not know); keys come out in byte order at every level.
 // A failure is logged as "config: couldn't save {key}: {reason}".
 void config_set_key(std::string_view key, json::Value value);
+
+// Several keys in one rewrite, for keys that only make sense together (the
+// dock and the monitor it is on): nobody reading the file, and no stop
+// between two writes, sees one without the other.
+using ConfigKey = std::pair<std::string, json::Value>;
+void config_set_keys(std::vector<ConfigKey> keys);
 
 }  // namespace velka

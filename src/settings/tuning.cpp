@@ -83,7 +83,7 @@ json::Value f32_json_value(float value) {
   return json::Value(static_cast<double>(value));
 }
 
-std::vector<std::pair<std::string, json::Value>> tuning_keys(uint8_t item, const Config& c) {
+std::vector<ConfigKey> tuning_keys(uint8_t item, const Config& c) {
   switch (item) {
     case 0: return {{"card_volume", f32_json_value(c.card_volume)}, {"card_sounds", c.card_sounds}};
     case 1: return {{"dial_volume", f32_json_value(c.dial_volume)}};

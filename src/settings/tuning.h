@@ -40,7 +40,7 @@ float settings_item_default(uint8_t item);
 // row also switches card sounds on above 0.
 void set_tuning_value(Config& config, uint8_t item, float value);
 // The keys a commit of the row writes, in order, from the record.
-std::vector<std::pair<std::string, json::Value>> tuning_keys(uint8_t item, const Config& config);
+std::vector<ConfigKey> tuning_keys(uint8_t item, const Config& config);
 
 // A 32-bit setting as the file holds it: the float widened, null when not
 // finite.

@@ -522,6 +522,23 @@ TEST_F(ProfileTest, OneKeyRewriteLeavesNonObjectsAlone) {
   EXPECT_EQ(lines, 3u) << log;
 }
 
+TEST_F(ProfileTest, KeysThatBelongTogetherAreRewrittenAtOnce) {
+  write_config(R"({"dock": {"corner": "top-left"}, "dock_monitor": "\\\\.\\DISPLAY1", "zz": 1})");
+  config_set_keys({{"dock", dock_to_json_value(Dock::edge(Dock::Kind::Top, 0.5f))}, {"dock_monitor", ""}});
+  EXPECT_EQ(test::read_file(config_path()), "{\n  \"dock\": {\n    \"top\": 0.5\n  },\n  \"dock_monitor\": \"\",\n  \"zz\": 1\n}");
+
+  // A file that can't take them refuses both in one line: neither was written.
+  write_config("[1]");
+  config_set_keys({{"dock", dock_to_json_value(Dock::at_corner(9))}, {"dock_monitor", "x"}});
+  EXPECT_EQ(test::read_file(config_path()), "[1]");
+  EXPECT_NE(log_text().find(" config: couldn't save dock, dock_monitor: the file does not hold a JSON object"),
+            std::string::npos)
+      << log_text();
+
+  config_set_keys({});
+  EXPECT_EQ(test::read_file(config_path()), "[1]");
+}
+
 TEST_F(ProfileTest, RewrittenSetsAndRoutineReadBack) {
   Rules calm = default_centre_rules();
   calm.rules[0].on = false;
