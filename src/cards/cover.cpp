@@ -534,12 +534,19 @@ void paint_cover_layer(const std::optional<CoverSpec>& spec, Canvas& canvas) {
   const GradientStop highlight[] = {{0, {1, 1, 1, 0.09f}}, {1, {1, 1, 1, 0}}};
   fill_rect_gradient(canvas, {0, 0, w, 0.55f * h}, {0, 0}, {0, 0.55f * h}, highlight);
 
+  // The grain's specks, alternately light and dark, as one figure each of
+  // two fills: a device that fills each shape with a call of its own (Wine's
+  // software Direct2D) takes seconds over thousands of them.
   const uint32_t specks = cover_grain_count(w, h);
-  const Rgba light{1, 1, 1, 0.045f}, dark{0, 0, 0, 0.07f};
+  Path grain[2];
+  for (Path& p : grain) p.fill_mode = FillMode::Winding;
   for (uint32_t i = 0; i < specks; ++i) {
-    const float u = card_hash_mix(hash ^ 0xA5A5u, i), v = card_hash_mix(hash ^ 0x5A5Au, i);
-    canvas.fill_rect({u * w, v * h, 0.7f, 0.7f}, i % 2 == 0 ? light : dark);
+    const float x = card_hash_mix(hash ^ 0xA5A5u, i) * w, y = card_hash_mix(hash ^ 0x5A5Au, i) * h;
+    grain[i % 2].begin({x, y}).lines_to({{x + 0.7f, y}, {x + 0.7f, y + 0.7f}, {x, y + 0.7f}}).end(true);
   }
+  const Rgba light{1, 1, 1, 0.045f}, dark{0, 0, 0, 0.07f};
+  if (specks > 0) canvas.fill_geometry(Geometry::from_path(std::move(grain[0])), light);
+  if (specks > 1) canvas.fill_geometry(Geometry::from_path(std::move(grain[1])), dark);
   canvas.pop_layer();
 }
 

@@ -70,14 +70,25 @@ TEST(PaintCoverLayer, LayersInOrderAndGrainInside) {
   EXPECT_EQ(ops[1].brush.stops.at(1).colour, darken(palette[1], 0.3f));
   // The third colour of a two-colour palette is the first.
   EXPECT_TRUE(same_rgb(ops[3].brush.stops.at(0).colour, palette[0]));
-  // 1,416 grain specks, alternately light and dark, after the shades.
-  size_t specks = 0, first_speck = 0;
+  // 1,416 grain specks of 0.7 x 0.7 inside the cover, half light and half
+  // dark, after the shades: two fills of a square figure each.
+  size_t specks = 0, first_speck = 0, fills = 0;
   for (size_t i = 0; i < ops.size(); ++i)
-    if (ops[i].kind == Kind::FillRect && ops[i].shape.rect.w == 0.7f) {
-      if (specks == 0) first_speck = i;
-      EXPECT_EQ(ops[i].brush.colour.a, specks % 2 == 0 ? 0.045f : 0.07f);
-      ++specks;
+    if (ops[i].kind == Kind::FillGeometry && ops[i].shape.kind == Geometry::Kind::Path) {
+      if (fills++ == 0) first_speck = i;
+      EXPECT_EQ(ops[i].brush.colour.a, fills == 1 ? 0.045f : 0.07f);
+      const auto& figures = ops[i].shape.path.figures;
+      EXPECT_EQ(figures.size(), 708u);
+      for (const PathFigure& f : figures) {
+        ASSERT_EQ(f.segments.size(), 3u);
+        EXPECT_TRUE(f.closed);
+        EXPECT_NEAR(f.segments[1].to.x - f.start.x, 0.7f, 1e-4f);
+        EXPECT_NEAR(f.segments[1].to.y - f.start.y, 0.7f, 1e-4f);
+        EXPECT_TRUE(f.start.x >= 0 && f.start.x <= kCover.w && f.start.y >= 0 && f.start.y <= kCover.h);
+      }
+      specks += figures.size();
     }
+  EXPECT_EQ(fills, 2u);
   EXPECT_EQ(specks, 1416u);
   // Just before the grain: the edge shade, the left shade and the top highlight.
   ASSERT_GE(first_speck, 3u);
