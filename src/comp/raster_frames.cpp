@@ -215,6 +215,33 @@ RasterFrames::Placement RasterFrames::own_axes(uint64_t content, const Matrix& m
   return p;
 }
 
+namespace {
+
+// The part of the exact placement `whole` inside `r` (window pixels),
+// widened to whole cells of the window and kept inside the placement: its
+// key names the whole raster and the part, its shift is the part's corner.
+RasterFrames::Placement part_of(const RasterFrames::Placement& whole, const IRect& r, RasterFrames::Part& part) {
+  const int32_t cell = RasterFrames::kPartCell;
+  auto down = [cell](int32_t v) { return v >= 0 ? v / cell * cell : -((-v + cell - 1) / cell) * cell; };
+  const IRect all{whole.shift_x, whole.shift_y, whole.shift_x + static_cast<int32_t>(whole.width),
+                  whole.shift_y + static_cast<int32_t>(whole.height)};
+  const IRect cells = meet({down(r.x0), down(r.y0), down(r.x1 + cell - 1), down(r.y1 + cell - 1)}, all);
+  part = {whole.key, cells.x0 - all.x0, cells.y0 - all.y0, cells.x1 - all.x0, cells.y1 - all.y0};
+  RasterFrames::Placement p = whole;
+  p.shift_x = cells.x0;
+  p.shift_y = cells.y0;
+  p.width = static_cast<uint32_t>(std::max(0, cells.x1 - cells.x0));
+  p.height = static_cast<uint32_t>(std::max(0, cells.y1 - cells.y0));
+  p.to_raster.dx -= static_cast<float>(part.x0);
+  p.to_raster.dy -= static_cast<float>(part.y0);
+  Hasher key;
+  key.u(whole.key).u(static_cast<uint64_t>(part.x0)).u(static_cast<uint64_t>(part.y0)).u(p.width).u(p.height);
+  p.key = key.h;
+  return p;
+}
+
+}  // namespace
+
 const RasterFrames::Kept* RasterFrames::nearest(uint64_t content, const Matrix& transform) const {
   auto found = by_content_.find(content);
   if (found == by_content_.end()) return nullptr;
@@ -232,11 +259,23 @@ const RasterFrames::Kept* RasterFrames::nearest(uint64_t content, const Matrix& 
   return best;
 }
 
-void RasterFrames::keep(uint64_t key, PixelBlock block, const Matrix& to_raster, uint64_t content) {
+void RasterFrames::keep(uint64_t key, PixelBlock block, const Matrix& to_raster, uint64_t content,
+                        const Part& part) {
   if (auto old = kept_.find(key); old != kept_.end()) drop(old);
   kept_pixels_ += block.pixels.size();
-  kept_[key] = Kept{std::move(block), to_raster, content, frame_};
+  kept_[key] = Kept{std::move(block), to_raster, content, frame_, part};
   if (content) by_content_[content].push_back(key);
+  if (part.whole) parts_[part.whole].push_back(key);
+}
+
+uint64_t RasterFrames::part_holding(const Part& wanted) const {
+  auto found = parts_.find(wanted.whole);
+  if (found == parts_.end()) return 0;
+  for (uint64_t key : found->second) {
+    const Part& p = kept_.at(key).part;
+    if (p.x0 <= wanted.x0 && p.y0 <= wanted.y0 && p.x1 >= wanted.x1 && p.y1 >= wanted.y1) return key;
+  }
+  return 0;
 }
 
 void RasterFrames::drop(std::unordered_map<uint64_t, Kept>::iterator it) {
@@ -244,6 +283,11 @@ void RasterFrames::drop(std::unordered_map<uint64_t, Kept>::iterator it) {
     if (auto list = by_content_.find(it->second.content); list != by_content_.end()) {
       std::erase(list->second, it->first);
       if (list->second.empty()) by_content_.erase(list);
+    }
+  if (it->second.part.whole)
+    if (auto list = parts_.find(it->second.part.whole); list != parts_.end()) {
+      std::erase(list->second, it->first);
+      if (list->second.empty()) parts_.erase(list);
     }
   kept_pixels_ -= it->second.block.pixels.size();
   kept_.erase(it);
@@ -281,6 +325,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
   std::unordered_map<uint64_t, RectF> sampled_now;
   std::vector<RasterJob> jobs;
   std::vector<uint64_t> job_keys, job_contents;
+  std::vector<Part> job_parts;
   uint64_t job_pixels = 0;
   bool drawable = !at_rest && !region.empty() && pixels != nullptr;
   bool budget = true;  // false once a frame needs more new rasters than it may make
@@ -309,8 +354,29 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       c.blit = true;
       continue;
     }
+    // A large item's exact pixels are kept in the parts frames draw.
+    Part part;
+    Placement piece = c.exact;
+    if (uint64_t{c.exact.width} * c.exact.height > kWholeRaster) {
+      piece = part_of(c.exact, meet(whole(item.bounds), region), part);
+      const bool all = part.x0 == 0 && part.y0 == 0 && piece.width == c.exact.width && piece.height == c.exact.height;
+      const uint64_t held = all ? 0 : part_holding(part);
+      // Once a frame needs more of it than its kept part holds (a region
+      // that wanders), it is made whole, as a smaller one is.
+      if (all || piece.width == 0 || piece.height == 0 || (!held && parts_.contains(c.exact.key))) {
+        piece = c.exact;
+        part = {};
+      } else if (held) {
+        const Part& p = kept_.at(held).part;
+        c.key = held;
+        c.exact.shift_x += p.x0;
+        c.exact.shift_y += p.y0;
+        c.blit = true;
+        continue;
+      }
+    }
     // Makes a raster for this frame, if it may.
-    auto make = [&](const Placement& p, bool full_opacity) {
+    auto make = [&](const Placement& p, bool full_opacity, const Part& of = {}) {
       const uint64_t n = uint64_t{p.width} * p.height;
       if (n == 0 || n > kLargestRaster || !std::isfinite(p.to_raster.dx) || !std::isfinite(p.to_raster.dy))
         return false;
@@ -325,14 +391,17 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       job.bounds = {0, 0, static_cast<float>(p.width), static_cast<float>(p.height)};
       jobs.push_back({std::move(job), p.width, p.height});
       job_keys.push_back(p.key);
-      job_contents.push_back(full_opacity ? content : 0);
+      job_contents.push_back(full_opacity && !of.whole ? content : 0);
+      job_parts.push_back(of);
       job_pixels += n;
       return true;
     };
     const bool resting = last_.contains(hash);
     // At rest, exactly as the canvas draws it.
-    if (resting && make(c.exact, fade == 1)) {
-      c.key = c.exact.key;
+    if (resting && make(piece, fade == 1, part)) {
+      c.key = piece.key;
+      c.exact.shift_x = piece.shift_x;
+      c.exact.shift_y = piece.shift_y;
       c.blit = true;
       continue;
     }
@@ -369,7 +438,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
              blocks[j].pixels.size() == size_t{blocks[j].width} * blocks[j].height;
     if (!made) drawable = false;
     for (size_t j = 0; made && j < jobs.size(); ++j)
-      keep(job_keys[j], std::move(blocks[j]), jobs[j].item.transform, job_contents[j]);
+      keep(job_keys[j], std::move(blocks[j]), jobs[j].item.transform, job_contents[j], job_parts[j]);
   }
   if (!drawable) {
     // The canvas draws the area: what was sampled there is exact again.
@@ -379,6 +448,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       // Nothing moves: the rasters wait for the next motion no longer.
       kept_.clear();
       by_content_.clear();
+      parts_.clear();
       kept_pixels_ = 0;
       return false;
     }
@@ -492,6 +562,7 @@ void RasterFrames::let_go() {
 void RasterFrames::clear() {
   kept_.clear();
   by_content_.clear();
+  parts_.clear();
   seen_.clear();
   last_.clear();
   sampled_.clear();

@@ -46,6 +46,13 @@ class RasterFrames {
  public:
   // Items larger than this many pixels are not kept (a panel's layer is).
   static constexpr uint64_t kLargestRaster = 1024 * 768;
+  // An item at rest whose exact raster would be larger than this is kept
+  // only in the part the frame draws, widened to cells of kPartCell pixels
+  // of the window, so that a cover drifting over a panel's stacked layers
+  // makes rasters of the cover's area, not of every layer whole. A frame
+  // that needs more of it than its kept part holds makes it whole.
+  static constexpr uint64_t kWholeRaster = 256 * 256;
+  static constexpr int32_t kPartCell = 64;
   // At most this many new rasters, and pixels of them, are made for one frame.
   static constexpr size_t kNewPerFrame = 48;
   static constexpr uint64_t kNewPixelsPerFrame = 2 * 1024 * 1024;
@@ -108,14 +115,25 @@ class RasterFrames {
   // sampled for every turn, move, small change of scale and fade.
   static Placement own_axes(uint64_t content, const Matrix& transform, const RectF& local_bounds, float spread);
 
+  // Of an exact raster too large to make whole for the part a frame
+  // draws: which raster it is part of, and where in it (pixels from that
+  // raster's top-left, right and bottom exclusive).
+  struct Part {
+    uint64_t whole = 0;
+    int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+  };
+
  private:
   struct Kept {
     PixelBlock block;
     Matrix to_raster;
     uint64_t content = 0;  // what it shows at full opacity; 0 when a fade is folded in
     uint64_t used = 0;     // the frame that last used it
+    Part part;             // whole == 0: all of its placement
   };
-  void keep(uint64_t key, PixelBlock block, const Matrix& to_raster, uint64_t content);
+  void keep(uint64_t key, PixelBlock block, const Matrix& to_raster, uint64_t content, const Part& part);
+  // A kept part of the exact raster `whole` holding the given part, or 0.
+  uint64_t part_holding(const Part& wanted) const;
   void drop(std::unordered_map<uint64_t, Kept>::iterator it);
   void let_go();
   // The kept raster of `content` that samples best under `transform`.
@@ -123,6 +141,7 @@ class RasterFrames {
 
   std::unordered_map<uint64_t, Kept> kept_;
   std::unordered_map<uint64_t, std::vector<uint64_t>> by_content_;  // full-opacity rasters of each content
+  std::unordered_map<uint64_t, std::vector<uint64_t>> parts_;       // kept parts of each exact raster
   std::unordered_set<uint64_t> seen_;     // contents of the last frame's items
   std::unordered_set<uint64_t> last_;     // hashes of the last frame's items
   std::unordered_map<uint64_t, RectF> sampled_;  // items drawn by sampling, by hash: their bounds

@@ -60,6 +60,47 @@ struct RectPainter {
   }
 };
 
+// A clock that runs for ever, as the open dial's does: a scene with one is
+// never still, though its items may rest.
+std::shared_ptr<CompositionPropertySet> running_clock(Compositor& comp) {
+  auto clock = comp.create_property_set();
+  clock->insert_scalar("T", 0.0f);
+  auto a = comp.create_key_frame_animation(1);
+  (void)a->insert_key_frame(0, Value(0.0f));
+  (void)a->insert_key_frame(1, Value(1.0f));
+  a->set_duration_ticks(10'000'000);
+  a->set_forever(true);
+  (void)clock->start_animation("T", a);
+  return clock;
+}
+
+// Frames of a tree as the window plans them: only what changed since the
+// last one, and what came to rest.
+struct Planner {
+  DisplayList last;
+  bool have_last = false;
+  RasterFrames::Plan plan;
+  uint64_t new_pixels = 0;  // of the rasters the last frame asked for
+  // True when the frame was put together from rasters.
+  bool frame(Compositor& comp, const Visual& root, float w, float h, RasterFrames& frames, RectPainter& painter,
+             std::vector<uint32_t>& pixels) {
+    comp.tick();
+    DisplayList list = build_display_list(root, w, h);
+    const RectF damage = have_last ? display_damage(last, list) : RectF{0, 0, w, h};
+    plan = frames.plan(comp, list, damage);
+    last = list;
+    have_last = true;
+    new_pixels = 0;
+    if (!(plan.area.w > 0)) return false;
+    return frames.draw(list, plan.area, {}, pixels.data(), static_cast<size_t>(w),
+                       [&](const std::vector<RasterJob>& j, std::vector<PixelBlock>& b) {
+                         for (const RasterJob& job : j) new_pixels += uint64_t{job.width} * job.height;
+                         return painter(j, b);
+                       },
+                       plan.at_rest);
+  }
+};
+
 constexpr int kW = 120, kH = 100;
 
 struct Scene {
@@ -93,37 +134,14 @@ struct Scene {
     return frames.draw(list, {0, 0, kW, kH}, {}, pixels.data(), kW,
                        [this](const std::vector<RasterJob>& j, std::vector<PixelBlock>& b) { return painter(j, b); });
   }
-  // A clock that runs for ever, as the open dial's does: the scene is
-  // never still, though its items may rest.
-  void keep_running() {
-    clock = comp.create_property_set();
-    clock->insert_scalar("T", 0.0f);
-    auto a = comp.create_key_frame_animation(1);
-    (void)a->insert_key_frame(0, Value(0.0f));
-    (void)a->insert_key_frame(1, Value(1.0f));
-    a->set_duration_ticks(10'000'000);
-    a->set_forever(true);
-    (void)clock->start_animation("T", a);
-  }
+  void keep_running() { clock = running_clock(comp); }
   std::shared_ptr<CompositionPropertySet> clock;
 
-  // One frame as the window plans it: only what changed since the last
-  // one, and what came to rest; true when put together from rasters.
+  // One frame as the window plans it; true when put together from rasters.
   bool planned() {
-    comp.tick();
-    DisplayList list = build_display_list(*root, kW, kH);
-    const RectF damage = have_last ? display_damage(last, list) : RectF{0, 0, kW, kH};
-    const RasterFrames::Plan p = frames.plan(comp, list, damage);
-    last_plan = p;
-    last = list;
-    have_last = true;
-    if (!(p.area.w > 0)) return false;
-    const bool kept = frames.draw(list, p.area, {}, pixels.data(), kW,
-                                  [this](const std::vector<RasterJob>& j, std::vector<PixelBlock>& b) {
-                                    return painter(j, b);
-                                  },
-                                  p.at_rest);
-    if (!kept) ++canvas_frames;
+    const bool kept = planner.frame(comp, *root, kW, kH, frames, painter, pixels);
+    last_plan = planner.plan;
+    if (!kept && last_plan.area.w > 0) ++canvas_frames;
     return kept;
   }
   // The frame as the exact rasters of every item show it: a fresh set of
@@ -140,8 +158,7 @@ struct Scene {
     EXPECT_EQ(fresh.sampled(), 0u);
     return out;
   }
-  DisplayList last;
-  bool have_last = false;
+  Planner planner;
   RasterFrames::Plan last_plan;
   int canvas_frames = 0;
 
@@ -223,16 +240,21 @@ TEST(RasterFrames, GroupsKeepTheirOpacityAndClip) {
 TEST(RasterFrames, WhatCannotBeKeptIsDrawnThroughTheCanvas) {
   struct Case {
     const char* what;
-    void (*change)(Scene&);
+    void (*change)(Scene&, int frame);
   };
   const Case cases[] = {
-      {"an item too large to keep", [](Scene& s) { s.bar->set_size({kW * 10.0f, kH * 10.0f}); }},
-      {"a device that fails", [](Scene& s) { s.painter.fail = true; }},
+      // At rest it would be kept in the part a frame draws; moving, it is sampled whole.
+      {"an item too large to keep, moving", [](Scene& s, int frame) {
+         s.bar->set_size({kW * 10.0f, kH * 10.0f});
+         s.bar->set_offset({10.0f + 0.25f * static_cast<float>(frame), 80, 0});
+       }},
+      {"a device that fails", [](Scene& s, int) { s.painter.fail = true; }},
   };
   for (const Case& c : cases) {
     Scene s;
-    c.change(s);
+    c.change(s, 0);
     EXPECT_FALSE(s.frame()) << c.what;
+    c.change(s, 1);
     EXPECT_FALSE(s.frame()) << c.what;
     EXPECT_EQ(s.pixels[0], 0xdeadbeefu) << c.what;
   }
@@ -347,6 +369,116 @@ TEST(RasterFrames, AStillSceneIsDrawnThroughTheCanvasOverWhatWasPutTogether) {
   // Still again: nothing to draw.
   EXPECT_FALSE(s.planned());
   EXPECT_FALSE(s.last_plan.area.w > 0);
+}
+
+// A panel's stacked layers, each larger than is kept whole, under a small
+// square that moves over them, in a window larger than the scenes above.
+struct Stack {
+  static constexpr int kWide = 900, kHigh = 700;
+  Compositor comp;
+  std::shared_ptr<ContainerVisual> root = comp.create_container_visual();
+  std::vector<std::shared_ptr<SpriteVisual>> layers;
+  std::shared_ptr<SpriteVisual> square = comp.create_sprite_visual();
+  // The scene never rests, as a drifting cover's does not.
+  std::shared_ptr<CompositionPropertySet> clock = running_clock(comp);
+  RasterFrames frames;
+  RectPainter painter;
+  std::vector<uint32_t> pixels = std::vector<uint32_t>(size_t{kWide} * kHigh, 0);
+  Planner planner;
+  uint64_t last_new = 0;  // raster pixels the last frame asked for
+  RectF last_area;
+
+  explicit Stack(int count) {
+    root->set_relative_size({1, 1});
+    for (int n = 0; n < count; ++n) {
+      auto layer = comp.create_sprite_visual();
+      // Opaque and each a little inside the one below, so every one shows.
+      layer->brush = comp.create_color_brush({0, 0.2f + 0.1f * static_cast<float>(n), 0, 1});
+      layer->set_size({800.0f - 20 * static_cast<float>(n), 600.0f - 20 * static_cast<float>(n)});
+      layer->set_offset({50.0f + 10 * static_cast<float>(n), 50.0f + 10 * static_cast<float>(n), 0});
+      (void)root->children().insert_at_top(layer);
+      layers.push_back(layer);
+    }
+    square->brush = comp.create_color_brush({1, 0, 0, 1});
+    square->set_size({100, 60});
+    square->set_offset({300, 300, 0});
+    (void)root->children().insert_at_top(square);
+  }
+  // One frame as the window plans it; true when put together from rasters.
+  bool planned() {
+    const bool kept = planner.frame(comp, *root, kWide, kHigh, frames, painter, pixels);
+    last_area = planner.plan.area;
+    last_new = planner.new_pixels;
+    return kept;
+  }
+  // The colour the stack shows at a pixel: the square over the topmost layer under it.
+  uint32_t expected(int x, int y) const {
+    auto inside = [&](const Visual& v) {
+      const Vec3 o = v.offset();
+      const Vec2 sz = v.size();
+      return x >= o.x && y >= o.y && x + 1 <= o.x + sz.x && y + 1 <= o.y + sz.y;
+    };
+    if (inside(*square)) return premultiplied({1, 0, 0, 1}, 1);
+    for (size_t n = layers.size(); n-- > 0;)
+      if (inside(*layers[n])) return premultiplied({0, 0.2f + 0.1f * static_cast<float>(n), 0, 1}, 1);
+    return 0;
+  }
+  // Pixels of the last frame's area that differ from what the stack shows.
+  int wrong_in_area() const {
+    int wrong = 0;
+    for (int y = static_cast<int>(last_area.y); y < static_cast<int>(last_area.bottom()); ++y)
+      for (int x = static_cast<int>(last_area.x); x < static_cast<int>(last_area.right()); ++x)
+        if (pixels[static_cast<size_t>(y) * kWide + static_cast<size_t>(x)] != expected(x, y)) {
+          ++wrong;
+        }
+    return wrong;
+  }
+};
+
+TEST(RasterFrames, LayersAtRestUnderAMovingItemAreKeptOnlyWhereFramesDrawThem) {
+  Stack s(1);
+  ASSERT_FALSE(s.planned());
+  const uint64_t whole = uint64_t{802} * 602;
+  // Whole-pixel steps, so that the square too is exact and the frame can be
+  // compared with what the stack shows.
+  s.square->set_offset({301, 300, 0});
+  ASSERT_TRUE(s.planned());
+  EXPECT_LT(s.last_new, whole / 8) << "the panel is drawn only round the square, with the square itself";
+  EXPECT_EQ(s.wrong_in_area(), 0);
+  const size_t kept_here = s.frames.kept();
+  s.square->set_offset({302, 300, 0});
+  ASSERT_TRUE(s.planned());
+  EXPECT_EQ(s.last_new, 0u) << "the part kept serves the next step";
+  EXPECT_EQ(s.wrong_in_area(), 0);
+
+  // Elsewhere on the panel, past the part kept: the panel is made whole,
+  // which serves every place from then on.
+  s.square->set_offset({700, 500, 0});
+  ASSERT_TRUE(s.planned());
+  EXPECT_GE(s.last_new, whole);
+  EXPECT_EQ(s.wrong_in_area(), 0);
+  s.square->set_offset({701, 500, 0});
+  ASSERT_TRUE(s.planned());
+  EXPECT_EQ(s.wrong_in_area(), 0);
+  s.square->set_offset({302, 300, 0});
+  ASSERT_TRUE(s.planned());
+  s.square->set_offset({301, 300, 0});
+  ASSERT_TRUE(s.planned());
+  EXPECT_EQ(s.last_new, 0u);
+  EXPECT_EQ(s.wrong_in_area(), 0);
+  EXPECT_GT(s.frames.kept(), kept_here);
+
+  // The panel itself moves: a part of it cannot stand for all of it, so
+  // it is sampled from a raster of all of it, with no holes.
+  for (float x : {50.5f, 51.25f, 52.0f}) {
+    s.layers[0]->set_offset({x, 50, 0});
+    ASSERT_TRUE(s.planned()) << x;
+    int holes = 0;
+    for (int y = 53; y < 647; ++y)
+      for (int px = static_cast<int>(x) + 3; px < static_cast<int>(x) + 797; ++px)
+        if (s.pixels[static_cast<size_t>(y) * Stack::kWide + static_cast<size_t>(px)] >> 24 != 255) ++holes;
+    EXPECT_EQ(holes, 0) << x;
+  }
 }
 
 }  // namespace

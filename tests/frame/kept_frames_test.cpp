@@ -6,6 +6,8 @@
 
 #include <gtest/gtest.h>
 
+#include <cmath>
+
 #include "app/island_modes.h"
 #include "app/placement.h"
 #include "frame/island_frame.h"
@@ -14,6 +16,9 @@
 #include "comp/scene_frame.h"
 #include "gfx/fixed_text.h"
 #include "gfx/recording_canvas.h"
+#include "app/apply_events.h"
+#include "app/mood_calls.h"
+#include "mood/records.h"
 #include "support/island_fixture.h"
 
 namespace velka {
@@ -29,10 +34,17 @@ class KeptTarget final : public WindowTarget {
     const RasterFrames::Plan plan = rasters.plan(*scene.compositor, frames.prepared(), damage);
     last_area = plan.area;
     last_at_rest = plan.at_rest;
+    frame_new_pixels = 0;
     if (!(plan.area.w > 0) || !(plan.area.h > 0)) return {};
     last_from_rasters = rasters.draw(frames.prepared(), plan.area, {}, pixels.data(), static_cast<size_t>(kWidth),
-                                     [](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
+                                     [this](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
                                        blocks.clear();
+                                       uint64_t n = 0;
+                                       for (const RasterJob& j : jobs) {
+                                         n += uint64_t{j.width} * j.height;
+                                         largest = std::max(largest, uint64_t{j.width} * j.height);
+                                       }
+                                       frame_new_pixels += n;
                                        for (const RasterJob& j : jobs) {
                                          PixelBlock b;
                                          b.width = j.width;
@@ -43,6 +55,7 @@ class KeptTarget final : public WindowTarget {
                                        return true;
                                      },
                                      plan.at_rest);
+    busiest = std::max(busiest, frame_new_pixels);
     if (last_from_rasters) {
       ++from_rasters;
       frames.drawn();
@@ -60,6 +73,9 @@ class KeptTarget final : public WindowTarget {
   RecordingCanvas canvas;
   std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<size_t>(kWidth * kHeight), 0);
   int from_rasters = 0, through_canvas = 0;
+  uint64_t frame_new_pixels = 0;  // of new rasters, in the last frame
+  uint64_t busiest = 0;           // the most of them one frame made
+  uint64_t largest = 0;           // the largest one made
   RectF last_area;
   bool last_at_rest = false, last_from_rasters = false;
 };
@@ -81,7 +97,10 @@ struct KeptIsland : test::Island {
       return target->last_area;
     });
   }
-  void count_from_now() { target->from_rasters = target->through_canvas = 0; }
+  void count_from_now() {
+    target->from_rasters = target->through_canvas = 0;
+    target->busiest = target->largest = 0;
+  }
   bool frame_timer_armed() const { return host->armed.contains(kFrameTimer); }
 
   std::shared_ptr<KeptTarget> target = std::make_shared<KeptTarget>();
@@ -164,6 +183,56 @@ TEST(KeptFrames, ATransitionEndsDrawnExactly) {
       EXPECT_TRUE(s.target->last_from_rasters) << c.what;
     }
   }
+}
+
+// A playlist asked for as a user asks for one: Home, its Mood chip,
+// "Surprise me", the Thinking view, then the playlist arrives. Its card
+// comes in through the canvas; then what the drifting cover needs kept is
+// made: the cover, and of the panel's layers stacked under and over it
+// (shadows, fill, rim, clips, the card) only the part round the cover,
+// not each of them whole. After that every frame of the drift is put
+// together from them.
+TEST(KeptFrames, TheMoodViewKeepsOnlyWhatItsDriftingCoverCovers) {
+  KeptIsland s(Dock::edge(Dock::Kind::Top, 0.5f));
+  test::TempDir history;
+  s.app.mood_memory.path = history.path() / "mood_history.json";
+  s.app.mood_threads.request = [](MoodJob) { return true; };
+  s.app.mood_threads.play = [](QqPlayJob) { return true; };
+  refresh_island(s.app);
+  s.live(2);
+  expand_island(s.app);
+  s.live(2);
+  open_mood_view(s.app);
+  s.live(2);
+  request_mood_surprise(s.app);
+  s.live(1.5);
+  ASSERT_TRUE(std::holds_alternative<MoodState::Thinking>(s.app.mood.value));
+  Playlist p;
+  p.title = "Night Bus";
+  p.vibe = "late-night drive";
+  p.card = CardStyle::Radio;
+  p.design = CoverDesign::Stars;
+  for (const char* title : {"Plastic Love", "Stay With Me", "Ride on Time"})
+    p.songs.push_back(PlaylistSong{title, "Someone", "it glows", title, "Someone", 1});
+  (void)apply_ui_event(s.app, UiEvent{UiEvent::Mood{MoodUpdate{MoodUpdate::Ready{p}}, s.app.mood_request_id}});
+  refresh_island(s.app);
+  s.count_from_now();
+  s.live(6);
+  ASSERT_TRUE(s.app.frame.last_frame);
+  const RectF panel = s.app.frame.last_frame->rect;
+  ASSERT_GT(panel.h, 400) << "the card and its songs are shown";
+  EXPECT_GT(s.target->busiest, 0u) << "rasters were made for the drift";
+  const float cover_w = panel.w - 32, cover_h = cover_w * 184 / 408;
+  const float cell = RasterFrames::kPartCell;
+  const auto cover_cells = static_cast<uint64_t>((std::ceil(cover_w / cell) + 1) * cell * (std::ceil(cover_h / cell) + 1) * cell);
+  EXPECT_LE(s.target->largest, cover_cells) << "no layer is made whole, only round the cover";
+  EXPECT_LT(s.target->busiest, static_cast<uint64_t>(12 * cover_w * cover_h)) << "a dozen layers at most";
+
+  s.count_from_now();
+  const test::FrameCount n = s.live(24);  // more than one turn of the drift
+  EXPECT_GT(n.drawn, 20) << "the cover drifts on";
+  EXPECT_EQ(s.target->through_canvas, 0) << "every frame of the drift is put together from kept rasters";
+  EXPECT_EQ(s.target->busiest, 0u) << "and makes none anew";
 }
 
 }  // namespace
