@@ -18,7 +18,11 @@ machine slows them alike. The states:
   corner        the idle corner disc with its ring
   after-dial    the corner disc after its dial opened and collapsed
   dial-open     the dial left open, the pointer away
-  mood          the Mood view with a ready playlist, left alone
+  mood          the Mood view with a ready playlist, left alone (measured from
+                --after-ready seconds after its card and songs are drawn)
+  mood-click    not a CPU window: with the playlist shown (--after-ready
+                seconds after it is drawn), the time from a click on a song's
+                heart until the heart changes on screen, for two clicks
   focus         Home with a focus countdown running
   chat          a quick chat answer streaming at 40 pieces a second
   first-home    the first Home after start: from the hover to the panel
@@ -178,8 +182,30 @@ def state_mood(s):
                        run_e2e.FRAME_BOUND)
     check(ready is not None, "the card and its songs are drawn: %s" % (ready,))
     xdotool("mousemove", *AWAY)
-    time.sleep(3)
+    time.sleep(s.after_ready)
+    s.mood_island = (island_x, island_y)
     return proc, ready
+
+
+def state_mood_click(s):
+    proc, _ = state_mood(s)
+    island_x, island_y = s.mood_island
+    # The first song's heart, as the end-to-end Mood case finds it.
+    list_top = 16 + 508 * 184 / 408 + 12 + 42
+    heart = (island_x + 540 - 70, int(island_y + list_top + 22))
+    box = (heart[0] - 12, heart[1] - 12, 24, 24)
+    screen = Screen()
+    xdotool("mousemove", *heart)
+    time.sleep(1.5)  # whatever the pointer over the row changes has been drawn
+    took = []
+    for _ in range(2):
+        before = screen.grab(*box)
+        xdotool("click", 1)
+        clicked = time.monotonic()
+        shown, _ = poll(lambda: screen.grab(*box) != before, 10, 0.002)
+        took.append(1000 * (time.monotonic() - clicked) if shown else float("nan"))
+        time.sleep(1.5)
+    return proc, None, {"heart on (ms)": took[0], "heart off (ms)": took[1]}
 
 
 def state_focus(s):
@@ -283,14 +309,16 @@ STATES = {"corner": ("idle corner disc with its ring", state_corner),
           "after-dial": ("corner disc after its dial opened and collapsed", state_after_dial),
           "dial-open": ("dial left open, pointer away", state_dial_open),
           "mood": ("Mood view with a ready playlist, left alone", state_mood),
+          "mood-click": ("a heart clicked in the Mood view's playlist", state_mood_click),
           "focus": ("Home with a focus countdown running", state_focus),
           "chat": ("chat answer streaming at 40 pieces a second", state_chat),
           "first-home": ("first Home after start (hover to panel)", state_first_home)}
 
 
-def measure(exe, probe, state, seconds, screen, label):
+def measure(exe, probe, state, seconds, screen, label, after_ready):
     s = run_e2e.Session(exe, probe)
     s.cleanups = []
+    s.after_ready = after_ready
     proc = None
     try:
         got = STATES[state][1](s)
@@ -321,6 +349,8 @@ def main():
     parser.add_argument("--probe", required=True)
     parser.add_argument("--seconds", type=float, default=20)
     parser.add_argument("--runs", type=int, default=1)
+    parser.add_argument("--after-ready", type=float, default=3,
+                        help="mood, mood-click: seconds from the drawn playlist to the measure")
     parser.add_argument("--states", default=",".join(STATES), help="comma-separated: " + ", ".join(STATES))
     parser.add_argument("exes", nargs="+")
     args = parser.parse_args()
@@ -342,7 +372,8 @@ def main():
                     exe = os.path.abspath(exe)
                     load = os.getloadavg()[0]
                     try:
-                        figures = measure(exe, os.path.abspath(args.probe), state, args.seconds, screen, "exe%d" % (n + 1))
+                        figures = measure(exe, os.path.abspath(args.probe), state, args.seconds, screen, "exe%d" % (n + 1),
+                                          args.after_ready)
                     except (run_e2e.Failure, Measured) as e:
                         figures = {"failed": str(e)}
                     figures["load"] = load
