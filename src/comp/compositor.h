@@ -156,12 +156,19 @@ class CompositionAnimation {
   virtual std::optional<double> next_change(double elapsed) const = 0;
   // The width of value the animation produces (0: any, an expression).
   virtual uint8_t width() const = 0;
+  // For a value whose movement on screen the frame clock cannot measure (a
+  // clock that expressions read), a frame every this many seconds of the
+  // animation's own time, as its owner knows what it moves; 0 asks for
+  // every display frame.
+  void set_frame_interval(double seconds) { frame_interval_ = seconds > 0 ? seconds : 0; }
+  double frame_interval() const { return frame_interval_; }
 
  protected:
   friend class AnimationScope;
   std::map<std::string, Value, std::less<>> params_;
   std::map<std::string, std::shared_ptr<CompositionObject>, std::less<>> refs_;
   std::string target_;
+  double frame_interval_ = 0;
   friend struct FrameDue;
 };
 

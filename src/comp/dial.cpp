@@ -1,5 +1,6 @@
 #include "comp/dial.h"
 
+#include <algorithm>
 #include <cmath>
 #include <limits>
 #include <numbers>
@@ -65,6 +66,21 @@ std::shared_ptr<CompositionColorBrush> colour_brush(Compositor& c, const Rgba& c
   return c.create_color_brush(platform_colour(colour));
 }
 
+// The clock "c.T" turns once in this time; the comets turn twice as fast.
+constexpr int64_t kClockTurnMs = 7000;
+constexpr float kCometTurnsPerClockTurn = 2;
+
+// The comets are the fastest thing on the open dial. Their heads, a round
+// cap on a tail that fades behind it, look smooth moving a few pixels a
+// frame; a frame for each half pixel would be four times the frames for
+// nothing a user sees. At least 30 frames a second, at most 60.
+double comet_frame_interval(float ring_radius_px) {
+  constexpr double kStepPx = 3;
+  const double speed = ring_radius_px * kCometTurnsPerClockTurn * 2 * std::numbers::pi / (kClockTurnMs / 1000.0);
+  if (!(speed > 0)) return 1.0 / 30;
+  return std::clamp(kStepPx / speed, 1.0 / 60, 1.0 / 30);
+}
+
 // The widest comet row's half width, and a pixel of antialiasing.
 constexpr float kCometReach = kComet[0].width / 2 + 1;
 // The least opacity a window's pixel keeps (one 8-bit level).
@@ -106,8 +122,8 @@ CompResult build_ring_ornaments(IslandScene& scene, DialState& dial, const Rgba&
                            row.width * s);
       shape->stroke_start_cap = shape->stroke_end_cap = CapStyle::Round;
       if (auto ok = bind_to(scene, *shape, "CenterPoint", "Vector2(w.Cx, w.Cy)"); !ok) return ok;
-      const ScalarParam ph[] = {{"ph", phase}};
-      if (auto ok = bind_to(scene, *shape, "RotationAngle", "w.Angle + ph + c.T * 2", ph); !ok) return ok;
+      const ScalarParam ph[] = {{"ph", phase}, {"k", kCometTurnsPerClockTurn}};
+      if (auto ok = bind_to(scene, *shape, "RotationAngle", "w.Angle + ph + c.T * k", ph); !ok) return ok;
       shapes.push_back(std::move(shape));
     }
   }
@@ -302,8 +318,9 @@ CompResult comp_show_dial(IslandScene& scene, float cx, float cy, float r, float
       auto clock = c.create_key_frame_animation(1);
       (void)clock->insert_key_frame(0.0f, 0.0f);
       (void)clock->insert_key_frame(1.0f, 6.2831855f);
-      clock->set_duration_ticks(7000 * kTicksPerMs);
+      clock->set_duration_ticks(kClockTurnMs * kTicksPerMs);
       clock->set_forever(true);
+      clock->set_frame_interval(comet_frame_interval(r * s));
       if (auto ok = dial.c->start_animation("T", clock); !ok) return ok;
     }
     for (float& v : stored) v = std::numeric_limits<float>::quiet_NaN();

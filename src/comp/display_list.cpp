@@ -66,6 +66,22 @@ Brush unfaded_brush(const DisplayItem& item) {
 
 bool is_solid(const CompositionBrush* b) { return !b || dynamic_cast<const CompositionColorBrush*>(b) != nullptr; }
 
+// A circle in one colour draws the same pixels at every turn about its
+// centre (the dial's ornament turning): without the turn it keeps its
+// content and its place, so it is neither damaged nor drawn again.
+void turn_out_of_circle(const Geometry& g, Matrix& m) {
+  if (g.kind != Geometry::Kind::Ellipse || g.rx != g.ry || (m.m12 == 0 && m.m21 == 0)) return;
+  const float s = std::hypot(m.m11, m.m12);
+  constexpr float kNoise = 1e-5f;  // a turn's sine and cosine multiplied out
+  if (!(s > 0) || std::fabs(m.m11 - m.m22) > kNoise * s || std::fabs(m.m12 + m.m21) > kNoise * s) return;
+  const Point c{g.rect.x + g.rect.w / 2, g.rect.y + g.rect.h / 2};
+  const Point at = m.apply(c);
+  const float k = std::round(s * 4096) / 4096;
+  // A 1/256 pixel is no visible move; the turn's noise then moves nothing.
+  auto pixel = [](float v) { return std::round(v * 256) / 256; };
+  m = {k, 0, 0, k, pixel(at.x - k * c.x), pixel(at.y - k * c.y)};
+}
+
 }  // namespace
 
 void move_to_origin(Geometry& g, Matrix& transform) {
@@ -126,7 +142,10 @@ struct Builder {
       Geometry g = s.geometry()->geometry();
       // A card that moves by its geometry's offset keeps its content: the
       // offset goes into the transform.
-      if (is_solid(s.fill_brush.get()) && is_solid(s.stroke_brush.get())) move_to_origin(g, m);
+      if (is_solid(s.fill_brush.get()) && is_solid(s.stroke_brush.get())) {
+        move_to_origin(g, m);
+        turn_out_of_circle(g, m);
+      }
       RectF local = geometry_bounds(g);
       if (auto fill = drawing_brush(s.fill_brush.get(), local, opacity)) {
         DisplayItem item;

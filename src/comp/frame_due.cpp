@@ -135,6 +135,19 @@ struct FrameDue {
       const RectF box{0, 0, s.size.x, s.size.y};
       float reach = box.w > 0 || box.h > 0 ? farthest_corner(box, {c.x, c.y}) : kUnknown;
       const Vec2 half{std::max(std::fabs(c.x), std::fabs(box.w - c.x)), std::max(std::fabs(c.y), std::fabs(box.h - c.y))};
+      if (v.kind() == Visual::Kind::Shape && static_cast<const ContainerVisual&>(v).children().size() == 0) {
+        // Its shapes are all it draws, often a small figure in a visual the
+        // size of its parent (a turning ornament).
+        float shapes = 0;
+        for (const auto& shape : static_cast<const ShapeVisual&>(v).shapes) {
+          if (!shape || !shape->geometry()) continue;
+          const RectF b = geometry_bounds(shape->geometry()->geometry());
+          if (b.w < 0) continue;
+          const RectF drawn = transformed_bounds(b.inflated(shape->stroke_thickness() / 2), shape->local_transform());
+          shapes = std::max(shapes, farthest_corner(drawn, {c.x, c.y}));
+        }
+        reach = std::min(reach, shapes);
+      }
       if (v.kind() == Visual::Kind::Sprite) {
         // A painted surface turns what was drawn on it, often less than its square.
         const auto* brush = dynamic_cast<const CompositionSurfaceBrush*>(static_cast<const SpriteVisual&>(v).brush.get());
@@ -189,6 +202,10 @@ struct FrameDue {
     if (!n) return std::nullopt;
     const double at = run.start + *n;
     if (at > t) return at;  // a delay or a step: known exactly
+    // Unmeasured, on the beat its owner asked for: a late frame does not
+    // push the next one later.
+    if (const double beat = run.animation->frame_interval(); beat > 0 && s.kind == Kind::Other)
+      return run.start + (std::floor((t - run.start) / beat + 1e-9) + 1) * beat;
     std::optional<std::pair<float, Vec2>> ext;
     // Whether the frame k display intervals on shows the change (or the end).
     auto shows = [&](int k) {

@@ -64,14 +64,19 @@ struct Target {
 // Calls `put(x, y, sample)` for each pixel of `r` with the raster's colour
 // there: straight from its pixels when it lies on whole pixels at `shift`
 // (`exact`), otherwise sampled between its four nearest.
+// `spans` holds, for each row, its first drawn column and one past its
+// last: a thin line's raster is mostly empty.
 template <class Put>
-void sample_over(const PixelBlock& b, const Matrix& to_raster, bool exact, int32_t shift_x, int32_t shift_y,
-                 const Matrix& item_transform, const IRect& r, Put&& put) {
+void sample_over(const PixelBlock& b, const std::vector<uint32_t>& spans, const Matrix& to_raster, bool exact,
+                 int32_t shift_x, int32_t shift_y, const Matrix& item_transform, const IRect& r, Put&& put) {
   const auto w = static_cast<int32_t>(b.width), h = static_cast<int32_t>(b.height);
   if (exact) {
     for (int32_t y = std::max(r.y0, shift_y); y < std::min(r.y1, shift_y + h); ++y) {
-      const uint32_t* row = b.pixels.data() + static_cast<size_t>(y - shift_y) * b.width;
-      for (int32_t x = std::max(r.x0, shift_x); x < std::min(r.x1, shift_x + w); ++x)
+      const auto ry = static_cast<size_t>(y - shift_y);
+      const uint32_t* row = b.pixels.data() + ry * b.width;
+      const int32_t x0 = std::max(r.x0, shift_x + static_cast<int32_t>(spans[2 * ry]));
+      const int32_t x1 = std::min(r.x1, shift_x + static_cast<int32_t>(spans[2 * ry + 1]));
+      for (int32_t x = x0; x < x1; ++x)
         if (const uint32_t s = row[x - shift_x]) put(x, y, s);
     }
     return;
@@ -84,8 +89,25 @@ void sample_over(const PixelBlock& b, const Matrix& to_raster, bool exact, int32
   const Matrix m = item_transform.inverted() * to_raster;
   for (int32_t y = r.y0; y < r.y1; ++y) {
     const Point start = m.apply({static_cast<float>(r.x0) + 0.5f, static_cast<float>(y) + 0.5f});
-    float u = start.x - 0.5f, v = start.y - 0.5f;
-    for (int32_t x = r.x0; x < r.x1; ++x, u += m.m11, v += m.m12) {
+    // Only the stretch of the row that crosses the raster (a pixel's
+    // margin either side; the test below is exact).
+    float lo = 0, hi = static_cast<float>(r.x1 - r.x0);
+    auto cross = [&](float at, float step, float end) {
+      if (step == 0) {
+        if (!(at > -1 && at < end)) hi = lo;
+        return;
+      }
+      float a = (-1 - at) / step, b = (end - at) / step;
+      if (a > b) std::swap(a, b);
+      lo = std::max(lo, std::floor(a) - 1);
+      hi = std::min(hi, std::ceil(b) + 1);
+    };
+    cross(start.x - 0.5f, m.m11, static_cast<float>(w));
+    cross(start.y - 0.5f, m.m12, static_cast<float>(h));
+    if (!(hi > lo)) continue;
+    const auto skip = static_cast<int32_t>(lo);
+    float u = start.x - 0.5f + m.m11 * static_cast<float>(skip), v = start.y - 0.5f + m.m12 * static_cast<float>(skip);
+    for (int32_t x = r.x0 + skip; x < r.x0 + static_cast<int32_t>(hi); ++x, u += m.m11, v += m.m12) {
       if (!(u > -1) || !(v > -1) || !(u < static_cast<float>(w)) || !(v < static_cast<float>(h))) continue;
       // Past -1, truncating after a shift by one is the floor.
       const int32_t ix = static_cast<int32_t>(u + 1) - 1, iy = static_cast<int32_t>(v + 1) - 1;
@@ -263,7 +285,16 @@ void RasterFrames::keep(uint64_t key, PixelBlock block, const Matrix& to_raster,
                         const Part& part) {
   if (auto old = kept_.find(key); old != kept_.end()) drop(old);
   kept_pixels_ += block.pixels.size();
-  kept_[key] = Kept{std::move(block), to_raster, content, frame_, part};
+  std::vector<uint32_t> spans(size_t{2} * block.height, 0);
+  for (size_t y = 0; y < block.height; ++y) {
+    const uint32_t* row = block.pixels.data() + y * block.width;
+    uint32_t first = 0, end = block.width;
+    while (first < end && !row[first]) ++first;
+    while (end > first && !row[end - 1]) --end;
+    spans[2 * y] = first;
+    spans[2 * y + 1] = end;
+  }
+  kept_[key] = Kept{std::move(block), std::move(spans), to_raster, content, frame_, part};
   if (content) by_content_[content].push_back(key);
   if (part.whole) parts_[part.whole].push_back(key);
 }
@@ -314,9 +345,16 @@ RasterFrames::Plan RasterFrames::plan(Compositor& clock, const DisplayList& list
 }
 
 bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin, uint32_t* pixels, size_t stride,
-                        const Rasterizer& rasterize, bool at_rest) {
+                        const Rasterizer& rasterize, bool at_rest, std::span<const RectF> parts) {
   ++frame_;
   const IRect region = whole(area);
+  std::vector<IRect> pieces;
+  for (const RectF& part : parts)
+    if (const IRect r = meet(whole(part), region); !r.empty()) pieces.push_back(r);
+  if (pieces.empty()) pieces.push_back(region);
+  auto in_pieces = [&](const IRect& r) {
+    return std::any_of(pieces.begin(), pieces.end(), [&](const IRect& p) { return !meet(r, p).empty(); });
+  };
   // How each item (a clipped group: its mask) is drawn, and what the next
   // frame needs to know of it: its content, and whether it moved.
   std::vector<Choice> choices(list.items.size());
@@ -341,7 +379,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     const uint64_t hash = drawn.hash;
     seen_now.insert(content);
     last_now.insert(hash);
-    if (!drawable || meet(whole(item.bounds), region).empty()) {
+    if (!drawable || !in_pieces(whole(item.bounds))) {
       if (auto s = sampled_.find(hash); s != sampled_.end()) sampled_now.insert(*s);
       continue;
     }
@@ -466,8 +504,9 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
   composed_ = union_rect(composed_, area);
 
   const Target top{pixels, stride, static_cast<int32_t>(origin.x), static_cast<int32_t>(origin.y)};
-  for (int32_t y = region.y0; y < region.y1; ++y)
-    std::memset(&top.at(region.x0, y), 0, static_cast<size_t>(region.x1 - region.x0) * 4);
+  for (const IRect& piece : pieces)
+    for (int32_t y = piece.y0; y < piece.y1; ++y)
+      std::memset(&top.at(piece.x0, y), 0, static_cast<size_t>(piece.x1 - piece.x0) * 4);
 
   // The raster an item is drawn from, and where it lies.
   auto raster = [&](size_t i, const Kept*& k, Matrix& to_raster) {
@@ -510,7 +549,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
             continue;
           }
           const Choice& c = choices[i];
-          sample_over(k->block, to_raster, c.blit, c.exact.shift_x, c.exact.shift_y, masks[i].transform, r,
+          sample_over(k->block, k->spans, to_raster, c.blit, c.exact.shift_x, c.exact.shift_y, masks[i].transform, r,
                       [&](int32_t x, int32_t y, uint32_t s) {
                         cover[static_cast<size_t>(y - r.y0) * gw + static_cast<size_t>(x - r.x0)] =
                             static_cast<uint8_t>(s >> 24);
@@ -533,15 +572,15 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       if (!raster(i, k, to_raster)) continue;
       const Choice& c = choices[i];
       if (c.alpha >= 255 || c.blit)
-        sample_over(k->block, to_raster, c.blit, c.exact.shift_x, c.exact.shift_y, item.transform, r,
+        sample_over(k->block, k->spans, to_raster, c.blit, c.exact.shift_x, c.exact.shift_y, item.transform, r,
                     [&](int32_t x, int32_t y, uint32_t s) { target.at(x, y) = over(target.at(x, y), s); });
       else if (c.alpha > 0)
-        sample_over(k->block, to_raster, false, 0, 0, item.transform, r, [&](int32_t x, int32_t y, uint32_t s) {
+        sample_over(k->block, k->spans, to_raster, false, 0, 0, item.transform, r, [&](int32_t x, int32_t y, uint32_t s) {
           if (const uint32_t f = times(s, c.alpha)) target.at(x, y) = over(target.at(x, y), f);
         });
     }
   };
-  compose(compose, 0, list.items.size(), top, region);
+  for (const IRect& piece : pieces) compose(compose, 0, list.items.size(), top, piece);
   let_go();
   return true;
 }

@@ -17,6 +17,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <span>
 #include <unordered_map>
 #include <unordered_set>
 #include <vector>
@@ -86,9 +87,12 @@ class RasterFrames {
   // drawn, when the frame is to be drawn through the canvas instead: always
   // `at_rest`, so that a still screen shows exactly what the canvas draws.
   // Either way the frame's items are remembered, so that the next frame
-  // can be put together from what kept its content.
+  // can be put together from what kept its content. `parts`, when given,
+  // are the rectangles inside `area` that changed (comets on opposite
+  // sides of a dial): only they are put together, and the pixels between
+  // them are kept.
   bool draw(const DisplayList& list, const RectF& area, Point origin, uint32_t* pixels, size_t stride,
-            const Rasterizer& rasterize, bool at_rest = false);
+            const Rasterizer& rasterize, bool at_rest = false, std::span<const RectF> parts = {});
 
   // Lets every kept raster go (the device that drew them was lost).
   void clear();
@@ -126,6 +130,7 @@ class RasterFrames {
  private:
   struct Kept {
     PixelBlock block;
+    std::vector<uint32_t> spans;  // each row's first drawn column and one past its last
     Matrix to_raster;
     uint64_t content = 0;  // what it shows at full opacity; 0 when a fade is folded in
     uint64_t used = 0;     // the frame that last used it

@@ -144,7 +144,7 @@ class LayeredWindowTarget final : public WindowTarget {
       // window's pixels; the others, and a frame at rest, are drawn through
       // Direct2D and read back.
       if (rasters_.draw(frames_.prepared(), damage, origin, static_cast<uint32_t*>(bits_), width_, rasterize_,
-                        plan.at_rest)) {
+                        plan.at_rest, frames_.parts_within(damage))) {
         frames_.drawn();
         ++counts.from_rasters;
       } else if (auto drawn = draw_through_device(damage, origin, x0, y0, x1, y1); !drawn) {

@@ -254,9 +254,16 @@ RectF geometry_bounds(const Geometry& g) {
     case Geometry::Kind::Path:
       for (const PathFigure& f : g.path.figures) {
         add(f.start);
+        Point at = f.start;
         for (const PathSegment& s : f.segments) {
-          add(s.to, s.kind == PathSegment::Kind::Arc ? std::max(s.rx, s.ry) : 0);
+          add(s.to);
           if (s.kind == PathSegment::Kind::Bezier) add(s.c1), add(s.c2);
+          // An arc lies inside the hull of the curves it is drawn as: a
+          // short one (a comet's tail) holds little more than its ends.
+          if (s.kind == PathSegment::Kind::Arc)
+            for (const PathSegment& b : arc_to_beziers(at, s))
+              if (b.kind == PathSegment::Kind::Bezier) add(b.c1), add(b.c2);
+          at = s.to;
         }
       }
       break;

@@ -302,3 +302,59 @@ TEST(Picture, ReplaysUnderTheGivenTransformAndClosesWhatThePainterLeftOpen) {
 
 }  // namespace
 }  // namespace velka
+
+namespace velka {
+namespace {
+
+// A circle in one colour looks the same at every turn about its centre (a
+// dial's ornament turning): it is not damaged, so it is not drawn again.
+TEST(DisplayList, ACircleTurnedAboutItsCentreIsNotDamaged) {
+  struct Case {
+    const char* what;
+    Vec2 radius;
+    Vec2 about;  // the centre of the turn
+    bool gradient;
+    bool by_visual;  // the visual turns, not the shape
+    bool damaged;
+  } cases[] = {
+      {"a circle about its centre", {40, 40}, {200, 150}, false, false, false},
+      {"a circle whose visual turns about its centre", {40, 40}, {200, 150}, false, true, false},
+      {"a circle about another point", {40, 40}, {260, 150}, false, false, true},
+      {"an ellipse about its centre", {40, 25}, {200, 150}, false, false, true},
+      {"a circle in a gradient", {40, 40}, {200, 150}, true, false, true},
+  };
+  for (const Case& c : cases) {
+    Compositor comp;
+    auto root = comp.create_container_visual();
+    root->set_relative_size({1, 1});
+    auto v = comp.create_shape_visual();
+    v->set_relative_size({1, 1});
+    auto circle = comp.create_ellipse_geometry();
+    ASSERT_TRUE(circle->set("Center", Vec2{200, 150}));
+    ASSERT_TRUE(circle->set("Radius", c.radius));
+    auto shape = comp.create_sprite_shape(circle);
+    if (c.gradient) {
+      auto g = comp.create_linear_gradient_brush();
+      g->stops = {{0, {1, 0, 0, 1}}, {1, {0, 0, 1, 1}}};
+      shape->stroke_brush = g;
+    } else {
+      shape->stroke_brush = comp.create_color_brush({1, 0.6f, 0.2f, 0.4f});
+    }
+    ASSERT_TRUE(shape->set("StrokeThickness", 0.8f));
+    v->shapes.push_back(shape);
+    ASSERT_TRUE(root->children().insert_at_top(v));
+    CompositionObject& turned = c.by_visual ? static_cast<CompositionObject&>(*v) : *shape;
+    if (c.by_visual) ASSERT_TRUE(v->set("CenterPoint", Vec3{c.about.x, c.about.y, 0}));
+    else ASSERT_TRUE(shape->set("CenterPoint", c.about));
+    const DisplayList before = build_display_list(*root, 400, 300);
+    bool damaged = false;
+    for (float degrees : {0.37f, 13.0f, 90.0f, 211.5f}) {
+      ASSERT_TRUE(turned.set("RotationAngleInDegrees", degrees));
+      damaged = damaged || display_damage(before, build_display_list(*root, 400, 300)).w > 0;
+    }
+    EXPECT_EQ(damaged, c.damaged) << c.what;
+  }
+}
+
+}  // namespace
+}  // namespace velka

@@ -108,7 +108,8 @@ class RasterOnDevice : public testing::Test {
     const RasterFrames::Plan plan = frames.plan(*scene.compositor, window.prepared(), damage);
     last_plan = plan;
     if (!(plan.area.w > 0) || !(plan.area.h > 0)) return false;
-    if (frames.draw(window.prepared(), plan.area, {}, screen.data(), side, counted(), plan.at_rest)) {
+    if (frames.draw(window.prepared(), plan.area, {}, screen.data(), side, counted(), plan.at_rest,
+                    window.parts_within(plan.area))) {
       window.drawn();
       return true;
     }

@@ -95,6 +95,67 @@ TEST_F(VisibleClock, SlowTurnsDrawAsOftenAsTheirPixelsMove) {
   }
 }
 
+// A figure in a shape visual the size of the window (the dial's turning
+// ornament) asks for frames as its own pixels move, not the window's corner.
+TEST_F(VisibleClock, AFigureTurnsAsOftenAsItsOwnPixelsMove) {
+  Compositor& c = *scene.compositor;
+  auto v = c.create_shape_visual();
+  v->set_relative_size({1, 1});
+  const Point centre{200, 150};
+  auto line = c.create_line_geometry();
+  ASSERT_TRUE(line->set("Start", Vec2{centre.x - 15.2f, centre.y}));
+  ASSERT_TRUE(line->set("End", Vec2{centre.x + 15.2f, centre.y}));
+  auto stroke = c.create_sprite_shape(line);
+  stroke->stroke_brush = c.create_color_brush({1, 0.6f, 0.2f, 0.4f});
+  ASSERT_TRUE(stroke->set("StrokeThickness", 1.3f));
+  v->shapes.push_back(stroke);
+  ASSERT_TRUE(v->set("CenterPoint", Vec3{centre.x, centre.y, 0}));
+  ASSERT_TRUE(scene.layer_root->children().insert_at_top(v).has_value());
+  ASSERT_TRUE(comp_spin_visual(c, *v, 30000, 360, true).has_value());
+  const double want = 60 / std::ceil(60 / (2 * kPi * 15.85 / 30 / 0.5) - 0.05);
+  const double fps = run(10) / 10.0;
+  EXPECT_NEAR(fps, want, want * 0.15 + 0.3);
+}
+
+// A clock that only expressions read moves what the frame clock cannot
+// measure: it asks for every display frame unless its owner gives it a
+// beat, and then for a frame on each beat.
+TEST_F(VisibleClock, AClockReadByExpressionsAsksForItsBeat) {
+  struct Case {
+    const char* what;
+    double beat;
+    double fps;
+  } cases[] = {
+      {"no beat: the display rate", 0, 60},
+      {"30 a second", 1.0 / 30, 30},
+      {"40 a second", 1.0 / 40, 40},
+  };
+  for (const Case& k : cases) {
+    SetUp();
+    frames = {};
+    Compositor& c = *scene.compositor;
+    auto clock = c.create_property_set();
+    clock->insert_scalar("T", 0.0f);
+    auto turn = c.create_key_frame_animation(1);
+    ASSERT_TRUE(turn->insert_key_frame(0, 0.0f).has_value());
+    ASSERT_TRUE(turn->insert_key_frame(1, 6.2831855f).has_value());
+    turn->set_duration_ticks(7000 * kTicksPerMs);
+    turn->set_forever(true);
+    turn->set_frame_interval(k.beat);
+    ASSERT_TRUE(clock->start_animation("T", turn).has_value());
+    auto sprite = c.create_sprite_visual();
+    sprite->brush = c.create_color_brush({1, 1, 1, 1});
+    sprite->set_size({40, 4});
+    ASSERT_TRUE(scene.layer_root->children().insert_at_top(sprite).has_value());
+    auto e = c.create_expression_animation("c.T * 2");
+    ASSERT_TRUE(e.has_value());
+    (*e)->set_reference_parameter("c", clock);
+    ASSERT_TRUE(sprite->start_animation("RotationAngle", *e).has_value());
+    const double fps = run(5) / 5.0;
+    EXPECT_NEAR(fps, k.fps, k.fps * 0.05) << k.what;
+  }
+}
+
 TEST_F(VisibleClock, HiddenMovementsAskForNoFrame) {
   struct Case {
     const char* what;

@@ -36,6 +36,8 @@ class KeptTarget final : public WindowTarget {
     last_at_rest = plan.at_rest;
     frame_new_pixels = 0;
     if (!(plan.area.w > 0) || !(plan.area.h > 0)) return {};
+    const std::vector<RectF> parts = frames.parts_within(plan.area);
+    for (const RectF& p : parts) parts_px += static_cast<double>(p.w) * p.h;
     last_from_rasters = rasters.draw(frames.prepared(), plan.area, {}, pixels.data(), static_cast<size_t>(kWidth),
                                      [this](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
                                        blocks.clear();
@@ -54,7 +56,7 @@ class KeptTarget final : public WindowTarget {
                                        }
                                        return true;
                                      },
-                                     plan.at_rest);
+                                     plan.at_rest, parts);
     busiest = std::max(busiest, frame_new_pixels);
     if (last_from_rasters) {
       ++from_rasters;
@@ -76,6 +78,7 @@ class KeptTarget final : public WindowTarget {
   uint64_t frame_new_pixels = 0;  // of new rasters, in the last frame
   uint64_t busiest = 0;           // the most of them one frame made
   uint64_t largest = 0;           // the largest one made
+  double parts_px = 0;  // the changed parts' pixels, summed over the frames
   RectF last_area;
   bool last_at_rest = false, last_from_rasters = false;
 };
@@ -100,6 +103,7 @@ struct KeptIsland : test::Island {
   void count_from_now() {
     target->from_rasters = target->through_canvas = 0;
     target->busiest = target->largest = 0;
+    target->parts_px = 0;
   }
   bool frame_timer_armed() const { return host->armed.contains(kFrameTimer); }
 
@@ -115,6 +119,13 @@ TEST(KeptFrames, TheDialLeftOpenIsPutTogetherFromKeptRasters) {
   s.count_from_now();
   const test::FrameCount second = s.live(1.5);
   EXPECT_GE(second.drawn, 30 * 1.5) << "the comets turn smoothly";
+  EXPECT_LE(second.drawn, 40 * 1.5) << "a frame as the comets move a few pixels, not every half pixel";
+  // The comets' heads and tails and the ornament's star change; the ring,
+  // the bubbles, the chords and the ornament's circles do not.
+  const DialState& dial = *s.app.scene->dial;
+  const double box = 4.0 * dial.r * dial.r;
+  EXPECT_LT(s.target->parts_px / second.drawn, 1.25 * box) << "a frame puts together only what changed";
+
   EXPECT_EQ(s.target->through_canvas, 0) << "every frame of the open dial comes from kept rasters";
   EXPECT_EQ(s.target->from_rasters, second.drawn - second.empty);
   EXPECT_GT(s.target->rasters.sampled(), 0u) << "the comets are sampled as they turn";

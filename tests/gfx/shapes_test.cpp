@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 
 #include "gfx/recording_canvas.h"
@@ -313,6 +314,48 @@ TEST(NestedCombination, TurnsNestedShapesIntoGroups) {
   EXPECT_FALSE(nested_combination(Geometry::combined(card, corner, CombineMode::Exclude)));
   EXPECT_FALSE(nested_combination(Geometry::combined(window, card, CombineMode::Exclude)));
   EXPECT_EQ(geometry_bounds(window), (RectF{20, 20, 60, 60}));
+}
+
+}  // namespace
+}  // namespace velka
+
+namespace velka {
+namespace {
+
+// An arc's bounds hold every point of it and little more: a comet's short
+// tail on a large ring must not damage, or be rastered over, the whole ring.
+TEST(GeometryBounds, AnArcHoldsWhatItSweepsAndLittleMore) {
+  struct Case {
+    const char* what;
+    float rx, ry, from, to;  // turns, as a trimmed ellipse sweeps them
+  } cases[] = {
+      {"a comet's tail", 50, 50, 0.84f, 1.0f},
+      {"a short arc across the top", 50, 50, 0.70f, 0.80f},
+      {"a quarter", 40, 40, 0.0f, 0.25f},
+      {"most of a circle", 30, 30, 0.1f, 0.95f},
+      {"an elliptic arc", 60, 20, 0.3f, 0.45f},
+  };
+  constexpr float kTau = 6.2831853f;
+  const Point c{100, 80};
+  for (const Case& k : cases) {
+    auto at = [&](float f) { return Point{c.x + k.rx * std::cos(kTau * f), c.y + k.ry * std::sin(kTau * f)}; };
+    Path p;
+    p.begin(at(k.from), false);
+    const int pieces = std::max(1, static_cast<int>(std::ceil((k.to - k.from) * 4)));
+    for (int i = 1; i <= pieces; ++i) p.arc_to(at(k.from + (k.to - k.from) * static_cast<float>(i) / pieces), k.rx, k.ry);
+    p.end(false);
+    const RectF b = geometry_bounds(Geometry::from_path(p));
+    float lx = 1e9f, ly = 1e9f, hx = -1e9f, hy = -1e9f;
+    for (int i = 0; i <= 1000; ++i) {
+      const Point q = at(k.from + (k.to - k.from) * static_cast<float>(i) / 1000);
+      EXPECT_TRUE(q.x >= b.x - 0.01f && q.x <= b.right() + 0.01f && q.y >= b.y - 0.01f && q.y <= b.bottom() + 0.01f)
+          << k.what << ": (" << q.x << ", " << q.y << ") outside";
+      lx = std::min(lx, q.x), ly = std::min(ly, q.y), hx = std::max(hx, q.x), hy = std::max(hy, q.y);
+    }
+    const float slack = 0.1f * std::max(k.rx, k.ry);
+    EXPECT_LE(b.w, hx - lx + 2 * slack) << k.what;
+    EXPECT_LE(b.h, hy - ly + 2 * slack) << k.what;
+  }
 }
 
 }  // namespace

@@ -111,6 +111,7 @@ struct Bench {
     std::printf("%-46s %6.1f frames/s %6.1f pictures/s (%5.1f from rasters) %6.3f CPU s/s %7.2f ms/frame\n", scene,
                 total.drawn / seconds, shown / seconds, rasters / seconds, cpu / seconds, per_frame);
 #else
+    (void)shown0;
     (void)rasters0;
     std::printf("%-46s %6.1f frames/s %6.1f pictures/s %6.3f CPU s/s %7.2f ms/frame %9.0f px damaged a frame\n",
                 scene, total.drawn / seconds, (total.drawn - total.empty) / seconds, cpu / seconds, per_frame,
