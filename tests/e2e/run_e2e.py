@@ -2283,12 +2283,14 @@ def case_screen_idle_corner_cpu(s):
     stop_island(s, proc)
 
 
-# Shares of one core that fail on frames drawn through the device again:
-# the open dial (0.4-0.6 now, 2.3 cores before its frames came from kept
-# rasters) and the Mood view's drifting cover (2.7 cores before; now 0.07
-# in most runs, but 0.4-0.7 in some on a quiet machine, for a reason not
-# yet found, so the limit is the dial's).
-DIAL_OPEN_CPU = 1.0
+# Shares of one core. The open dial costs 0.10 of a core at 31 frames a
+# second, put together from kept rasters where only its comets and star
+# change: the limit fails on a frame clock at the display's rate or frames
+# that put its whole ring together again (0.21), let alone frames drawn
+# through the device (2.3 cores). The Mood view's drifting cover (2.7 cores
+# before; now 0.07 in most runs, but 0.4-0.7 in some on a quiet machine,
+# for a reason not yet found) keeps one core.
+DIAL_OPEN_CPU = 0.16
 MOOD_PLAYLIST_CPU = 1.0
 
 
