@@ -40,6 +40,9 @@ class D2dRasterizer {
   // The device context and layer targets must outlive the rasterizer.
   D2dRasterizer(Gfx& gfx, ID2D1DeviceContext* dc, D2dLayerTargets* layers) : gfx_(gfx), dc_(dc), layers_(layers) {}
   bool operator()(const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks);
+  // Lets the bitmap the rasters are drawn in go; the next call makes one.
+  void release() { atlas_.reset(); }
+  uint64_t held_pixels() const { return uint64_t{atlas_.width()} * atlas_.height(); }
 
  private:
   bool reserve(uint32_t width, uint32_t height);

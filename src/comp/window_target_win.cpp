@@ -61,6 +61,9 @@ class LayeredWindowTarget final : public WindowTarget {
   // keeps its picture; the next frame draws it whole into new buffers.
   void release_unused() {
     layers_.release_free();
+    // A panel's entrance may have drawn many rasters at once: their
+    // bitmap is as large as all of them together, and made again cheaply.
+    if (rasterizer_) rasterizer_->release();
     const uint64_t need = std::max<uint64_t>(static_cast<uint64_t>(shown_.w) * static_cast<uint64_t>(shown_.h),
                                              kMinBuffer);
     if (uint64_t{width_} * height_ > 2 * need) {
@@ -79,6 +82,11 @@ class LayeredWindowTarget final : public WindowTarget {
   }
 
   void fail_next_draw(HRESULT hr) { fail_next_ = hr; }
+
+  HeldPixels held() const {
+    return {uint64_t{width_} * height_, layers_.kept_pixels(), rasterizer_ ? rasterizer_->held_pixels() : 0,
+            rasters_.kept_pixels()};
+  }
 
   CompResult present(IslandScene& scene) override {
     // What was made over devices that another window found lost is dead
@@ -379,6 +387,11 @@ CompResult comp_present(IslandScene& scene) {
 
 void comp_release_unused(IslandScene& scene) {
   if (auto* target = dynamic_cast<LayeredWindowTarget*>(scene.window_target.get())) target->release_unused();
+}
+
+HeldPixels comp_held_pixels(const IslandScene& scene) {
+  if (auto* target = dynamic_cast<const LayeredWindowTarget*>(scene.window_target.get())) return target->held();
+  return {};
 }
 
 void comp_schedule_frame(HWND window) { SetTimer(window, kFrameTimer, 0, nullptr); }

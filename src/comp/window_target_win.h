@@ -28,6 +28,7 @@
 
 #include <windows.h>
 
+#include <cstdint>
 #include <memory>
 
 #include "base/checked.h"
@@ -68,8 +69,17 @@ void comp_set_window_region(IslandScene& scene, HRGN region);
 void comp_fail_next_draw(IslandScene& scene, HRESULT hr);
 
 // Lets go of what the frames no longer need while nothing moves: layer
-// bitmaps and device contexts, and buffers larger than the window shows.
+// bitmaps and device contexts, the bitmap kept rasters are drawn in, and
+// buffers larger than the window shows.
 void comp_release_unused(IslandScene& scene);
+
+// The pixels of the bitmaps the scene's window holds between frames: its
+// own buffers, the layers' and the kept rasters' bitmaps on the device, and
+// the kept rasters themselves.
+struct HeldPixels {
+  uint64_t window = 0, layers = 0, atlas = 0, rasters = 0;
+};
+HeldPixels comp_held_pixels(const IslandScene& scene);
 
 // Presents a frame now (what changed only).
 CompResult comp_present(IslandScene& scene);

@@ -35,6 +35,11 @@ class D2dLayerTargets {
   uint64_t made() const { return made_; }
   size_t kept() const { return targets_.size(); }
   size_t contexts() const { return contexts_.size(); }
+  uint64_t kept_pixels() const {
+    uint64_t n = 0;
+    for (const auto& t : targets_) n += uint64_t{t->width} * t->height;
+    return n;
+  }
 
   // A free target for a layer of width x height pixels; none when Direct2D
   // cannot make one.

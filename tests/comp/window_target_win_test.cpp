@@ -239,6 +239,63 @@ TEST_F(PresentedScene, TheWindowCoversWhatIsDrawnAndAClosedPanelLeavesNothingBeh
   }
 }
 
+TEST_F(PresentedScene, AClosedPanelsBitmapsAreLetGoOnceStillAndItOpensAgainAsBefore) {
+  comp_place_window(scene, RECT{kX, kY, kX + kW, kY + kH});
+  const RectF small{40, 60, 120, 40}, wide{20, 20, 440, 200};
+  auto frames_until_still = [&] {
+    for (int i = 0; i < 240 && (i < 60 || scene.compositor->animating()); ++i) {
+      now += 1.0 / 60;
+      auto ok = comp_present(scene);
+      ASSERT_TRUE(ok.has_value()) << ok.error().message;
+    }
+    now += 1.0 / 60;
+    ASSERT_TRUE(comp_present(scene).has_value());  // the frame at rest
+  };
+  auto open = [&] {
+    scene.instant = true;
+    EXPECT_TRUE(comp_set_rounded_rect(scene, 0, wide, 20, {}, 0).has_value());
+    scene.instant = false;  // the panel comes in: it fades and grows from kept rasters
+    EXPECT_TRUE(comp_update_layer(scene, 0, "Panel", wide, 0, {nullptr, paint_wide_panel}).has_value());
+    frames_until_still();
+    return present_and_grab();
+  };
+  scene.instant = true;
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, small, 20, {}, 0).has_value());
+  frames_until_still();
+
+  const Shot first = open();
+  const HeldPixels opened = comp_held_pixels(scene);
+  EXPECT_GT(opened.atlas, 0u) << "the entrance drew no kept rasters: nothing here to let go";
+
+  scene.instant = true;
+  ASSERT_TRUE(comp_update_layer(scene, 0, std::nullopt, wide, 0, {}).has_value());
+  ASSERT_TRUE(comp_set_rounded_rect(scene, 0, RectF{small.x, small.y, 0, 0}, 0, {}, 0).has_value());
+  frames_until_still();
+  comp_release_unused(scene);
+  const HeldPixels closed = comp_held_pixels(scene);
+  EXPECT_EQ(closed.atlas, 0u) << "the kept rasters' bitmap outlived the panel";
+  EXPECT_EQ(closed.layers, 0u);
+  EXPECT_EQ(closed.rasters, 0u);
+  // The pill shows on, and nothing of the panel.
+  const Shot still = present_and_grab();
+  auto root_at = [&](const Shot& shot, int x, int y) {
+    const Rgb p = shot.at(x, y), b = baseline.at(x, y);
+    return p.r == b.r && p.g == b.g && p.b == b.b;
+  };
+  EXPECT_FALSE(root_at(still, 100, 80));
+  EXPECT_TRUE(root_at(still, 400, 200));
+
+  const Shot again = open();
+  int differ = 0;
+  for (int y = 0; y < kH; ++y)
+    for (int x = 0; x < kW; ++x) {
+      const Rgb a = first.at(x, y), b = again.at(x, y);
+      differ += std::abs(a.r - b.r) > 1 || std::abs(a.g - b.g) > 1 || std::abs(a.b - b.b) > 1;
+    }
+  EXPECT_EQ(differ, 0) << "opened again after the release, the panel looks otherwise";
+  EXPECT_GT(comp_held_pixels(scene).atlas, 0u) << "its entrance came from kept rasters again";
+}
+
 TEST_F(PresentedScene, AWholeWindowMovesAndResizesWithTheFrameThatDrawsIt) {
   scene.instant = true;
   ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {0, 0, 200, 120}, 6, {}, 0).has_value());
