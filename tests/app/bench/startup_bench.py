@@ -2,7 +2,8 @@
 """Start-up of the real Velka.exe under Wine, measured from outside: how long
 from starting the program until the island's first pixels are on the
 screen, and how much private memory its process holds at start (the idle
-sliver, 5 s after start), after Home and a few views were opened, and once
+sliver, 5 s after start or once the start's work is done, whichever is
+later), after Home and a few views were opened, and once
 they closed again and 30 s passed.
 
 Not a test: it prints figures. Run it on the display and prefix that
@@ -168,6 +169,16 @@ def one_start(s, screen, memory, regions=False):
             figures["from its process"] = shown - process_start(pids[0])
     if memory and pids:
         time.sleep(max(0.0, 5 - (time.monotonic() - started)))
+        # The device's warm-up soon after start loads and compiles much of
+        # the graphics stack; on a busy machine it is still running 5 s in,
+        # and the figure at start would leave out tens of MiB it holds for
+        # good. The start is the sliver at rest: under a tenth of a core.
+        for _ in range(30):
+            before = run_e2e.cpu_seconds(pids[0])
+            time.sleep(1)
+            if run_e2e.cpu_seconds(pids[0]) - before < 0.1:
+                break
+        figures["at rest after"] = time.monotonic() - started
         figures["private at start"] = private_mib(pids[0])
         at_start = private_regions(pids[0]) if regions else None
         run_e2e.xdotool("mousemove", 960, 3)  # Home opens under the resting pointer
@@ -213,11 +224,11 @@ def main():
             s.close()
     for exe, runs in results.items():
         print("== %s (median of %d)" % (exe, len(runs)))
-        for name in ("from start", "from its process", "private at start", "private after panels",
+        for name in ("from start", "from its process", "at rest after", "private at start", "private after panels",
                      "private closed, 30 s on"):
             values = [r[name] for r in runs if name in r]
             if values:
-                unit = "s" if name.startswith("from") else "MiB"
+                unit = "MiB" if name.startswith("private") else "s"
                 print("  %-22s %8.3f %s   (%s)" % (name, statistics.median(values), unit,
                                                    " ".join("%.3f" % v for v in values)))
     return 0
