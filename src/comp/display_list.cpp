@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <limits>
+#include <unordered_map>
 
 #include "comp/hash.h"
 #include "comp/picture.h"
@@ -82,6 +83,13 @@ void turn_out_of_circle(const Geometry& g, Matrix& m) {
   m = {k, 0, 0, k, pixel(at.x - k * c.x), pixel(at.y - k * c.y)};
 }
 
+// A rectangle's geometry without its height: what stays the same while it
+// grows or shrinks at its bottom edge.
+Geometry heightless(Geometry g) {
+  if (g.kind == Geometry::Kind::Rect || g.kind == Geometry::Kind::RoundedRect) g.rect.h = 0;
+  return g;
+}
+
 }  // namespace
 
 void move_to_origin(Geometry& g, Matrix& transform) {
@@ -103,7 +111,7 @@ struct Builder {
     return r;
   }
 
-  void leaf(DisplayItem item, const Hasher& context, const RectF& local_bounds, float spread) {
+  void leaf(DisplayItem item, const Hasher& context, const Hasher& stem, const RectF& local_bounds, float spread) {
     // A shape of no area draws nothing (a card before its first rect, a
     // collapsed one); a stroke of a line still shows.
     if (item.kind != DisplayItem::Kind::Stroke && (empty(local_bounds) || empty(item.geometry.rect)) &&
@@ -126,18 +134,33 @@ struct Builder {
     Hasher h = context;
     h.u(content.h).f(item.fade).matrix(item.transform);
     item.hash = h.h;
-    Hasher place = context;
-    place.u(static_cast<uint64_t>(item.kind)).rect(item.picture_clip).f(item.opacity).matrix(item.transform);
+    // A picture whose surface only grew keeps its place: the replay
+    // clips it to the surface, whose bottom is compared with the pictures.
+    RectF surface = item.picture_clip;
+    surface.h = 0;
+    Hasher place = stem;
+    place.u(static_cast<uint64_t>(item.kind)).rect(surface).f(item.opacity).matrix(item.transform);
     item.place = place.h;
+    Hasher own;
+    own.u(static_cast<uint64_t>(item.kind)).geometry(heightless(item.geometry));
+    if (item.fade == 1) own.brush(item.brush);
+    else own.brush(unfaded_brush(item));
+    own.f(item.stroke_width).rect(item.picture_clip);
+    if (item.stroke_style) own.stroke(*item.stroke_style);
+    if (item.picture) own.u(item.picture->content_hash());
+    Hasher st = stem;
+    st.u(own.h).f(item.fade).matrix(item.transform);
+    item.stem = st.h;
     out.items.push_back(std::move(item));
   }
 
-  void shapes(const ShapeVisual& v, const Matrix& world, const Hasher& context, float opacity) {
+  void shapes(const ShapeVisual& v, const Matrix& world, const Hasher& context, const Hasher& stem, float opacity) {
     for (size_t i = 0; i < v.shapes.size(); ++i) {
       const CompositionSpriteShape& s = *v.shapes[i];
       if (!s.geometry()) continue;
-      Hasher h = context;
+      Hasher h = context, hs = stem;
       h.u(0x5a).u(i);
+      hs.u(0x5a).u(i);
       Matrix m = s.local_transform() * world;
       Geometry g = s.geometry()->geometry();
       // A card that moves by its geometry's offset keeps its content: the
@@ -154,7 +177,7 @@ struct Builder {
         item.transform = m;
         item.geometry = g;
         item.brush = std::move(*fill);
-        leaf(std::move(item), h, local, 0);
+        leaf(std::move(item), h, hs, local, 0);
       }
       float width = s.stroke_thickness();
       auto stroke = width > 0 ? drawing_brush(s.stroke_brush.get(), local, opacity) : std::nullopt;
@@ -172,15 +195,17 @@ struct Builder {
           style.end_cap = s.stroke_end_cap;
           item.stroke_style = style;
         }
-        leaf(std::move(item), h, local, width * transform_reach(m) / 2);
+        leaf(std::move(item), h, hs, local, width * transform_reach(m) / 2);
       }
     }
   }
 
-  void sprite(const SpriteVisual& v, const Matrix& world, Vec2 size, const Hasher& context, float opacity) {
+  void sprite(const SpriteVisual& v, const Matrix& world, Vec2 size, const Hasher& context, const Hasher& stem,
+              float opacity) {
     if (!(size.x > 0) || !(size.y > 0) || !v.brush) return;
-    Hasher h = context;
+    Hasher h = context, hs = stem;
     h.u(0x5b);
+    hs.u(0x5b);
     if (!dynamic_cast<const CompositionSurfaceBrush*>(v.brush.get())) {
       const RectF local{0, 0, size.x, size.y};
       if (auto brush = drawing_brush(v.brush.get(), local, opacity)) {
@@ -190,7 +215,7 @@ struct Builder {
         item.transform = world;
         item.geometry = Geometry::rectangle(local);
         item.brush = std::move(*brush);
-        leaf(std::move(item), h, local, 0);
+        leaf(std::move(item), h, hs, local, 0);
       }
       return;
     }
@@ -209,7 +234,7 @@ struct Builder {
     item.opacity = opacity;
     item.fade = opacity;
     const RectF local = item.picture_clip;
-    leaf(std::move(item), h, local, 0);
+    leaf(std::move(item), h, hs, local, 0);
   }
 
   // Opacity that cannot be folded into one brush (overlapping shapes,
@@ -227,13 +252,13 @@ struct Builder {
   }
 
   void visit(const Visual& v, const Matrix& parent_world, Vec2 parent_size, const Hasher& parent_context,
-             float inherited_opacity) {
+             const Hasher& parent_stem, float inherited_opacity) {
     if (!v.is_visible()) return;
     float opacity = std::clamp(v.opacity(), 0.0f, 1.0f);
     if (!(opacity > 0)) return;
     Vec2 size = v.resolved_size(parent_size);
     Matrix world = v.local_transform() * parent_world;
-    Hasher context = parent_context;
+    Hasher context = parent_context, stem = parent_stem;
 
     const Geometry* clip = nullptr;
     Geometry clip_geometry;
@@ -254,7 +279,13 @@ struct Builder {
         g.geometry = *clip;
       }
       context.u(0x6a).f(g.opacity).matrix(world);
-      if (clip) context.geometry(*clip);
+      stem.u(0x6a).f(g.opacity).matrix(world);
+      if (clip) {
+        context.geometry(*clip);
+        stem.geometry(heightless(*clip));
+      }
+      g.hash = context.h;
+      g.stem = stem.h;
       out.items.push_back(std::move(g));
       RectF cb = clip ? transformed_bounds(geometry_bounds(*clip), world).inflated(1)
                       : RectF{-1e9f, -1e9f, 2e9f, 2e9f};
@@ -263,17 +294,18 @@ struct Builder {
     }
 
     if (v.kind() == Visual::Kind::Sprite)
-      sprite(static_cast<const SpriteVisual&>(v), world, size, context, leaf_opacity);
+      sprite(static_cast<const SpriteVisual&>(v), world, size, context, stem, leaf_opacity);
     else if (v.kind() == Visual::Kind::Shape)
-      shapes(static_cast<const ShapeVisual&>(v), world, context, leaf_opacity);
+      shapes(static_cast<const ShapeVisual&>(v), world, context, stem, leaf_opacity);
     const auto& kids = static_cast<const ContainerVisual&>(v).children().items();
     const bool perspective = v.has_perspective();
     for (size_t i = 0; i < kids.size(); ++i) {
-      Hasher child = context;
+      Hasher child = context, child_stem = stem;
       child.u(0x7c).u(i);
+      child_stem.u(0x7c).u(i);
       // Under a perspective every child lies in a plane of its own depth.
       const Matrix kid_world = perspective ? v.local_transform_at_depth(kids[i]->offset().z) * parent_world : world;
-      visit(*kids[i], kid_world, size, child, leaf_opacity);
+      visit(*kids[i], kid_world, size, child, child_stem, leaf_opacity);
     }
 
     if (group) {
@@ -317,7 +349,7 @@ DisplayList build_display_list(const Visual& root, float width, float height) {
   list.width = width;
   list.height = height;
   Builder b{list, {{0, 0, width, height}}};
-  b.visit(root, Matrix::identity(), {width, height}, Hasher{}, 1.0f);
+  b.visit(root, Matrix::identity(), {width, height}, Hasher{}, Hasher{}, 1.0f);
   return list;
 }
 
@@ -380,54 +412,205 @@ std::vector<RectF> join_parts(std::vector<RectF> parts) {
 
 }  // namespace
 
-std::vector<RectF> display_damage_parts(const DisplayList& before, const DisplayList& after) {
+namespace {
+
+bool upright(const Matrix& m) { return m.m12 == 0 && m.m21 == 0 && m.m11 > 0 && m.m22 > 0; }
+
+
+// Whether moving pixels up or down inside `area` keeps every item of the
+// list but the picture at `moved` as it was: each other item that reaches
+// the area is a plain fill or rim that looks the same from row to row
+// there, and so is every clip around the picture and those items.
+bool moves_cleanly(const DisplayList& list, size_t moved, const RectF& area) {
+  std::vector<size_t> open;  // the groups around the item
+  auto clips_hold = [&] {
+    return std::all_of(open.begin(), open.end(), [&](size_t g) {
+      const DisplayItem& group = list.items[g];
+      return !group.clipped || same_down(group.geometry, group.transform, area);
+    });
+  };
+  for (size_t i = 0; i < list.items.size(); ++i) {
+    const DisplayItem& item = list.items[i];
+    if (item.kind == DisplayItem::Kind::BeginGroup) {
+      open.push_back(i);
+      continue;
+    }
+    if (item.kind == DisplayItem::Kind::EndGroup) {
+      if (!open.empty()) open.pop_back();
+      continue;
+    }
+    if (i == moved) {
+      if (!clips_hold()) return false;
+      continue;
+    }
+    if (empty(intersect_rect(item.bounds, area))) continue;
+    const bool plain = (item.kind == DisplayItem::Kind::Fill ||
+                        (item.kind == DisplayItem::Kind::Stroke && !item.stroke_style)) &&
+                       item.brush.kind == Brush::Kind::Solid && same_down(item.geometry, item.transform, area);
+    if (!plain || !clips_hold()) return false;
+  }
+  return true;
+}
+
+// The rows between two bottom edges, and `reach` above the higher one
+// (rounded corners, a stroke's width), across `across`.
+RectF bottom_band(float a, float b, float reach, const RectF& across) {
+  const float y0 = std::min(a, b) - reach - 1, y1 = std::max(a, b) + 1;
+  return {across.x, y0, across.w, y1 - y0};
+}
+
+// Where a rectangle or rounded rectangle that only moved its bottom edge
+// (an item's own or a clip's) changed its pixels; nothing when it did not
+// move, none when it is not one that can be told.
+std::optional<RectF> bottom_moved(const Geometry& was, const Geometry& now, const Matrix& m, float spread,
+                                  const RectF& across) {
+  if (was.kind != now.kind || (now.kind != Geometry::Kind::Rect && now.kind != Geometry::Kind::RoundedRect) ||
+      !upright(m) || was.rect.x != now.rect.x || was.rect.y != now.rect.y || was.rect.w != now.rect.w ||
+      was.rx != now.rx || was.ry != now.ry)
+    return std::nullopt;
+  if (was.rect.h == now.rect.h) return RectF{};
+  const float b0 = m.apply({0, was.rect.bottom()}).y, b1 = m.apply({0, now.rect.bottom()}).y;
+  const float ry = now.kind == Geometry::Kind::RoundedRect ? now.ry * m.m22 : 0;
+  return intersect_rect(bottom_band(b0, b1, ry + spread + 1, across), across);
+}
+
+}  // namespace
+
+DisplayChanges display_changes(const DisplayList& before, const DisplayList& after, bool allow_moves) {
+  DisplayChanges out;
   const RectF window{0, 0, after.width, after.height};
   if (before.width != after.width || before.height != after.height) {
-    if (empty(window)) return {};
-    return {window};
+    if (!empty(window)) out.parts = {window};
+    return out;
   }
-  auto hashes = [](const DisplayList& l) {
+  auto hashes = [](const DisplayList& l, bool groups) {
     std::vector<uint64_t> h;
     for (const DisplayItem& i : l.items)
-      if (i.kind != DisplayItem::Kind::BeginGroup && i.kind != DisplayItem::Kind::EndGroup) h.push_back(i.hash);
+      if ((i.kind == DisplayItem::Kind::BeginGroup) == groups && i.kind != DisplayItem::Kind::EndGroup)
+        h.push_back(i.hash);
     std::sort(h.begin(), h.end());
     return h;
   };
-  std::vector<uint64_t> old_hashes = hashes(before), new_hashes = hashes(after);
-  std::vector<RectF> parts;
+  std::vector<uint64_t> old_hashes = hashes(before, false), new_hashes = hashes(after, false);
+  std::vector<RectF>& parts = out.parts;
   auto add = [&](const RectF& r) {
     const RectF px = whole_pixels(r, window);
     if (!empty(px)) parts.push_back(px);
   };
-  auto missing = [](const DisplayList& l, const std::vector<uint64_t>& other) {
-    std::vector<const DisplayItem*> out;
+  auto missing = [&](const DisplayList& l, const std::vector<uint64_t>& other, bool groups) {
+    std::vector<const DisplayItem*> found;
     for (const DisplayItem& i : l.items) {
-      if (i.kind == DisplayItem::Kind::BeginGroup || i.kind == DisplayItem::Kind::EndGroup) continue;
-      if (!std::binary_search(other.begin(), other.end(), i.hash)) out.push_back(&i);
+      if ((i.kind == DisplayItem::Kind::BeginGroup) != groups || i.kind == DisplayItem::Kind::EndGroup) continue;
+      if (!std::binary_search(other.begin(), other.end(), i.hash)) found.push_back(&i);
     }
-    return out;
+    return found;
   };
-  std::vector<const DisplayItem*> gone = missing(before, new_hashes), come = missing(after, old_hashes);
+  std::vector<const DisplayItem*> gone = missing(before, new_hashes, false), come = missing(after, old_hashes, false);
   // A picture painted again in the same place (a countdown's next second,
-  // an answer's next words) damages only where its drawing changed.
+  // an answer's next words) damages only where its drawing changed; a
+  // clip in it that scrolled by whole pixels moves them.
   for (const DisplayItem*& now : come) {
     if (now->kind != DisplayItem::Kind::Picture) continue;
     auto was = std::find_if(gone.begin(), gone.end(), [&](const DisplayItem* g) {
       return g && g->kind == DisplayItem::Kind::Picture && g->place == now->place;
     });
     if (was == gone.end()) continue;
-    auto changed = picture_difference_parts(*(*was)->picture, *now->picture);
-    if (!changed) continue;
-    for (const RectF& part : *changed)
-      if (part.w > 0 && part.h > 0)
-        add(intersect_rect(transformed_bounds(part, now->transform).inflated(2), now->bounds));
+    auto change = picture_change(*(*was)->picture, *now->picture);
+    if (!change) continue;
+    const Matrix& m = now->transform;
+    bool moved = false;
+    if (allow_moves && change->move && upright(m)) {
+      const float rows = change->move->dy * m.m22;
+      const int dy = static_cast<int>(std::lround(rows));
+      const RectF area = intersect_rect(intersect_rect(transformed_bounds(change->move->area, m), window),
+                                        intersect_rect(now->bounds, (*was)->bounds));
+      // Only whole pixels move; those the clip's edge cuts are drawn.
+      const float x0 = std::ceil(area.x), y0 = std::ceil(area.y);
+      const float x1 = std::floor(area.right()), y1 = std::floor(area.bottom());
+      const RectF px = x1 > x0 && y1 > y0 ? RectF{x0, y0, x1 - x0, y1 - y0} : RectF{};
+      if (dy != 0 && std::fabs(rows - static_cast<float>(dy)) < 1e-3f && px.h > static_cast<float>(std::abs(dy)) &&
+          moves_cleanly(after, static_cast<size_t>(now - after.items.data()), px) &&
+          moves_cleanly(before, static_cast<size_t>(*was - before.items.data()), px)) {
+        out.moves.push_back({px, dy});
+        // The rows the move uncovers, and the cut edges.
+        add(dy < 0 ? RectF{px.x, px.bottom() + static_cast<float>(dy), px.w, static_cast<float>(-dy)}
+                   : RectF{px.x, px.y, px.w, static_cast<float>(dy)});
+        const RectF edge = whole_pixels(area, window);
+        add({edge.x, edge.y, edge.w, px.y - edge.y});
+        add({edge.x, px.bottom(), edge.w, edge.bottom() - px.bottom()});
+        add({edge.x, px.y, px.x - edge.x, px.h});
+        add({px.right(), px.y, edge.right() - px.right(), px.h});
+        moved = true;
+      }
+    }
+    for (const RectF& part : moved ? change->moved_parts : change->parts)
+      if (part.w > 0 && part.h > 0) add(intersect_rect(transformed_bounds(part, m).inflated(2), now->bounds));
+    // The surface the replay clips to grew or shrank at its bottom.
+    if (auto band = bottom_moved(Geometry::rectangle((*was)->picture_clip), Geometry::rectangle(now->picture_clip), m,
+                                 0, union_rect(now->bounds, (*was)->bounds)))
+      add(*band);
+    else
+      add(union_rect(now->bounds, (*was)->bounds));
     *was = nullptr;
     now = nullptr;
+  }
+  // A shape that only moved its bottom edge (a card whose height springs),
+  // or lies under clips that only did, damages the band it moved through.
+  {
+    std::unordered_multimap<uint64_t, const DisplayItem**> by_stem;
+    for (const DisplayItem*& g : gone)
+      if (g && g->kind != DisplayItem::Kind::Picture) by_stem.emplace(g->stem, &g);
+    for (const DisplayItem*& now : come) {
+      if (!now || now->kind == DisplayItem::Kind::Picture) continue;
+      auto [lo, hi] = by_stem.equal_range(now->stem);
+      for (auto it = lo; it != hi; ++it) {
+        const DisplayItem*& was = *it->second;
+        if (!was) continue;
+        if (auto band = bottom_moved(was->geometry, now->geometry, now->transform, now->spread,
+                                     union_rect(now->bounds, was->bounds)))
+          add(*band);
+        else if (was->geometry.kind == now->geometry.kind && Hasher{}.geometry(was->geometry).h ==
+                                                                 Hasher{}.geometry(now->geometry).h)
+          ;  // only the clips around changed: their bands are below
+        else
+          add(union_rect(now->bounds, was->bounds));
+        was = now = nullptr;
+        break;
+      }
+    }
   }
   for (const auto* list : {&gone, &come})
     for (const DisplayItem* i : *list)
       if (i) add(i->bounds);
-  return join_parts(std::move(parts));
+  // Clips that only moved their bottom edge: the band between, where what
+  // they hold shows more or less.
+  {
+    std::vector<uint64_t> old_groups = hashes(before, true), new_groups = hashes(after, true);
+    std::vector<const DisplayItem*> gone_groups = missing(before, new_groups, true);
+    std::unordered_multimap<uint64_t, const DisplayItem**> by_stem;
+    for (const DisplayItem*& g : gone_groups) by_stem.emplace(g->stem, &g);
+    for (const DisplayItem* now : missing(after, old_groups, true)) {
+      auto [lo, hi] = by_stem.equal_range(now->stem);
+      for (auto it = lo; it != hi; ++it) {
+        const DisplayItem*& was = *it->second;
+        if (!was) continue;
+        const RectF across = union_rect(now->bounds, was->bounds);
+        if (was->clipped != now->clipped) add(across);
+        else if (now->clipped) {
+          if (auto band = bottom_moved(was->geometry, now->geometry, now->transform, 0, across)) add(*band);
+          else if (Hasher{}.geometry(was->geometry).h != Hasher{}.geometry(now->geometry).h) add(across);
+        }
+        was = nullptr;
+        break;
+      }
+    }
+  }
+  out.parts = join_parts(std::move(out.parts));
+  return out;
+}
+
+std::vector<RectF> display_damage_parts(const DisplayList& before, const DisplayList& after) {
+  return display_changes(before, after, false).parts;
 }
 
 RectF bounding_rect(const std::vector<RectF>& parts) {

@@ -41,6 +41,11 @@ struct DisplayItem {
   float fade = 1;
   float solid_alpha = 1;  // a solid brush's alpha before the fade
   uint64_t place = 0;    // items: the hash without what a picture draws (the same sprite in the same place)
+  // Items and groups: the hash without the heights of the clips around (and
+  // of an item's own rectangle): equal for what only grew or shrank at its
+  // bottom edge, or lies under a clip that did. A group's `hash` is its own
+  // clip, opacity and place with those around it.
+  uint64_t stem = 0;
   uint32_t group_end = 0;  // BeginGroup: the index of its EndGroup
 };
 
@@ -67,6 +72,22 @@ DisplayItem unfaded(const DisplayItem& item);
 // A change of window size damages everything.
 inline constexpr size_t kDamageParts = 4;
 std::vector<RectF> display_damage_parts(const DisplayList& before, const DisplayList& after);
+
+// Pixels of the last frame that the next shows moved: inside `area`
+// (window pixels), each pixel takes the one `dy` rows above it (below for
+// a negative dy). The rows whose source lies outside `area` are damaged.
+struct PixelMove {
+  RectF area;
+  int dy = 0;
+};
+struct DisplayChanges {
+  std::vector<RectF> parts;
+  std::vector<PixelMove> moves;
+};
+// The damage, and with `moves` the kept pixels a frame may move instead of
+// drawing them again (a scrolled clip's lines over an even background):
+// after the moves, only `parts` differ.
+DisplayChanges display_changes(const DisplayList& before, const DisplayList& after, bool moves);
 // All of them in one rectangle; empty (w = 0) when nothing changed.
 RectF display_damage(const DisplayList& before, const DisplayList& after);
 RectF bounding_rect(const std::vector<RectF>& parts);

@@ -111,6 +111,11 @@ struct Picture::Op {
   std::shared_ptr<TextLayout> layout;
   std::shared_ptr<const TextDraft> draft;  // Text: what the layout was made of
   uint64_t around = 0;                     // the hash of the clips and layers around it
+  // The hash without the transform's vertical move and the clips' heights:
+  // equal for an operation that only scrolled, or whose clip only grew.
+  uint64_t stem = 0;
+  uint64_t around_stem = 0;  // the stem of the clips and layers around it
+  int32_t clip = -1;  // the index of the clip it lies in when that is the innermost clip or layer
   std::vector<uint8_t> pixels;
   uint32_t image_width = 0, image_height = 0;
   Matrix image_transform;
@@ -217,16 +222,17 @@ namespace {
 // last line before to the bottom of the longer one. Lines before the last
 // wrap the same whatever follows them, so they stay as drawn. None when `now`
 // is not `before` with more at its end.
-std::optional<RectF> grown_text(const Picture::Op& before, const Picture::Op& now) {
+std::optional<RectF> grown_text(const Picture::Op& before, const Picture::Op& now, float shift = 0) {
   using Kind = Picture::Op::Kind;
   if (before.kind != Kind::Text || now.kind != Kind::Text || !before.draft || !now.draft || !before.layout ||
       !now.layout)
     return std::nullopt;
   const TextDraft &was = *before.draft, &is = *now.draft;
-  const auto same = [](const Matrix& x, const Matrix& y) {
-    return x.m11 == y.m11 && x.m12 == y.m12 && x.m21 == y.m21 && x.m22 == y.m22 && x.dx == y.dx && x.dy == y.dy;
+  const auto same = [shift](const Matrix& x, const Matrix& y) {
+    return x.m11 == y.m11 && x.m12 == y.m12 && x.m21 == y.m21 && x.m22 == y.m22 && x.dx == y.dx &&
+           y.dy - x.dy == shift;
   };
-  if (!was.leading || was.format != is.format || !is.text.starts_with(was.text) || before.around != now.around ||
+  if (!was.leading || was.format != is.format || !is.text.starts_with(was.text) || before.around_stem != now.around_stem ||
       !same(before.transform, now.transform) || before.p0.x != now.p0.x || before.p0.y != now.p0.y ||
       before.blend != now.blend || Hasher{}.brush(before.brush).h != Hasher{}.brush(now.brush).h || is.marks.size() < was.marks.size() ||
       !std::equal(was.marks.begin(), was.marks.end(), is.marks.begin()))
@@ -256,7 +262,54 @@ std::optional<RectF> grown_text(const Picture::Op& before, const Picture::Op& no
 
 }  // namespace
 
-std::optional<std::vector<RectF>> picture_difference_parts(const Picture& a, const Picture& b) {
+bool same_down(const Geometry& g, const Matrix& m, const RectF& area) {
+  if ((g.kind != Geometry::Kind::Rect && g.kind != Geometry::Kind::RoundedRect) || m.m12 != 0 || m.m21 != 0 ||
+      !(m.m11 > 0) || !(m.m22 > 0))
+    return false;
+  const RectF r = mapped(g.rect, m);
+  const float ry = g.kind == Geometry::Kind::RoundedRect ? std::min(g.ry * m.m22, r.h / 2) : 0;
+  return area.y - 1 >= r.y + ry && area.bottom() + 1 <= r.bottom() - ry;
+}
+
+namespace {
+
+using Op = Picture::Op;
+
+// A rectangle moved down by `dy`.
+RectF shifted(RectF r, float dy) {
+  r.y += dy;
+  return r;
+}
+
+// Whether a plain fill or rim looks the same from row to row over the rows
+// of `area` (the picture's units), so moving pixels up or down inside the
+// area changes none of its own.
+bool op_same_down(const Op& op, const RectF& area) {
+  if ((op.kind != Op::Kind::Fill && (op.kind != Op::Kind::Stroke || op.style)) ||
+      op.brush.kind != Brush::Kind::Solid || op.blend != PrimitiveBlend::SourceOver)
+    return false;
+  return same_down(op.shape, op.transform, area);
+}
+
+// The rows two clips differ in when only their height changed (the band
+// between their bottoms, a pixel either side for antialiasing); both whole
+// otherwise.
+void clip_change(const Op& was, const Op& now, std::vector<RectF>& out) {
+  const RectF a = mapped(was.rect, was.transform), b = mapped(now.rect, now.transform);
+  const bool upright = was.transform.m12 == 0 && was.transform.m21 == 0 && now.transform.m12 == 0 &&
+                       now.transform.m21 == 0;
+  if (upright && a.x == b.x && a.w == b.w && a.y == b.y) {
+    const float y0 = std::min(a.bottom(), b.bottom()), y1 = std::max(a.bottom(), b.bottom());
+    if (y1 > y0) out.push_back(RectF{a.x, y0, a.w, y1 - y0}.inflated(1));
+    return;
+  }
+  out.push_back(a);
+  out.push_back(b);
+}
+
+}  // namespace
+
+std::optional<PictureChange> picture_change(const Picture& a, const Picture& b) {
   // The operations both draw, counted by hash.
   std::unordered_map<uint64_t, int> in_b;
   for (uint64_t h : b.op_hashes_) ++in_b[h];
@@ -264,45 +317,185 @@ std::optional<std::vector<RectF>> picture_difference_parts(const Picture& a, con
   for (uint64_t h : a.op_hashes_)
     if (auto it = in_b.find(h); it != in_b.end() && it->second > common[h]) ++common[h];
   // The operations of `p` not in the other, and the common ones in order.
-  auto sweep = [&](const Picture& p, std::vector<uint64_t>& order, std::vector<const Picture::Op*>& rest) {
+  auto sweep = [&](const Picture& p, std::vector<uint64_t>& order, std::vector<const Op*>& rest,
+                   std::vector<const Op*>& kept) {
     auto left = common;
     for (size_t i = 0; i < p.ops_.size(); ++i) {
       const uint64_t h = p.op_hashes_[i];
       if (auto it = left.find(h); it != left.end() && it->second > 0) {
         --it->second;
         order.push_back(h);
+        kept.push_back(p.ops_[i].get());
       } else {
         rest.push_back(p.ops_[i].get());
       }
     }
   };
   std::vector<uint64_t> order_a, order_b;
-  std::vector<const Picture::Op*> only_a, only_b;
-  sweep(a, order_a, only_a);
-  sweep(b, order_b, only_b);
+  std::vector<const Op*> only_a, only_b, kept_a, kept_b;
+  sweep(a, order_a, only_a, kept_a);
+  sweep(b, order_b, only_b, kept_b);
   if (order_a != order_b) return std::nullopt;
-  std::vector<RectF> changed;
-  // A text that grew (a streamed answer's paragraph) damages its new lines.
-  for (const Picture::Op*& now : only_b) {
-    for (const Picture::Op*& before : only_a) {
-      if (!before) continue;
-      if (auto grown = grown_text(*before, *now)) {
-        if (grown->w > 0 && grown->h > 0) changed.push_back(mapped(*grown, now->transform));
-        before = now = nullptr;
+
+  // Operations that only moved up or down, or whose clip only changed its
+  // height, paired in order.
+  struct Pair {
+    const Op* was;
+    const Op* now;
+    float shift;
+  };
+  std::vector<Pair> pairs;
+  {
+    std::unordered_multimap<uint64_t, size_t> by_stem;
+    for (size_t i = 0; i < only_a.size(); ++i) by_stem.emplace(only_a[i]->stem, i);
+    for (const Op*& now : only_b) {
+      auto [lo, hi] = by_stem.equal_range(now->stem);
+      for (auto it = lo; it != hi; ++it) {
+        const Op*& was = only_a[it->second];
+        if (!was) continue;
+        pairs.push_back({was, now, now->transform.dy - was->transform.dy});
+        was = now = nullptr;
         break;
       }
     }
   }
-  for (const auto* rest : {&only_a, &only_b}) {
-    for (const Picture::Op* op : *rest) {
-      if (!op) continue;
-      RectF r;
-      const Extent e = op_extent(*op, r);
-      if (e == Extent::Unknown) return std::nullopt;
-      if (e == Extent::Drawn) changed.push_back(mapped(r, op->transform));
+  // The lines of a scrolling clip all move by one whole distance; that
+  // clip's area can then be moved as pixels.
+  std::optional<PictureChange::Move> move;
+  int32_t clip_a = -1, clip_b = -1;
+  {
+    bool one = true;
+    float shift = 0;
+    for (const Pair& p : pairs) {
+      if (p.shift == 0) continue;
+      if (move ? p.now->clip != clip_b || p.was->clip != clip_a || p.shift != shift : false) {
+        one = false;
+        break;
+      }
+      if (!move) {
+        clip_a = p.was->clip, clip_b = p.now->clip, shift = p.shift;
+        move = PictureChange::Move{};
+      }
+    }
+    const bool clipped = clip_a >= 0 && clip_b >= 0 && static_cast<size_t>(clip_a) < a.ops_.size() &&
+                         static_cast<size_t>(clip_b) < b.ops_.size() &&
+                         a.ops_[static_cast<size_t>(clip_a)]->kind == Op::Kind::PushClip &&
+                         b.ops_[static_cast<size_t>(clip_b)]->kind == Op::Kind::PushClip &&
+                         a.ops_[static_cast<size_t>(clip_a)]->stem == b.ops_[static_cast<size_t>(clip_b)]->stem;
+    if (move && (!one || !clipped)) move.reset();
+    if (move) {
+      const Op& ca = *a.ops_[static_cast<size_t>(clip_a)];
+      const Op& cb = *b.ops_[static_cast<size_t>(clip_b)];
+      move->area = intersect_rect(mapped(ca.rect, ca.transform), mapped(cb.rect, cb.transform));
+      move->dy = shift;
+      if (!(move->area.w > 0) || !(move->area.h > std::fabs(shift)) || cb.transform.m12 != 0 ||
+          cb.transform.m21 != 0)
+        move.reset();
     }
   }
-  return changed;
+  const float dy = move ? move->dy : 0;
+  auto inside = [&](const Op& op) { return move && op.clip == clip_b; };
+
+  PictureChange out;
+  // Where an operation draws, in the picture's units, inside its clip (a
+  // text box far taller than the lines it shows); false when that cannot
+  // be told.
+  auto clipped = [](const Picture& p, const Op& op, RectF r) {
+    if (op.clip >= 0 && static_cast<size_t>(op.clip) < p.ops_.size()) {
+      const Op& clip = *p.ops_[static_cast<size_t>(op.clip)];
+      if (clip.kind == Op::Kind::PushClip) r = intersect_rect(r, mapped(clip.rect, clip.transform));
+    }
+    return r;
+  };
+  auto extent = [&](const Picture& p, const Op& op, std::optional<RectF>& r) {
+    RectF e;
+    const Extent k = op_extent(op, e);
+    if (k == Extent::Unknown) return false;
+    if (k != Extent::Drawn) return true;
+    r = clipped(p, op, mapped(e, op.transform));
+    if (!(r->w > 0) || !(r->h > 0)) r.reset();
+    return true;
+  };
+  auto both = [&](const RectF& r) {
+    out.parts.push_back(r);
+    out.moved_parts.push_back(r);
+  };
+  for (Pair& p : pairs) {
+    if (p.now->kind == Op::Kind::PushClip) {
+      clip_change(*p.was, *p.now, out.parts);
+      clip_change(*p.was, *p.now, out.moved_parts);
+    }
+    if (p.now->kind == Op::Kind::PushLayer) return std::nullopt;
+    std::optional<RectF> r0, r1;
+    if (!extent(a, *p.was, r0) || !extent(b, *p.now, r1)) return std::nullopt;
+    if (p.shift != 0) {
+      if (r0) out.parts.push_back(*r0);
+      if (r1) out.parts.push_back(*r1);
+    }
+    // Not moved with the clip's pixels while they move: drawn again where
+    // it was taken to and where it is.
+    if (move && (p.shift != dy || !inside(*p.now))) {
+      if (r0) out.moved_parts.push_back(shifted(*r0, dy)), out.moved_parts.push_back(*r0);
+      if (r1) out.moved_parts.push_back(*r1);
+    }
+  }
+  // A text that grew (a streamed answer's paragraph) damages its new lines,
+  // also while its clip scrolls.
+  for (const Op*& now : only_b) {
+    if (!now) continue;
+    for (const Op*& before : only_a) {
+      if (!before) continue;
+      if (auto grown = grown_text(*before, *now)) {
+        if (grown->w > 0 && grown->h > 0) both(clipped(b, *now, mapped(*grown, now->transform)));
+        before = now = nullptr;
+        break;
+      }
+      if (move && inside(*now)) {
+        if (auto grown = grown_text(*before, *now, dy)) {
+          if (grown->w > 0 && grown->h > 0) out.moved_parts.push_back(clipped(b, *now, mapped(*grown, now->transform)));
+          RectF e0, e1;
+          (void)op_extent(*before, e0), (void)op_extent(*now, e1);
+          out.parts.push_back(clipped(a, *before, mapped(e0, before->transform)));
+          out.parts.push_back(clipped(b, *now, mapped(e1, now->transform)));
+          before = now = nullptr;
+          break;
+        }
+      }
+    }
+  }
+  for (const auto* rest : {&only_a, &only_b}) {
+    for (const Op* op : *rest) {
+      if (!op) continue;
+      std::optional<RectF> r;
+      if (!extent(rest == &only_a ? a : b, *op, r)) return std::nullopt;
+      if (!r) continue;
+      out.parts.push_back(*r);
+      out.moved_parts.push_back(*r);
+      if (move && rest == &only_a) out.moved_parts.push_back(shifted(*r, dy));
+    }
+  }
+  if (move) {
+    // What stayed where it was but lies where pixels move is drawn again,
+    // unless it looks the same from row to row there.
+    for (const Op* op : kept_b) {
+      std::optional<RectF> r;
+      if (!extent(b, *op, r)) return std::nullopt;
+      if (!r || !overlaps(*r, move->area) || op_same_down(*op, move->area)) continue;
+      out.moved_parts.push_back(*r);
+      out.moved_parts.push_back(shifted(*r, dy));
+    }
+    // The rows the move uncovers.
+    const RectF& m = move->area;
+    out.moved_parts.push_back(dy < 0 ? RectF{m.x, m.bottom() + dy, m.w, -dy} : RectF{m.x, m.y, m.w, dy});
+    out.move = move;
+  }
+  return out;
+}
+
+std::optional<std::vector<RectF>> picture_difference_parts(const Picture& a, const Picture& b) {
+  auto change = picture_change(a, b);
+  if (!change) return std::nullopt;
+  return std::move(change->parts);
 }
 
 std::optional<RectF> picture_difference(const Picture& a, const Picture& b) {
@@ -406,14 +599,26 @@ void PictureRecorder::add(std::shared_ptr<Picture::Op> op) {
   // The operation's own hash starts from those of the clips and layers
   // around it: a change of a clip changes what it holds.
   op->around = around_.empty() ? Hasher{}.h : around_.back();
-  Hasher h{op->around};
-  h.u(static_cast<uint64_t>(op->kind)).matrix(op->transform).u(static_cast<uint64_t>(op->blend));
-  h.geometry(op->shape).point(op->p0).point(op->p1).brush(op->brush).f(op->width);
-  if (op->style) h.stroke(*op->style);
-  h.u(op->image_width).u(op->image_height).matrix(op->image_transform).rect(op->rect).f(op->opacity);
-  if (!op->pixels.empty()) h.bytes(op->pixels.data(), op->pixels.size());
-  h.rect(op->layer.content_bounds).f(op->layer.opacity);
-  if (op->layer.mask) h.geometry(*op->layer.mask);
+  op->clip = open_.empty() || open_.back() ? -1 : clips_.back();
+  auto hash = [&](uint64_t start, const Matrix& m, const RectF& rect) {
+    Hasher h{start};
+    h.u(static_cast<uint64_t>(op->kind)).matrix(m).u(static_cast<uint64_t>(op->blend));
+    h.geometry(op->shape).point(op->p0).point(op->p1).brush(op->brush).f(op->width);
+    if (op->style) h.stroke(*op->style);
+    h.u(op->image_width).u(op->image_height).matrix(op->image_transform).rect(rect).f(op->opacity);
+    if (!op->pixels.empty()) h.bytes(op->pixels.data(), op->pixels.size());
+    h.rect(op->layer.content_bounds).f(op->layer.opacity);
+    if (op->layer.mask) h.geometry(*op->layer.mask);
+    return h.h;
+  };
+  const Hasher h{hash(op->around, op->transform, op->rect)};
+  // A layer's stem keeps its whole transform: what it holds does not move as one.
+  Matrix still = op->transform;
+  if (op->kind != Picture::Op::Kind::PushLayer) still.dy = 0;
+  RectF rect = op->rect;
+  if (op->kind == Picture::Op::Kind::PushClip) rect.h = 0;
+  op->around_stem = around_stems_.empty() ? Hasher{}.h : around_stems_.back();
+  op->stem = hash(op->around_stem, still, rect);
   picture_->hash_ = Hasher{picture_->hash_}.u(h.h).h;
   picture_->op_hashes_.push_back(h.h);
   picture_->ops_.push_back(std::move(op));
@@ -438,6 +643,7 @@ void PictureRecorder::clear(const Rgba& colour) {
   // the colour.
   picture_->ops_.clear();
   picture_->op_hashes_.clear();
+  std::fill(clips_.begin(), clips_.end(), -1);  // the clips' operations went with the rest
   picture_->hash_ = 0;
   if (!(colour.a > 0)) return;
   const Matrix saved = transform_;
@@ -522,6 +728,8 @@ void PictureRecorder::push_clip(const RectF& r) {
   add(std::move(op));
   open_.push_back(false);
   around_.push_back(picture_->op_hashes_.back());
+  around_stems_.push_back(picture_->ops_.back()->stem);
+  clips_.push_back(static_cast<int32_t>(picture_->ops_.size() - 1));
 }
 
 void PictureRecorder::pop_clip() {
@@ -532,6 +740,8 @@ void PictureRecorder::pop_clip() {
   add(std::move(op));
   open_.pop_back();
   around_.pop_back();
+  around_stems_.pop_back();
+  clips_.pop_back();
 }
 
 void PictureRecorder::push_layer(const LayerParams& params) {
@@ -541,6 +751,8 @@ void PictureRecorder::push_layer(const LayerParams& params) {
   add(std::move(op));
   open_.push_back(true);
   around_.push_back(picture_->op_hashes_.back());
+  around_stems_.push_back(picture_->ops_.back()->stem);
+  clips_.push_back(-1);
 }
 
 void PictureRecorder::pop_layer() {
@@ -550,6 +762,8 @@ void PictureRecorder::pop_layer() {
   add(std::move(op));
   open_.pop_back();
   around_.pop_back();
+  around_stems_.pop_back();
+  clips_.pop_back();
 }
 
 }  // namespace velka

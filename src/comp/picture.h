@@ -14,6 +14,8 @@
 
 namespace velka {
 
+struct PictureChange;
+
 class Picture {
  public:
   // Draws every operation with `base` applied after the painter's own
@@ -37,6 +39,7 @@ class Picture {
   // same). None when that cannot be told: an operation of unknown extent
   // changed, or the ones both draw come in another order.
   friend std::optional<std::vector<RectF>> picture_difference_parts(const Picture& a, const Picture& b);
+  friend std::optional<PictureChange> picture_change(const Picture& a, const Picture& b);
 
  private:
   friend class PictureRecorder;
@@ -49,7 +52,29 @@ class Picture {
   mutable float reach_ = -1;  // none measured yet
 };
 
+// How a picture painted again differs from the one before, in its units.
+struct PictureChange {
+  std::vector<RectF> parts;  // where they draw differently
+  // A clip whose operations all moved up or down by one distance: its
+  // area can be moved as pixels by `dy`, after which only `moved_parts`
+  // (what did not move with it, and the rows it uncovered) need drawing.
+  struct Move {
+    RectF area;
+    float dy = 0;
+  };
+  std::optional<Move> move;
+  std::vector<RectF> moved_parts;
+};
+// None when the difference cannot be told (see picture_difference_parts).
+std::optional<PictureChange> picture_change(const Picture& a, const Picture& b);
+
 std::optional<RectF> picture_difference(const Picture& a, const Picture& b);
+
+// Whether a rectangle or rounded rectangle under an upright transform
+// looks the same from row to row over the rows of `area` (in the
+// transform's target units): they lie between its rounded corners, a pixel
+// clear of them, so each column is covered alike all the way down.
+bool same_down(const Geometry& g, const Matrix& m, const RectF& area);
 // The same, each changed operation's area on its own (in the picture's
 // units), so that changes far apart in one picture stay apart.
 std::optional<std::vector<RectF>> picture_difference_parts(const Picture& a, const Picture& b);
@@ -96,6 +121,8 @@ class PictureRecorder final : public Canvas {
   PrimitiveBlend blend_ = PrimitiveBlend::SourceOver;
   std::vector<bool> open_;  // clips (false) and layers (true) pushed and not popped
   std::vector<uint64_t> around_;  // the hashes of the open clips and layers, outermost first
+  std::vector<uint64_t> around_stems_;  // their stems
+  std::vector<int32_t> clips_;  // their operations' indices (clips) or -1 (layers)
 };
 
 }  // namespace velka

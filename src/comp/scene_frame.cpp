@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstring>
 
 #include "comp/window_target.h"
 
@@ -10,8 +11,14 @@ namespace velka {
 RectF SceneFrames::prepare(IslandScene& scene, float width, float height) {
   scene.compositor->tick();
   next_ = build_display_list(*scene.root, width, height);
-  if (!have_last_) parts_ = width > 0 && height > 0 ? std::vector<RectF>{{0, 0, width, height}} : std::vector<RectF>{};
-  else parts_ = display_damage_parts(last_, next_);
+  moves_.clear();
+  if (!have_last_) {
+    parts_ = width > 0 && height > 0 ? std::vector<RectF>{{0, 0, width, height}} : std::vector<RectF>{};
+  } else {
+    DisplayChanges changes = display_changes(last_, next_, allow_moves_);
+    parts_ = std::move(changes.parts);
+    moves_ = std::move(changes.moves);
+  }
   return bounding_rect(parts_);
 }
 
@@ -35,6 +42,23 @@ void SceneFrames::drawn() {
   last_ = std::move(next_);
   next_ = {};
   have_last_ = true;
+}
+
+void move_pixels(const std::vector<PixelMove>& moves, uint32_t* pixels, size_t stride, size_t rows, Point origin) {
+  for (const PixelMove& m : moves) {
+    const auto x0 = static_cast<long>(m.area.x - origin.x), y0 = static_cast<long>(m.area.y - origin.y);
+    const long x1 = std::min(x0 + static_cast<long>(m.area.w), static_cast<long>(stride));
+    const long y1 = std::min(y0 + static_cast<long>(m.area.h), static_cast<long>(rows));
+    if (x0 < 0 || y0 < 0 || x1 <= x0 || y1 <= y0) continue;
+    const auto n = static_cast<size_t>(x1 - x0) * sizeof(uint32_t);
+    auto row = [&](long y) { return pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x0); };
+    // Rows are taken before they are written over: upwards from the top
+    // when the pixels move up, from the bottom when they move down.
+    if (m.dy < 0)
+      for (long y = y0; y - m.dy < y1; ++y) std::memmove(row(y), row(y - m.dy), n);
+    else
+      for (long y = y1 - 1; y - m.dy >= y0; --y) std::memmove(row(y), row(y - m.dy), n);
+  }
 }
 
 RectF choose_surface(const RectF& current, const RectF& drawn, float width, float height) {

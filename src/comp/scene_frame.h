@@ -28,6 +28,11 @@ class SceneFrames {
   // The parts of the prepared frame that changed, apart where they lie
   // apart; together they are what prepare returned.
   const std::vector<RectF>& damage_parts() const { return parts_; }
+  // A target that keeps its pixels from frame to frame and can move them
+  // asks for moves: the prepared frame then draws only what the moves do
+  // not bring (`moves()`, to be made before drawing).
+  void allow_moves(bool on) { allow_moves_ = on; }
+  const std::vector<PixelMove>& moves() const { return moves_; }
   // What drawing `area` of the prepared frame takes: the changed parts
   // inside it when it lies within what changed, else all of it.
   std::vector<RectF> parts_within(const RectF& area) const;
@@ -44,8 +49,14 @@ class SceneFrames {
  private:
   DisplayList last_, next_;
   std::vector<RectF> parts_;
+  std::vector<PixelMove> moves_;
   bool have_last_ = false;
+  bool allow_moves_ = false;
 };
+
+// Makes the moves in a buffer of 32-bit pixels (`stride` pixels a row,
+// `rows` rows) whose pixel (0, 0) is the window's pixel `origin`.
+void move_pixels(const std::vector<PixelMove>& moves, uint32_t* pixels, size_t stride, size_t rows, Point origin);
 
 // The part of a window of width x height pixels that is presented: whole
 // cells of kSurfaceCell pixels around what the frame draws, so that a

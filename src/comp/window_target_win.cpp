@@ -35,6 +35,7 @@ class LayeredWindowTarget final : public WindowTarget {
   LayeredWindowTarget(HWND window, std::shared_ptr<Gfx> gfx, ComPtr<ID2D1DeviceContext> dc)
       : window_(window), gfx_(std::move(gfx)), dc_(std::move(dc)), generation_(gfx_->device_generation) {
     rasterizer_.emplace(*gfx_, dc_.Get(), &layers_);
+    frames_.allow_moves(true);
   }
   ~LayeredWindowTarget() override {
     release_dib();
@@ -141,6 +142,13 @@ class LayeredWindowTarget final : public WindowTarget {
 
     const Point origin{surface.x, surface.y};
     RECT dirty{};
+    // Pixels the window already shows that this frame shows moved (an
+    // answer's lines scrolling up) are moved here, not drawn again.
+    RectF moved_area{};
+    if (same && !frames_.moves().empty()) {
+      move_pixels(frames_.moves(), static_cast<uint32_t*>(bits_), width_, height_, origin);
+      for (const PixelMove& m : frames_.moves()) moved_area = union_rect(moved_area, intersect_rect(m.area, surface));
+    }
     if (draw) {
       // The changed rectangle in the surface's pixels.
       const auto x0 = static_cast<uint32_t>(damage.x - origin.x), y0 = static_cast<uint32_t>(damage.y - origin.y);
@@ -159,6 +167,11 @@ class LayeredWindowTarget final : public WindowTarget {
         return drawn;
       }
       GdiFlush();
+    }
+    if (moved_area.w > 0 && moved_area.h > 0) {
+      const RectF all = draw ? union_rect(damage, moved_area) : moved_area;
+      dirty = {static_cast<LONG>(all.x - origin.x), static_cast<LONG>(all.y - origin.y),
+               static_cast<LONG>(all.right() - origin.x), static_cast<LONG>(all.bottom() - origin.y)};
     }
 
     // Moved, resized and drawn in one call, so the screen never shows the

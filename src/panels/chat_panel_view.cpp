@@ -258,10 +258,19 @@ Painted paint_chat_panel(Canvas& c, const App& app, float W, float H) {
   const float top = e + 44 + 20;
   const float over = std::max(parts.hist + parts.ans + 30 - (H - top - 10), 0.0f);
   const float scroll = std::isfinite(app.chat_scroll) ? std::max(app.chat_scroll, 0.0f) : 0.0f;
-  float y = top + std::min(scroll, over) - over;
-  const float footer_y = app.chat_streaming ? H - 32 : std::min(y + parts.hist + parts.ans + 4, H - 32);
+  float shift = std::min(scroll, over) - over;
+  // While the answer streams it moves up by whole pixels, so the window can
+  // move the lines it already shows instead of drawing them again; at rest
+  // it sits exactly where it belongs.
+  if (app.chat_streaming && app.scale > 0) shift = std::round(shift * app.scale) / app.scale;
+  const float footer_y = app.chat_streaming ? H - 32 : std::min(top + shift + parts.hist + parts.ans + 4, H - 32);
   const float bottom = std::max(top, std::min(footer_y - kFooterGap, H - 6));
   c.push_clip({0, top, W, bottom - top});
+  // The conversation is drawn in its own units, moved into place by the
+  // transform alone: a scroll changes where it goes, not what it draws.
+  const Matrix around = c.transform();
+  c.set_transform(Matrix::translation(0, top + shift) * around);
+  float y = 0;
   if (parts.history) c.draw_text_layout({26, y}, *parts.history->layout, kGrey);
   y += parts.hist;
   const Rgba answer_colour = app.chat_error ? kErrorText : kLight;
@@ -269,14 +278,18 @@ Painted paint_chat_panel(Canvas& c, const App& app, float W, float H) {
     // A long answer scrolls far past the clip: blocks well outside it draw
     // nothing anyone sees (and would offer no link), so they are skipped
     // and a refresh costs the blocks in view, not the whole answer.
-    const bool out_of_view = y + block.height < top - kPaintMargin || y > H + kPaintMargin;
+    const float at = top + shift + y;
+    const bool out_of_view = at + block.height < top - kPaintMargin || at > H + kPaintMargin;
     if (!out_of_view) {
-      for (LinkHit& link : paint_markdown_block(c, block, y, answer_colour))
+      for (LinkHit& link : paint_markdown_block(c, block, y, answer_colour)) {
+        link.rect.y += top + shift;
         if (link.rect.y >= top - 4 && link.rect.y + link.rect.h <= bottom + 1)
           out.push_back({link.rect, PanelAction::with_text(K::OpenLink, std::move(link.url))});
+      }
     }
     y += block.height + block.gap;
   }
+  c.set_transform(around);
   c.pop_clip();
 
   // The footer: Stop while answering, else Copy and New chat.

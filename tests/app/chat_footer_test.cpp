@@ -16,9 +16,11 @@ namespace {
 
 using test::Screen;
 
+// Where a text's ink lies in the panel, its transform applied.
 RectF ink_of(const DrawOp& op) {
-  return {op.text_box.x + op.text_metrics.left, op.text_box.y + op.text_metrics.top, op.text_metrics.width,
-          op.text_metrics.height};
+  return transformed_bounds({op.text_box.x + op.text_metrics.left, op.text_box.y + op.text_metrics.top,
+                             op.text_metrics.width, op.text_metrics.height},
+                            op.transform);
 }
 
 bool overlap(const RectF& a, const RectF& b) {

@@ -26,6 +26,7 @@ struct Painted {
   float clip = 200;
   bool swap = false;  // the time drawn before the label
   bool layer = false;  // the answer inside a layer
+  float scroll = 0;  // how far the answer moved up in its clip
 };
 
 std::shared_ptr<const Picture> paint(const Painted& p) {
@@ -47,7 +48,10 @@ std::shared_ptr<const Picture> paint(const Painted& p) {
     l.opacity = 0.5f;
     rec.push_layer(l);
   }
+  rec.set_transform(Matrix::translation(0, -p.scroll));
   box(p.answer, {20, 60, 100, 10});  // 20 characters a line
+  box("Sources", {20, 110, 100, 10});
+  rec.set_transform(Matrix::identity());
   if (p.layer) rec.pop_layer();
   rec.pop_clip();
   return rec.finish();
@@ -68,7 +72,8 @@ TEST(PictureDifference, OnlyWhatChangedIsDamaged) {
        [](Painted& p) { p.answer = "The moon pulls the sea. It rises on the near side."; }, RectF{20, 72.5f, 105, 25}},
       {"an answer that changed its start", [](Painted& p) { p.answer = "A moon pulls the sea."; },
        RectF{20, 60, 100, 25}},
-      {"the clip round the answer", [](Painted& p) { p.clip = 100; }, RectF{20, 60, 100, 25}},
+      // The answer lies inside both: only the rows between their bottoms.
+      {"the clip round the answer", [](Painted& p) { p.clip = 100; }, RectF{-1, 159, 302, 102}},
       {"the same drawing in another order", [](Painted& p) { p.swap = true; }, std::nullopt},
       {"a layer's content", [](Painted& p) { p.layer = true, p.answer += " More"; }, std::nullopt},
   };
@@ -84,6 +89,40 @@ TEST(PictureDifference, OnlyWhatChangedIsDamaged) {
     EXPECT_NEAR(d->y, c.damage->y, 0.01f) << c.what;
     EXPECT_NEAR(d->w, c.damage->w, 0.01f) << c.what;
     EXPECT_NEAR(d->h, c.damage->h, 0.01f) << c.what;
+  }
+}
+
+// The answer's lines moved up in their clip as one: the clip's pixels can
+// be moved, and only the rows the move uncovers and the new words drawn.
+TEST(PictureDifference, AClipWhoseLinesAllMovedIsMovedAsPixels) {
+  struct Case {
+    const char* what;
+    std::function<void(Painted&)> change;
+    float dy;  // 0: no move
+    RectF damage;  // once moved
+  } cases[] = {
+      {"a line up", [](Painted& p) { p.scroll = 12.5f; }, -12.5f, RectF{0, 247.5f, 300, 12.5f}},
+      // Its third line comes in at 85 - 12.5: drawn, with the rows uncovered.
+      {"a line up as the answer grows",
+       [](Painted& p) { p.scroll = 12.5f, p.answer = "The moon pulls the sea. It rises on the near side."; }, -12.5f,
+       RectF{0, 60, 300, 200}},
+      {"its words changed where it stands", [](Painted& p) { p.answer = "A moon pulls the sea."; }, 0, {}},
+  };
+  const auto before = paint(Painted{});
+  for (const Case& c : cases) {
+    Painted p;
+    c.change(p);
+    const auto change = picture_change(*before, *paint(p));
+    ASSERT_TRUE(change.has_value()) << c.what;
+    ASSERT_EQ(change->move.has_value(), c.dy != 0) << c.what;
+    if (!change->move) continue;
+    EXPECT_EQ(change->move->dy, c.dy) << c.what;
+    EXPECT_EQ(change->move->area.y, 60) << c.what;
+    EXPECT_EQ(change->move->area.h, 200) << c.what;
+    RectF moved{};
+    for (const RectF& r : change->moved_parts) moved = union_rect(moved, r);
+    EXPECT_NEAR(moved.y, c.damage.y, 0.01f) << c.what;
+    EXPECT_NEAR(moved.bottom(), c.damage.bottom(), 0.01f) << c.what;
   }
 }
 

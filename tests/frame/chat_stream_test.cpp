@@ -114,3 +114,97 @@ TEST(ChatStream, TheFrameShowsWhatTheWholeAnswerAtOnceShows) {
 
 }  // namespace
 }  // namespace velka
+
+namespace velka {
+namespace {
+
+// The island open on quick chat at the top of the screen as the bench and a
+// user see it: the recording host's timers fire at their times, and each
+// frame is prepared as the layered window prepares it, moving the pixels it
+// keeps where it can.
+struct LiveChat : test::Island {
+  LiveChat() {
+    frames.allow_moves(true);
+    auto made = comp_init(std::make_shared<FixedTypesetter>(), 1.0f);
+    EXPECT_TRUE(made.has_value());
+    app.scene = std::move(*made);
+    app.scene->compositor->set_clock(
+        [h = host.get()] { return std::chrono::duration<double>(h->mono.time_since_epoch()).count(); });
+    app.scene->compositor->set_change_hook([h = host.get(), c = app.scene->compositor.get()] {
+      h->arm_timer(kFrameTimer, comp_change_delay_ms(*c));
+    });
+    take_work_area(app, {0, 0, 1920, 1079, 1.0f});
+    app.dock = Dock::edge(Dock::Kind::Top, 0.5f);
+    refresh_island(app);
+    live(3);
+    app.mode = IslandMode::Chat;
+    app.input_mode = InputMode::QuickChat;
+    app.chat_turn = 1;
+    app.chat_streaming = true;
+    app.chat_history = {{"How do tides work?", ""}};
+    refresh_island(app);
+    live(1);
+  }
+  struct Frame {
+    std::vector<RectF> parts;
+    std::vector<PixelMove> moves;
+    float rows() const {
+      float n = 0;
+      for (const RectF& p : parts) n += p.h;
+      return n;
+    }
+  };
+  test::FrameCount live(double seconds) {
+    return test::run_island_timers(app, *host, seconds, [this] {
+      const RectF area = frames.prepare(*app.scene, 1920, 1079);
+      drawn.push_back({frames.damage_parts(), frames.moves()});
+      canvas.reset();
+      frames.draw(canvas, area);
+      return area;
+    });
+  }
+  // A piece of the answer, as the service sends 40 a second; the frames
+  // drawn until the next.
+  std::vector<Frame> piece() {
+    const std::string text =
+        "The moon's pull raises the sea on the side that faces it, part " + std::to_string(++pieces) + ". ";
+    (void)apply_ui_event(app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Delta, 1, text}}});
+    drawn.clear();
+    live(0.025);
+    return drawn;
+  }
+  SceneFrames frames;
+  RecordingCanvas canvas;
+  std::vector<Frame> drawn;
+  int pieces = 0;
+};
+
+TEST(ChatStream, AStreamedAnswerDamagesOnlyWhatChanged) {
+  LiveChat s;
+  // The panel grows a line or two with each piece and its height springs:
+  // each frame draws the band its bottom edge moved through and the new
+  // lines coming into view, never the answer above them.
+  float most = 0;
+  for (int i = 0; i < 50; ++i)
+    for (const LiveChat::Frame& f : s.piece()) most = std::max(most, f.rows());
+  EXPECT_LT(most, 130) << "rows damaged in the worst frame while the panel grows";
+  // At its full height the answer scrolls to its end with each piece: the
+  // lines already shown move up by whole pixels, and only the rows they
+  // uncover (with the new lines) and the panel's springing edge are drawn.
+  for (int i = 0; i < 30; ++i) (void)s.piece();
+  int scrolled = 0;
+  for (int i = 0; i < 20; ++i) {
+    for (const LiveChat::Frame& f : s.piece()) {
+      EXPECT_LT(f.rows(), 130) << "piece " << s.pieces;
+      if (f.moves.empty()) continue;
+      ++scrolled;
+      ASSERT_EQ(f.moves.size(), 1u);
+      EXPECT_LT(f.moves[0].dy, 0) << "up";
+      EXPECT_GT(f.moves[0].area.h, 800) << "the conversation's clip";
+    }
+  }
+  EXPECT_GE(scrolled, 10) << "a piece that adds lines scrolls by moving pixels";
+}
+
+}  // namespace
+}  // namespace velka

@@ -247,7 +247,8 @@ TEST(ChatPanel, ALongAnswerPaintsTheBlocksInView) {
     for (const DrawOp* op : c.ops_of(DrawOp::Kind::DrawText)) {
       if (!op->text.starts_with("Paragraph ")) continue;
       drawn.push_back(std::stoi(op->text.substr(10)));
-      boxes.push_back({op->text_box.x, op->text_box.y, op->text_box.w, op->text_metrics.height});
+      const Point at = op->transform.apply({op->text_box.x, op->text_box.y});
+      boxes.push_back({at.x, at.y, op->text_box.w, op->text_metrics.height});
     }
     SCOPED_TRACE(::testing::Message() << "scrolled by " << scroll);
     ASSERT_FALSE(drawn.empty());

@@ -1,0 +1,160 @@
+// A clip whose lines scrolled by whole pixels, put together by moving the
+// pixels of the frame before and drawing only what the move does not bring,
+// against the same frame drawn whole through Direct2D (under Wine in the
+// suite): the text DirectWrite draws must come out the same either way.
+
+#include <gtest/gtest.h>
+
+#include <cstring>
+#include <string>
+
+#include "comp/picture.h"
+#include "comp/raster_win.h"
+#include "comp/scene_frame.h"
+#include "comp/window_target_win.h"
+#include "gfx/d2d_canvas_win.h"
+
+namespace velka {
+namespace {
+
+constexpr uint32_t kSide = 320;
+
+struct Case {
+  const char* what;
+  float scale;       // pixels per unit
+  float step;        // units the lines move up by
+  bool plain;        // the card under the lines is one colour
+  bool moves;        // whether the frame moves pixels
+};
+
+class MovedPixels : public testing::TestWithParam<Case> {
+ protected:
+  void SetUp() override {
+    auto g = create_gfx();
+    ASSERT_TRUE(g.has_value()) << g.error().text();
+    gfx = std::make_shared<Gfx>(std::move(*g));
+    auto d = create_device_context(*gfx);
+    ASSERT_TRUE(d.has_value()) << d.error().text();
+    dc = std::move(*d);
+    dc->SetDpi(96, 96);
+    text = comp_scene_typesetter(gfx);
+    auto made = comp_init(text, 1.0f);
+    ASSERT_TRUE(made.has_value()) << made.error().message;
+    scene = std::move(*made);
+    Compositor& comp = *scene.compositor;
+    const Case& c = GetParam();
+    auto card = comp.create_sprite_visual();
+    if (c.plain) {
+      card->brush = comp.create_color_brush(Rgba{0.1f, 0.1f, 0.12f, 1});
+    } else {
+      auto shade = comp.create_linear_gradient_brush();
+      shade->stops = {{0, Rgba{0.1f, 0.1f, 0.3f, 1}}, {1, Rgba{0.3f, 0.1f, 0.1f, 1}}};
+      card->brush = shade;
+    }
+    card->set_size({300, 300});
+    card->set_offset({10, 10, 0});
+    (void)scene.root->children().insert_at_top(card);
+    const auto px = static_cast<uint32_t>(260 * c.scale);
+    surface = comp.create_drawing_surface(px, px);
+    auto sprite = comp.create_sprite_visual();
+    sprite->brush = comp.create_surface_brush(surface);
+    sprite->set_size({static_cast<float>(px), static_cast<float>(px)});
+    sprite->set_offset({20, 20, 0});
+    (void)scene.root->children().insert_at_top(sprite);
+    frames.allow_moves(true);
+  }
+
+  // The answer's lines, the first `lines` of them, scrolled up by `up` units
+  // inside a clip, with a still title above it.
+  void paint(int lines, float up) {
+    const float k = GetParam().scale;
+    PictureRecorder rec(*text);
+    const TextStyle style = text_style(13);
+    auto title = rec.make_text_layout("Steady tides", style, TextAlign::Leading, 200, 20, false);
+    ASSERT_TRUE(title.has_value());
+    rec.draw_text_layout({10, 4}, **title, Rgba{0.6f, 0.6f, 0.6f, 1});
+    rec.push_clip({0, 30, 260, 160});
+    rec.set_transform(Matrix::translation(0, 40 - up));
+    for (int i = 0; i < lines; ++i) {
+      auto l = rec.make_text_layout("Line " + std::to_string(i) + ": the moon's pull raises the sea", style,
+                                    TextAlign::Leading, 240, 19, true);
+      ASSERT_TRUE(l.has_value());
+      rec.draw_text_layout({10, 19.0f * static_cast<float>(i)}, **l, Rgba{0.95f, 0.95f, 0.95f, 1});
+    }
+    rec.set_transform(Matrix::identity());
+    rec.pop_clip();
+    surface->set_picture(rec.finish(), k);
+  }
+
+  // Draws `parts` of the prepared frame through the device into `pixels`.
+  void draw(const std::vector<RectF>& parts, std::vector<uint32_t>& pixels) {
+    if (!bitmaps.target()) {
+      auto made = bitmaps.make(dc.Get(), kSide, kSide);
+      ASSERT_TRUE(made) << made.error().text();
+    }
+    dc->SetTarget(bitmaps.target());
+    dc->BeginDraw();
+    {
+      D2dCanvas canvas(*gfx, dc.Get(), &layers);
+      frames.draw(canvas, bounding_rect(parts));
+    }
+    ASSERT_HRESULT_SUCCEEDED(dc->EndDraw());
+    dc->SetTarget(nullptr);
+    auto read = bitmaps.read({0, 0, kSide, kSide}, [&](const uint8_t* bits, uint32_t pitch) {
+      for (const RectF& p : parts)
+        for (auto y = static_cast<uint32_t>(p.y); y < static_cast<uint32_t>(p.bottom()); ++y)
+          std::memcpy(&pixels[size_t{y} * kSide + static_cast<uint32_t>(p.x)],
+                      bits + size_t{y} * pitch + static_cast<size_t>(p.x) * 4, static_cast<size_t>(p.w) * 4);
+    });
+    ASSERT_TRUE(read) << read.error().text();
+  }
+
+  std::shared_ptr<Gfx> gfx;
+  ComPtr<ID2D1DeviceContext> dc;
+  std::shared_ptr<Typesetter> text;
+  D2dLayerTargets layers;
+  ReadableTarget bitmaps;
+  std::shared_ptr<DrawingSurface> surface;
+  IslandScene scene;
+  SceneFrames frames;
+};
+
+TEST_P(MovedPixels, AFrameOfMovedPixelsIsTheFrameDrawnWhole) {
+  const Case& c = GetParam();
+  const float s = static_cast<float>(kSide);
+  std::vector<uint32_t> kept(size_t{kSide} * kSide, 0), whole(size_t{kSide} * kSide, 0);
+  // The frame before, drawn whole.
+  ASSERT_NO_FATAL_FAILURE(paint(8, 0));
+  ASSERT_NO_FATAL_FAILURE(draw({frames.prepare(scene, s, s)}, kept));
+  // The next: a line more, and the lines moved up by one step.
+  ASSERT_NO_FATAL_FAILURE(paint(9, c.step));
+  (void)frames.prepare(scene, s, s);
+  const std::vector<PixelMove> moves = frames.moves();
+  EXPECT_EQ(!moves.empty(), c.moves) << c.what;
+  double drawn = 0;
+  for (const RectF& p : frames.damage_parts()) drawn += p.w * p.h;
+  if (c.moves) {
+    EXPECT_LT(drawn, 0.25 * 160 * 260 * c.scale * c.scale) << c.what << ": the uncovered rows, not the clip";
+  }
+  move_pixels(moves, kept.data(), kSide, kSide, {});
+  ASSERT_NO_FATAL_FAILURE(draw(frames.damage_parts(), kept));
+  // The same frame drawn whole.
+  frames.invalidate();
+  ASSERT_NO_FATAL_FAILURE(draw({frames.prepare(scene, s, s)}, whole));
+  size_t differ = 0, lit = 0;
+  for (size_t i = 0; i < whole.size(); ++i) {
+    differ += kept[i] != whole[i];
+    lit += (whole[i] >> 24) != 0;
+  }
+  EXPECT_GT(lit, size_t{kSide} * kSide / 2) << c.what;
+  EXPECT_EQ(differ, 0u) << c.what;
+}
+
+INSTANTIATE_TEST_SUITE_P(Scrolls, MovedPixels,
+                         testing::Values(Case{"OverAPlainCard", 1, 19, true, true},
+                                         Case{"AtOnePointFivePixelsAUnit", 1.5f, 20, true, true},
+                                         Case{"OverAShadedCard", 1, 19, false, false}),
+                         [](const testing::TestParamInfo<Case>& info) { return std::string(info.param.what); });
+
+}  // namespace
+}  // namespace velka
