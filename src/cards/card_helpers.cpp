@@ -69,6 +69,13 @@ void round_line(Canvas& canvas, Point from, Point to, const Rgba& colour, float 
   canvas.draw_line(from, to, colour, width, &round_stroke());
 }
 
+void round_lines(Canvas& canvas, std::span<const Point> ends, const Rgba& colour, float width) {
+  if (ends.size() < 2) return;
+  Path path;
+  for (size_t i = 0; i + 1 < ends.size(); i += 2) path.begin(ends[i], false).line_to(ends[i + 1]).end(false);
+  canvas.draw_geometry(Geometry::from_path(std::move(path)), colour, width, &round_stroke());
+}
+
 void stroke_polyline(Canvas& canvas, std::span<const Point> points, const Rgba& colour, float width,
                      const StrokeStyle* style) {
   if (points.size() < 2) return;

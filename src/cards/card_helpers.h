@@ -59,6 +59,11 @@ constexpr TextStyle georgia_italic(float size) { return text_style(size, FontFam
 
 // A line with round caps.
 void round_line(Canvas& canvas, Point from, Point to, const Rgba& colour, float width);
+// Lines of one colour and width with round caps, from ends[2i] to
+// ends[2i + 1], stroked as one path of a figure each: a device that strokes
+// each call on its own (Wine's software Direct2D) pays per call, not per
+// line. Lines that cross are drawn once where they cross.
+void round_lines(Canvas& canvas, std::span<const Point> ends, const Rgba& colour, float width);
 // An open polyline through the points (nothing for fewer than two), round
 // unless another stroke style is given.
 void stroke_polyline(Canvas& canvas, std::span<const Point> points, const Rgba& colour, float width,

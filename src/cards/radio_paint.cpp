@@ -421,11 +421,15 @@ struct Radio {
     c.fill_rounded_rect({S.x - 1.5f, S.y - 1.5f, S.w + 3, std::max(S.h + 3, 0.0f)}, 5.5f, 5.5f, rgb8(11, 11, 11));
     c.push_layer({S, Geometry::rounded_rect(S, 4, 4), 1});
     c.fill_rounded_rect(S, 4, 4, rgb8(42, 33, 25));
-    // Bounded by the speaker's size, not by anything in the playlist.
+    // Bounded by the speaker's size, not by anything in the playlist. One
+    // path for each direction of the weave, so that where the two cross
+    // the cloth is as dark as two threads.
+    std::vector<Point> falling, rising;
     for (float tt = -shh; tt < 68; tt += 1.2f) {
-      round_line(c, {S.x + tt, sy}, {S.x + tt + shh, H - 16}, rgb8(74, 59, 44, 0.5f), 0.5f);
-      round_line(c, {S.x + tt, H - 16}, {S.x + tt + shh, sy}, rgb8(74, 59, 44, 0.5f), 0.5f);
+      falling.insert(falling.end(), {{S.x + tt, sy}, {S.x + tt + shh, H - 16}});
+      rising.insert(rising.end(), {{S.x + tt, H - 16}, {S.x + tt + shh, sy}});
     }
+    for (const auto* threads : {&falling, &rising}) round_lines(c, *threads, rgb8(74, 59, 44, 0.5f), 0.5f);
     const Point cone{W - 148, sy + 0.55f * shh};
     fill_radial_glow(c, cone, 30.6f, black(0.35f));
     c.draw_ellipse(cone, 24.48f, 24.48f, black(0.3f), 1.2f);

@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include "base/fnv.h"
+#include "cards/card_helpers.h"
 #include "cards/cassette.h"
 #include "cards/cover.h"
 #include "cards/draw_card.h"
@@ -89,6 +90,49 @@ TEST_F(CardsRender, RadioWindowsAreCutOutOfTheCabinet) {
   EXPECT_LT(px.at(16 + 300, 16 + 47).a, 230);
   EXPECT_LT(px.at(16 + 150, 16 + 138).a, 230);
   EXPECT_EQ(px.at(16 + 300, 16 + 5).a, 255);  // the cabinet above the dial
+}
+
+// A weave of thin translucent lines stroked as one path per direction
+// leaves the same pixels, to a level or two where neighbouring threads
+// share a pixel, as the lines stroked one call each.
+TEST_F(CardsRender, LinesStrokedAsOnePathMatchTheLinesOneByOne) {
+  const RectF grille{6, 6, 68, 62};
+  const Rgba thread = rgb8(74, 59, 44, 0.5f);
+  std::vector<Point> falling, rising;
+  for (float t = -grille.h; t < grille.w; t += 1.2f) {
+    falling.insert(falling.end(), {{grille.x + t, grille.y}, {grille.x + t + grille.h, grille.bottom()}});
+    rising.insert(rising.end(), {{grille.x + t, grille.bottom()}, {grille.x + t + grille.h, grille.y}});
+  }
+  for (bool backed : {false, true}) {
+    auto weave = [&](bool batched) {
+      return render(80, 74, [&](Canvas& c) {
+        c.push_layer({grille, Geometry::rounded_rect(grille, 4, 4), 1});
+        if (backed) c.fill_rect(grille, rgb8(42, 33, 25));
+        for (const auto* lines : {&falling, &rising}) {
+          if (batched) {
+            round_lines(c, *lines, thread, 0.5f);
+          } else {
+            for (size_t i = 0; i + 1 < lines->size(); i += 2) round_line(c, (*lines)[i], (*lines)[i + 1], thread, 0.5f);
+          }
+        }
+        c.pop_layer();
+      });
+    };
+    const Pixels one_by_one = weave(false), batched = weave(true);
+    ASSERT_EQ(one_by_one.bgra.size(), batched.bgra.size());
+    int worst = 0, covered_differently = 0, covered = 0;
+    for (int y = 0; y < 74; ++y)
+      for (int x = 0; x < 80; ++x) {
+        const auto a = one_by_one.at(x, y), b = batched.at(x, y);
+        covered_differently += (a.a == 0) != (b.a == 0);
+        covered += a.a != 0;
+        for (auto [u, v] : {std::pair{a.r, b.r}, std::pair{a.g, b.g}, std::pair{a.b, b.b}, std::pair{a.a, b.a}})
+          worst = std::max(worst, std::abs(int{u} - int{v}));
+      }
+    EXPECT_EQ(covered_differently, 0) << backed;
+    EXPECT_GT(covered, 3000) << backed;  // most of the 68 x 62 grille
+    EXPECT_LE(worst, backed ? 4 : 16) << backed;
+  }
 }
 
 TEST_F(CardsRender, EveryStyleDrawsSomething) {

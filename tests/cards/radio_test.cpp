@@ -278,6 +278,43 @@ TEST(RadioSpeaker, EighteenRowsOfSeventeenLessWhatTheStickerAndPlateCover) {
   EXPECT_TRUE(radio_speaker_holes(408, 100, 18).empty());
 }
 
+// The speaker cloth: threads 1.2 apart at 45 degrees across the grille, one
+// stroke of round-capped lines for each direction, together covering the
+// grille from corner to corner.
+TEST(RadioSpeaker, ClothIsOnePathOfThreadsForEachDirection) {
+  for (float h : {184.0f, 230.0f}) {
+    const RecordingCanvas c = paint(test_playlist(5), {0, 0, 408, h});
+    const RectF grille{226, 106, 68, h - 122};
+    std::vector<const DrawOp*> cloth;
+    for (const DrawOp* op : c.ops_of(Kind::DrawGeometry))
+      if (op->brush.colour == rgb8(74, 59, 44, 0.5f)) cloth.push_back(op);
+    ASSERT_EQ(cloth.size(), 2u) << h;
+    for (size_t d = 0; d < 2; ++d) {
+      const DrawOp& op = *cloth[d];
+      EXPECT_EQ(op.stroke_width, 0.5f);
+      ASSERT_TRUE(op.stroke_style.has_value());
+      EXPECT_EQ(*op.stroke_style, round_stroke());
+      ASSERT_EQ(op.shape.kind, Geometry::Kind::Path);
+      const auto& threads = op.shape.path.figures;
+      // From grille.h to the left of the grille to its right edge.
+      EXPECT_EQ(threads.size(), static_cast<size_t>(std::ceil((grille.w + grille.h) / 1.2f))) << h;
+      for (size_t i = 0; i < threads.size(); ++i) {
+        const PathFigure& f = threads[i];
+        ASSERT_EQ(f.segments.size(), 1u);
+        EXPECT_FALSE(f.filled);
+        EXPECT_FALSE(f.closed);
+        const Point a = f.start, b = f.segments[0].to;
+        EXPECT_EQ(f.segments[0].kind, PathSegment::Kind::Line);
+        EXPECT_NEAR(a.x, grille.x - grille.h + 1.2f * static_cast<float>(i), 1e-3f) << h << " " << i;
+        EXPECT_NEAR(b.x - a.x, grille.h, 1e-3f);
+        EXPECT_EQ(a.y, d == 0 ? grille.y : grille.bottom());
+        EXPECT_EQ(b.y, d == 0 ? grille.bottom() : grille.y);
+      }
+      EXPECT_GT(threads.back().start.x + 1.2f, grille.right());
+    }
+  }
+}
+
 TEST(RadioCard, CabinetFacePlateAndFinish) {
   CardData d = test_playlist(5);
   auto grain_lines = [](const RecordingCanvas& c) {
