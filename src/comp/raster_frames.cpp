@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <optional>
 
 #include "comp/hash.h"
 
@@ -131,6 +132,110 @@ float stretch(const Matrix& m) {
   return std::max(big, 1 / small);
 }
 
+// A rectangle or rounded rectangle filled or outlined in one colour,
+// upright: whatever its size, its corners and edges look the same, so a
+// raster of a small one with the same corners draws it at any size (the
+// corners as they are, the edges and the middle stretched) while a card
+// grows.
+struct Card {
+  uint64_t family = 0;                   // all that decides its look but its size and corners
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // window pixels
+  Point radii;                           // window pixels
+  float rim = 0;                         // an outline's width in window pixels
+  float margin = 0;                      // whole pixels around it: antialiasing, the rim's outer half
+};
+
+std::optional<Card> card_of(const DisplayItem& d) {
+  if (d.kind != DisplayItem::Kind::Fill && d.kind != DisplayItem::Kind::Stroke) return std::nullopt;
+  const Geometry& g = d.geometry;
+  if (g.kind != Geometry::Kind::Rect && g.kind != Geometry::Kind::RoundedRect) return std::nullopt;
+  if (d.brush.kind != Brush::Kind::Solid) return std::nullopt;
+  const Matrix& m = d.transform;
+  if (m.m12 != 0 || m.m21 != 0 || !(m.m11 > 0) || !(m.m22 > 0)) return std::nullopt;
+  const bool outline = d.kind == DisplayItem::Kind::Stroke;
+  // An outline scaled unevenly, or dashed, is not the same along an edge.
+  if (outline && (std::fabs(m.m11 - m.m22) > 1e-4f * m.m11 ||
+                  (d.stroke_style && d.stroke_style->dash_style != DashStyle::Solid)))
+    return std::nullopt;
+  Card c;
+  c.x0 = m.dx + m.m11 * g.rect.x;
+  c.x1 = m.dx + m.m11 * g.rect.right();
+  c.y0 = m.dy + m.m22 * g.rect.y;
+  c.y1 = m.dy + m.m22 * g.rect.bottom();
+  if (g.kind == Geometry::Kind::RoundedRect) {
+    // Radii past half a side are drawn as half of it.
+    c.radii = {std::clamp(g.rx, 0.0f, g.rect.w / 2) * m.m11, std::clamp(g.ry, 0.0f, g.rect.h / 2) * m.m22};
+  }
+  c.rim = outline ? d.stroke_width * m.m11 : 0;
+  if (!std::isfinite(c.x0 + c.x1 + c.y0 + c.y1 + c.radii.x + c.radii.y + c.rim) || !(c.x1 > c.x0) ||
+      !(c.y1 > c.y0))
+    return std::nullopt;
+  c.margin = std::ceil(c.rim / 2 + 1) + 1;
+  Hasher h;
+  h.u(0x9c4d).u(static_cast<uint64_t>(d.kind)).brush(unfaded(d).brush).f(c.rim);
+  if (outline && d.stroke_style) h.stroke(*d.stroke_style);
+  c.family = h.h;
+  return c;
+}
+
+// The card's raster: the smallest card with these corners whose middle
+// lines across are all alike, inside its margin.
+struct CardRaster {
+  float width = 0, height = 0;  // the card's, inside the margin
+};
+CardRaster card_raster(Point radii) {
+  return {2 * std::ceil(radii.x) + 4, 2 * std::ceil(radii.y) + 4};
+}
+
+uint32_t bilinear(const PixelBlock& b, float u, float v) {
+  const auto w = static_cast<int32_t>(b.width), h = static_cast<int32_t>(b.height);
+  if (!(u > -1) || !(v > -1) || !(u < static_cast<float>(w)) || !(v < static_cast<float>(h))) return 0;
+  auto texel = [&](int32_t x, int32_t y) -> uint32_t {
+    if (x < 0 || y < 0 || x >= w || y >= h) return 0;
+    return b.pixels[static_cast<size_t>(y) * b.width + static_cast<size_t>(x)];
+  };
+  const int32_t ix = static_cast<int32_t>(u + 1) - 1, iy = static_cast<int32_t>(v + 1) - 1;
+  const uint32_t t00 = texel(ix, iy), t10 = texel(ix + 1, iy), t01 = texel(ix, iy + 1), t11 = texel(ix + 1, iy + 1);
+  if ((t00 | t10 | t01 | t11) == 0) return 0;
+  const auto wx = static_cast<uint32_t>((u - static_cast<float>(ix)) * 256.0f);
+  const auto wy = static_cast<uint32_t>((v - static_cast<float>(iy)) * 256.0f);
+  return mix(mix(t00, t10, wx), mix(t01, t11, wx), wy);
+}
+
+// Calls `put(x, y, sample)` for each pixel of `r` that the card covers,
+// sampled from the raster of a card with corners `kept` (window pixels
+// per raster pixel scaled to match the card's corners).
+template <class Put>
+void sample_card(const PixelBlock& b, Point kept, float margin, const Card& card, const IRect& r, Put&& put) {
+  if (r.empty()) return;
+  const CardRaster size = card_raster(kept);
+  const float kx = card.radii.x > 0 ? kept.x / card.radii.x : 1, ky = card.radii.y > 0 ? kept.y / card.radii.y : 1;
+  // Where a window pixel's centre lies across the raster: measured from
+  // the nearer edge, past the corners every line across is the same.
+  auto across = [margin](float p, float a0, float a1, float k, float side) {
+    const float from0 = (p - a0) * k, from1 = (a1 - p) * k;
+    return (from0 <= from1 ? margin + std::min(from0, side / 2) : margin + side - std::min(from1, side / 2)) - 0.5f;
+  };
+  const auto n = static_cast<size_t>(r.x1 - r.x0);
+  std::vector<float> us(n);
+  for (size_t i = 0; i < n; ++i)
+    us[i] = across(static_cast<float>(r.x0) + static_cast<float>(i) + 0.5f, card.x0, card.x1, kx, size.width);
+  // Rows between the corners are all alike: sampled once.
+  const float middle = margin + size.height / 2 - 0.5f;
+  std::vector<uint32_t> row(n), middle_row;
+  for (int32_t y = r.y0; y < r.y1; ++y) {
+    const float v = across(static_cast<float>(y) + 0.5f, card.y0, card.y1, ky, size.height);
+    const bool in_middle = v == middle;
+    if (!(in_middle && !middle_row.empty())) {
+      for (size_t i = 0; i < n; ++i) row[i] = bilinear(b, us[i], v);
+      if (in_middle) middle_row = row;
+    }
+    const std::vector<uint32_t>& samples = in_middle ? middle_row : row;
+    for (size_t i = 0; i < n; ++i)
+      if (samples[i]) put(r.x0 + static_cast<int32_t>(i), y, samples[i]);
+  }
+}
+
 uint64_t mask_content(const Geometry& clip) {
   Hasher h;
   h.u(0x3a5c).geometry(clip);
@@ -172,6 +277,7 @@ struct Choice {
   RasterFrames::Placement exact;
   bool blit = false;  // its pixels as they are, at the exact placement's shift
   uint32_t alpha = 255;  // a fade sampled from a raster at full opacity
+  std::optional<Card> card;  // drawn from a card raster of its family
 };
 
 }  // namespace
@@ -282,7 +388,7 @@ const RasterFrames::Kept* RasterFrames::nearest(uint64_t content, const Matrix& 
 }
 
 void RasterFrames::keep(uint64_t key, PixelBlock block, const Matrix& to_raster, uint64_t content,
-                        const Part& part) {
+                        const Part& part, Point corners, float margin) {
   if (auto old = kept_.find(key); old != kept_.end()) drop(old);
   kept_pixels_ += block.pixels.size();
   std::vector<uint32_t> spans(size_t{2} * block.height, 0);
@@ -294,7 +400,7 @@ void RasterFrames::keep(uint64_t key, PixelBlock block, const Matrix& to_raster,
     spans[2 * y] = first;
     spans[2 * y + 1] = end;
   }
-  kept_[key] = Kept{std::move(block), std::move(spans), to_raster, content, frame_, part};
+  kept_[key] = Kept{std::move(block), std::move(spans), to_raster, content, frame_, part, corners, margin};
   if (content) by_content_[content].push_back(key);
   if (part.whole) parts_[part.whole].push_back(key);
 }
@@ -307,6 +413,29 @@ uint64_t RasterFrames::part_holding(const Part& wanted) const {
     if (p.x0 <= wanted.x0 && p.y0 <= wanted.y0 && p.x1 >= wanted.x1 && p.y1 >= wanted.y1) return key;
   }
   return 0;
+}
+
+const std::pair<const uint64_t, RasterFrames::Kept>* RasterFrames::nearest_card(uint64_t family, Point radii) const {
+  auto found = by_content_.find(family);
+  if (found == by_content_.end()) return nullptr;
+  // Small corners that spring from nothing would otherwise want a raster
+  // every frame: within three quarters of a pixel they are alike.
+  auto ratio = [](float kept, float now) {
+    if (std::fabs(kept - now) <= 0.75f) return 1 + std::fabs(kept - now) / 64;
+    if (!(kept > 0) || !(now > 0)) return INFINITY;
+    return std::max(kept / now, now / kept);
+  };
+  const std::pair<const uint64_t, Kept>* best = nullptr;
+  float best_reach = kCornerReach;
+  for (uint64_t key : found->second) {
+    const auto& k = *kept_.find(key);
+    const float reach = std::max(ratio(k.second.corners.x, radii.x), ratio(k.second.corners.y, radii.y));
+    if (reach <= best_reach) {
+      best = &k;
+      best_reach = reach;
+    }
+  }
+  return best;
 }
 
 void RasterFrames::drop(std::unordered_map<uint64_t, Kept>::iterator it) {
@@ -364,9 +493,38 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
   std::vector<RasterJob> jobs;
   std::vector<uint64_t> job_keys, job_contents;
   std::vector<Part> job_parts;
+  std::vector<Point> job_corners;
+  std::vector<float> job_margins;
   uint64_t job_pixels = 0;
   bool drawable = !at_rest && !region.empty() && pixels != nullptr;
   bool budget = true;  // false once a frame needs more new rasters than it may make
+  bool moving = false;  // something in the area is sampled: it moves, turns, fades or grows
+  bool grows = false, large_rest = false;  // a card grows; a large item comes to rest
+  std::vector<size_t> entering;  // items whose look is new
+  // Makes a raster for this frame, if it may.
+  auto make_of = [&](const Placement& p, const DisplayItem& of_item, uint64_t kept_content, const Part& of,
+                     Point corners, float margin) {
+    const uint64_t n = uint64_t{p.width} * p.height;
+    if (n == 0 || n > kLargestRaster || !std::isfinite(p.to_raster.dx) || !std::isfinite(p.to_raster.dy))
+      return false;
+    if (std::find(job_keys.begin(), job_keys.end(), p.key) != job_keys.end()) return true;
+    if (jobs.size() >= kNewPerFrame || job_pixels + n > kNewPixelsPerFrame) {
+      budget = false;
+      return false;
+    }
+    // Drawn in its own axes: the item's units straight to the raster's pixels.
+    DisplayItem job = of_item;
+    job.transform = p.to_raster;
+    job.bounds = {0, 0, static_cast<float>(p.width), static_cast<float>(p.height)};
+    jobs.push_back({std::move(job), p.width, p.height});
+    job_keys.push_back(p.key);
+    job_contents.push_back(kept_content);
+    job_parts.push_back(of);
+    job_corners.push_back(corners);
+    job_margins.push_back(margin);
+    job_pixels += n;
+    return true;
+  };
   for (size_t i = 0; i < list.items.size(); ++i) {
     const DisplayItem& item = list.items[i];
     if (item.kind == DisplayItem::Kind::EndGroup) continue;
@@ -379,6 +537,8 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     const uint64_t hash = drawn.hash;
     seen_now.insert(content);
     last_now.insert(hash);
+    const std::optional<Card> card = card_of(drawn);
+    if (card) seen_now.insert(card->family);
     if (!drawable || !in_pieces(whole(item.bounds))) {
       if (auto s = sampled_.find(hash); s != sampled_.end()) sampled_now.insert(*s);
       continue;
@@ -413,29 +573,13 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
         continue;
       }
     }
-    // Makes a raster for this frame, if it may.
     auto make = [&](const Placement& p, bool full_opacity, const Part& of = {}) {
-      const uint64_t n = uint64_t{p.width} * p.height;
-      if (n == 0 || n > kLargestRaster || !std::isfinite(p.to_raster.dx) || !std::isfinite(p.to_raster.dy))
-        return false;
-      if (std::find(job_keys.begin(), job_keys.end(), p.key) != job_keys.end()) return true;
-      if (jobs.size() >= kNewPerFrame || job_pixels + n > kNewPixelsPerFrame) {
-        budget = false;
-        return false;
-      }
-      // Drawn in its own axes: the item's units straight to the raster's pixels.
-      DisplayItem job = full_opacity ? unfaded(drawn) : drawn;
-      job.transform = p.to_raster;
-      job.bounds = {0, 0, static_cast<float>(p.width), static_cast<float>(p.height)};
-      jobs.push_back({std::move(job), p.width, p.height});
-      job_keys.push_back(p.key);
-      job_contents.push_back(full_opacity && !of.whole ? content : 0);
-      job_parts.push_back(of);
-      job_pixels += n;
-      return true;
+      return make_of(p, full_opacity ? unfaded(drawn) : drawn, full_opacity && !of.whole ? content : 0, of, {-1, -1},
+                     0);
     };
     const bool resting = last_.contains(hash);
     // At rest, exactly as the canvas draws it.
+    if (resting && uint64_t{piece.width} * piece.height > kWholeRaster) large_rest = true;
     if (resting && make(piece, fade == 1, part)) {
       c.key = piece.key;
       c.exact.shift_x = piece.shift_x;
@@ -447,12 +591,46 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     if (nearest(content, drawn.transform)) {
       c.key = 0;  // found again below, after the new rasters are in
       sampled_now[hash] = item.bounds;
+      moving = true;
       continue;
     }
-    // Something that changed its look since the last frame may change it
-    // again in the next: the canvas draws it.
+    // A card that changes its size (a pill as it grows) is stretched from a
+    // small one with its corners, made once its family was seen before.
+    if (card && !resting && !seen_.contains(content)) {
+      grows = true;
+      if (const auto* k = nearest_card(card->family, card->radii)) {
+        c.key = k->first;
+        c.card = card;
+        sampled_now[hash] = item.bounds;
+        moving = true;
+        continue;
+      }
+      if (seen_.contains(card->family)) {
+        const Point radii{snap(card->radii.x, 16), snap(card->radii.y, 16)};
+        const CardRaster size = card_raster(radii);
+        DisplayItem small = unfaded(drawn);
+        small.geometry = Geometry::rounded_rect({0, 0, size.width, size.height}, radii.x, radii.y);
+        small.local_bounds = small.geometry.rect;
+        small.stroke_width = card->rim;
+        Placement p;
+        p.to_raster = Matrix::translation(card->margin, card->margin);
+        p.width = static_cast<uint32_t>(size.width + 2 * card->margin);
+        p.height = static_cast<uint32_t>(size.height + 2 * card->margin);
+        Hasher key;
+        key.u(card->family).point(radii).u(p.width).u(p.height);
+        p.key = key.h;
+        if (make_of(p, small, card->family, {}, radii, card->margin)) {
+          c.key = p.key;
+          c.card = card;
+          sampled_now[hash] = item.bounds;
+          moving = true;
+          continue;
+        }
+      }
+    }
+    // A look not seen in the frame before: decided once every item is.
     if (!seen_.contains(content)) {
-      drawable = false;
+      entering.push_back(i);
       continue;
     }
     const Placement own = own_axes(content, drawn.transform, local, spread);
@@ -462,7 +640,35 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     }
     c.key = own.key;
     sampled_now[hash] = item.bounds;
+    moving = true;
   }
+  // What comes into view while other things move (a chip's entrance beside
+  // a growing panel) is drawn once, exactly, into a raster of its own. On a
+  // frame where nothing else moves, for a clip that changed its shape, or
+  // for what is too large to keep whole, the canvas draws it: what changed
+  // its look once (a countdown's time) may change it again in the next
+  // frame.
+  for (size_t i : entering) {
+    if (!drawable) break;
+    const DisplayItem& item = list.items[i];
+    if (!moving || item.kind == DisplayItem::Kind::BeginGroup ||
+        uint64_t{choices[i].exact.width} * choices[i].exact.height > kWholeRaster) {
+      drawable = false;
+      break;
+    }
+    Choice& c = choices[i];
+    const bool full = std::clamp(item.fade, 0.0f, 1.0f) == 1;
+    if (!make_of(c.exact, full ? unfaded(item) : item, full ? item.content : 0, {}, {-1, -1}, 0)) {
+      drawable = false;
+      break;
+    }
+    c.key = c.exact.key;
+    c.blit = true;
+  }
+  // While a card grows, a large layer coming to rest under it would be
+  // made whole for the area the growth damages: the canvas draws such a
+  // frame, and frames after the growth keep only the part they draw.
+  if (grows && large_rest) drawable = false;
   seen_ = std::move(seen_now);
   last_ = std::move(last_now);
 
@@ -476,7 +682,8 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
              blocks[j].pixels.size() == size_t{blocks[j].width} * blocks[j].height;
     if (!made) drawable = false;
     for (size_t j = 0; made && j < jobs.size(); ++j)
-      keep(job_keys[j], std::move(blocks[j]), jobs[j].item.transform, job_contents[j], job_parts[j]);
+      keep(job_keys[j], std::move(blocks[j]), jobs[j].item.transform, job_contents[j], job_parts[j], job_corners[j],
+           job_margins[j]);
   }
   if (!drawable) {
     // The canvas draws the area: what was sampled there is exact again.
@@ -549,11 +756,12 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
             continue;
           }
           const Choice& c = choices[i];
-          sample_over(k->block, k->spans, to_raster, c.blit, c.exact.shift_x, c.exact.shift_y, masks[i].transform, r,
-                      [&](int32_t x, int32_t y, uint32_t s) {
-                        cover[static_cast<size_t>(y - r.y0) * gw + static_cast<size_t>(x - r.x0)] =
-                            static_cast<uint8_t>(s >> 24);
-                      });
+          auto covers = [&](int32_t x, int32_t y, uint32_t s) {
+            cover[static_cast<size_t>(y - r.y0) * gw + static_cast<size_t>(x - r.x0)] = static_cast<uint8_t>(s >> 24);
+          };
+          if (c.card) sample_card(k->block, k->corners, k->margin, *c.card, r, covers);
+          else sample_over(k->block, k->spans, to_raster, c.blit, c.exact.shift_x, c.exact.shift_y, masks[i].transform,
+                           r, covers);
           for (size_t n = 0; n < layer.size(); ++n) layer[n] = times(layer[n], cover[n]);
         }
         const auto alpha = static_cast<uint32_t>(std::lround(std::clamp(item.opacity, 0.0f, 1.0f) * 255));
@@ -571,6 +779,13 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       Matrix to_raster;
       if (!raster(i, k, to_raster)) continue;
       const Choice& c = choices[i];
+      if (c.card) {
+        sample_card(k->block, k->corners, k->margin, *c.card, r, [&](int32_t x, int32_t y, uint32_t s) {
+          if (c.alpha < 255) s = times(s, c.alpha);
+          if (s) target.at(x, y) = over(target.at(x, y), s);
+        });
+        continue;
+      }
       if (c.alpha >= 255 || c.blit)
         sample_over(k->block, k->spans, to_raster, c.blit, c.exact.shift_x, c.exact.shift_y, item.transform, r,
                     [&](int32_t x, int32_t y, uint32_t s) { target.at(x, y) = over(target.at(x, y), s); });

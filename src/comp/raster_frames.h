@@ -12,7 +12,9 @@
 // exactly again, and once the whole scene rests the canvas draws whatever
 // was put together here, so a still screen is never soft. A frame is put
 // together this way only when everything it draws in the changed area kept
-// its content since the frame before: an item that changes its shape every
+// its content since the frame before, or is a card (a rectangle or rounded
+// rectangle in one colour) that only changed its size, drawn from a small
+// raster with its corners: any other item that changes its shape every
 // frame, or is too large to keep, sends the frame through the canvas.
 
 #include <cstdint>
@@ -64,6 +66,10 @@ class RasterFrames {
   // A raster is sampled for an item drawn at most this much larger or
   // smaller than it was drawn; past that a new one is made.
   static constexpr float kScaleReach = 1.5f;
+  // A rounded card's corners are stretched from a raster whose corners are
+  // at most this much larger or smaller (or three quarters of a pixel); the
+  // rim's width goes with them.
+  static constexpr float kCornerReach = 1.2f;
 
   // What the frame the compositor just ticked to must draw: `damage` and,
   // where an item now at rest was last sampled from a raster, its bounds,
@@ -135,8 +141,15 @@ class RasterFrames {
     uint64_t content = 0;  // what it shows at full opacity; 0 when a fade is folded in
     uint64_t used = 0;     // the frame that last used it
     Part part;             // whole == 0: all of its placement
+    // A rounded card of any size (content: its kind, brush and rim): its
+    // corner radii in pixels and the margin around it, whole pixels.
+    Point corners{-1, -1};
+    float margin = 0;
   };
-  void keep(uint64_t key, PixelBlock block, const Matrix& to_raster, uint64_t content, const Part& part);
+  void keep(uint64_t key, PixelBlock block, const Matrix& to_raster, uint64_t content, const Part& part,
+            Point corners = {-1, -1}, float margin = 0);
+  // The kept card raster of `family` whose corners are nearest to `radii`.
+  const std::pair<const uint64_t, Kept>* nearest_card(uint64_t family, Point radii) const;
   // A kept part of the exact raster `whole` holding the given part, or 0.
   uint64_t part_holding(const Part& wanted) const;
   void drop(std::unordered_map<uint64_t, Kept>::iterator it);

@@ -32,8 +32,19 @@ struct RectPainter {
       const RectF& r = item.geometry.rect;
       const Point a = item.transform.apply({r.x, r.y}), b = item.transform.apply({r.right(), r.bottom()});
       const float x0 = std::min(a.x, b.x), x1 = std::max(a.x, b.x), y0 = std::min(a.y, b.y), y1 = std::max(a.y, b.y);
-      // A turned one (an item at rest at an angle) by 8 x 8 samples a pixel.
-      const bool turned = std::fabs(item.transform.m12) > 1e-4f || std::fabs(item.transform.m21) > 1e-4f;
+      // A turned one (an item at rest at an angle) and a rounded one by
+      // 8 x 8 samples a pixel.
+      const bool rounded = item.geometry.kind == Geometry::Kind::RoundedRect && item.geometry.rx > 0;
+      const bool turned =
+          rounded || std::fabs(item.transform.m12) > 1e-4f || std::fabs(item.transform.m21) > 1e-4f;
+      const float rx = std::min(item.geometry.rx, r.w / 2), ry = std::min(item.geometry.ry, r.h / 2);
+      auto inside = [&](Point p) {
+        if (!(p.x >= r.x && p.x < r.right() && p.y >= r.y && p.y < r.bottom())) return false;
+        if (!rounded) return true;
+        const float cx = std::clamp(p.x, r.x + rx, r.right() - rx), cy = std::clamp(p.y, r.y + ry, r.bottom() - ry);
+        const float dx = (p.x - cx) / rx, dy = (p.y - cy) / ry;
+        return dx * dx + dy * dy <= 1;
+      };
       const Matrix back = item.transform.inverted();
       PixelBlock block;
       block.width = job.width;
@@ -45,7 +56,7 @@ struct RectPainter {
           if (turned) {
             for (int n = 0; n < 64; ++n) {
               const Point p = back.apply({x + (n % 8 + 0.5f) / 8, y + (n / 8 + 0.5f) / 8});
-              if (p.x >= r.x && p.x < r.right() && p.y >= r.y && p.y < r.bottom()) cover += 1.0f / 64;
+              if (inside(p)) cover += 1.0f / 64;
             }
           } else {
             const float cx = std::max(0.0f, std::min(x1, x + 1.0f) - std::max(x0, static_cast<float>(x)));
@@ -192,13 +203,21 @@ TEST(RasterFrames, AFrameIsPutTogetherOnlyFromWhatKeptItsShapeSinceTheFrameBefor
   EXPECT_EQ(s.alpha(66, 52), 255u);
   EXPECT_EQ(s.alpha(67, 52), 0u);
 
-  // Grown: a shape not seen before goes through the canvas, once.
+  // Grown: stretched from a small raster of its corners, made once.
   s.square->set_size({24, 24});
-  EXPECT_FALSE(s.frame());
-  EXPECT_EQ(s.painter.jobs, 2u);
   ASSERT_TRUE(s.frame());
-  EXPECT_EQ(s.painter.jobs, 3u) << "only the grown square is drawn anew";
+  EXPECT_EQ(s.painter.jobs, 3u);
   EXPECT_NEAR(s.coverage(), 24 * 24 + 30 * 6, 0.5);
+
+  // Grown while it turns: a shape not seen before goes through the canvas,
+  // once.
+  (void)s.square->set("RotationAngleInDegrees", 30.0f);
+  s.square->set_size({28, 28});
+  EXPECT_FALSE(s.frame());
+  EXPECT_EQ(s.painter.jobs, 3u);
+  ASSERT_TRUE(s.frame());
+  EXPECT_EQ(s.painter.jobs, 4u) << "only the grown square is drawn anew";
+  EXPECT_NEAR(s.coverage(), 28 * 28 + 30 * 6, 6);
 }
 
 TEST(RasterFrames, ATurnSamplesOneRasterAtEveryAngle) {
@@ -478,6 +497,62 @@ TEST(RasterFrames, LayersAtRestUnderAMovingItemAreKeptOnlyWhereFramesDrawThem) {
       for (int px = static_cast<int>(x) + 3; px < static_cast<int>(x) + 797; ++px)
         if (s.pixels[static_cast<size_t>(y) * Stack::kWide + static_cast<size_t>(px)] >> 24 != 255) ++holes;
     EXPECT_EQ(holes, 0) << x;
+  }
+}
+
+// A card that changes its size every frame (the pill as a panel grows) is
+// stretched from one small kept raster of its corners, and looks as if it
+// were drawn at that size.
+TEST(RasterFrames, ACardThatGrowsIsStretchedFromItsKeptCorners) {
+  struct Case {
+    const char* what;
+    float radius, radius_after;  // its corners before and after it grew
+    size_t rasters;              // made while it grows: one, or one each 1.2 times larger corners
+    double mean;                 // the largest mean difference from the exact drawing, in levels
+  };
+  const Case cases[] = {
+      {"a rectangle, by fractions of a pixel", 0, 0, 1, 0.6},
+      {"a rounded card", 7, 7, 1, 1.5},
+      {"its corners springing a little larger", 7, 7.8f, 1, 3.0},
+      {"corners twice as large", 7, 14, 3, 3.0},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    s.keep_running();
+    auto card = s.comp.create_shape_visual();
+    auto g = s.comp.create_rounded_rectangle_geometry();
+    auto shape = s.comp.create_sprite_shape(g);
+    shape->fill_brush = s.comp.create_color_brush({0.1f, 0.6f, 0.3f, 1});
+    card->shapes.push_back(shape);
+    card->set_relative_size({1, 1});
+    (void)s.group->children().insert_at_top(card);
+    auto size = [&](float w, float h, float radius) {
+      (void)g->set("Offset", Vec2{12.25f, 8.5f});
+      (void)g->set("Size", Vec2{w, h});
+      (void)g->set("CornerRadius", Vec2{radius, radius});
+    };
+    size(30, 18, c.radius);
+    ASSERT_FALSE(s.planned()) << c.what;
+    ASSERT_TRUE(s.frame()) << c.what;
+    const size_t jobs = s.painter.jobs;
+    for (int n = 1; n <= 12; ++n) {
+      const float grown = static_cast<float>(n) * 5.37f;
+      size(30 + grown, 18 + grown * 0.6f, c.radius + (c.radius_after - c.radius) * static_cast<float>(n) / 12);
+      ASSERT_TRUE(s.planned()) << c.what << ": frame " << n;
+    }
+    EXPECT_EQ(s.painter.jobs, jobs + c.rasters) << c.what << ": its corners are kept";
+    const std::vector<uint32_t> exact = s.exact();
+    double sum = 0, cover = 0, exact_cover = 0;
+    for (size_t i = 0; i < exact.size(); ++i) {
+      for (int shift = 0; shift < 32; shift += 8)
+        sum += std::abs(static_cast<int>((s.pixels[i] >> shift) & 255) - static_cast<int>((exact[i] >> shift) & 255));
+      cover += s.pixels[i] >> 24;
+      exact_cover += exact[i] >> 24;
+    }
+    // Over the card's own pixels, not the window's.
+    const double card_pixels = (30 + 12 * 5.37) * (18 + 12 * 5.37 * 0.6);
+    EXPECT_LT(sum / 4 / card_pixels, c.mean) << c.what;
+    EXPECT_NEAR(cover / exact_cover, 1.0, 0.005) << c.what;
   }
 }
 

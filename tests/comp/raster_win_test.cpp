@@ -242,5 +242,38 @@ TEST_F(MotionOnDevice, ACardsEntranceLooksAsDrawnThroughTheDeviceAndEndsExactly)
   EXPECT_EQ(screen, through_device(frame_at(t))) << "the frame at rest is the exact one";
 }
 
+// The pill growing from a sliver into a panel, with its rim, shadows and a
+// layer clipped by it: its corners and edges are stretched from small kept
+// rasters while its size springs, and what the device draws at rest ends it.
+TEST_F(MotionOnDevice, APillGrowingFromKeptCornersLooksAsDrawnThroughTheDeviceAndEndsExactly) {
+  scene.instant = true;
+  ASSERT_TRUE(comp_apply_colour(scene, Rgba{0.55f, 0.6f, 0.9f, 1}));
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {70, 8, 60, 16}, 8, {}, 0));
+  ASSERT_TRUE(comp_move_layer(scene, "card", {0, 0, 128, 68}, {nullptr, paint_card}));
+  scene.instant = false;
+  for (double t = 10; t < 10.3; t += 1.0 / 60) (void)window_frame(t);
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {10, 8, 180, 120}, 14, {true, 0.5f, 0.8f}, 0));
+  int kept = 0, frames_drawn = 0, compared = 0;
+  double t = 10.3;
+  for (; t < 12; t += 1.0 / 60) {
+    if (!scene.compositor->animating()) break;
+    ++frames_drawn;
+    if (!window_frame(t)) continue;
+    ++kept;
+    // While it grows and its corners spring from one radius to the other.
+    if (compared < 3 && t > 10.36 + compared * 0.08) {
+      ++compared;
+      const Difference d = compare(screen, through_device(frame_at(t)));
+      EXPECT_LT(d.mean, 6.0) << "at " << t << " s";
+      EXPECT_NEAR(d.coverage, 1.0, 0.04) << "at " << t << " s";
+    }
+  }
+  EXPECT_EQ(compared, 3);
+  EXPECT_GE(kept, frames_drawn - 1) << "after its first frame the pill grows from kept rasters";
+  EXPECT_FALSE(window_frame(t + 0.1));
+  EXPECT_TRUE(last_plan.at_rest);
+  EXPECT_EQ(screen, through_device(frame_at(t + 0.1))) << "the frame at rest is the exact one";
+}
+
 }  // namespace
 }  // namespace velka

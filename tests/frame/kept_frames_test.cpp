@@ -58,6 +58,7 @@ class KeptTarget final : public WindowTarget {
                                      },
                                      plan.at_rest, parts);
     busiest = std::max(busiest, frame_new_pixels);
+    kept_in_turn.push_back(last_from_rasters);
     if (last_from_rasters) {
       ++from_rasters;
       frames.drawn();
@@ -79,6 +80,7 @@ class KeptTarget final : public WindowTarget {
   uint64_t busiest = 0;           // the most of them one frame made
   uint64_t largest = 0;           // the largest one made
   double parts_px = 0;  // the changed parts' pixels, summed over the frames
+  std::vector<bool> kept_in_turn;  // each frame drawn: put together from kept rasters
   RectF last_area;
   bool last_at_rest = false, last_from_rasters = false;
 };
@@ -104,6 +106,7 @@ struct KeptIsland : test::Island {
     target->from_rasters = target->through_canvas = 0;
     target->busiest = target->largest = 0;
     target->parts_px = 0;
+    target->kept_in_turn.clear();
   }
   bool frame_timer_armed() const { return host->armed.contains(kFrameTimer); }
 
@@ -227,12 +230,16 @@ TEST(KeptFrames, TheMoodViewKeepsOnlyWhatItsDriftingCoverCovers) {
     p.songs.push_back(PlaylistSong{title, "Someone", "it glows", title, "Someone", 1});
   (void)apply_ui_event(s.app, UiEvent{UiEvent::Mood{MoodUpdate{MoodUpdate::Ready{p}}, s.app.mood_request_id}});
   refresh_island(s.app);
+  // The card's entrance (the panel growing round it) is sampled from
+  // rasters of its layers whole, as any entrance is; the drift after it
+  // must not be.
+  s.live(1.5);
   s.count_from_now();
   s.live(6);
   ASSERT_TRUE(s.app.frame.last_frame);
   const RectF panel = s.app.frame.last_frame->rect;
   ASSERT_GT(panel.h, 400) << "the card and its songs are shown";
-  EXPECT_GT(s.target->busiest, 0u) << "rasters were made for the drift";
+  EXPECT_GT(s.target->rasters.kept(), 0u) << "rasters are kept for the drift";
   const float cover_w = panel.w - 32, cover_h = cover_w * 184 / 408;
   const float cell = RasterFrames::kPartCell;
   const auto cover_cells = static_cast<uint64_t>((std::ceil(cover_w / cell) + 1) * cell * (std::ceil(cover_h / cell) + 1) * cell);
@@ -244,6 +251,50 @@ TEST(KeptFrames, TheMoodViewKeepsOnlyWhatItsDriftingCoverCovers) {
   EXPECT_GT(n.drawn, 20) << "the cover drifts on";
   EXPECT_EQ(s.target->through_canvas, 0) << "every frame of the drift is put together from kept rasters";
   EXPECT_EQ(s.target->busiest, 0u) << "and makes none anew";
+}
+
+// A growing panel changes the pill's size every frame: its cards are
+// stretched from kept corners and edges and what they hold moves and fades
+// from kept rasters, so only the first frame (new paint) and the one at
+// rest go through the canvas.
+TEST(KeptFrames, APanelGrowingIsPutTogetherFromKeptRastersAfterItsFirstFrame) {
+  struct Case {
+    const char* what;
+    void (*before)(App&);
+    void (*act)(App&);
+    bool endless;  // a caret blinks on: no frame is ever at rest
+  } cases[] = {
+      {"Home opening", [](App&) {}, [](App& a) { expand_island(a); }, false},
+      {"Settings opening from Home", [](App& a) { expand_island(a); }, [](App& a) { set_island_mode(a, 3); },
+       false},
+      {"Clipboard opening from Home", [](App& a) { expand_island(a); }, [](App& a) { set_island_mode(a, 2); },
+       false},
+      {"quick chat growing out of the sliver", [](App&) {}, [](App& a) { open_quick_chat(a); }, true},
+  };
+  for (const Case& c : cases) {
+    KeptIsland s(Dock::edge(Dock::Kind::Top, 0.5f));
+    refresh_island(s.app);
+    c.before(s.app);
+    s.live(4);
+    s.count_from_now();
+    c.act(s.app);
+    s.live(4);
+    const std::vector<bool>& kept = s.target->kept_in_turn;
+    ASSERT_GE(kept.size(), 20u) << c.what << ": it grows over many frames";
+    std::string turns;  // k: put together from kept rasters, c: drawn through the canvas
+    for (bool k : kept) turns += k ? 'k' : 'c';
+    // A layer too large to keep whole coming in, or layers coming to rest
+    // that would cost more than the canvas, go through it once or twice.
+    const auto middle = std::count(turns.begin() + 1, turns.end() - 1, 'c');
+    EXPECT_LE(middle, 2) << c.what << ": the frames after the first are put together: " << turns;
+    EXPECT_EQ(turns.back(), c.endless ? 'k' : 'c') << c.what << ": the frame at rest is drawn exactly: " << turns;
+    if (!c.endless) {
+      EXPECT_TRUE(s.target->last_at_rest) << c.what;
+      EXPECT_FALSE(s.target->rasters.settling()) << c.what << ": nothing put together is left soft";
+    } else {
+      EXPECT_EQ(s.target->rasters.sampled(), 0u) << c.what << ": what rests is drawn from exact rasters";
+    }
+  }
 }
 
 }  // namespace
