@@ -226,10 +226,11 @@ def state_focus(s):
     tab = run_e2e.top_box()
     shot = Shot(run_e2e.picture("focus-today-tab"))
     # The task's focus button sits at the right end of the first row, 79
-    # below the panel's top, its middle 60 in from the panel's right edge
-    # (the panel is what is drawn right of the middle, before the chips).
+    # below the panel's top, its middle 60 in from the panel's right edge:
+    # where the panel's black inside ends (the chips beside it reach down
+    # to that height, so what is drawn does not end there).
     row = tab[1] + 79
-    right = next((x for x in range(960, Shot.W) if not shot.drawn(x, tab[1] + 40)), None)
+    right = next((x for x in range(960, Shot.W) if shot.pixel(x, tab[1] + 40) != (0, 0, 0)), None)
     clicked = right is not None
     if clicked:
         xdotool("mousemove", right - 60, row)
