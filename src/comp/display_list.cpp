@@ -623,15 +623,101 @@ RectF display_damage(const DisplayList& before, const DisplayList& after) {
   return bounding_rect(display_damage_parts(before, after));
 }
 
+namespace {
+
+// Whether every pixel of `area` (window pixels) lies inside the geometry
+// drawn through `m` at least `margin` pixels from its outline, so that the
+// shape covers it fully, antialiasing and all. Answers only where that is
+// plain: upright transforms, rectangles, and round corners and ellipses
+// whose radii agree; anything else says no.
+bool holds_area(const Geometry& g, const Matrix& m, const RectF& area, float margin) {
+  if (m.m12 != 0 || m.m21 != 0 || !(m.m11 > 0) || !(m.m22 > 0) || empty(area)) return false;
+  const float x0 = (area.x - m.dx) / m.m11, x1 = (area.right() - m.dx) / m.m11;
+  const float y0 = (area.y - m.dy) / m.m22, y1 = (area.bottom() - m.dy) / m.m22;
+  const float inset = margin / std::min(m.m11, m.m22);
+  switch (g.kind) {
+    case Geometry::Kind::Rect:
+    case Geometry::Kind::RoundedRect: {
+      const RectF r = g.rect;
+      if (!(x0 >= r.x + inset && y0 >= r.y + inset && x1 <= r.right() - inset && y1 <= r.bottom() - inset))
+        return false;
+      if (g.kind == Geometry::Kind::Rect || (g.rx <= 0 && g.ry <= 0)) return true;
+      if (g.rx != g.ry) return false;
+      const float rad = std::min({g.rx, r.w / 2, r.h / 2});
+      // Each corner of the area within the rounded corner's circle, less the margin.
+      const float reach = rad - inset;
+      for (Point p : {Point{x0, y0}, Point{x1, y0}, Point{x0, y1}, Point{x1, y1}}) {
+        const float cx = std::clamp(p.x, r.x + rad, r.right() - rad), cy = std::clamp(p.y, r.y + rad, r.bottom() - rad);
+        const float dx = p.x - cx, dy = p.y - cy;
+        if ((dx != 0 || dy != 0) && (reach <= 0 || dx * dx + dy * dy > reach * reach)) return false;
+      }
+      return true;
+    }
+    case Geometry::Kind::Ellipse: {
+      if (g.rx != g.ry) return false;
+      const float cx = g.rect.x + g.rect.w / 2, cy = g.rect.y + g.rect.h / 2, reach = g.rx - inset;
+      if (reach <= 0) return false;
+      for (Point p : {Point{x0, y0}, Point{x1, y0}, Point{x0, y1}, Point{x1, y1}})
+        if ((p.x - cx) * (p.x - cx) + (p.y - cy) * (p.y - cy) > reach * reach) return false;
+      return true;
+    }
+    default: return false;
+  }
+}
+
+// The first item a drawing of `area` needs: the last one outside every
+// group that paints all of the area opaque (a panel's body under its
+// content), since nothing drawn before it shows there; 0 when none does.
+size_t first_visible_item(const DisplayList& list, const RectF& area) {
+  size_t first = 0;
+  for (size_t i = 0; i < list.items.size(); ++i) {
+    const DisplayItem& item = list.items[i];
+    if (item.kind == DisplayItem::Kind::BeginGroup) {
+      i = item.group_end;
+      continue;
+    }
+    if (item.kind != DisplayItem::Kind::Fill || item.brush.kind != Brush::Kind::Solid || item.brush.colour.a < 1 ||
+        item.brush.opacity < 1)
+      continue;
+    if (holds_area(item.geometry, item.transform, area, 1)) first = i;
+  }
+  return first;
+}
+
+bool is_opaque_black(const Brush& b) {
+  return b.kind == Brush::Kind::Solid && b.colour.r == 0 && b.colour.g == 0 && b.colour.b == 0 && b.colour.a >= 1 &&
+         b.opacity >= 1;
+}
+
+// Whether everything in the group starting at `begin` blends source-over.
+// Drawn straight onto opaque black, such content gives the colours it gives
+// in a transparent layer (black adds nothing to what it accumulates), and
+// the black stays opaque, so the layer, its clear and its composite can go.
+bool blends_over(const DisplayList& list, size_t begin) {
+  for (size_t i = begin + 1; i < list.items[begin].group_end; ++i) {
+    const DisplayItem& item = list.items[i];
+    if (item.kind == DisplayItem::Kind::Picture && item.picture && !item.picture->blends_over()) return false;
+  }
+  return true;
+}
+
+}  // namespace
+
 void draw_display_list(const DisplayList& list, Canvas& c, const RectF& area, Point origin) {
   if (empty(area)) return;
   // The canvas's pixel (0, 0) is the list's pixel `origin`.
   const Matrix shift = Matrix::translation(-origin.x, -origin.y);
   c.set_transform(shift);
   c.push_clip(area);
-  c.clear({0, 0, 0, 0});
-  for (size_t i = 0; i < list.items.size(); ++i) {
+  const size_t first = first_visible_item(list, area);
+  if (first == 0) c.clear({0, 0, 0, 0});
+  // While only an opaque black cover lies under the area, a group drawn
+  // next needs no layer of its own when nothing of it is cut away or faded.
+  bool on_black = first > 0 && is_opaque_black(list.items[first].brush);
+  std::vector<bool> layered;  // the open groups: drawn through a layer
+  for (size_t i = first; i < list.items.size(); ++i) {
     const DisplayItem& item = list.items[i];
+    const bool outside = layered.empty();
     switch (item.kind) {
       case DisplayItem::Kind::BeginGroup: {
         RectF visible = intersect_rect(item.bounds, area);
@@ -639,21 +725,36 @@ void draw_display_list(const DisplayList& list, Canvas& c, const RectF& area, Po
           i = item.group_end;  // past the group's EndGroup
           continue;
         }
+        if (outside && on_black && item.opacity >= 1 &&
+            (!item.clipped || holds_area(item.geometry, item.transform, area, 1)) && blends_over(list, i)) {
+          layered.push_back(false);
+          break;
+        }
         c.set_transform(item.transform * shift);
         LayerParams params;
         params.content_bounds = transformed_bounds(visible, item.transform.inverted());
         if (item.clipped) params.mask = item.geometry;
         params.opacity = item.opacity;
         c.push_layer(params);
+        layered.push_back(true);
         break;
       }
       case DisplayItem::Kind::EndGroup:
-        c.set_transform(shift);
-        c.pop_layer();
+        if (layered.empty()) break;
+        if (layered.back()) {
+          c.set_transform(shift);
+          c.pop_layer();
+        }
+        layered.pop_back();
+        if (layered.empty()) on_black = false;
         break;
       case DisplayItem::Kind::Fill:
       case DisplayItem::Kind::Stroke:
         if (empty(intersect_rect(item.bounds, area))) continue;
+        // An outline (a rim) passes the area by when it lies well inside.
+        if (item.kind == DisplayItem::Kind::Stroke && holds_area(item.geometry, item.transform, area, item.spread + 1))
+          continue;
+        if (outside && i != first) on_black = false;
         c.set_transform(item.transform * shift);
         if (item.kind == DisplayItem::Kind::Fill) fill_shape(c, item.geometry, item.brush);
         else stroke_shape(c, item.geometry, item.brush, item.stroke_width,
@@ -661,6 +762,7 @@ void draw_display_list(const DisplayList& list, Canvas& c, const RectF& area, Po
         break;
       case DisplayItem::Kind::Picture:
         if (empty(intersect_rect(item.bounds, area))) continue;
+        if (outside) on_black = false;
         c.set_transform(item.transform * shift);
         // Only what reaches into the area is drawn: a repainted answer
         // draws its new words, not the whole answer again.

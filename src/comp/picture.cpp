@@ -596,6 +596,7 @@ std::shared_ptr<const Picture> PictureRecorder::finish() {
 void PictureRecorder::add(std::shared_ptr<Picture::Op> op) {
   op->transform = transform_;
   op->blend = blend_;
+  if (blend_ != PrimitiveBlend::SourceOver) picture_->blends_over_ = false;
   // The operation's own hash starts from those of the clips and layers
   // around it: a change of a clip changes what it holds.
   op->around = around_.empty() ? Hasher{}.h : around_.back();

@@ -25,6 +25,10 @@ class Picture {
   // Equal for pictures that draw the same operations.
   uint64_t content_hash() const { return hash_; }
   size_t size() const { return ops_.size(); }
+  // Whether every operation blends source-over (none copies, adds or keeps
+  // the minimum): drawn straight onto opaque black it gives the colours it
+  // gives in a transparent layer composited there.
+  bool blends_over() const { return blends_over_; }
   // How far from `centre` (the picture's units) anything drawn reaches:
   // what a turn about that point moves fastest. Infinite when it cannot be
   // told (a cleared colour, a layer). The last answer is kept: the frame
@@ -48,6 +52,7 @@ class Picture {
   // Each operation's own hash, with the clips and layers around it.
   std::vector<uint64_t> op_hashes_;
   uint64_t hash_ = 0;
+  bool blends_over_ = true;
   mutable Point reach_centre_;
   mutable float reach_ = -1;  // none measured yet
 };

@@ -214,6 +214,58 @@ TEST(DisplayList, DrawingAnAreaSkipsWhatLiesOutside) {
   EXPECT_EQ(far.ops_of(DrawOp::Kind::FillRoundedRect).size(), 0u);
 }
 
+TEST(DisplayList, APartInsideAnOpaqueBodyDrawsNothingTheBodyHides) {
+  // The card's body (opaque, 200 x 60 at (10, 10), corners of 20) with a
+  // 2 px rim: a part well inside it draws neither the shadow under it, nor
+  // the clear, nor the rim; a part that reaches the edge or a corner, or a
+  // body that lets the shadow through, draws them all. Over a black body
+  // the clipped content needs no layer there, unless it blends otherwise.
+  const Rgba grey{0.1f, 0.1f, 0.12f, 1}, black{0, 0, 0, 1};
+  struct Case {
+    const char* what;
+    RectF area;
+    Rgba body;
+    bool adds;  // the content blends by adding
+    bool hidden_drawn, rim_drawn, label_drawn, layered;
+  };
+  const Case cases[] = {
+      {"well inside", {60, 30, 40, 20}, grey, false, false, false, true, true},
+      {"well inside a black body", {60, 30, 40, 20}, black, false, false, false, true, false},
+      {"well inside a black body, content that adds", {60, 30, 40, 20}, black, true, false, false, true, true},
+      {"across the edge", {0, 0, 60, 40}, black, false, true, true, true, true},
+      {"in the corner's curve", {12, 12, 8, 8}, black, false, true, true, false, true},
+      {"inside, but within the rim's reach", {11, 30, 10, 10}, black, false, false, true, false, true},
+      {"inside a body the shadow shows through", {60, 30, 40, 20}, {0, 0, 0, 0.9f}, false, true, false, true, true},
+  };
+  for (const Case& k : cases) {
+    Fixture f;
+    if (k.adds) {
+      PictureRecorder rec(f.text);
+      rec.set_primitive_blend(PrimitiveBlend::Add);
+      auto l = rec.make_text_layout("Hello", TextStyle{}, TextAlign::Leading, 90, 20, false);
+      rec.draw_text_layout({5, 5}, **l, {1, 1, 1, 1});
+      f.surface->set_picture(rec.finish(), 1.0f);
+    }
+    auto body = f.card->shapes.back();
+    body->fill_brush = f.comp.create_color_brush(k.body);
+    body->stroke_brush = f.comp.create_color_brush({0.3f, 0.3f, 0.3f, 1});
+    ASSERT_TRUE(body->set("StrokeThickness", 2.0f).has_value());
+    RecordingCanvas c;
+    draw_display_list(f.frame(), c, k.area);
+    using K = DrawOp::Kind;
+    const auto fills = c.ops_of(K::FillRoundedRect);
+    const bool shadow = std::any_of(fills.begin(), fills.end(), [](const DrawOp* op) { return op->brush.colour.a < 0.5f; });
+    EXPECT_EQ(shadow, k.hidden_drawn) << k.what;
+    EXPECT_EQ(!c.ops_of(K::Clear).empty(), k.hidden_drawn) << k.what;
+    EXPECT_EQ(!c.ops_of(K::DrawRoundedRect).empty(), k.rim_drawn) << k.what;
+    EXPECT_TRUE(std::any_of(fills.begin(), fills.end(), [](const DrawOp* op) { return op->brush.colour.a > 0.5f; }))
+        << k.what << ": the body is drawn";
+    EXPECT_EQ(c.find_text("Hello") != nullptr, k.label_drawn) << k.what << ": the content above the body";
+    EXPECT_EQ(c.ops_of(K::PushLayer).empty(), !k.layered) << k.what;
+    EXPECT_EQ(c.open_depth(), 0) << k.what;
+  }
+}
+
 TEST(DisplayList, DrawingIntoAPartOfTheWindowShiftsEveryOperation) {
   // A canvas that holds only the window's part from (150, 8): the same
   // operations, each moved by that much, and the clip of the area there.

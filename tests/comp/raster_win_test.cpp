@@ -8,12 +8,14 @@
 
 #include <cmath>
 #include <cstring>
+#include <string>
 
 #include "comp/dial.h"
 #include "comp/layers.h"
 #include "comp/ring.h"
 #include "comp/shape_slots.h"
 #include "comp/window_target_win.h"
+#include "gfx/recording_canvas.h"
 
 namespace velka {
 namespace {
@@ -273,6 +275,87 @@ TEST_F(MotionOnDevice, APillGrowingFromKeptCornersLooksAsDrawnThroughTheDeviceAn
   EXPECT_FALSE(window_frame(t + 0.1));
   EXPECT_TRUE(last_plan.at_rest);
   EXPECT_EQ(screen, through_device(frame_at(t + 0.1))) << "the frame at rest is the exact one";
+}
+
+// A panel (a numbered card: shadows, opaque body, rim) with a row whose
+// time changes: the frame after it draws only the parts that changed, and
+// what it leaves out there (the clear, the shadows and rim the body hides)
+// changes no pixel of what a whole drawing gives.
+class PanelOnDevice : public RasterOnDevice {
+ protected:
+  void SetUp() override {
+    RasterOnDevice::SetUp();
+    if (HasFatalFailure()) return;
+    side = 240;
+    scene.instant = true;
+    // The corner disc collapsed to nothing, the panel in a card of its own.
+    ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {0, 0, 0, 0}, 0, {}, 0).has_value());
+    ASSERT_TRUE(comp_set_rounded_rect(scene, 0u, panel, 24, {}, 0).has_value());
+    show("24:34", 0.30f);
+  }
+  void show(std::string text, float done) {
+    row = {std::move(text), done};
+    ASSERT_TRUE(comp_update_layer(scene, 0, "Row", panel, 0, {&row, paint_row}).has_value());
+  }
+  struct Row {
+    std::string time;
+    float done = 0;  // of the ring
+  };
+  static void paint_row(void* env, Canvas& c) {
+    const Row& r = *static_cast<const Row*>(env);
+    c.fill_rect({0, 0, 150, 20}, Rgba{0.1f, 0.1f, 0.12f, 1});
+    c.draw_ellipse({24, 50}, 10, 10, Rgba{0.3f, 0.3f, 0.3f, 1}, 3, nullptr);
+    c.draw_geometry(Geometry::from_path(arc_path({24, 50}, 10, 0, r.done)), Rgba{0.2f, 0.8f, 0.9f, 1}, 3, nullptr);
+    auto l = c.make_text_layout(r.time, text_style(14), TextAlign::Leading, 60, 24, false);
+    if (l) c.draw_text_layout({70, 40}, **l, {1, 1, 1, 1});
+  }
+  static Path arc_path(Point centre, float radius, float from, float to) {
+    std::vector<Point> pts;
+    for (int i = 0; i <= 24; ++i) {
+      const float a = 6.2831853f * (from + (to - from) * static_cast<float>(i) / 24) - 1.5707963f;
+      pts.push_back({centre.x + radius * std::cos(a), centre.y + radius * std::sin(a)});
+    }
+    return polyline_path(pts);
+  }
+  const RectF panel{4, 4, 150, 90};  // units of 1.5 px: 225 x 135 px
+  Row row;
+};
+
+TEST_F(PanelOnDevice, ItsChangedPartsDrawnAloneLookAsTheWholeFrameDrawn) {
+  const DisplayList before = frame_at(20);
+  show("24:33", 0.31f);
+  const DisplayList after = frame_at(21);
+  const std::vector<RectF> parts = display_damage_parts(before, after);
+  ASSERT_FALSE(parts.empty());
+  // Inside the black body: drawn without the clear, the shadows and the
+  // rim, and the row's content without a layer.
+  for (const RectF& p : parts) {
+    RecordingCanvas recorded;
+    draw_display_list(after, recorded, p);
+    EXPECT_TRUE(recorded.ops_of(DrawOp::Kind::Clear).empty()) << p.x << "," << p.y << " " << p.w << "x" << p.h;
+    EXPECT_TRUE(recorded.ops_of(DrawOp::Kind::DrawRoundedRect).empty()) << p.x << "," << p.y;
+    EXPECT_TRUE(recorded.ops_of(DrawOp::Kind::PushLayer).empty()) << p.x << "," << p.y;
+  }
+
+  // The window's pixels: the frame before, whole, then the parts of the
+  // frame after, each drawn as the window draws it.
+  const std::vector<uint32_t> old = through_device(before);
+  std::vector<uint32_t> window = old;
+  ReadableTarget bitmaps;
+  ASSERT_TRUE(bitmaps.make(dc.Get(), side, side));
+  for (const RectF& p : parts) device_draw(bitmaps, after, p, window);
+  const std::vector<uint32_t> whole = through_device(after);
+  size_t differ = 0, inside_parts = 0;
+  for (uint32_t y = 0; y < side; ++y)
+    for (uint32_t x = 0; x < side; ++x) {
+      const size_t i = size_t{y} * side + x;
+      differ += window[i] != whole[i];
+      for (const RectF& p : parts)
+        inside_parts += static_cast<float>(x) >= p.x && static_cast<float>(x) < p.right() &&
+                        static_cast<float>(y) >= p.y && static_cast<float>(y) < p.bottom() && whole[i] != old[i];
+    }
+  EXPECT_EQ(differ, 0u) << "pixels that differ from the whole frame drawn through the device";
+  EXPECT_GT(inside_parts, 0u) << "the parts hold what changed";
 }
 
 }  // namespace

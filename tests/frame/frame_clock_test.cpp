@@ -156,6 +156,7 @@ struct Drawn {
   int frames = 0;
   double area = 0;  // pixels, over the frames that drew
   std::vector<std::string> texts;
+  size_t clears = 0, rims = 0;  // parts cleared first; rims stroked
 };
 
 Drawn draw_for(LiveIsland& s, double seconds) {
@@ -168,6 +169,8 @@ Drawn draw_for(LiveIsland& s, double seconds) {
       ++d.frames;
       for (const RectF& part : s.frames.parts_within(area)) d.area += static_cast<double>(part.w) * part.h;
       for (const std::string& t : s.canvas.texts()) d.texts.push_back(t);
+      d.clears += s.canvas.ops_of(DrawOp::Kind::Clear).size();
+      d.rims += s.canvas.ops_of(DrawOp::Kind::DrawRoundedRect).size();
     }
     return area;
   });
@@ -210,6 +213,11 @@ TEST(FrameClock, AFocusCountdownOnHomeRedrawsOnlyItsTimeAndRing) {
     EXPECT_LE(below, 1) << "second " << second;
     for (const std::string& t : d.texts)
       EXPECT_NE(t, "Reading") << "second " << second << ": the session's label did not change";
+    // Inside Home's opaque body a part is not cleared and gets no shadow or
+    // rim (under Wine each shape drawn costs, whatever its size): only the
+    // chip's part, which holds the chip's edge, draws them.
+    EXPECT_LE(d.clears, 1u) << "second " << second;
+    EXPECT_LE(d.rims, 1u) << "second " << second;
   }
 }
 
