@@ -414,8 +414,6 @@ std::vector<RectF> join_parts(std::vector<RectF> parts) {
 
 namespace {
 
-bool upright(const Matrix& m) { return m.m12 == 0 && m.m21 == 0 && m.m11 > 0 && m.m22 > 0; }
-
 
 // Whether moving pixels up or down inside `area` keeps every item of the
 // list but the picture at `moved` as it was: each other item that reaches
@@ -465,7 +463,7 @@ RectF bottom_band(float a, float b, float reach, const RectF& across) {
 std::optional<RectF> bottom_moved(const Geometry& was, const Geometry& now, const Matrix& m, float spread,
                                   const RectF& across) {
   if (was.kind != now.kind || (now.kind != Geometry::Kind::Rect && now.kind != Geometry::Kind::RoundedRect) ||
-      !upright(m) || was.rect.x != now.rect.x || was.rect.y != now.rect.y || was.rect.w != now.rect.w ||
+      !m.upright() || was.rect.x != now.rect.x || was.rect.y != now.rect.y || was.rect.w != now.rect.w ||
       was.rx != now.rx || was.ry != now.ry)
     return std::nullopt;
   if (was.rect.h == now.rect.h) return RectF{};
@@ -519,7 +517,7 @@ DisplayChanges display_changes(const DisplayList& before, const DisplayList& aft
     if (!change) continue;
     const Matrix& m = now->transform;
     bool moved = false;
-    if (allow_moves && change->move && upright(m)) {
+    if (allow_moves && change->move && m.upright()) {
       const float rows = change->move->dy * m.m22;
       const int dy = static_cast<int>(std::lround(rows));
       const RectF area = intersect_rect(intersect_rect(transformed_bounds(change->move->area, m), window),
@@ -631,7 +629,7 @@ namespace {
 // plain: upright transforms, rectangles, and round corners and ellipses
 // whose radii agree; anything else says no.
 bool holds_area(const Geometry& g, const Matrix& m, const RectF& area, float margin) {
-  if (m.m12 != 0 || m.m21 != 0 || !(m.m11 > 0) || !(m.m22 > 0) || empty(area)) return false;
+  if (!m.upright() || empty(area)) return false;
   const float x0 = (area.x - m.dx) / m.m11, x1 = (area.right() - m.dx) / m.m11;
   const float y0 = (area.y - m.dy) / m.m22, y1 = (area.bottom() - m.dy) / m.m22;
   const float inset = margin / std::min(m.m11, m.m22);

@@ -263,9 +263,7 @@ std::optional<RectF> grown_text(const Picture::Op& before, const Picture::Op& no
 }  // namespace
 
 bool same_down(const Geometry& g, const Matrix& m, const RectF& area) {
-  if ((g.kind != Geometry::Kind::Rect && g.kind != Geometry::Kind::RoundedRect) || m.m12 != 0 || m.m21 != 0 ||
-      !(m.m11 > 0) || !(m.m22 > 0))
-    return false;
+  if ((g.kind != Geometry::Kind::Rect && g.kind != Geometry::Kind::RoundedRect) || !m.upright()) return false;
   const RectF r = mapped(g.rect, m);
   const float ry = g.kind == Geometry::Kind::RoundedRect ? std::min(g.ry * m.m22, r.h / 2) : 0;
   return area.y - 1 >= r.y + ry && area.bottom() + 1 <= r.bottom() - ry;

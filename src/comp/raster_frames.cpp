@@ -151,7 +151,7 @@ std::optional<Card> card_of(const DisplayItem& d) {
   if (g.kind != Geometry::Kind::Rect && g.kind != Geometry::Kind::RoundedRect) return std::nullopt;
   if (d.brush.kind != Brush::Kind::Solid) return std::nullopt;
   const Matrix& m = d.transform;
-  if (m.m12 != 0 || m.m21 != 0 || !(m.m11 > 0) || !(m.m22 > 0)) return std::nullopt;
+  if (!m.upright()) return std::nullopt;
   const bool outline = d.kind == DisplayItem::Kind::Stroke;
   // An outline scaled unevenly, or dashed, is not the same along an edge.
   if (outline && (std::fabs(m.m11 - m.m22) > 1e-4f * m.m11 ||

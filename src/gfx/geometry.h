@@ -49,6 +49,9 @@ struct Matrix {
   }
   // The inverse, or identity when the transform collapses the plane.
   Matrix inverted() const;
+  // Only scales up or down and moves, neither axis turned nor flipped: a
+  // rectangle stays a rectangle with its edges where they map to.
+  constexpr bool upright() const { return m12 == 0 && m21 == 0 && m11 > 0 && m22 > 0; }
   friend constexpr bool operator==(const Matrix&, const Matrix&) = default;
 };
 
