@@ -541,8 +541,15 @@ DisplayChanges display_changes(const DisplayList& before, const DisplayList& aft
         moved = true;
       }
     }
+    const bool same_surface = (*was)->picture_clip == now->picture_clip;
+    Repaint repaint{static_cast<size_t>(now - after.items.data()), (*was)->content, (*was)->fade, {}};
     for (const RectF& part : moved ? change->moved_parts : change->parts)
-      if (part.w > 0 && part.h > 0) add(intersect_rect(transformed_bounds(part, m).inflated(2), now->bounds));
+      if (part.w > 0 && part.h > 0) {
+        const RectF at = transformed_bounds(part, m).inflated(2);
+        add(intersect_rect(at, now->bounds));
+        repaint.changed.push_back(at);
+      }
+    if (same_surface && !moved) out.repaints.push_back(std::move(repaint));
     // The surface the replay clips to grew or shrank at its bottom.
     if (auto band = bottom_moved(Geometry::rectangle((*was)->picture_clip), Geometry::rectangle(now->picture_clip), m,
                                  0, union_rect(now->bounds, (*was)->bounds)))

@@ -80,9 +80,20 @@ struct PixelMove {
   RectF area;
   int dy = 0;
 };
+// A picture painted again in the same place, on the same surface, whose
+// pixels changed only in `changed` (window pixels, not cut by the clips
+// around): what it drew before (`was_content` at `was_fade`) still holds
+// everywhere else, so pixels kept of it there hold for the new drawing.
+struct Repaint {
+  size_t item = 0;  // in the later list
+  uint64_t was_content = 0;
+  float was_fade = 1;
+  std::vector<RectF> changed;
+};
 struct DisplayChanges {
   std::vector<RectF> parts;
   std::vector<PixelMove> moves;
+  std::vector<Repaint> repaints;
 };
 // The damage, and with `moves` the kept pixels a frame may move instead of
 // drawing them again (a scrolled clip's lines over an even background):

@@ -29,6 +29,32 @@ IRect meet(const IRect& a, const IRect& b) {
   return {std::max(a.x0, b.x0), std::max(a.y0, b.y0), std::min(a.x1, b.x1), std::min(a.y1, b.y1)};
 }
 
+IRect hull(const IRect& a, const IRect& b) {
+  if (a.empty()) return b;
+  if (b.empty()) return a;
+  return {std::min(a.x0, b.x0), std::min(a.y0, b.y0), std::max(a.x1, b.x1), std::max(a.y1, b.y1)};
+}
+
+int64_t area_of(const IRect& r) { return r.empty() ? 0 : int64_t{r.x1 - r.x0} * (r.y1 - r.y0); }
+
+// `a` less `b`, in at most four rectangles.
+void cut_out(const IRect& a, const IRect& b, std::vector<IRect>& out) {
+  const IRect m = meet(a, b);
+  if (m.empty()) {
+    out.push_back(a);
+    return;
+  }
+  if (a.y0 < m.y0) out.push_back({a.x0, a.y0, a.x1, m.y0});
+  if (m.y1 < a.y1) out.push_back({a.x0, m.y1, a.x1, a.y1});
+  if (a.x0 < m.x0) out.push_back({a.x0, m.y0, m.x0, m.y1});
+  if (m.x1 < a.x1) out.push_back({m.x1, m.y0, a.x1, m.y1});
+}
+
+RectF rect_of(const IRect& r) {
+  return {static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1 - r.x0),
+          static_cast<float>(r.y1 - r.y0)};
+}
+
 // Premultiplied pixel arithmetic, two channels at a time.
 uint32_t times(uint32_t px, uint32_t a) {  // a in 0..255
   uint32_t rb = (px & 0x00ff00ffu) * a;
@@ -345,6 +371,13 @@ RasterFrames::Placement RasterFrames::own_axes(uint64_t content, const Matrix& m
 
 namespace {
 
+uint64_t part_key(const RasterFrames::Part& part) {
+  Hasher key;
+  key.u(part.whole).u(static_cast<uint64_t>(part.x0)).u(static_cast<uint64_t>(part.y0));
+  key.u(static_cast<uint64_t>(part.x1 - part.x0)).u(static_cast<uint64_t>(part.y1 - part.y0));
+  return key.h;
+}
+
 // The part of the exact placement `whole` inside `r` (window pixels),
 // widened to whole cells of the window and kept inside the placement: its
 // key names the whole raster and the part, its shift is the part's corner.
@@ -362,9 +395,7 @@ RasterFrames::Placement part_of(const RasterFrames::Placement& whole, const IRec
   p.height = static_cast<uint32_t>(std::max(0, cells.y1 - cells.y0));
   p.to_raster.dx -= static_cast<float>(part.x0);
   p.to_raster.dy -= static_cast<float>(part.y0);
-  Hasher key;
-  key.u(whole.key).u(static_cast<uint64_t>(part.x0)).u(static_cast<uint64_t>(part.y0)).u(p.width).u(p.height);
-  p.key = key.h;
+  p.key = part_key(part);
   return p;
 }
 
@@ -453,6 +484,42 @@ void RasterFrames::drop(std::unordered_map<uint64_t, Kept>::iterator it) {
   kept_.erase(it);
 }
 
+void RasterFrames::rename(uint64_t from, uint64_t to, uint64_t content, uint64_t whole) {
+  auto it = kept_.find(from);
+  if (it == kept_.end() || kept_.contains(to)) return;
+  Kept k = std::move(it->second);
+  drop(it);
+  Part part = k.part;
+  part.whole = whole;
+  keep(to, std::move(k.block), k.to_raster, k.content ? content : 0, part, k.corners, k.margin);
+}
+
+void RasterFrames::repainted(const DisplayList& list, std::span<const Repaint> repaints) {
+  for (const Repaint& r : repaints) {
+    if (r.item >= list.items.size()) continue;
+    const DisplayItem& now = list.items[r.item];
+    const Placement was = exact(look_of(r.was_content, r.was_fade), now.transform, now.local_bounds, now.spread);
+    const Placement is = place(now);
+    if (was.key == is.key) continue;
+    auto untouched = [&](const IRect& kept) {
+      return std::none_of(r.changed.begin(), r.changed.end(),
+                          [&](const RectF& c) { return !meet(whole(c), kept).empty(); });
+    };
+    const IRect all{was.shift_x, was.shift_y, was.shift_x + static_cast<int32_t>(was.width),
+                    was.shift_y + static_cast<int32_t>(was.height)};
+    if (kept_.contains(was.key) && untouched(all)) rename(was.key, is.key, now.content, 0);
+    auto parts = parts_.find(was.key);
+    if (parts == parts_.end()) continue;
+    const std::vector<uint64_t> keys = parts->second;  // renaming changes the list
+    for (uint64_t key : keys) {
+      Part p = kept_.at(key).part;
+      if (!untouched({all.x0 + p.x0, all.y0 + p.y0, all.x0 + p.x1, all.y0 + p.y1})) continue;
+      p.whole = is.key;
+      rename(key, part_key(p), 0, is.key);
+    }
+  }
+}
+
 RasterFrames::Plan RasterFrames::plan(Compositor& clock, const DisplayList& list, const RectF& damage) const {
   Plan p;
   p.at_rest = !clock.frame_due() && !(damage.w > 0 && damage.h > 0);
@@ -474,13 +541,64 @@ RasterFrames::Plan RasterFrames::plan(Compositor& clock, const DisplayList& list
 }
 
 bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin, uint32_t* pixels, size_t stride,
-                        const Rasterizer& rasterize, bool at_rest, std::span<const RectF> parts) {
+                        const Rasterizer& rasterize, bool at_rest, std::span<const RectF> parts,
+                        std::vector<RectF>* left) {
   ++frame_;
+  if (left) left->clear();
   const IRect region = whole(area);
   std::vector<IRect> pieces;
   for (const RectF& part : parts)
     if (const IRect r = meet(whole(part), region); !r.empty()) pieces.push_back(r);
   if (pieces.empty()) pieces.push_back(region);
+  // A large item with a new look, part of which is kept under that look
+  // (carried over by `repainted`): its kept part is put together, and
+  // what the frame draws of it outside that part goes to the canvas, which
+  // draws a small repainted area for less than it would draw all of them.
+  std::vector<IRect> for_canvas;
+  IRect drawn_here = region;  // what the frame puts together
+  if (left && !at_rest && pixels) {
+    std::vector<IRect> kept_pieces = pieces;
+    for (const DisplayItem& item : list.items) {
+      if (item.kind == DisplayItem::Kind::BeginGroup || item.kind == DisplayItem::Kind::EndGroup) continue;
+      if (last_.contains(item.hash) || seen_.contains(item.content)) continue;
+      const Placement e =
+          exact(look_of(item.content, std::clamp(item.fade, 0.0f, 1.0f)), item.transform, item.local_bounds, item.spread);
+      if (uint64_t{e.width} * e.height <= kWholeRaster || kept_.contains(e.key)) continue;
+      auto found = parts_.find(e.key);
+      if (found == parts_.end()) continue;
+      const IRect b = whole(item.bounds);
+      // The kept part that holds the most of what the frame draws of it.
+      IRect best{};
+      int64_t most = 0;
+      for (uint64_t key : found->second) {
+        const Part& p = kept_.at(key).part;
+        const IRect k{e.shift_x + p.x0, e.shift_y + p.y0, e.shift_x + p.x1, e.shift_y + p.y1};
+        int64_t n = 0;
+        for (const IRect& piece : kept_pieces) n += area_of(meet(meet(piece, b), k));
+        if (n > most) {
+          most = n;
+          best = k;
+        }
+      }
+      if (most == 0) continue;
+      std::vector<IRect> next;
+      for (const IRect& piece : kept_pieces) {
+        if (meet(piece, b).empty()) {
+          next.push_back(piece);
+          continue;
+        }
+        if (const IRect in = meet(piece, best); !in.empty()) next.push_back(in);
+        cut_out(piece, best, for_canvas);
+      }
+      kept_pieces = std::move(next);
+    }
+    if (kept_pieces.empty()) for_canvas.clear();  // the canvas draws it all, as before
+    if (!for_canvas.empty()) {
+      pieces = std::move(kept_pieces);
+      drawn_here = {};
+      for (const IRect& p : pieces) drawn_here = hull(drawn_here, p);
+    }
+  }
   auto in_pieces = [&](const IRect& r) {
     return std::any_of(pieces.begin(), pieces.end(), [&](const IRect& p) { return !meet(r, p).empty(); });
   };
@@ -556,7 +674,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     Part part;
     Placement piece = c.exact;
     if (uint64_t{c.exact.width} * c.exact.height > kWholeRaster) {
-      piece = part_of(c.exact, meet(whole(item.bounds), region), part);
+      piece = part_of(c.exact, meet(whole(item.bounds), drawn_here), part);
       const bool all = part.x0 == 0 && part.y0 == 0 && piece.width == c.exact.width && piece.height == c.exact.height;
       const uint64_t held = all ? 0 : part_holding(part);
       // Once a frame needs more of it than its kept part holds (a region
@@ -708,7 +826,9 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     return false;
   }
   sampled_ = std::move(sampled_now);
-  composed_ = union_rect(composed_, area);
+  composed_ = union_rect(composed_, rect_of(drawn_here));
+  if (left)
+    for (const IRect& p : for_canvas) left->push_back(rect_of(p));
 
   const Target top{pixels, stride, static_cast<int32_t>(origin.x), static_cast<int32_t>(origin.y)};
   for (const IRect& piece : pieces)

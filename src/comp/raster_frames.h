@@ -97,8 +97,21 @@ class RasterFrames {
   // are the rectangles inside `area` that changed (comets on opposite
   // sides of a dial): only they are put together, and the pixels between
   // them are kept.
+  //
+  // With `left`, a frame where a large item's look changed (a panel
+  // repainted for a click) but its kept pixels, carried over by
+  // `repainted`, hold part of what it draws there is put together there,
+  // and the rest of the changed parts is left in `left` for the canvas to
+  // draw (true is returned; `left` is empty when nothing is left).
   bool draw(const DisplayList& list, const RectF& area, Point origin, uint32_t* pixels, size_t stride,
-            const Rasterizer& rasterize, bool at_rest = false, std::span<const RectF> parts = {});
+            const Rasterizer& rasterize, bool at_rest = false, std::span<const RectF> parts = {},
+            std::vector<RectF>* left = nullptr);
+
+  // Pictures painted again where they were (SceneFrames::repaints): the
+  // exact rasters kept of what each drew before are kept as rasters of
+  // what it draws now wherever they hold none of what changed, so a panel
+  // repainted for a heart keeps its pixels round a drifting cover.
+  void repainted(const DisplayList& list, std::span<const Repaint> repaints);
 
   // Lets every kept raster go (the device that drew them was lost).
   void clear();
@@ -153,6 +166,9 @@ class RasterFrames {
   // A kept part of the exact raster `whole` holding the given part, or 0.
   uint64_t part_holding(const Part& wanted) const;
   void drop(std::unordered_map<uint64_t, Kept>::iterator it);
+  // Keeps the raster `from` as `to`, a part of the exact raster `whole`
+  // (0: none), showing `content` at full opacity when it did so before.
+  void rename(uint64_t from, uint64_t to, uint64_t content, uint64_t whole);
   void let_go();
   // The kept raster of `content` that samples best under `transform`.
   const Kept* nearest(uint64_t content, const Matrix& transform) const;

@@ -12,18 +12,22 @@ RectF SceneFrames::prepare(IslandScene& scene, float width, float height) {
   scene.compositor->tick();
   next_ = build_display_list(*scene.root, width, height);
   moves_.clear();
+  repaints_.clear();
   if (!have_last_) {
     parts_ = width > 0 && height > 0 ? std::vector<RectF>{{0, 0, width, height}} : std::vector<RectF>{};
   } else {
     DisplayChanges changes = display_changes(last_, next_, allow_moves_);
     parts_ = std::move(changes.parts);
     moves_ = std::move(changes.moves);
+    repaints_ = std::move(changes.repaints);
   }
   return bounding_rect(parts_);
 }
 
-void SceneFrames::draw(Canvas& canvas, const RectF& area, Point origin) {
-  for (const RectF& part : parts_within(area)) draw_display_list(next_, canvas, part, origin);
+void SceneFrames::draw(Canvas& canvas, const RectF& area, Point origin) { draw_parts(canvas, parts_within(area), origin); }
+
+void SceneFrames::draw_parts(Canvas& canvas, std::span<const RectF> parts, Point origin) {
+  for (const RectF& part : parts) draw_display_list(next_, canvas, part, origin);
   drawn();
 }
 

@@ -5,6 +5,7 @@
 // and presents it; this part decides what goes into it and when.
 
 #include <optional>
+#include <span>
 #include <vector>
 
 #include "comp/display_list.h"
@@ -39,6 +40,12 @@ class SceneFrames {
   // Draws those and keeps the prepared frame as the last frame drawn; the
   // canvas's pixel (0, 0) is the window's pixel `origin`.
   void draw(Canvas& canvas, const RectF& area, Point origin = {});
+  // The same for parts chosen by the caller (what kept rasters could not
+  // put together).
+  void draw_parts(Canvas& canvas, std::span<const RectF> parts, Point origin = {});
+  // Pictures of the prepared frame painted again where they were, with
+  // where their pixels changed.
+  const std::vector<Repaint>& repaints() const { return repaints_; }
   // Keeps the prepared frame as the last frame drawn, when it was drawn by
   // other means (put together from kept rasters).
   void drawn();
@@ -50,6 +57,7 @@ class SceneFrames {
   DisplayList last_, next_;
   std::vector<RectF> parts_;
   std::vector<PixelMove> moves_;
+  std::vector<Repaint> repaints_;
   bool have_last_ = false;
   bool allow_moves_ = false;
 };

@@ -114,6 +114,7 @@ class LayeredWindowTarget final : public WindowTarget {
     const auto h = static_cast<uint32_t>(std::max<LONG>(area_.bottom - area_.top, 0));
     if (w == 0 || h == 0) return {};
     RectF damage = frames_.prepare(scene, static_cast<float>(w), static_cast<float>(h));
+    rasters_.repainted(frames_.prepared(), frames_.repaints());
     // The island's window is only the part of the work area the frame
     // draws into: a new part is drawn whole, the same part only where it
     // changed. Any other window shows all of its area.
@@ -158,12 +159,19 @@ class LayeredWindowTarget final : public WindowTarget {
       // A frame that only turns, moves, scales or fades what the last one
       // drew is put together on the CPU from kept rasters, straight into the
       // window's pixels; the others, and a frame at rest, are drawn through
-      // Direct2D and read back.
+      // Direct2D and read back. A frame that repainted a small part of a
+      // large layer is put together but for that part, which Direct2D draws.
+      const std::vector<RectF> parts = frames_.parts_within(damage);
+      std::vector<RectF> left;
       if (rasters_.draw(frames_.prepared(), damage, origin, static_cast<uint32_t*>(bits_), width_, rasterize_,
-                        plan.at_rest, frames_.parts_within(damage))) {
-        frames_.drawn();
-        ++counts.from_rasters;
-      } else if (auto drawn = draw_through_device(damage, origin, x0, y0, x1, y1); !drawn) {
+                        plan.at_rest, parts, &left)) {
+        if (left.empty()) {
+          frames_.drawn();
+          ++counts.from_rasters;
+        } else if (auto drawn = draw_through_device(left, origin); !drawn) {
+          return drawn;
+        }
+      } else if (auto drawn = draw_through_device(parts, origin); !drawn) {
         return drawn;
       }
       GdiFlush();
@@ -206,14 +214,18 @@ class LayeredWindowTarget final : public WindowTarget {
     return {};
   }
 
-  CompResult draw_through_device(const RectF& damage, Point origin, uint32_t x0, uint32_t y0, uint32_t x1,
-                                 uint32_t y1) {
-    const std::vector<RectF> parts = frames_.parts_within(damage);
+  // Draws `parts` (window pixels, inside the surface at `origin`) of the
+  // prepared frame through Direct2D and copies them into the DIB.
+  CompResult draw_through_device(const std::vector<RectF>& parts, Point origin) {
+    const RectF around = bounding_rect(parts);
+    const auto x0 = static_cast<uint32_t>(around.x - origin.x), y0 = static_cast<uint32_t>(around.y - origin.y);
+    const auto x1 = static_cast<uint32_t>(around.right() - origin.x);
+    const auto y1 = static_cast<uint32_t>(around.bottom() - origin.y);
     dc_->SetTarget(bitmaps_.target());
     dc_->BeginDraw();
     {
       D2dCanvas canvas(*gfx_, dc_.Get(), &layers_);
-      frames_.draw(canvas, damage, origin);
+      frames_.draw_parts(canvas, parts, origin);
     }
     HRESULT hr = dc_->EndDraw();
     if (FAILED(fail_next_)) hr = std::exchange(fail_next_, S_OK);
@@ -225,6 +237,7 @@ class LayeredWindowTarget final : public WindowTarget {
       rasters_.clear();
       return failed(gfx_error("ID2D1DeviceContext::EndDraw", hr));
     }
+    if (!(around.w > 0) || !(around.h > 0)) return {};
     // Only the parts drawn go across: between them the window's pixels may
     // have been put together from kept rasters since the device last drew.
     auto* dib = static_cast<uint8_t*>(bits_);

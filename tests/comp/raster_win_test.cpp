@@ -6,6 +6,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <cstring>
 #include <string>
@@ -107,17 +108,18 @@ class RasterOnDevice : public testing::Test {
       EXPECT_TRUE(made) << made.error().text();
     }
     const RectF damage = window.prepare(scene, s, s);
+    frames.repainted(window.prepared(), window.repaints());
     const RasterFrames::Plan plan = frames.plan(*scene.compositor, window.prepared(), damage);
     last_plan = plan;
+    last_left.clear();
     if (!(plan.area.w > 0) || !(plan.area.h > 0)) return false;
-    if (frames.draw(window.prepared(), plan.area, {}, screen.data(), side, counted(), plan.at_rest,
-                    window.parts_within(plan.area))) {
-      window.drawn();
-      return true;
-    }
-    device_draw(window_bitmaps, window.prepared(), plan.area, screen);
+    const bool put_together = frames.draw(window.prepared(), plan.area, {}, screen.data(), side, counted(),
+                                          plan.at_rest, window.parts_within(plan.area), &last_left);
+    // What kept rasters left is drawn through the device, as the window does.
+    for (const RectF& part : last_left) device_draw(window_bitmaps, window.prepared(), part, screen);
+    if (!put_together) device_draw(window_bitmaps, window.prepared(), plan.area, screen);
     window.drawn();
-    return false;
+    return put_together && last_left.empty();
   }
 
   uint32_t side = 120;
@@ -126,6 +128,7 @@ class RasterOnDevice : public testing::Test {
   ReadableTarget window_bitmaps;
   std::vector<uint32_t> screen;
   RasterFrames::Plan last_plan;
+  std::vector<RectF> last_left;  // of the last frame, drawn through the device
   std::shared_ptr<Gfx> gfx;
   ComPtr<ID2D1DeviceContext> dc;
   D2dLayerTargets layers;
@@ -356,6 +359,120 @@ TEST_F(PanelOnDevice, ItsChangedPartsDrawnAloneLookAsTheWholeFrameDrawn) {
     }
   EXPECT_EQ(differ, 0u) << "pixels that differ from the whole frame drawn through the device";
   EXPECT_GT(inside_parts, 0u) << "the parts hold what changed";
+}
+
+// A panel's painted layer, larger than a raster kept whole, over a cover
+// that drifts (scaling slowly for ever), with a heart in a row below the
+// cover. A click repaints the layer with the heart filled: the frame that
+// shows it draws the heart through the device and puts the rest together
+// from what was kept, the layer's pixels round the cover included.
+class RepaintOnDevice : public MotionOnDevice {
+ protected:
+  void SetUp() override {
+    MotionOnDevice::SetUp();
+    if (HasFatalFailure()) return;
+    Compositor& c = *scene.compositor;
+    scene.instant = true;
+    ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {0, 0, 210, 210}, 20, {}, 0));
+    // The cover: a layer of its own under the panel's, clipped round.
+    cover = c.create_container_visual();
+    cover->set_offset({24, 24, 0});
+    cover->set_size({180, 90});
+    auto surface = c.create_drawing_surface(180, 90);
+    auto sprite = c.create_sprite_visual();
+    sprite->brush = c.create_surface_brush(surface);
+    sprite->set_size({180, 90});
+    ASSERT_TRUE(cover->children().insert_at_top(sprite));
+    ASSERT_TRUE(comp_draw_into_surface(1.5f, *scene.text, *surface, {nullptr, paint_cover}));
+    auto g = c.create_rounded_rectangle_geometry();
+    ASSERT_TRUE(g->set("Size", Vec2{180, 90}));
+    ASSERT_TRUE(g->set("CornerRadius", Vec2{18, 18}));
+    cover->clip = c.create_geometric_clip(g);
+    ASSERT_TRUE(sprite->set("CenterPoint", Vec3{90, 45, 0}));
+    auto drift = c.create_key_frame_animation(3);
+    ASSERT_TRUE(drift->insert_key_frame(0, Vec3{1, 1, 1}));
+    ASSERT_TRUE(drift->insert_key_frame(0.5f, Vec3{1.08f, 1.08f, 1}));
+    ASSERT_TRUE(drift->insert_key_frame(1, Vec3{1, 1, 1}));
+    drift->set_duration_ticks(static_cast<int64_t>(22 * kTicksPerSec));
+    drift->set_forever(true);
+    ASSERT_TRUE(sprite->start_animation("Scale", drift));
+    ASSERT_TRUE(scene.layer_root->children().insert_above(cover, *scene.backdrop));
+    show(false);
+    scene.instant = false;
+  }
+  void show(bool liked) {
+    heart = liked;
+    ASSERT_TRUE(comp_move_layer(scene, "panel", panel, {&heart, paint_panel}));
+  }
+  static void paint_cover(void*, Canvas& c) {
+    c.fill_rect({0, 0, 120, 60}, Rgba{0.75f, 0.2f, 0.25f, 1});
+    for (int i = 0; i < 6; ++i)
+      c.fill_ellipse({10 + 20.0f * static_cast<float>(i), 30}, 7, 7, Rgba{0.95f, 0.85f, 0.3f, 1});
+    c.draw_line({0, 12}, {120, 48}, Rgba{0.1f, 0.1f, 0.4f, 1}, 2);
+  }
+  // The card's frame round the cover (which shows through it), a button
+  // row, and a song with its heart.
+  static void paint_panel(void* env, Canvas& c) {
+    const bool liked = *static_cast<const bool*>(env);
+    c.draw_rounded_rect({12, 12, 128, 68}, 12, 12, Rgba{0.8f, 0.7f, 0.5f, 1}, 4);
+    c.fill_ellipse({110, 46}, 16, 16, Rgba{1, 1, 1, 0.3f});
+    c.fill_rounded_rect({12, 96, 60, 20}, 10, 10, Rgba{0.2f, 0.2f, 0.22f, 1});
+    c.draw_line({12, 140}, {120, 140}, Rgba{0.9f, 0.9f, 0.9f, 1}, 2);
+    if (liked) c.fill_ellipse({150, 160}, 6, 6, Rgba{0.95f, 0.25f, 0.45f, 1});
+    else c.draw_ellipse({150, 160}, 6, 6, Rgba{0.6f, 0.6f, 0.6f, 1}, 1.5f);
+  }
+  const RectF panel{0, 0, 200, 200};  // units of 1.5 px: 300 x 300 px, too large to keep whole
+  std::shared_ptr<ContainerVisual> cover;
+  bool heart = false;
+};
+
+TEST_F(RepaintOnDevice, AHeartFilledUnderADriftingCoverIsDrawnAloneAndTheRestPutTogether) {
+  double t = 10;
+  for (; t < 11; t += 1.0 / 60) (void)window_frame(t);
+  ASSERT_TRUE(window_frame(t += 1.0 / 60)) << "the drift is put together from kept rasters";
+  const size_t made = new_rasters;
+  for (bool liked : {true, false}) {
+    SCOPED_TRACE(liked ? "filled" : "emptied");
+    show(liked);
+    t += 1.0 / 60;
+    const std::vector<uint32_t> before = screen;
+    EXPECT_FALSE(window_frame(t));
+    ASSERT_FALSE(last_left.empty()) << "the click's frame is put together but for what it changed";
+    double left_px = 0;
+    for (const RectF& p : last_left) left_px += static_cast<double>(p.w) * p.h;
+    EXPECT_LT(left_px, 40 * 40) << "only the heart goes through the device";
+    EXPECT_EQ(new_rasters, made) << "the panel's pixels kept round the cover hold for its new drawing";
+
+    const std::vector<uint32_t> device = through_device(frame_at(t));
+    const Difference d = compare(screen, device);
+    EXPECT_LT(d.mean, 6.0);
+    EXPECT_NEAR(d.coverage, 1.0, 0.04);
+    size_t heart_px = 0, heart_changed = 0;
+    for (const RectF& p : last_left)
+      for (auto y = static_cast<uint32_t>(p.y); y < static_cast<uint32_t>(p.bottom()); ++y)
+        for (auto x = static_cast<uint32_t>(p.x); x < static_cast<uint32_t>(p.right()); ++x) {
+          const size_t i = size_t{y} * side + x;
+          heart_px += screen[i] != device[i];
+          heart_changed += screen[i] != before[i];
+        }
+    EXPECT_EQ(heart_px, 0u) << "the heart is drawn exactly";
+    EXPECT_GT(heart_changed, 20u) << "and shows the click";
+    // Everything the click changed lies in what the device drew.
+    size_t outside = 0;
+    for (uint32_t y = 0; y < side; ++y)
+      for (uint32_t x = 0; x < side; ++x) {
+        const bool in_left = std::any_of(last_left.begin(), last_left.end(), [&](const RectF& p) {
+          return static_cast<float>(x) >= p.x && static_cast<float>(x) < p.right() && static_cast<float>(y) >= p.y &&
+                 static_cast<float>(y) < p.bottom();
+        });
+        const bool cover_area = x < 220 && y < 130;
+        outside += !in_left && !cover_area && screen[size_t{y} * side + x] != before[size_t{y} * side + x];
+      }
+    EXPECT_EQ(outside, 0u) << "nothing but the drift and the heart changed";
+
+    for (int i = 0; i < 5; ++i) EXPECT_TRUE(window_frame(t += 1.0 / 60)) << "the drift goes on from kept rasters";
+    EXPECT_EQ(new_rasters, made) << "and makes none of the panel again";
+  }
 }
 
 }  // namespace

@@ -8,6 +8,7 @@
 
 #include <cmath>
 
+#include "app/island_input.h"
 #include "app/island_modes.h"
 #include "app/placement.h"
 #include "frame/island_frame.h"
@@ -31,14 +32,17 @@ class KeptTarget final : public WindowTarget {
  public:
   CompResult present(IslandScene& scene) override {
     const RectF damage = frames.prepare(scene, kWidth, kHeight);
+    rasters.repainted(frames.prepared(), frames.repaints());
     const RasterFrames::Plan plan = rasters.plan(*scene.compositor, frames.prepared(), damage);
     last_area = plan.area;
     last_at_rest = plan.at_rest;
     frame_new_pixels = 0;
+    canvas_px = 0;
     if (!(plan.area.w > 0) || !(plan.area.h > 0)) return {};
     const std::vector<RectF> parts = frames.parts_within(plan.area);
     for (const RectF& p : parts) parts_px += static_cast<double>(p.w) * p.h;
-    last_from_rasters = rasters.draw(frames.prepared(), plan.area, {}, pixels.data(), static_cast<size_t>(kWidth),
+    std::vector<RectF> left;
+    const bool put_together = rasters.draw(frames.prepared(), plan.area, {}, pixels.data(), static_cast<size_t>(kWidth),
                                      [this](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
                                        blocks.clear();
                                        uint64_t n = 0;
@@ -56,16 +60,20 @@ class KeptTarget final : public WindowTarget {
                                        }
                                        return true;
                                      },
-                                     plan.at_rest, parts);
+                                     plan.at_rest, parts, &left);
     busiest = std::max(busiest, frame_new_pixels);
+    last_from_rasters = put_together && left.empty();
     kept_in_turn.push_back(last_from_rasters);
     if (last_from_rasters) {
       ++from_rasters;
       frames.drawn();
     } else {
+      // Drawn through the canvas: all of it, or what kept rasters left.
       ++through_canvas;
       canvas.reset();
-      frames.draw(canvas, plan.area);
+      canvas_parts = put_together ? left : parts;
+      for (const RectF& p : canvas_parts) canvas_px += static_cast<double>(p.w) * p.h;
+      frames.draw_parts(canvas, canvas_parts);
     }
     return {};
   }
@@ -80,6 +88,8 @@ class KeptTarget final : public WindowTarget {
   uint64_t busiest = 0;           // the most of them one frame made
   uint64_t largest = 0;           // the largest one made
   double parts_px = 0;  // the changed parts' pixels, summed over the frames
+  double canvas_px = 0;  // what the canvas drew of the last frame
+  std::vector<RectF> canvas_parts;
   std::vector<bool> kept_in_turn;  // each frame drawn: put together from kept rasters
   RectF last_area;
   bool last_at_rest = false, last_from_rasters = false;
@@ -206,10 +216,8 @@ TEST(KeptFrames, ATransitionEndsDrawnExactly) {
 // (shadows, fill, rim, clips, the card) only the part round the cover,
 // not each of them whole. After that every frame of the drift is put
 // together from them.
-TEST(KeptFrames, TheMoodViewKeepsOnlyWhatItsDriftingCoverCovers) {
-  KeptIsland s(Dock::edge(Dock::Kind::Top, 0.5f));
-  test::TempDir history;
-  s.app.mood_memory.path = history.path() / "mood_history.json";
+void show_playlist(KeptIsland& s, const std::filesystem::path& history) {
+  s.app.mood_memory.path = history;
   s.app.mood_threads.request = [](MoodJob) { return true; };
   s.app.mood_threads.play = [](QqPlayJob) { return true; };
   refresh_island(s.app);
@@ -230,6 +238,12 @@ TEST(KeptFrames, TheMoodViewKeepsOnlyWhatItsDriftingCoverCovers) {
     p.songs.push_back(PlaylistSong{title, "Someone", "it glows", title, "Someone", 1});
   (void)apply_ui_event(s.app, UiEvent{UiEvent::Mood{MoodUpdate{MoodUpdate::Ready{p}}, s.app.mood_request_id}});
   refresh_island(s.app);
+}
+
+TEST(KeptFrames, TheMoodViewKeepsOnlyWhatItsDriftingCoverCovers) {
+  KeptIsland s(Dock::edge(Dock::Kind::Top, 0.5f));
+  test::TempDir history;
+  show_playlist(s, history.path() / "mood_history.json");
   // The card's entrance (the panel growing round it) is sampled from
   // rasters of its layers whole, as any entrance is; the drift after it
   // must not be.
@@ -251,6 +265,64 @@ TEST(KeptFrames, TheMoodViewKeepsOnlyWhatItsDriftingCoverCovers) {
   EXPECT_GT(n.drawn, 20) << "the cover drifts on";
   EXPECT_EQ(s.target->through_canvas, 0) << "every frame of the drift is put together from kept rasters";
   EXPECT_EQ(s.target->busiest, 0u) << "and makes none anew";
+}
+
+// A heart or a thumb clicked in the playlist repaints the panel's layer,
+// which lies over the drifting cover: the frame that shows the click draws
+// only what it changed through the canvas and puts the cover together
+// from kept rasters, and the layer's pixels kept round the cover hold for
+// its new drawing, so no frame after makes them again.
+TEST(KeptFrames, AClickInTheMoodViewDrawsOnlyWhatItChangedThroughTheCanvas) {
+  KeptIsland s(Dock::edge(Dock::Kind::Top, 0.5f));
+  test::TempDir history;
+  show_playlist(s, history.path() / "mood_history.json");
+  s.live(6);  // the entrance is over and the drift is put together from kept rasters
+  ASSERT_TRUE(s.app.frame.last_frame);
+  ASSERT_EQ(s.app.mood_memory.lists.size(), 1u);
+  const Record& shown = s.app.mood_memory.lists[0];
+  const RectF panel = s.app.frame.last_frame->rect;
+  // The panel's own units: the cover, the buttons' row under it, the songs.
+  const float W = panel.w, cover_h = (W - 32) * 184 / 408, buttons = cover_h + 28, first_song = buttons + 42;
+  const double cover_px = static_cast<double>(W - 32) * cover_h;
+  struct Click {
+    const char* what;
+    Point at;
+    bool (*shows)(const Record&);
+  } clicks[] = {
+      {"the first song's heart", {W - 70, first_song + 22}, [](const Record& r) { return r.songs[0].liked; }},
+      {"the same heart again", {W - 70, first_song + 22}, [](const Record& r) { return !r.songs[0].liked; }},
+      {"thumbs up", {W - 94 + 36 + 18, buttons + 16}, [](const Record& r) { return r.verdict == true; }},
+      {"thumbs down", {W - 94 + 18, buttons + 16}, [](const Record& r) { return r.verdict == false; }},
+  };
+  for (const Click& c : clicks) {
+    s.count_from_now();
+    s.host->advance(std::chrono::milliseconds(40));  // a click comes between frames
+    const ScreenPoint at{static_cast<int32_t>(panel.x + c.at.x), static_cast<int32_t>(panel.y + c.at.y)};
+    ASSERT_TRUE(press_island(s.app, at)) << c.what;
+    release_island_press(s.app, {static_cast<float>(at.x), static_cast<float>(at.y)});
+    EXPECT_TRUE(c.shows(shown)) << c.what;
+    double canvas_px = -1;  // of the first frame after the click
+    std::vector<RectF> canvas_parts;
+    int frames = 0;
+    (void)test::run_island_timers(s.app, *s.host, 2.0, [&] {
+      (void)s.target->present(*s.app.scene);
+      if (frames++ == 0) {
+        canvas_px = s.target->canvas_px;
+        canvas_parts = s.target->canvas_parts;
+      }
+      return s.target->last_area;
+    });
+    ASSERT_GT(frames, 1) << c.what << ": the cover drifts on";
+    EXPECT_GT(canvas_px, 0) << c.what << ": the click's frame draws what it changed through the canvas";
+    EXPECT_LT(canvas_px, cover_px / 4) << c.what << ": and not the drifting cover";
+    for (const RectF& p : canvas_parts)
+      EXPECT_FALSE(p.x < panel.x + 16 + W - 32 && p.right() > panel.x + 16 && p.y < panel.y + 16 + cover_h &&
+                   p.bottom() > panel.y + 16)
+          << c.what << ": a part drawn through the canvas reaches the cover: " << p.x << "," << p.y << " " << p.w
+          << "x" << p.h;
+    EXPECT_EQ(s.target->through_canvas, 1) << c.what << ": the frames after it are put together from kept rasters";
+    EXPECT_EQ(s.target->busiest, 0u) << c.what << ": the layer's kept pixels round the cover hold";
+  }
 }
 
 // A growing panel changes the pill's size every frame: its cards are
