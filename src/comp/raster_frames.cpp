@@ -525,12 +525,16 @@ RasterFrames::Plan RasterFrames::plan(Compositor& clock, const DisplayList& list
   p.at_rest = !clock.frame_due() && !(damage.w > 0 && damage.h > 0);
   RectF area = damage;
   if (p.at_rest) area = union_rect(area, composed_);
-  else if (!sampled_.empty())
+  else if (!sampled_.empty() || !waiting_.empty())
     for (const DisplayItem& item : list.items) {
       if (item.kind == DisplayItem::Kind::EndGroup || (item.kind == DisplayItem::Kind::BeginGroup && !item.clipped))
         continue;
       const uint64_t hash = item.kind == DisplayItem::Kind::BeginGroup ? mask_item(item).hash : item.hash;
       if (auto s = sampled_.find(hash); s != sampled_.end()) area = union_rect(area, s->second);
+      // What waits is drawn exactly once the last frame moved nothing, or
+      // after it waited long enough for motion that does not end.
+      if (auto w = waiting_.find(hash); w != waiting_.end() && (!moved_ || frame_ - w->second.since >= kWaitFrames))
+        area = union_rect(area, w->second.bounds);
     }
   if (!(area.w > 0) || !(area.h > 0)) return p;
   const IRect r = whole(area);
@@ -619,6 +623,13 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
   bool moving = false;  // something in the area is sampled: it moves, turns, fades or grows
   bool grows = false, large_rest = false;  // a card grows; a large item comes to rest
   std::vector<size_t> entering;  // items whose look is new
+  struct Stopped {
+    size_t i;
+    Placement piece;
+    Part part;
+  };
+  std::vector<Stopped> stopped;  // large items that came to rest after being sampled
+  std::unordered_map<uint64_t, Waiting> waiting_now;
   // Makes a raster for this frame, if it may.
   auto make_of = [&](const Placement& p, const DisplayItem& of_item, uint64_t kept_content, const Part& of,
                      Point corners, float margin) {
@@ -659,6 +670,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     if (card) seen_now.insert(card->family);
     if (!drawable || !in_pieces(whole(item.bounds))) {
       if (auto s = sampled_.find(hash); s != sampled_.end()) sampled_now.insert(*s);
+      if (auto w = waiting_.find(hash); w != waiting_.end()) waiting_now.insert(*w);
       continue;
     }
     const RectF& local = drawn.local_bounds;
@@ -696,8 +708,14 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
                      0);
     };
     const bool resting = last_.contains(hash);
-    // At rest, exactly as the canvas draws it.
-    if (resting && uint64_t{piece.width} * piece.height > kWholeRaster) large_rest = true;
+    // At rest, exactly as the canvas draws it; but a large item that has
+    // just stopped may wait, decided once every item is.
+    const bool large = uint64_t{piece.width} * piece.height > kWholeRaster;
+    if (resting && large && (sampled_.contains(hash) || waiting_.contains(hash))) {
+      stopped.push_back({i, piece, part});
+      continue;
+    }
+    if (resting && large) large_rest = true;
     if (resting && make(piece, fade == 1, part)) {
       c.key = piece.key;
       c.exact.shift_x = piece.shift_x;
@@ -783,9 +801,53 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     c.key = c.exact.key;
     c.blit = true;
   }
-  // While a card grows, a large layer coming to rest under it would be
-  // made whole for the area the growth damages: the canvas draws such a
-  // frame, and frames after the growth keep only the part they draw.
+  // A large layer that stops while a card still grows (a panel at its size
+  // while the chips beside it slide out) would be made exact whole, in one
+  // frame, for the area the growth damages: it keeps the pixels it was
+  // last sampled with, as near as the eye can tell, and waits for the
+  // frame at rest that draws everything exactly, or for the motion around
+  // it to end. What a later frame draws over it meanwhile is sampled the
+  // same way; once nothing grows, exactly.
+  for (const Stopped& st : stopped) {
+    if (!drawable) break;
+    const DisplayItem& item = list.items[st.i];
+    const bool mask = item.kind == DisplayItem::Kind::BeginGroup;
+    const DisplayItem& drawn = mask ? masks[st.i] : item;
+    const float fade = mask ? 1.0f : std::clamp(item.fade, 0.0f, 1.0f);
+    const bool full = fade == 1;
+    Choice& c = choices[st.i];
+    const auto w = waiting_.find(drawn.hash);
+    const bool now = !grows || (w != waiting_.end() && frame_ - w->second.since >= kWaitFrames);
+    if (now && make_of(st.piece, full ? unfaded(drawn) : drawn, full && !st.part.whole ? drawn.content : 0, st.part,
+                          {-1, -1}, 0)) {
+      c.key = st.piece.key;
+      c.exact.shift_x = st.piece.shift_x;
+      c.exact.shift_y = st.piece.shift_y;
+      c.blit = true;
+      continue;
+    }
+    c.alpha = static_cast<uint32_t>(std::lround(fade * 255));
+    const std::optional<Card> card = card_of(drawn);
+    const auto* kept_card = card ? nearest_card(card->family, card->radii) : nullptr;
+    if (kept_card) {
+      c.key = kept_card->first;
+      c.card = card;
+    } else if (nearest(drawn.content, drawn.transform)) {
+      c.key = 0;
+    } else {
+      drawable = false;
+      break;
+    }
+    if (now) {
+      sampled_now[drawn.hash] = item.bounds;
+      continue;
+    }
+    waiting_now[drawn.hash] = {item.bounds, w != waiting_.end() ? w->second.since : frame_};
+  }
+  // While a card grows, a large layer at rest under it that a frame needs
+  // a large part of would be made for the area the growth damages: the
+  // canvas draws such a frame, and frames after the growth keep only the
+  // part they draw.
   if (grows && large_rest) drawable = false;
   seen_ = std::move(seen_now);
   last_ = std::move(last_now);
@@ -807,6 +869,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     // The canvas draws the area: what was sampled there is exact again.
     if (at_rest) {
       sampled_.clear();
+      waiting_.clear();
       composed_ = {};
       // Nothing moves: the rasters wait for the next motion no longer.
       kept_.clear();
@@ -815,17 +878,22 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       kept_pixels_ = 0;
       return false;
     }
-    std::erase_if(sampled_, [&](const auto& s) {
-      const IRect b = whole(s.second);
-      return !last_.contains(s.first) ||
+    auto drawn_over = [&](uint64_t hash, const RectF& bounds) {
+      const IRect b = whole(bounds);
+      return !last_.contains(hash) ||
              (b.x0 >= region.x0 && b.y0 >= region.y0 && b.x1 <= region.x1 && b.y1 <= region.y1);
-    });
+    };
+    std::erase_if(sampled_, [&](const auto& s) { return drawn_over(s.first, s.second); });
+    std::erase_if(waiting_, [&](const auto& w) { return drawn_over(w.first, w.second.bounds); });
+    moved_ = true;
     const IRect c = whole(composed_);
     if (composed_.w > 0 && c.x0 >= region.x0 && c.y0 >= region.y0 && c.x1 <= region.x1 && c.y1 <= region.y1)
       composed_ = {};
     return false;
   }
   sampled_ = std::move(sampled_now);
+  waiting_ = std::move(waiting_now);
+  moved_ = moving;
   composed_ = union_rect(composed_, rect_of(drawn_here));
   if (left)
     for (const IRect& p : for_canvas) left->push_back(rect_of(p));
@@ -940,6 +1008,8 @@ void RasterFrames::clear() {
   seen_.clear();
   last_.clear();
   sampled_.clear();
+  waiting_.clear();
+  moved_ = false;
   composed_ = {};
   kept_pixels_ = 0;
 }

@@ -85,7 +85,7 @@ class RasterFrames {
   };
   Plan plan(Compositor& clock, const DisplayList& list, const RectF& damage) const;
   // Whether pixels put together from rasters wait for a frame at rest.
-  bool settling() const { return composed_.w > 0; }
+  bool settling() const { return composed_.w > 0 || !waiting_.empty(); }
 
   // Draws `area` (window pixels, whole) of the list into `pixels`, whose
   // (0, 0) shows the window's pixel `origin` and whose rows are `stride`
@@ -119,8 +119,12 @@ class RasterFrames {
   size_t kept() const { return kept_.size(); }
   uint64_t kept_pixels() const { return kept_pixels_; }
   // Items the last frame put together drew by sampling a raster (not its
-  // exact pixels).
-  size_t sampled() const { return sampled_.size(); }
+  // exact pixels), and those at rest still showing the pixels they were
+  // last sampled with.
+  size_t sampled() const { return sampled_.size() + waiting_.size(); }
+  // A large item that stops while a card still grows shows the pixels it
+  // was last sampled with for at most this many frames.
+  static constexpr uint64_t kWaitFrames = 60;
 
   // How one item lies over a raster of its own. Public for the tests.
   struct Placement {
@@ -179,6 +183,12 @@ class RasterFrames {
   std::unordered_set<uint64_t> seen_;     // contents of the last frame's items
   std::unordered_set<uint64_t> last_;     // hashes of the last frame's items
   std::unordered_map<uint64_t, RectF> sampled_;  // items drawn by sampling, by hash: their bounds
+  struct Waiting {
+    RectF bounds;
+    uint64_t since = 0;  // the frame it stopped in
+  };
+  std::unordered_map<uint64_t, Waiting> waiting_;  // at rest, sampled, not yet drawn exactly
+  bool moved_ = false;  // the last frame sampled something that moves
   RectF composed_;
   uint64_t frame_ = 0;
   uint64_t kept_pixels_ = 0;

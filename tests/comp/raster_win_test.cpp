@@ -280,6 +280,43 @@ TEST_F(MotionOnDevice, APillGrowingFromKeptCornersLooksAsDrawnThroughTheDeviceAn
   EXPECT_EQ(screen, through_device(frame_at(t + 0.1))) << "the frame at rest is the exact one";
 }
 
+// A panel that reaches its size while a card beside it still grows (the
+// chips sliding out beside Settings): its large layers stop, keep the
+// pixels they were last put together with while the card moves, and the
+// frame at rest draws them exactly.
+TEST_F(MotionOnDevice, APanelThatStopsWhileACardStillGrowsLooksAsDrawnThroughTheDeviceAndEndsExactly) {
+  side = 420;
+  scene.instant = true;
+  ASSERT_TRUE(comp_apply_colour(scene, Rgba{0.55f, 0.6f, 0.9f, 1}));
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {100, 8, 60, 16}, 8, {}, 0));
+  ASSERT_TRUE(comp_move_layer(scene, "card", {0, 0, 128, 68}, {nullptr, paint_card}));
+  ASSERT_TRUE(comp_set_rounded_rect(scene, 0u, {200, 248, 16, 16}, 8, {}, 0));
+  scene.instant = false;
+  for (double t = 10; t < 10.3; t += 1.0 / 60) (void)window_frame(t);
+  // 360 x 300 pixels: too large to be made exact whole in a frame.
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {10, 8, 240, 200}, 14, {true, 0.25f, 1.0f}, 0));
+  ASSERT_TRUE(comp_set_rounded_rect(scene, 0u, {150, 240, 110, 30}, 14, {true, 0.6f, 1.0f}, 150));
+  int kept = 0, frames_drawn = 0, compared = 0;
+  double t = 10.3;
+  for (; t < 13; t += 1.0 / 60) {
+    if (!scene.compositor->animating()) break;
+    ++frames_drawn;
+    if (!window_frame(t)) continue;
+    ++kept;
+    if (t > 10.4 + compared * 0.15) {
+      ++compared;
+      const Difference d = compare(screen, through_device(frame_at(t)));
+      EXPECT_LT(d.mean, 6.0) << "at " << t << " s";
+      EXPECT_NEAR(d.coverage, 1.0, 0.04) << "at " << t << " s";
+    }
+  }
+  EXPECT_GE(compared, 5);
+  EXPECT_EQ(kept, frames_drawn) << "the panel's stop and the card's growth come from kept rasters";
+  EXPECT_FALSE(window_frame(t + 0.1));
+  EXPECT_TRUE(last_plan.at_rest);
+  EXPECT_EQ(screen, through_device(frame_at(t + 0.1))) << "the frame at rest is the exact one";
+}
+
 // A panel (a numbered card: shadows, opaque body, rim) with a row whose
 // time changes: the frame after it draws only the parts that changed, and
 // what it leaves out there (the clear, the shadows and rim the body hides)

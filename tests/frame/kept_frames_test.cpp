@@ -73,6 +73,7 @@ class KeptTarget final : public WindowTarget {
       canvas.reset();
       canvas_parts = put_together ? left : parts;
       for (const RectF& p : canvas_parts) canvas_px += static_cast<double>(p.w) * p.h;
+      canvas_frames_px.push_back(canvas_px);
       frames.draw_parts(canvas, canvas_parts);
     }
     return {};
@@ -91,6 +92,7 @@ class KeptTarget final : public WindowTarget {
   double canvas_px = 0;  // what the canvas drew of the last frame
   std::vector<RectF> canvas_parts;
   std::vector<bool> kept_in_turn;  // each frame drawn: put together from kept rasters
+  std::vector<double> canvas_frames_px;  // each frame drawn on the canvas: the pixels it drew
   RectF last_area;
   bool last_at_rest = false, last_from_rasters = false;
 };
@@ -117,6 +119,7 @@ struct KeptIsland : test::Island {
     target->busiest = target->largest = 0;
     target->parts_px = 0;
     target->kept_in_turn.clear();
+    target->canvas_frames_px.clear();
   }
   bool frame_timer_armed() const { return host->armed.contains(kFrameTimer); }
 
@@ -367,6 +370,44 @@ TEST(KeptFrames, APanelGrowingIsPutTogetherFromKeptRastersAfterItsFirstFrame) {
       EXPECT_EQ(s.target->rasters.sampled(), 0u) << c.what << ": what rests is drawn from exact rasters";
     }
   }
+}
+
+// Settings opened from Home as a user opens it, by a click on its chip: the
+// panel reaches its size while the chips beside it still slide into their
+// new places. Its large layers stop then, and making them exact in that
+// frame (or drawing the panel whole on the canvas) is a hitch in the middle
+// of the motion: they keep what they were last put together with until the
+// frame at rest draws the panel exactly.
+TEST(KeptFrames, SettingsOpenedByItsChipDrawsNoPanelThroughTheCanvasUntilItRests) {
+  KeptIsland s(Dock::edge(Dock::Kind::Top, 0.5f));
+  refresh_island(s.app);
+  expand_island(s.app);
+  s.live(4);
+  const auto chip = std::find_if(s.app.frame.hit_regions.begin(), s.app.frame.hit_regions.end(), [](const auto& r) {
+    return r.action == PanelAction::bytes(PanelAction::Kind::OpenPanel, static_cast<uint8_t>(PanelKind::Settings), 0);
+  });
+  ASSERT_NE(chip, s.app.frame.hit_regions.end()) << "Home shows the Settings chip";
+  const PointF at{chip->rect.x + chip->rect.w / 2, chip->rect.y + chip->rect.h / 2};
+  s.count_from_now();
+  ASSERT_TRUE(press_island(s.app, {static_cast<int32_t>(at.x), static_cast<int32_t>(at.y)}));
+  release_island_press(s.app, at);
+  ASSERT_EQ(s.app.mode, IslandMode::ShelfSettings);
+  s.live(4);
+  ASSERT_TRUE(s.app.frame.last_frame);
+  const RectF panel = s.app.frame.last_frame->rect;
+  ASSERT_GT(panel.h, 400) << "the settings are shown";
+  const std::vector<bool>& kept = s.target->kept_in_turn;
+  ASSERT_GE(kept.size(), 20u) << "it opens over many frames";
+  ASSERT_FALSE(kept.back()) << "the frame at rest is drawn exactly";
+  ASSERT_TRUE(s.target->last_at_rest);
+  EXPECT_FALSE(s.target->rasters.settling()) << "nothing put together is left soft";
+  // What enters goes through the canvas in its first frames, a strip of
+  // the growing panel; no frame while it moves draws the panel whole.
+  const std::vector<double>& px = s.target->canvas_frames_px;
+  const double whole = static_cast<double>(panel.w) * panel.h;
+  for (size_t n = 0; n + 1 < px.size(); ++n)
+    EXPECT_LT(px[n], whole / 2) << "canvas frame " << n << " of " << px.size() << " while it moves";
+  EXPECT_GE(px.back(), whole) << "the frame at rest draws the whole panel exactly";
 }
 
 }  // namespace
