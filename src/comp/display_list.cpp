@@ -367,23 +367,55 @@ RectF whole_pixels(const RectF& r, const RectF& window) {
 // rectangle around both is not much more than the two: a few more pixels
 // cost less than another pass over the items.
 bool join_cheaply(const RectF& a, const RectF& b) {
-  if (!empty(intersect_rect(a, b))) return true;
   constexpr float kSlack = 64 * 64;
   return area_of(union_rect(a, b)) <= 1.25f * (area_of(a) + area_of(b)) + kSlack;
 }
 
+// What of `a` lies outside `b`: up to four rectangles, the rows above and
+// below `b` across `a`, and beside `b` in its rows.
+std::vector<RectF> outside(const RectF& a, const RectF& b) {
+  const RectF c = intersect_rect(a, b);
+  if (empty(c)) return {a};
+  std::vector<RectF> out;
+  auto keep = [&](const RectF& r) {
+    if (!empty(r)) out.push_back(r);
+  };
+  keep({a.x, a.y, a.w, c.y - a.y});
+  keep({a.x, c.bottom(), a.w, a.bottom() - c.bottom()});
+  keep({a.x, c.y, c.x - a.x, c.h});
+  keep({c.right(), c.y, a.right() - c.right(), c.h});
+  return out;
+}
+
 // Joins until no two parts overlap or join cheaply, then joins the pair
-// that adds the least until at most kDamageParts are left.
+// that adds the least until at most kDamageParts are left. Two that
+// overlap but would join dearly (a text's new line and the corner of a
+// card's edge that moved past it) are kept apart when one of them, cut by
+// the other, is left in one or two pieces.
 std::vector<RectF> join_parts(std::vector<RectF> parts) {
+  // Cuts are bounded, so that pieces joining again cannot go on for ever.
+  int cuts = 16;
   for (bool joined = true; joined;) {
     joined = false;
     for (size_t i = 0; i < parts.size() && !joined; ++i)
-      for (size_t j = i + 1; j < parts.size() && !joined; ++j)
-        if (join_cheaply(parts[i], parts[j])) {
-          parts[i] = union_rect(parts[i], parts[j]);
-          parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(j));
-          joined = true;
+      for (size_t j = i + 1; j < parts.size() && !joined; ++j) {
+        const bool overlap = !empty(intersect_rect(parts[i], parts[j]));
+        if (!overlap && !join_cheaply(parts[i], parts[j])) continue;
+        joined = true;
+        if (overlap && !join_cheaply(parts[i], parts[j]) && cuts > 0) {
+          std::vector<RectF> rest_j = outside(parts[j], parts[i]), rest_i = outside(parts[i], parts[j]);
+          const bool cut_i = rest_i.size() < rest_j.size();
+          std::vector<RectF>& rest = cut_i ? rest_i : rest_j;
+          if (rest.size() <= 2) {
+            --cuts;
+            parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(cut_i ? i : j));
+            parts.insert(parts.end(), rest.begin(), rest.end());
+            continue;
+          }
         }
+        parts[i] = union_rect(parts[i], parts[j]);
+        parts.erase(parts.begin() + static_cast<std::ptrdiff_t>(j));
+      }
   }
   while (parts.size() > kDamageParts) {
     size_t bi = 0, bj = 1;
@@ -450,26 +482,72 @@ bool moves_cleanly(const DisplayList& list, size_t moved, const RectF& area) {
   return true;
 }
 
-// The rows between two bottom edges, and `reach` above the higher one
-// (rounded corners, a stroke's width), across `across`.
-RectF bottom_band(float a, float b, float reach, const RectF& across) {
-  const float y0 = std::min(a, b) - reach - 1, y1 = std::max(a, b) + 1;
-  return {across.x, y0, across.w, y1 - y0};
-}
-
 // Where a rectangle or rounded rectangle that only moved its bottom edge
-// (an item's own or a clip's) changed its pixels; nothing when it did not
-// move, none when it is not one that can be told.
-std::optional<RectF> bottom_moved(const Geometry& was, const Geometry& now, const Matrix& m, float spread,
-                                  const RectF& across) {
+// (an item's own or a clip's) changed its pixels: the rows the edge moved
+// through, across its width (`band`), and above them only its corners,
+// where the rounding went down with the edge: from `top`, the columns left
+// of `left_in` and right of `right_in`. All in whole pixels.
+struct EdgeMove {
+  RectF band;
+  float top = 0, left_in = 0, right_in = 0;
+};
+
+// Nothing when it did not move, none when it is not one that can be told.
+// `spread` is how far the item's ink reaches past its shape (a rim).
+std::optional<std::optional<EdgeMove>> bottom_moved(const Geometry& was, const Geometry& now, const Matrix& m,
+                                                    float spread, const RectF& across) {
   if (was.kind != now.kind || (now.kind != Geometry::Kind::Rect && now.kind != Geometry::Kind::RoundedRect) ||
       !m.upright() || was.rect.x != now.rect.x || was.rect.y != now.rect.y || was.rect.w != now.rect.w ||
       was.rx != now.rx || was.ry != now.ry)
     return std::nullopt;
-  if (was.rect.h == now.rect.h) return RectF{};
+  if (was.rect.h == now.rect.h) return std::optional<EdgeMove>{};
   const float b0 = m.apply({0, was.rect.bottom()}).y, b1 = m.apply({0, now.rect.bottom()}).y;
-  const float ry = now.kind == Geometry::Kind::RoundedRect ? now.ry * m.m22 : 0;
-  return intersect_rect(bottom_band(b0, b1, ry + spread + 1, across), across);
+  const bool round = now.kind == Geometry::Kind::RoundedRect;
+  const float ry = round ? now.ry * m.m22 : 0, rx = round ? now.rx * m.m11 : 0;
+  const float reach = spread + 1;  // antialiasing
+  const float y0 = std::max(std::floor(std::min(b0, b1) - reach - 1), std::floor(across.y));
+  const float y1 = std::min(std::ceil(std::max(b0, b1) + reach + 1), std::ceil(across.bottom()));
+  const float x0 = std::floor(across.x), x1 = std::ceil(across.right());
+  if (!(y1 > y0) || !(x1 > x0)) return std::optional<EdgeMove>{};
+  EdgeMove e;
+  e.band = {x0, y0, x1 - x0, y1 - y0};
+  e.top = e.band.y;
+  e.left_in = e.right_in = e.band.x;
+  if (ry > 0 && rx > 0) {
+    const float left = m.apply({now.rect.x, 0}).x, right = m.apply({now.rect.right(), 0}).x;
+    e.top = std::max(std::floor(y0 - ry), std::floor(across.y));
+    e.left_in = std::min(std::ceil(left + rx + reach), e.band.right());
+    e.right_in = std::max(std::floor(right - rx - reach), e.left_in);
+  } else {
+    e.right_in = e.band.right();
+  }
+  return std::optional<EdgeMove>{e};
+}
+
+// Edges that moved over the same rows (a card, its rim, its shadows and the
+// clip it holds) are drawn as their corners and one band between: three
+// parts that do not overlap.
+void join_edge(std::vector<EdgeMove>& edges, const EdgeMove& e) {
+  const auto reach = [](const EdgeMove& m) { return RectF{m.band.x, m.top, m.band.w, m.band.bottom() - m.top}; };
+  for (EdgeMove& x : edges) {
+    if (empty(intersect_rect(reach(x), reach(e)))) continue;
+    const float left = std::min(x.band.x, e.band.x), right = std::max(x.band.right(), e.band.right());
+    const float y0 = std::min(x.band.y, e.band.y), y1 = std::max(x.band.bottom(), e.band.bottom());
+    x.band = {left, y0, right - left, y1 - y0};
+    x.top = std::min(x.top, e.top);
+    x.left_in = std::max(x.left_in, e.left_in);
+    x.right_in = std::min(x.right_in, e.right_in);
+    return;
+  }
+  edges.push_back(e);
+}
+
+std::vector<RectF> edge_parts(const EdgeMove& e) {
+  const RectF& b = e.band;
+  if (!(e.right_in > e.left_in)) return {{b.x, e.top, b.w, b.bottom() - e.top}};
+  return {{b.x, e.top, e.left_in - b.x, b.bottom() - e.top},
+          {e.left_in, b.y, e.right_in - e.left_in, b.h},
+          {e.right_in, e.top, b.right() - e.right_in, b.bottom() - e.top}};
 }
 
 }  // namespace
@@ -491,6 +569,7 @@ DisplayChanges display_changes(const DisplayList& before, const DisplayList& aft
   };
   std::vector<uint64_t> old_hashes = hashes(before, false), new_hashes = hashes(after, false);
   std::vector<RectF>& parts = out.parts;
+  std::vector<EdgeMove> edges;  // bottom edges that moved
   auto add = [&](const RectF& r) {
     const RectF px = whole_pixels(r, window);
     if (!empty(px)) parts.push_back(px);
@@ -551,9 +630,10 @@ DisplayChanges display_changes(const DisplayList& before, const DisplayList& aft
       }
     if (same_surface && !moved) out.repaints.push_back(std::move(repaint));
     // The surface the replay clips to grew or shrank at its bottom.
-    if (auto band = bottom_moved(Geometry::rectangle((*was)->picture_clip), Geometry::rectangle(now->picture_clip), m,
-                                 0, union_rect(now->bounds, (*was)->bounds)))
-      add(*band);
+    if (auto edge = bottom_moved(Geometry::rectangle((*was)->picture_clip), Geometry::rectangle(now->picture_clip), m,
+                                 0, union_rect(now->bounds, (*was)->bounds))) {
+      if (*edge) join_edge(edges, **edge);
+    }
     else
       add(union_rect(now->bounds, (*was)->bounds));
     *was = nullptr;
@@ -571,9 +651,10 @@ DisplayChanges display_changes(const DisplayList& before, const DisplayList& aft
       for (auto it = lo; it != hi; ++it) {
         const DisplayItem*& was = *it->second;
         if (!was) continue;
-        if (auto band = bottom_moved(was->geometry, now->geometry, now->transform, now->spread,
-                                     union_rect(now->bounds, was->bounds)))
-          add(*band);
+        if (auto edge = bottom_moved(was->geometry, now->geometry, now->transform, now->spread,
+                                     union_rect(now->bounds, was->bounds))) {
+          if (*edge) join_edge(edges, **edge);
+        }
         else if (was->geometry.kind == now->geometry.kind && Hasher{}.geometry(was->geometry).h ==
                                                                  Hasher{}.geometry(now->geometry).h)
           ;  // only the clips around changed: their bands are below
@@ -602,7 +683,9 @@ DisplayChanges display_changes(const DisplayList& before, const DisplayList& aft
         const RectF across = union_rect(now->bounds, was->bounds);
         if (was->clipped != now->clipped) add(across);
         else if (now->clipped) {
-          if (auto band = bottom_moved(was->geometry, now->geometry, now->transform, 0, across)) add(*band);
+          if (auto edge = bottom_moved(was->geometry, now->geometry, now->transform, 0, across)) {
+            if (*edge) join_edge(edges, **edge);
+          }
           else if (Hasher{}.geometry(was->geometry).h != Hasher{}.geometry(now->geometry).h) add(across);
         }
         was = nullptr;
@@ -610,6 +693,8 @@ DisplayChanges display_changes(const DisplayList& before, const DisplayList& aft
       }
     }
   }
+  for (const EdgeMove& e : edges)
+    for (const RectF& r : edge_parts(e)) add(r);
   out.parts = join_parts(std::move(out.parts));
   return out;
 }

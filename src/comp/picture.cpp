@@ -255,7 +255,9 @@ std::optional<RectF> grown_text(const Picture::Op& before, const Picture::Op& no
   if (op_extent(before, r0) != Extent::Drawn || op_extent(now, r1) != Extent::Drawn) return std::nullopt;
   const float top = r0.y + above;
   const float x0 = std::min(r0.x, r1.x), x1 = std::max(r0.right(), r1.right());
-  const float bottom = std::max(r0.bottom(), r1.bottom());
+  // The lines end where the text does, whatever the height of its box.
+  const float bottom = std::min(std::max(r0.bottom(), r1.bottom()),
+                                std::max(before.p0.y + m0->top + m0->height, now.p0.y + m1->top + m1->height) + 1);
   if (!(bottom > top)) return RectF{};
   return RectF{x0, top, x1 - x0, bottom - top};
 }

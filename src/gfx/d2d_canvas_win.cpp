@@ -15,13 +15,14 @@ D2D1_COLOR_F col(const Rgba& c) { return D2D1::ColorF(c.r, c.g, c.b, c.a); }
 D2D1_MATRIX_3X2_F mat(const Matrix& m) { return D2D1::Matrix3x2F(m.m11, m.m12, m.m21, m.m22, m.dx, m.dy); }
 
 // Draws a layout's glyph runs as the device context's own text drawing
-// does, leaving out those that lie wholly outside a band of the layout's
-// rows: a long text scrolled through a small clip costs the lines in view,
-// not all of them (Direct2D makes every run's outline, whatever the clip).
+// does, leaving out the glyphs that lie wholly outside the clip (the
+// layout's units): a long text scrolled through a small clip, or redrawn
+// only where a few words were added, costs the glyphs in view, not all of
+// them (Direct2D makes every glyph's pixels, whatever the clip).
 class BandTextRenderer final : public IDWriteTextRenderer {
  public:
-  BandTextRenderer(ID2D1DeviceContext* dc, IDWriteFactory* factory, ID2D1Brush* brush, float top, float bottom)
-      : dc_(dc), brush_(brush), top_(top), bottom_(bottom) {
+  BandTextRenderer(ID2D1DeviceContext* dc, IDWriteFactory* factory, ID2D1Brush* brush, const RectF& clip)
+      : dc_(dc), brush_(brush), left_(clip.x), right_(clip.right()), top_(clip.y), bottom_(clip.bottom()) {
     if (factory) factory->QueryInterface(__uuidof(IDWriteFactory2), reinterpret_cast<void**>(colour_.GetAddressOf()));
   }
 
@@ -57,10 +58,51 @@ class BandTextRenderer final : public IDWriteTextRenderer {
   HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE mode,
                                          const DWRITE_GLYPH_RUN* run, const DWRITE_GLYPH_RUN_DESCRIPTION* description,
                                          IUnknown* effect) override {
-    // Accents and descenders reach past the line: three ems either side is
-    // more than any glyph of the interface's fonts.
-    const float reach = 3 * run->fontEmSize;
-    if (y + reach < top_ || y - reach > bottom_) return S_OK;
+    // Where the font's glyphs can reach from their origins: its box of all
+    // glyphs, a pixel more for antialiasing; three ems either side when the
+    // font does not say.
+    float up = 3 * run->fontEmSize, down = up, before = up, after = up;
+    if (ComPtr<IDWriteFontFace1> face; run->fontFace && SUCCEEDED(run->fontFace->QueryInterface(
+                                           __uuidof(IDWriteFontFace1), reinterpret_cast<void**>(face.GetAddressOf())))) {
+      DWRITE_FONT_METRICS1 fm{};
+      face->GetMetrics(&fm);
+      if (fm.designUnitsPerEm > 0) {
+        const float k = run->fontEmSize / fm.designUnitsPerEm;
+        up = std::max(static_cast<float>(fm.glyphBoxTop), 0.0f) * k + 1;
+        down = std::max(-static_cast<float>(fm.glyphBoxBottom), 0.0f) * k + 1;
+        before = std::max(-static_cast<float>(fm.glyphBoxLeft), 0.0f) * k + 1;
+        after = std::max(static_cast<float>(fm.glyphBoxRight), 0.0f) * k + 1;
+      }
+    }
+    float lift = 0;  // glyphs raised or lowered off the baseline
+    if (run->glyphOffsets)
+      for (UINT32 i = 0; i < run->glyphCount; ++i) lift = std::max(lift, std::fabs(run->glyphOffsets[i].ascenderOffset));
+    if (y + down + lift < top_ || y - up - lift > bottom_) return S_OK;
+    // Of a run across the clip's side, the glyphs that reach into it, each
+    // placed where the whole run places it.
+    DWRITE_GLYPH_RUN part = *run;
+    if (run->glyphAdvances && !run->isSideways && (run->bidiLevel & 1) == 0 && run->glyphCount > 0) {
+      UINT32 first = run->glyphCount, last = 0;
+      float at = x, first_at = x;
+      for (UINT32 i = 0; i < run->glyphCount; ++i) {
+        const float gx = at + (run->glyphOffsets ? run->glyphOffsets[i].advanceOffset : 0);
+        if (gx + after >= left_ && gx - before <= right_) {
+          if (first == run->glyphCount) first = i, first_at = at;
+          last = i;
+        }
+        at += run->glyphAdvances[i];
+      }
+      if (first == run->glyphCount) return S_OK;
+      if (first > 0 || last + 1 < run->glyphCount) {
+        part.glyphCount = last + 1 - first;
+        part.glyphIndices += first;
+        part.glyphAdvances += first;
+        if (part.glyphOffsets) part.glyphOffsets += first;
+        x = first_at;
+        description = nullptr;  // it maps the whole run's text
+      }
+    }
+    run = &part;
     ComPtr<ID2D1Brush> brush = brush_of(effect);
     // Colour glyphs (emoji) as the device context draws them with colour
     // fonts enabled: each colour layer in its palette's colour.
@@ -114,7 +156,7 @@ class BandTextRenderer final : public IDWriteTextRenderer {
   ID2D1DeviceContext* dc_;
   ID2D1Brush* brush_;
   ComPtr<IDWriteFactory2> colour_;
-  float top_, bottom_;  // the band, in the layout's units from the origin's row
+  float left_, right_, top_, bottom_;  // the clip, in the layout's units from its origin
 };
 
 D2D1_CAP_STYLE cap(CapStyle c) {
@@ -459,12 +501,14 @@ void D2dCanvas::draw_text_layout(Point origin, const TextLayout& layout, const R
   // the runs in that band.
   DWRITE_TEXT_METRICS tm{};
   const Matrix m = transform();
-  const bool upright = m.m12 == 0 && m.m21 == 0 && m.m22 > 0;
+  const bool upright = m.m12 == 0 && m.m21 == 0 && m.m11 > 0 && m.m22 > 0;
   if (!clips_.empty() && upright && SUCCEEDED(dw->get()->GetMetrics(&tm))) {
-    const RectF& clip = clips_.back();
-    const float top = (clip.y - m.dy) / m.m22, bottom = (clip.bottom() - m.dy) / m.m22;
-    if (tm.top + origin.y < top || tm.top + tm.height + origin.y > bottom) {
-      BandTextRenderer band(dc(), gfx_.dwrite_factory.Get(), brush.Get(), top, bottom);
+    const RectF& c = clips_.back();
+    const RectF clip{(c.x - m.dx) / m.m11, (c.y - m.dy) / m.m22, c.w / m.m11, c.h / m.m22};
+    const float right = std::max(tm.width, tm.layoutWidth);
+    if (tm.top + origin.y < clip.y || tm.top + tm.height + origin.y > clip.bottom() ||
+        tm.left + origin.x < clip.x || tm.left + right + origin.x > clip.right()) {
+      BandTextRenderer band(dc(), gfx_.dwrite_factory.Get(), brush.Get(), clip);
       dw->get()->Draw(nullptr, &band, origin.x, origin.y);
       if (!effects.empty()) dw->get()->SetDrawingEffect(nullptr, DWRITE_TEXT_RANGE{0, dw->text_length()});
       return;

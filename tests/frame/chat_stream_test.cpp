@@ -4,6 +4,7 @@
 // answer shows.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <memory>
 #include <sstream>
 
@@ -148,9 +149,21 @@ struct LiveChat : test::Island {
   struct Frame {
     std::vector<RectF> parts;
     std::vector<PixelMove> moves;
+    // The window rows any part reaches (parts side by side count once).
     float rows() const {
+      std::vector<std::pair<float, float>> spans;
+      for (const RectF& p : parts) spans.emplace_back(p.y, p.bottom());
+      std::sort(spans.begin(), spans.end());
+      float n = 0, end = -1e9f;
+      for (auto [y0, y1] : spans) {
+        n += std::max(y1 - std::max(y0, end), 0.0f);
+        end = std::max(end, y1);
+      }
+      return n;
+    }
+    float pixels() const {
       float n = 0;
-      for (const RectF& p : parts) n += p.h;
+      for (const RectF& p : parts) n += p.w * p.h;
       return n;
     }
   };
@@ -204,6 +217,31 @@ TEST(ChatStream, AStreamedAnswerDamagesOnlyWhatChanged) {
     }
   }
   EXPECT_GE(scrolled, 10) << "a piece that adds lines scrolls by moving pixels";
+}
+
+
+// A service that sends a word at a time: the panel grows a line every few
+// pieces and its bottom edge is always springing. A frame that moves the
+// edge draws the rows it moved through and the rounded corners above them,
+// not the whole width of the corners' rows, and a piece's new words are
+// drawn as their line alone.
+TEST(ChatStream, AWordByWordAnswerDrawsTheMovingEdgeAndTheNewWordsNotTheRowsAroundThem) {
+  LiveChat s;
+  const std::vector<std::string> words = {"The", "moon's", "pull", "raises", "the", "sea", "on", "the", "side",
+                                          "that", "faces", "it,", "and", "the", "earth's", "turn", "carries"};
+  std::vector<float> area;
+  for (int i = 0; i < 160; ++i) {
+    (void)apply_ui_event(s.app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Delta, 1, words[i % words.size()] + " "}}});
+    s.drawn.clear();
+    s.live(0.025);
+    for (const LiveChat::Frame& f : s.drawn) area.push_back(f.pixels());
+  }
+  ASSERT_GT(area.size(), 200u);
+  std::sort(area.begin(), area.end());
+  // Most frames only move the edge: its band across the 542-pixel panel
+  // was 47 rows (25,474 px) a frame.
+  EXPECT_LT(area[area.size() / 2], 15000) << "pixels drawn in the median frame";
+  EXPECT_LT(area[area.size() * 9 / 10], 24000) << "pixels drawn in the ninth decile";
 }
 
 }  // namespace

@@ -313,19 +313,25 @@ TEST_F(D2d, ColouredRangesDrawInTheirColour) {
 
 // A long text through a clip far shorter than it, scrolled as a chat answer
 // is (at a fraction of a pixel, under a scale, and with the clip's band
-// cutting lines in half): inside the clip it shows exactly what the whole
+// cutting lines in half), or through a clip narrower than its lines (a few
+// words redrawn where they were added, their neighbours' accents and
+// overhangs reaching in): inside the clip it shows exactly what the whole
 // text drawn without a clip shows, coloured and underlined ranges too, and
 // nothing outside it.
 TEST_F(D2d, ALongTextThroughAShortClipShowsWhatTheWholeTextShowsThere) {
   std::string text;
-  for (int i = 0; i < 60; ++i) text += "Line " + std::to_string(i) + " of a long answer runs on for a few words. ";
+  for (int i = 0; i < 60; ++i)
+    text += "Line " + std::to_string(i) + " of a long answer runs on for a few words: Ångström, fjord, ÉÇÜ. ";
   struct Case {
     const char* name;
     float y, scale;
     RectF clip;  // in the canvas's units before the scale
   };
   for (const Case& k : {Case{"whole pixels", -300, 1, {0, 40, 300, 90}}, Case{"a fraction", -517.4f, 1, {0, 13, 300, 61}},
-                        Case{"scaled", -210.5f, 1.5f, {0, 20, 200, 50}}, Case{"the first lines", 0, 1, {0, 0, 300, 50}}}) {
+                        Case{"scaled", -210.5f, 1.5f, {0, 20, 200, 50}}, Case{"the first lines", 0, 1, {0, 0, 300, 50}},
+                        Case{"the end of a line", -300, 1, {171.3f, 40, 120, 19}},
+                        Case{"a narrow column", -517.4f, 1, {83.6f, 13, 14, 61}},
+                        Case{"a narrow column, scaled", -210.5f, 1.5f, {120.2f, 20, 31, 50}}}) {
     auto paint = [&](Canvas& c, bool clipped) {
       auto l = c.make_text_layout(text, text_style(13), TextAlign::Leading, 280, 10000, true);
       ASSERT_TRUE(l);
@@ -340,7 +346,7 @@ TEST_F(D2d, ALongTextThroughAShortClipShowsWhatTheWholeTextShowsThere) {
     Pixels whole = render(w, h, [&](Canvas& c) { paint(c, false); });
     Pixels band = render(w, h, [&](Canvas& c) { paint(c, true); });
     ASSERT_EQ(whole.bgra.size(), band.bgra.size());
-    const int x0 = static_cast<int>(k.clip.x * k.scale), x1 = static_cast<int>(k.clip.right() * k.scale);
+    const int x0 = static_cast<int>(std::ceil(k.clip.x * k.scale)), x1 = static_cast<int>(k.clip.right() * k.scale);
     const int y0 = static_cast<int>(std::ceil(k.clip.y * k.scale)), y1 = static_cast<int>(k.clip.bottom() * k.scale);
     int differ = 0, outside = 0, shown = 0;
     for (int y = 0; y < static_cast<int>(h); ++y)
@@ -353,7 +359,7 @@ TEST_F(D2d, ALongTextThroughAShortClipShowsWhatTheWholeTextShowsThere) {
           outside += b.a > 0;
         }
       }
-    EXPECT_GT(shown, 200) << k.name;
+    EXPECT_GT(shown, 40) << k.name;
     EXPECT_EQ(differ, 0) << k.name;
     EXPECT_EQ(outside, 0) << k.name;
   }
