@@ -53,25 +53,40 @@ bool D2dRasterizer::operator()(const std::vector<RasterJob>& jobs, std::vector<P
   // Rows of jobs side by side, each row as tall as its tallest.
   uint32_t row_limit = 512;
   for (const RasterJob& j : jobs) row_limit = std::max(row_limit, j.width);
-  struct At {
-    uint32_t x, y;
-  };
-  std::vector<At> at;
-  uint32_t x = 0, y = 0, row_h = 0, wide = 0;
-  for (const RasterJob& j : jobs) {
-    if (x + j.width > row_limit) {
-      x = 0;
-      y += row_h;
-      row_h = 0;
+  blocks.resize(jobs.size());
+  // A panel's entrance makes thousands of rows of rasters in one frame.
+  // They are drawn and read back a bitmap's height at a time, since a
+  // device may hold on to the memory of the largest bitmap it was given
+  // long after the bitmap is let go.
+  for (size_t first = 0; first < jobs.size();) {
+    std::vector<At> at;
+    uint32_t x = 0, y = 0, row_h = 0, wide = 0;
+    size_t end = first;
+    for (; end < jobs.size(); ++end) {
+      const RasterJob& j = jobs[end];
+      uint32_t jx = x, jy = y, jh = row_h;
+      if (jx + j.width > row_limit) {
+        jx = 0;
+        jy += jh;
+        jh = 0;
+      }
+      if (end > first && jy + j.height > kPassRows) break;
+      at.push_back({jx, jy});
+      x = jx + j.width;
+      y = jy;
+      row_h = std::max(jh, j.height);
+      wide = std::max(wide, x);
     }
-    at.push_back({x, y});
-    x += j.width;
-    wide = std::max(wide, x);
-    row_h = std::max(row_h, j.height);
+    const uint32_t tall = y + row_h;
+    if (wide == 0 || tall == 0 || tall > 8192 || !reserve(wide, tall)) return false;
+    if (!draw_pass(jobs, first, at, wide, tall, blocks)) return false;
+    first = end;
   }
-  const uint32_t tall = y + row_h;
-  if (wide == 0 || tall == 0 || tall > 8192 || !reserve(wide, tall)) return false;
+  return true;
+}
 
+bool D2dRasterizer::draw_pass(const std::vector<RasterJob>& jobs, size_t first, const std::vector<At>& at,
+                              uint32_t wide, uint32_t tall, std::vector<PixelBlock>& blocks) {
   DisplayList list;
   list.width = static_cast<float>(atlas_.width());
   list.height = static_cast<float>(atlas_.height());
@@ -79,11 +94,11 @@ bool D2dRasterizer::operator()(const std::vector<RasterJob>& jobs, std::vector<P
   dc_->BeginDraw();
   {
     D2dCanvas canvas(gfx_, dc_, layers_);
-    for (size_t n = 0; n < jobs.size(); ++n) {
-      DisplayItem item = jobs[n].item;
-      const auto ax = static_cast<float>(at[n].x), ay = static_cast<float>(at[n].y);
+    for (size_t k = 0; k < at.size(); ++k) {
+      DisplayItem item = jobs[first + k].item;
+      const auto ax = static_cast<float>(at[k].x), ay = static_cast<float>(at[k].y);
       item.transform = item.transform * Matrix::translation(ax, ay);
-      item.bounds = {ax, ay, static_cast<float>(jobs[n].width), static_cast<float>(jobs[n].height)};
+      item.bounds = {ax, ay, static_cast<float>(jobs[first + k].width), static_cast<float>(jobs[first + k].height)};
       list.items.assign(1, std::move(item));
       draw_display_list(list, canvas, list.items[0].bounds);
     }
@@ -94,18 +109,17 @@ bool D2dRasterizer::operator()(const std::vector<RasterJob>& jobs, std::vector<P
     atlas_.reset();
     return false;
   }
-  blocks.resize(jobs.size());
   return atlas_
       .read({0, 0, wide, tall},
             [&](const uint8_t* bits, uint32_t pitch) {
-              for (size_t n = 0; n < jobs.size(); ++n) {
-                PixelBlock& b = blocks[n];
-                b.width = jobs[n].width;
-                b.height = jobs[n].height;
+              for (size_t k = 0; k < at.size(); ++k) {
+                PixelBlock& b = blocks[first + k];
+                b.width = jobs[first + k].width;
+                b.height = jobs[first + k].height;
                 b.pixels.resize(size_t{b.width} * b.height);
                 for (uint32_t row = 0; row < b.height; ++row)
                   std::memcpy(b.pixels.data() + size_t{row} * b.width,
-                              bits + size_t{at[n].y + row} * pitch + size_t{at[n].x} * 4, size_t{b.width} * 4);
+                              bits + size_t{at[k].y + row} * pitch + size_t{at[k].x} * 4, size_t{b.width} * 4);
               }
             })
       .has_value();

@@ -1,7 +1,8 @@
 #pragma once
-// The rasters of kept frames (raster_frames.h) drawn through Direct2D: all
-// of one frame's new rasters go into one bitmap, read back once, since each
-// read-back waits for the device to finish.
+// The rasters of kept frames (raster_frames.h) drawn through Direct2D: a
+// frame's new rasters go into one bitmap, read back once for each
+// kPassRows of its rows, since each read-back waits for the device to
+// finish and a device may keep the memory of the tallest bitmap it made.
 
 #include <expected>
 #include <functional>
@@ -43,9 +44,19 @@ class D2dRasterizer {
   // Lets the bitmap the rasters are drawn in go; the next call makes one.
   void release() { atlas_.reset(); }
   uint64_t held_pixels() const { return uint64_t{atlas_.width()} * atlas_.height(); }
+  // The rows of the bitmap a frame's rasters are drawn in at once; a
+  // raster taller than this is drawn alone.
+  static constexpr uint32_t kPassRows = 1024;
 
  private:
+  struct At {
+    uint32_t x, y;
+  };
   bool reserve(uint32_t width, uint32_t height);
+  // Draws jobs[first], jobs[first + 1], ... at `at` into the bitmap and
+  // reads them back into their blocks.
+  bool draw_pass(const std::vector<RasterJob>& jobs, size_t first, const std::vector<At>& at, uint32_t wide,
+                 uint32_t tall, std::vector<PixelBlock>& blocks);
   Gfx& gfx_;
   ID2D1DeviceContext* dc_;
   D2dLayerTargets* layers_;

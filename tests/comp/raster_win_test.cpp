@@ -173,6 +173,54 @@ TEST_F(RasterOnDevice, TheTurningRingPutTogetherFromKeptRastersLooksAsDrawnThrou
   EXPECT_EQ(new_rasters, made) << "later angles use the rasters already kept";
 }
 
+// A panel's entrance asks for thousands of rows of rasters in one frame:
+// they are drawn in bitmaps of a bounded height, a pass at a time, and each
+// comes out as it does when drawn alone.
+TEST_F(RasterOnDevice, AFramesManyRastersAreDrawnInBoundedPassesAsEachAlone) {
+  auto job = [](uint32_t w, uint32_t h, Rgba colour) {
+    RasterJob j;
+    j.width = w;
+    j.height = h;
+    j.item.kind = DisplayItem::Kind::Fill;
+    const RectF inside{2, 3, static_cast<float>(w) - 4, static_cast<float>(h) - 5};
+    j.item.geometry = Geometry::rounded_rect(inside, 9, 9);
+    j.item.brush = colour;
+    j.item.local_bounds = inside;
+    j.item.bounds = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+    return j;
+  };
+  // Mostly one to a row (two do not fit beside each other), some 3,400 rows,
+  // with one raster taller than a pass by itself and small ones after it.
+  const std::vector<RasterJob> jobs = {
+      job(300, 500, {0.9f, 0.2f, 0.3f, 1}),    job(300, 500, {0.2f, 0.8f, 0.4f, 0.7f}),
+      job(200, 1100, {0.3f, 0.4f, 1, 1}),      job(300, 500, {1, 1, 1, 0.5f}),
+      job(120, 40, {0.1f, 0.1f, 0.1f, 1}),     job(120, 40, {0.9f, 0.9f, 0.2f, 1}),
+      job(510, 700, {0.5f, 0.3f, 0.8f, 0.9f}),
+  };
+  std::vector<PixelBlock> together;
+  ASSERT_TRUE((*rasterizer)(jobs, together));
+  ASSERT_EQ(together.size(), jobs.size());
+  EXPECT_LE(rasterizer->held_pixels(), uint64_t{512} * 1100) << "the bitmap grew to hold every row of the frame";
+  for (size_t n = 0; n < jobs.size(); ++n) {
+    D2dRasterizer alone_rasterizer(*gfx, dc.Get(), &layers);
+    std::vector<PixelBlock> alone;
+    ASSERT_TRUE(alone_rasterizer({jobs[n]}, alone));
+    ASSERT_EQ(together[n].width, jobs[n].width);
+    ASSERT_EQ(together[n].height, jobs[n].height);
+    int differ = 0, most = 0;  // channels
+    for (size_t i = 0; i < alone[0].pixels.size(); ++i)
+      for (int shift = 0; shift < 32; shift += 8) {
+        const int d = std::abs(static_cast<int>((together[n].pixels[i] >> shift) & 255) -
+                               static_cast<int>((alone[0].pixels[i] >> shift) & 255));
+        if (d) ++differ;
+        most = std::max(most, d);
+      }
+    // Under Wine a curve's edge pixel may flip with where the raster lies in
+    // the bitmap; a raster read from the wrong place differs in thousands.
+    EXPECT_LE(differ, 8) << "raster " << n << ", by up to " << most << " levels";
+  }
+}
+
 // The open dial and a card's entrance, each in a scene of its own.
 class MotionOnDevice : public RasterOnDevice {
  protected:
