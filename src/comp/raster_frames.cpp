@@ -371,6 +371,20 @@ RasterFrames::Placement RasterFrames::own_axes(uint64_t content, const Matrix& m
 
 namespace {
 
+// Each row's first drawn column and one past its last.
+std::vector<uint32_t> spans_of(const PixelBlock& block) {
+  std::vector<uint32_t> spans(size_t{2} * block.height, 0);
+  for (size_t y = 0; y < block.height; ++y) {
+    const uint32_t* row = block.pixels.data() + y * block.width;
+    uint32_t first = 0, end = block.width;
+    while (first < end && !row[first]) ++first;
+    while (end > first && !row[end - 1]) --end;
+    spans[2 * y] = first;
+    spans[2 * y + 1] = end;
+  }
+  return spans;
+}
+
 uint64_t part_key(const RasterFrames::Part& part) {
   Hasher key;
   key.u(part.whole).u(static_cast<uint64_t>(part.x0)).u(static_cast<uint64_t>(part.y0));
@@ -422,15 +436,7 @@ void RasterFrames::keep(uint64_t key, PixelBlock block, const Matrix& to_raster,
                         const Part& part, Point corners, float margin) {
   if (auto old = kept_.find(key); old != kept_.end()) drop(old);
   kept_pixels_ += block.pixels.size();
-  std::vector<uint32_t> spans(size_t{2} * block.height, 0);
-  for (size_t y = 0; y < block.height; ++y) {
-    const uint32_t* row = block.pixels.data() + y * block.width;
-    uint32_t first = 0, end = block.width;
-    while (first < end && !row[first]) ++first;
-    while (end > first && !row[end - 1]) --end;
-    spans[2 * y] = first;
-    spans[2 * y + 1] = end;
-  }
+  std::vector<uint32_t> spans = spans_of(block);
   kept_[key] = Kept{std::move(block), std::move(spans), to_raster, content, frame_, part, corners, margin};
   if (content) by_content_[content].push_back(key);
   if (part.whole) parts_[part.whole].push_back(key);
@@ -501,23 +507,66 @@ void RasterFrames::repainted(const DisplayList& list, std::span<const Repaint> r
     const Placement was = exact(look_of(r.was_content, r.was_fade), now.transform, now.local_bounds, now.spread);
     const Placement is = place(now);
     if (was.key == is.key) continue;
-    auto untouched = [&](const IRect& kept) {
-      return std::none_of(r.changed.begin(), r.changed.end(),
-                          [&](const RectF& c) { return !meet(whole(c), kept).empty(); });
+    // Keeps raster `from`, lying at `at` (window pixels), as `to`, with
+    // what changed inside it to be painted again.
+    auto carry = [&](uint64_t from, uint64_t to, const IRect& at, uint64_t content, uint64_t whole_key) {
+      if (!kept_.contains(from) || kept_.contains(to)) return;
+      rename(from, to, content, whole_key);
+      IRect changed{};
+      for (const RectF& c : r.changed) changed = hull(changed, meet(whole(c), at));
+      if (!changed.empty())
+        patches_.push_back({to, {0, changed.x0 - at.x0, changed.y0 - at.y0, changed.x1 - at.x0, changed.y1 - at.y0}, now});
     };
     const IRect all{was.shift_x, was.shift_y, was.shift_x + static_cast<int32_t>(was.width),
                     was.shift_y + static_cast<int32_t>(was.height)};
-    if (kept_.contains(was.key) && untouched(all)) rename(was.key, is.key, now.content, 0);
+    carry(was.key, is.key, all, now.content, 0);
     auto parts = parts_.find(was.key);
     if (parts == parts_.end()) continue;
     const std::vector<uint64_t> keys = parts->second;  // renaming changes the list
     for (uint64_t key : keys) {
       Part p = kept_.at(key).part;
-      if (!untouched({all.x0 + p.x0, all.y0 + p.y0, all.x0 + p.x1, all.y0 + p.y1})) continue;
+      const IRect at{all.x0 + p.x0, all.y0 + p.y0, all.x0 + p.x1, all.y0 + p.y1};
       p.whole = is.key;
-      rename(key, part_key(p), 0, is.key);
+      carry(key, part_key(p), at, 0, is.key);
     }
   }
+}
+
+void RasterFrames::patch(const Rasterizer& rasterize) {
+  std::vector<RasterJob> jobs;
+  std::vector<const Patch*> of;
+  for (const Patch& p : patches_) {
+    auto k = kept_.find(p.key);
+    if (k == kept_.end()) continue;
+    // The raster's own transform, moved so the patch's corner is (0, 0).
+    DisplayItem job = p.item;
+    job.transform = k->second.to_raster;
+    job.transform.dx -= static_cast<float>(p.at.x0);
+    job.transform.dy -= static_cast<float>(p.at.y0);
+    const auto w = static_cast<uint32_t>(p.at.x1 - p.at.x0), h = static_cast<uint32_t>(p.at.y1 - p.at.y0);
+    job.bounds = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+    jobs.push_back({std::move(job), w, h});
+    of.push_back(&p);
+  }
+  std::vector<PixelBlock> blocks;
+  const bool made = jobs.empty() || (rasterize(jobs, blocks) && blocks.size() == jobs.size());
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    auto k = kept_.find(of[j]->key);
+    if (k == kept_.end()) continue;
+    PixelBlock& into = k->second.block;
+    const Part& at = of[j]->at;
+    if (!made || blocks[j].width != jobs[j].width || blocks[j].height != jobs[j].height ||
+        blocks[j].pixels.size() != size_t{jobs[j].width} * jobs[j].height || at.x1 > static_cast<int32_t>(into.width) ||
+        at.y1 > static_cast<int32_t>(into.height) || at.x0 < 0 || at.y0 < 0) {
+      drop(k);
+      continue;
+    }
+    for (uint32_t y = 0; y < jobs[j].height; ++y)
+      std::memcpy(into.pixels.data() + size_t{static_cast<uint32_t>(at.y0) + y} * into.width + static_cast<uint32_t>(at.x0),
+                  blocks[j].pixels.data() + size_t{y} * jobs[j].width, size_t{jobs[j].width} * 4);
+    k->second.spans = spans_of(into);
+  }
+  patches_.clear();
 }
 
 RasterFrames::Plan RasterFrames::plan(Compositor& clock, const DisplayList& list, const RectF& damage) const {
@@ -549,6 +598,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
                         std::vector<RectF>* left) {
   ++frame_;
   if (left) left->clear();
+  if (!patches_.empty()) patch(rasterize);
   const IRect region = whole(area);
   std::vector<IRect> pieces;
   for (const RectF& part : parts)
@@ -1002,6 +1052,7 @@ void RasterFrames::let_go() {
 }
 
 void RasterFrames::clear() {
+  patches_.clear();
   kept_.clear();
   by_content_.clear();
   parts_.clear();

@@ -109,8 +109,9 @@ class RasterFrames {
 
   // Pictures painted again where they were (SceneFrames::repaints): the
   // exact rasters kept of what each drew before are kept as rasters of
-  // what it draws now wherever they hold none of what changed, so a panel
-  // repainted for a heart keeps its pixels round a drifting cover.
+  // what it draws now, so a panel repainted for a heart keeps its pixels
+  // round a drifting cover. Where what changed lies in such a raster, the
+  // next draw paints that much of it again first.
   void repainted(const DisplayList& list, std::span<const Repaint> repaints);
 
   // Lets every kept raster go (the device that drew them was lost).
@@ -189,6 +190,16 @@ class RasterFrames {
   };
   std::unordered_map<uint64_t, Waiting> waiting_;  // at rest, sampled, not yet drawn exactly
   bool moved_ = false;  // the last frame sampled something that moves
+  // Areas of kept rasters a repaint changed (raster pixels, in `at`), and
+  // the item that paints them.
+  struct Patch {
+    uint64_t key = 0;
+    Part at;
+    DisplayItem item;
+  };
+  std::vector<Patch> patches_;
+  // Paints the patches into their rasters; those it cannot paint are let go.
+  void patch(const Rasterizer& rasterize);
   RectF composed_;
   uint64_t frame_ = 0;
   uint64_t kept_pixels_ = 0;

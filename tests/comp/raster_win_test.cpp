@@ -447,11 +447,20 @@ TEST_F(PanelOnDevice, ItsChangedPartsDrawnAloneLookAsTheWholeFrameDrawn) {
 }
 
 // A panel's painted layer, larger than a raster kept whole, over a cover
-// that drifts (scaling slowly for ever), with a heart in a row below the
-// cover. A click repaints the layer with the heart filled: the frame that
-// shows it draws the heart through the device and puts the rest together
-// from what was kept, the layer's pixels round the cover included.
-class RepaintOnDevice : public MotionOnDevice {
+// that drifts (scaling slowly for ever), with a heart: in a row below the
+// cover, or in the part of the layer kept round the cover. A click
+// repaints the layer with the heart filled: the frame that shows it draws
+// the heart through the device and puts the rest together from what was
+// kept (the layer's pixels round the cover included), or, where the heart
+// lies in those kept pixels, paints them again there and puts it all
+// together.
+struct HeartPlace {
+  const char* name;
+  Point heart;  // panel units
+  bool kept;    // in the layer's pixels kept round the cover
+};
+
+class RepaintOnDevice : public MotionOnDevice, public testing::WithParamInterface<HeartPlace> {
  protected:
   void SetUp() override {
     MotionOnDevice::SetUp();
@@ -482,11 +491,10 @@ class RepaintOnDevice : public MotionOnDevice {
     drift->set_forever(true);
     ASSERT_TRUE(sprite->start_animation("Scale", drift));
     ASSERT_TRUE(scene.layer_root->children().insert_above(cover, *scene.backdrop));
-    show(false);
     scene.instant = false;
   }
   void show(bool liked) {
-    heart = liked;
+    heart.liked = liked;
     ASSERT_TRUE(comp_move_layer(scene, "panel", panel, {&heart, paint_panel}));
   }
   static void paint_cover(void*, Canvas& c) {
@@ -495,70 +503,102 @@ class RepaintOnDevice : public MotionOnDevice {
       c.fill_ellipse({10 + 20.0f * static_cast<float>(i), 30}, 7, 7, Rgba{0.95f, 0.85f, 0.3f, 1});
     c.draw_line({0, 12}, {120, 48}, Rgba{0.1f, 0.1f, 0.4f, 1}, 2);
   }
+  struct Heart {
+    Point at;
+    bool liked = false;
+  };
   // The card's frame round the cover (which shows through it), a button
-  // row, and a song with its heart.
+  // row, a song's line and the heart.
   static void paint_panel(void* env, Canvas& c) {
-    const bool liked = *static_cast<const bool*>(env);
+    const Heart& h = *static_cast<const Heart*>(env);
     c.draw_rounded_rect({12, 12, 128, 68}, 12, 12, Rgba{0.8f, 0.7f, 0.5f, 1}, 4);
     c.fill_ellipse({110, 46}, 16, 16, Rgba{1, 1, 1, 0.3f});
     c.fill_rounded_rect({12, 96, 60, 20}, 10, 10, Rgba{0.2f, 0.2f, 0.22f, 1});
     c.draw_line({12, 140}, {120, 140}, Rgba{0.9f, 0.9f, 0.9f, 1}, 2);
-    if (liked) c.fill_ellipse({150, 160}, 6, 6, Rgba{0.95f, 0.25f, 0.45f, 1});
-    else c.draw_ellipse({150, 160}, 6, 6, Rgba{0.6f, 0.6f, 0.6f, 1}, 1.5f);
+    if (h.liked) c.fill_ellipse(h.at, 6, 6, Rgba{0.95f, 0.25f, 0.45f, 1});
+    else c.draw_ellipse(h.at, 6, 6, Rgba{0.6f, 0.6f, 0.6f, 1}, 1.5f);
   }
   const RectF panel{0, 0, 200, 200};  // units of 1.5 px: 300 x 300 px, too large to keep whole
   std::shared_ptr<ContainerVisual> cover;
-  bool heart = false;
+  Heart heart;
 };
 
-TEST_F(RepaintOnDevice, AHeartFilledUnderADriftingCoverIsDrawnAloneAndTheRestPutTogether) {
-  double t = 10;
-  for (; t < 11; t += 1.0 / 60) (void)window_frame(t);
-  ASSERT_TRUE(window_frame(t += 1.0 / 60)) << "the drift is put together from kept rasters";
-  const size_t made = new_rasters;
-  for (bool liked : {true, false}) {
-    SCOPED_TRACE(liked ? "filled" : "emptied");
-    show(liked);
-    t += 1.0 / 60;
-    const std::vector<uint32_t> before = screen;
-    EXPECT_FALSE(window_frame(t));
-    ASSERT_FALSE(last_left.empty()) << "the click's frame is put together but for what it changed";
-    double left_px = 0;
-    for (const RectF& p : last_left) left_px += static_cast<double>(p.w) * p.h;
-    EXPECT_LT(left_px, 40 * 40) << "only the heart goes through the device";
-    EXPECT_EQ(new_rasters, made) << "the panel's pixels kept round the cover hold for its new drawing";
-
-    const std::vector<uint32_t> device = through_device(frame_at(t));
-    const Difference d = compare(screen, device);
-    EXPECT_LT(d.mean, 6.0);
-    EXPECT_NEAR(d.coverage, 1.0, 0.04);
-    size_t heart_px = 0, heart_changed = 0;
-    for (const RectF& p : last_left)
-      for (auto y = static_cast<uint32_t>(p.y); y < static_cast<uint32_t>(p.bottom()); ++y)
-        for (auto x = static_cast<uint32_t>(p.x); x < static_cast<uint32_t>(p.right()); ++x) {
-          const size_t i = size_t{y} * side + x;
-          heart_px += screen[i] != device[i];
-          heart_changed += screen[i] != before[i];
-        }
-    EXPECT_EQ(heart_px, 0u) << "the heart is drawn exactly";
-    EXPECT_GT(heart_changed, 20u) << "and shows the click";
-    // Everything the click changed lies in what the device drew.
-    size_t outside = 0;
-    for (uint32_t y = 0; y < side; ++y)
-      for (uint32_t x = 0; x < side; ++x) {
-        const bool in_left = std::any_of(last_left.begin(), last_left.end(), [&](const RectF& p) {
-          return static_cast<float>(x) >= p.x && static_cast<float>(x) < p.right() && static_cast<float>(y) >= p.y &&
-                 static_cast<float>(y) < p.bottom();
-        });
-        const bool cover_area = x < 220 && y < 130;
-        outside += !in_left && !cover_area && screen[size_t{y} * side + x] != before[size_t{y} * side + x];
+TEST_P(RepaintOnDevice, AHeartFilledOverADriftingCoverIsDrawnAloneAndTheRestPutTogether) {
+  const HeartPlace& c = GetParam();
+  {
+    heart.at = c.heart;
+    scene.instant = true;
+    show(false);
+    scene.instant = false;
+    double t = 10;
+    for (; t < 11; t += 1.0 / 60) (void)window_frame(t);
+    ASSERT_TRUE(window_frame(t += 1.0 / 60)) << "the drift is put together from kept rasters";
+    size_t made = new_rasters;
+    for (bool liked : {true, false}) {
+      SCOPED_TRACE(liked ? "filled" : "emptied");
+      show(liked);
+      t += 1.0 / 60;
+      const std::vector<uint32_t> before = screen;
+      const bool put_together = window_frame(t);
+      double left_px = 0;
+      for (const RectF& p : last_left) left_px += static_cast<double>(p.w) * p.h;
+      if (c.kept) {
+        EXPECT_TRUE(put_together) << "the heart's part of the kept pixels is painted again, and all put together";
+        EXPECT_EQ(new_rasters, made + 1) << "one small raster: the heart's";
+        made = new_rasters;
+      } else {
+        EXPECT_FALSE(put_together);
+        ASSERT_FALSE(last_left.empty()) << "the click's frame is put together but for what it changed";
+        EXPECT_LT(left_px, 40 * 40) << "only the heart goes through the device";
+        EXPECT_EQ(new_rasters, made) << "the panel's pixels kept round the cover hold for its new drawing";
       }
-    EXPECT_EQ(outside, 0u) << "nothing but the drift and the heart changed";
 
-    for (int i = 0; i < 5; ++i) EXPECT_TRUE(window_frame(t += 1.0 / 60)) << "the drift goes on from kept rasters";
-    EXPECT_EQ(new_rasters, made) << "and makes none of the panel again";
+      const std::vector<uint32_t> device = through_device(frame_at(t));
+      const Difference d = compare(screen, device);
+      EXPECT_LT(d.mean, 6.0);
+      EXPECT_NEAR(d.coverage, 1.0, 0.04);
+      // The heart's own pixels, round its place.
+      const auto hx = static_cast<uint32_t>(c.heart.x * 1.5f), hy = static_cast<uint32_t>(c.heart.y * 1.5f);
+      auto round_heart = [&](const std::vector<uint32_t>& pixels) {
+        std::vector<uint32_t> out;
+        for (uint32_t y = hy - 12; y < hy + 12; ++y)
+          for (uint32_t x = hx - 12; x < hx + 12; ++x) out.push_back(pixels[size_t{y} * side + x]);
+        return out;
+      };
+      const std::vector<uint32_t> at_heart = round_heart(screen), device_heart = round_heart(device),
+                                  heart_before = round_heart(before);
+      size_t heart_changed = 0;
+      for (size_t i = 0; i < at_heart.size(); ++i) heart_changed += at_heart[i] != heart_before[i];
+      EXPECT_LT(compare(at_heart, device_heart).mean, 2.0) << "the heart looks as the device draws it";
+      EXPECT_GT(heart_changed, 20u) << "and shows the click";
+      if (!c.kept) {
+        EXPECT_EQ(at_heart, device_heart) << "drawn by the device itself";
+        // Everything the click changed lies in what the device drew.
+        size_t outside = 0;
+        for (uint32_t y = 0; y < side; ++y)
+          for (uint32_t x = 0; x < side; ++x) {
+            const bool in_left = std::any_of(last_left.begin(), last_left.end(), [&](const RectF& p) {
+              return static_cast<float>(x) >= p.x && static_cast<float>(x) < p.right() &&
+                     static_cast<float>(y) >= p.y && static_cast<float>(y) < p.bottom();
+            });
+            const bool cover_area = x < 220 && y < 130;
+            outside += !in_left && !cover_area && screen[size_t{y} * side + x] != before[size_t{y} * side + x];
+          }
+        EXPECT_EQ(outside, 0u) << "nothing but the drift and the heart changed";
+      }
+
+      for (int i = 0; i < 5; ++i) EXPECT_TRUE(window_frame(t += 1.0 / 60)) << "the drift goes on from kept rasters";
+      EXPECT_EQ(new_rasters, made) << "and makes none of the panel again";
+      EXPECT_LT(compare(round_heart(screen), round_heart(through_device(frame_at(t)))).mean, 2.0)
+          << "nor shows the old heart";
+    }
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Hearts, RepaintOnDevice,
+                         testing::Values(HeartPlace{"BelowTheCover", {150, 160}, false},
+                                         HeartPlace{"InThePixelsKeptRoundTheCover", {150, 60}, true}),
+                         [](const testing::TestParamInfo<HeartPlace>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velka
