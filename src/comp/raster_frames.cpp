@@ -660,7 +660,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
   // frame needs to know of it: its content, and whether it moved.
   std::vector<Choice> choices(list.items.size());
   std::vector<DisplayItem> masks(list.items.size());
-  std::unordered_set<uint64_t> seen_now, last_now;
+  std::unordered_set<uint64_t> seen_now, last_now, places_now;
   std::unordered_map<uint64_t, RectF> sampled_now;
   std::vector<RasterJob> jobs;
   std::vector<uint64_t> job_keys, job_contents;
@@ -715,6 +715,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     const float fade = mask ? 1.0f : std::clamp(item.fade, 0.0f, 1.0f);
     const uint64_t hash = drawn.hash;
     seen_now.insert(content);
+    if (!mask) places_now.insert(item.place);
     last_now.insert(hash);
     const std::optional<Card> card = card_of(drawn);
     if (card) seen_now.insert(card->family);
@@ -837,12 +838,31 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
   for (size_t i : entering) {
     if (!drawable) break;
     const DisplayItem& item = list.items[i];
-    if (!moving || item.kind == DisplayItem::Kind::BeginGroup ||
-        uint64_t{choices[i].exact.width} * choices[i].exact.height > kWholeRaster) {
+    if (!moving || item.kind == DisplayItem::Kind::BeginGroup) {
       drawable = false;
       break;
     }
     Choice& c = choices[i];
+    if (uint64_t{c.exact.width} * c.exact.height > kWholeRaster) {
+      // A large layer zooming in where none was (a panel's content coming
+      // in as the panel grows) is drawn into a raster in its own axes,
+      // which the frames after sample as it zooms and fades: the canvas
+      // would draw it here and the next frame make that raster all the
+      // same. One painted again in its place (an answer's next words) or
+      // shown at its own size is left to the canvas, which draws only what
+      // changed of it, and what rests of it is kept in parts.
+      const Matrix& m = item.transform;
+      const bool zooms = std::fabs(m.m11 - 1) > 1e-3f || std::fabs(m.m22 - 1) > 1e-3f || std::fabs(m.m12) > 1e-3f ||
+                         std::fabs(m.m21) > 1e-3f;
+      const Placement own = own_axes(item.content, item.transform, item.local_bounds, item.spread);
+      if (!zooms || places_.contains(item.place) || !make_of(own, unfaded(item), item.content, {}, {-1, -1}, 0)) {
+        drawable = false;
+        break;
+      }
+      c.key = own.key;
+      sampled_now[item.hash] = item.bounds;
+      continue;
+    }
     const bool full = std::clamp(item.fade, 0.0f, 1.0f) == 1;
     if (!make_of(c.exact, full ? unfaded(item) : item, full ? item.content : 0, {}, {-1, -1}, 0)) {
       drawable = false;
@@ -900,6 +920,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
   // part they draw.
   if (grows && large_rest) drawable = false;
   seen_ = std::move(seen_now);
+  places_ = std::move(places_now);
   last_ = std::move(last_now);
 
   // The new rasters are made even for a frame the canvas draws when only
@@ -1058,6 +1079,7 @@ void RasterFrames::clear() {
   parts_.clear();
   seen_.clear();
   last_.clear();
+  places_.clear();
   sampled_.clear();
   waiting_.clear();
   moved_ = false;

@@ -182,6 +182,7 @@ class RasterFrames {
   std::unordered_map<uint64_t, std::vector<uint64_t>> by_content_;  // full-opacity rasters of each content
   std::unordered_map<uint64_t, std::vector<uint64_t>> parts_;       // kept parts of each exact raster
   std::unordered_set<uint64_t> seen_;     // contents of the last frame's items
+  std::unordered_set<uint64_t> places_;   // where the last frame's items were (DisplayItem::place)
   std::unordered_set<uint64_t> last_;     // hashes of the last frame's items
   std::unordered_map<uint64_t, RectF> sampled_;  // items drawn by sampling, by hash: their bounds
   struct Waiting {
