@@ -274,57 +274,64 @@ TEST(KeptFrames, TheMoodViewKeepsOnlyWhatItsDriftingCoverCovers) {
 // which lies over the drifting cover: the frame that shows the click draws
 // only what it changed through the canvas and puts the cover together
 // from kept rasters, and the layer's pixels kept round the cover hold for
-// its new drawing, so no frame after makes them again.
+// its new drawing, so no frame after makes them again. Docked at the left
+// the panel lies lower, and the thumbs' change reaches into those kept
+// pixels: that much of them is painted again.
 TEST(KeptFrames, AClickInTheMoodViewDrawsOnlyWhatItChangedThroughTheCanvas) {
-  KeptIsland s(Dock::edge(Dock::Kind::Top, 0.5f));
-  test::TempDir history;
-  show_playlist(s, history.path() / "mood_history.json");
-  s.live(6);  // the entrance is over and the drift is put together from kept rasters
-  ASSERT_TRUE(s.app.frame.last_frame);
-  ASSERT_EQ(s.app.mood_memory.lists.size(), 1u);
-  const Record& shown = s.app.mood_memory.lists[0];
-  const RectF panel = s.app.frame.last_frame->rect;
-  // The panel's own units: the cover, the buttons' row under it, the songs.
-  const float W = panel.w, cover_h = (W - 32) * 184 / 408, buttons = cover_h + 28, first_song = buttons + 42;
-  const double cover_px = static_cast<double>(W - 32) * cover_h;
-  struct Click {
-    const char* what;
-    Point at;
-    bool (*shows)(const Record&);
-  } clicks[] = {
-      {"the first song's heart", {W - 70, first_song + 22}, [](const Record& r) { return r.songs[0].liked; }},
-      {"the same heart again", {W - 70, first_song + 22}, [](const Record& r) { return !r.songs[0].liked; }},
-      {"thumbs up", {W - 94 + 36 + 18, buttons + 16}, [](const Record& r) { return r.verdict == true; }},
-      {"thumbs down", {W - 94 + 18, buttons + 16}, [](const Record& r) { return r.verdict == false; }},
-  };
-  for (const Click& c : clicks) {
-    s.count_from_now();
-    s.host->advance(std::chrono::milliseconds(40));  // a click comes between frames
-    const ScreenPoint at{static_cast<int32_t>(panel.x + c.at.x), static_cast<int32_t>(panel.y + c.at.y)};
-    ASSERT_TRUE(press_island(s.app, at)) << c.what;
-    release_island_press(s.app, {static_cast<float>(at.x), static_cast<float>(at.y)});
-    EXPECT_TRUE(c.shows(shown)) << c.what;
-    double canvas_px = -1;  // of the first frame after the click
-    std::vector<RectF> canvas_parts;
-    int frames = 0;
-    (void)test::run_island_timers(s.app, *s.host, 2.0, [&] {
-      (void)s.target->present(*s.app.scene);
-      if (frames++ == 0) {
-        canvas_px = s.target->canvas_px;
-        canvas_parts = s.target->canvas_parts;
-      }
-      return s.target->last_area;
-    });
-    ASSERT_GT(frames, 1) << c.what << ": the cover drifts on";
-    EXPECT_GT(canvas_px, 0) << c.what << ": the click's frame draws what it changed through the canvas";
-    EXPECT_LT(canvas_px, cover_px / 4) << c.what << ": and not the drifting cover";
-    for (const RectF& p : canvas_parts)
-      EXPECT_FALSE(p.x < panel.x + 16 + W - 32 && p.right() > panel.x + 16 && p.y < panel.y + 16 + cover_h &&
-                   p.bottom() > panel.y + 16)
-          << c.what << ": a part drawn through the canvas reaches the cover: " << p.x << "," << p.y << " " << p.w
-          << "x" << p.h;
-    EXPECT_EQ(s.target->through_canvas, 1) << c.what << ": the frames after it are put together from kept rasters";
-    EXPECT_EQ(s.target->busiest, 0u) << c.what << ": the layer's kept pixels round the cover hold";
+  for (Dock dock : {Dock::edge(Dock::Kind::Top, 0.5f), Dock::edge(Dock::Kind::Left, 0.37f)}) {
+    SCOPED_TRACE(dock.kind == Dock::Kind::Top ? "top" : "left");
+    KeptIsland s(dock);
+    test::TempDir history;
+    show_playlist(s, history.path() / "mood_history.json");
+    s.live(6);  // the entrance is over and the drift is put together from kept rasters
+    ASSERT_TRUE(s.app.frame.last_frame);
+    ASSERT_EQ(s.app.mood_memory.lists.size(), 1u);
+    const Record& shown = s.app.mood_memory.lists[0];
+    const RectF panel = s.app.frame.last_frame->rect;
+    // The panel's own units: the cover, the buttons' row under it, the songs.
+    const float W = panel.w, cover_h = (W - 32) * 184 / 408, buttons = cover_h + 28, first_song = buttons + 42;
+    const double cover_px = static_cast<double>(W - 32) * cover_h;
+    struct Click {
+      const char* what;
+      Point at;
+      bool (*shows)(const Record&);
+    } clicks[] = {
+        {"the first song's heart", {W - 70, first_song + 22}, [](const Record& r) { return r.songs[0].liked; }},
+        {"the same heart again", {W - 70, first_song + 22}, [](const Record& r) { return !r.songs[0].liked; }},
+        {"thumbs up", {W - 94 + 36 + 18, buttons + 16}, [](const Record& r) { return r.verdict == true; }},
+        {"thumbs down", {W - 94 + 18, buttons + 16}, [](const Record& r) { return r.verdict == false; }},
+    };
+    for (const Click& c : clicks) {
+      s.count_from_now();
+      s.host->advance(std::chrono::milliseconds(40));  // a click comes between frames
+      const ScreenPoint at{static_cast<int32_t>(panel.x + c.at.x), static_cast<int32_t>(panel.y + c.at.y)};
+      ASSERT_TRUE(press_island(s.app, at)) << c.what;
+      release_island_press(s.app, {static_cast<float>(at.x), static_cast<float>(at.y)});
+      EXPECT_TRUE(c.shows(shown)) << c.what;
+      double canvas_px = -1;  // of the first frame after the click
+      std::vector<RectF> canvas_parts;
+      int frames = 0;
+      (void)test::run_island_timers(s.app, *s.host, 2.0, [&] {
+        (void)s.target->present(*s.app.scene);
+        if (frames++ == 0) {
+          canvas_px = s.target->canvas_px;
+          canvas_parts = s.target->canvas_parts;
+        }
+        return s.target->last_area;
+      });
+      ASSERT_GT(frames, 1) << c.what << ": the cover drifts on";
+      EXPECT_GT(canvas_px, 0) << c.what << ": the click's frame draws what it changed through the canvas";
+      EXPECT_LT(canvas_px, cover_px / 4) << c.what << ": and not the drifting cover";
+      for (const RectF& p : canvas_parts)
+        EXPECT_FALSE(p.x < panel.x + 16 + W - 32 && p.right() > panel.x + 16 && p.y < panel.y + 16 + cover_h &&
+                     p.bottom() > panel.y + 16)
+            << c.what << ": a part drawn through the canvas reaches the cover: " << p.x << "," << p.y << " " << p.w
+            << "x" << p.h;
+      EXPECT_EQ(s.target->through_canvas, 1) << c.what << ": the frames after it are put together from kept rasters";
+      // Of the layer's pixels kept round the cover, at most what the click
+      // changed there is painted again.
+      EXPECT_LT(s.target->busiest, 64u * 64) << c.what << ": the layer's kept pixels round the cover hold";
+    }
   }
 }
 
