@@ -209,8 +209,10 @@ bool CompositionObject::evaluate(double t) {
       if (s.running) {
         running = true;
       } else {
-        // A fade that ends may hide its subtree.
-        if (p.name == "Opacity") compositor_->structure_changed();
+        // What a frame reaches may change: a fade that ends may hide its
+        // subtree, a clip that closes what it holds, and an expression no
+        // longer reads what it followed.
+        compositor_->structure_changed();
         p.running.reset();
       }
     }
@@ -716,7 +718,9 @@ void Compositor::tick() { tick_at(now()); }
 void Compositor::tick_at(double t) {
   change_told_ = false;  // this frame shows what changed before it
   last_tick_ = t;
-  ++generation_;  // values move: the frame clock looks again
+  due_known_ = false;  // values move: the frame clock looks again
+  // A walk reads what is shown and what runs, not where it is, so values
+  // that only move keep it.
   // Objects that follow others by expression are evaluated after every key
   // frame; a second sweep over the same list does it (evaluate orders its
   // own properties).
@@ -730,7 +734,7 @@ void Compositor::tick_at(double t) {
   });
   // What no frame can show waits: it keeps its animations, which resume at
   // their own time once it shows again.
-  if (has_root_ && !live.empty()) walk();
+  if (has_root_ && !live.empty() && walk_generation_ != generation_) walk();
   active_.clear();
   for (auto& o : live) {
     if (has_root_ && !walk_reaches(o.get())) {

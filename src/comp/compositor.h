@@ -574,7 +574,11 @@ class Compositor {
   // objects the ticks evaluated: what a frame's bookkeeping costs.
   uint64_t walks() const { return walks_; }
   uint64_t evaluations() const { return evaluations_; }
-  // The tree, a visibility or an opacity changed: the next look walks it again.
+  // The tree, a visibility or an opacity changed: the next look walks it
+  // again. Setters, insertions and animations starting or ending say so
+  // themselves; a ticked value does not. Whoever hands an object in the
+  // tree another shape, clip or brush by its field says so here, or with
+  // any setter in the same frame.
   void structure_changed() { ++generation_; }
 
   // The visual the frames draw; without one every animation counts.

@@ -1,6 +1,8 @@
 // When the next frame is due: the frame clock follows what a frame would
-// show. The tree under the root is walked once per tick (the frame clock's
-// look after the frame reuses that walk); an animation counts, and is
+// show. The tree under the root is walked when what a walk reads changed
+// (the tree, a visibility, an opacity set, an animation started or ended),
+// not at every tick; the frame clock's look after the frame reuses that
+// walk. An animation counts, and is
 // evaluated, only on an object the walk reaches (a visual that is shown and
 // not fully transparent, its shapes, geometries, brushes and clip, and
 // whatever their running expressions read), and a continuous one is due
@@ -63,32 +65,43 @@ float largest_step(const Value& a, const Value& b, int from, int to) {
 
 struct FrameDue {
   enum class Kind : uint8_t { Visual, Shape, Other };
+  // What the walk found: the kind of object, and the visual it is drawn in
+  // (a visual itself; none for what only expressions read). Where that
+  // places it is read when a frame asks, so a walk stays right while
+  // values move and only what is reached changes it.
+  struct Reached {
+    Kind kind = Kind::Other;
+    const Visual* in = nullptr;
+  };
   struct Seen {
     Kind kind = Kind::Other;
     float px = 1;  // pixels per unit where the object is placed (its parent's units)
     Vec2 size;     // a visual's size as drawn
   };
-  std::unordered_map<const CompositionObject*, Seen> seen;
+  std::unordered_map<const CompositionObject*, Reached> seen;
   std::vector<const CompositionObject*> read_by_expressions;
+  const Visual* root = nullptr;
 
   void clear() {
     seen.clear();
     read_by_expressions.clear();
+    root = nullptr;
   }
 
   // The objects a frame of the tree under `root` reaches.
-  void build(const Visual& root) {
+  void build(const Visual& top) {
     clear();
-    visit(root, 1, {});
+    root = &top;
+    visit(top);
     // What visible expressions read counts too; how it shows is not known.
     for (size_t i = 0; i < read_by_expressions.size(); ++i) {
       const CompositionObject* o = read_by_expressions[i];
-      if (o && seen.try_emplace(o, Seen{}).second) note_reads(*o);
+      if (o && seen.try_emplace(o, Reached{}).second) note_reads(*o);
     }
   }
 
-  void other(const CompositionObject* o, float px) {
-    if (o) seen.try_emplace(o, Seen{Kind::Other, px, {}});
+  void other(const CompositionObject* o, const Visual& in) {
+    if (o) seen.try_emplace(o, Reached{Kind::Other, &in});
   }
 
   void note_reads(const CompositionObject& o) {
@@ -97,33 +110,50 @@ struct FrameDue {
         for (const auto& [name, ref] : p.running->animation->refs_) read_by_expressions.push_back(ref.get());
   }
 
-  void visit(const Visual& v, float px, Vec2 parent_size) {
+  void visit(const Visual& v) {
     if (!v.is_visible()) return;
     if (!(v.opacity() > 0) && !v.is_animating("Opacity")) return;
     if (clips_everything(v)) return;
-    const Vec2 size = v.resolved_size(parent_size);
-    seen[&v] = Seen{Kind::Visual, px, size};
+    seen[&v] = Reached{Kind::Visual, &v};
     note_reads(v);
-    const float inner = px * transform_reach(v.local_transform());
     if (v.clip) {
-      other(v.clip.get(), inner);
-      other(v.clip->geometry().get(), inner);
+      other(v.clip.get(), v);
+      other(v.clip->geometry().get(), v);
       if (v.clip->geometry()) note_reads(*v.clip->geometry());
     }
     if (v.kind() == Visual::Kind::Sprite) {
-      other(static_cast<const SpriteVisual&>(v).brush.get(), inner);
+      other(static_cast<const SpriteVisual&>(v).brush.get(), v);
     } else if (v.kind() == Visual::Kind::Shape) {
       for (const auto& shape : static_cast<const ShapeVisual&>(v).shapes) {
         if (!shape || no_area(shape->geometry().get())) continue;  // draws nothing
-        seen[shape.get()] = Seen{Kind::Shape, inner, {}};
+        seen[shape.get()] = Reached{Kind::Shape, &v};
         note_reads(*shape);
-        other(shape->geometry().get(), inner);
+        other(shape->geometry().get(), v);
         if (shape->geometry()) note_reads(*shape->geometry());
-        other(shape->fill_brush.get(), inner);
-        other(shape->stroke_brush.get(), inner);
+        other(shape->fill_brush.get(), v);
+        other(shape->stroke_brush.get(), v);
       }
     }
-    for (const auto& child : static_cast<const ContainerVisual&>(v).children().items()) visit(*child, inner, size);
+    for (const auto& child : static_cast<const ContainerVisual&>(v).children().items()) visit(*child);
+  }
+
+  // Pixels per unit inside `v`: its transform's and every one's above it.
+  float inner_px(const Visual& v) const {
+    float px = 1;
+    for (const Visual* a = &v; a; a = a == root ? nullptr : a->parent()) px *= transform_reach(a->local_transform());
+    return px;
+  }
+
+  Vec2 drawn_size(const Visual& v) const {
+    return v.resolved_size(&v == root || !v.parent() ? Vec2{} : drawn_size(*v.parent()));
+  }
+
+  // Where a reached object is placed now.
+  Seen placed(const Reached& r) const {
+    if (!r.in) return {r.kind, 1, {}};
+    if (r.kind != Kind::Visual) return {r.kind, inner_px(*r.in), {}};
+    const Visual& v = *r.in;
+    return {r.kind, &v == root || !v.parent() ? 1 : inner_px(*v.parent()), drawn_size(v)};
   }
 
   // How far a turn or a scale about the centre point carries the object's
@@ -295,7 +325,7 @@ std::optional<double> Compositor::due_at(double t, const FrameDue* reach) const 
     if (reach) {
       auto it = reach->seen.find(o.get());
       if (it == reach->seen.end()) continue;
-      s = it->second;
+      s = reach->placed(it->second);
     }
     for (const auto& p : o->props_) {
       if (!p.running) continue;

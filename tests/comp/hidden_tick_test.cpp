@@ -1,6 +1,6 @@
 // What no frame can show is not evaluated by the tick, and takes up its
 // animations at their own time once it shows again; the frame clock looks
-// at the tree once a frame.
+// at the tree only when what it reaches changed.
 
 #include <gtest/gtest.h>
 
@@ -186,17 +186,23 @@ TEST_F(HiddenDial, ACollapsedDialIsNotEvaluatedAndFollowsAgainWhenShown) {
   EXPECT_GE(bound, 8u) << "the comet arcs follow the centre";
 }
 
-// Frames as the window draws them, counting the compositor's walks.
-TEST_F(HiddenTick, TheFrameClockLooksAtTheTreeOnceAFrame) {
+// Frames as the window draws them, counting the compositor's walks: while
+// only values move (a fade, an expression following the clock) the tick
+// keeps its walk of the tree; a change walks it once.
+TEST_F(HiddenTick, TheFrameClockWalksTheTreeOnlyWhenWhatAFrameReachesChanged) {
   build();
   SceneFrames frames;
   RecordingCanvas canvas;
   std::optional<uint32_t> delay = 0;
   int drawn = 0;
-  uint64_t walks0 = 0;
+  uint64_t walks0 = 0, walks_changed = 0;
   while (delay && drawn < 120) {
     now += *delay / 1000.0;
     if (drawn == 1) walks0 = scene.compositor->walks();  // the first frame's clock had no frame before it
+    if (drawn == 60) {
+      walks_changed = scene.compositor->walks();
+      f->insert_scalar("X", 8);
+    }
     const bool moving = scene.compositor->frame_expected();
     canvas.reset();
     frames.draw(canvas, frames.prepare(scene, 640, 520));
@@ -204,7 +210,42 @@ TEST_F(HiddenTick, TheFrameClockLooksAtTheTreeOnceAFrame) {
     delay = comp_after_frame_delay_ms(scene, moving);
   }
   ASSERT_EQ(drawn, 120) << "the fade keeps the clock going";
-  EXPECT_EQ(scene.compositor->walks() - walks0, 119u);
+  EXPECT_FLOAT_EQ(x(), 16) << "the expression follows the change";
+  EXPECT_EQ(walks_changed - walks0, 0u) << "values that only move keep the walk";
+  EXPECT_EQ(scene.compositor->walks() - walks_changed, 1u) << "a change is walked once";
+}
+
+// An animation that ends can take away what a frame reaches (a fade to
+// nothing, a card closing to no size): the next tick walks the tree again,
+// though nothing else changed, and what it hid is no longer evaluated.
+TEST_F(HiddenTick, WhatAnEndingAnimationHidesIsNoLongerEvaluated) {
+  const SpringParams spring{true, 0.3f, 0.8f};
+  struct Case {
+    const char* what;
+    std::optional<uint32_t> slot;
+  } cases[] = {{"a fade to nothing", std::nullopt}, {"a card closing", 2}};
+  for (const Case& c : cases) {
+    SetUp();
+    if (c.slot) {
+      ASSERT_TRUE(comp_set_rounded_rect(scene, c.slot, {10, 10, 40, 30}, 8, spring, 0).has_value());
+    }
+    build(c.slot);
+    at(now + 2);
+    if (c.slot) {
+      ASSERT_TRUE(comp_set_rounded_rect(scene, c.slot, {30, 25, 0, 0}, 8, spring, 0).has_value());
+    } else {
+      auto fade = scene.compositor->create_key_frame_animation(1);
+      ASSERT_TRUE(fade->insert_key_frame(1, 0.0f).has_value());
+      fade->set_duration_ticks(500 * kTicksPerMs);
+      ASSERT_TRUE(holder->start_animation("Opacity", fade).has_value());
+    }
+    for (int k = 0; k < 180; ++k) at(now + 1.0 / 60);  // it ends on the way
+    ASSERT_TRUE(follower->is_animating("Opacity")) << c.what << ": the follower's own fade still runs";
+    const uint64_t before = scene.compositor->evaluations();
+    for (int k = 0; k < 10; ++k) at(now + 1.0 / 60);
+    EXPECT_EQ(scene.compositor->evaluations(), before) << c.what << ": nothing hidden is evaluated";
+    EXPECT_EQ(scene.compositor->frame_due(), std::nullopt) << c.what << ": and the frame clock asks for nothing";
+  }
 }
 
 }  // namespace

@@ -250,6 +250,23 @@ TEST(FrameClock, TheCornerDiscAfterItsDialCollapsedEvaluatesNoneOfTheHiddenDial)
   EXPECT_LE(walks, static_cast<uint64_t>(frames) + 2);
 }
 
+// The idle ring and the dial left open only turn: values move, what a
+// frame reaches does not, so their frames do not walk the tree.
+TEST(FrameClock, WhatOnlyTurnsDoesNotWalkTheTreeEachFrame) {
+  for (const bool open : {false, true}) {
+    const char* what = open ? "the dial left open" : "the idle corner disc";
+    LiveIsland s(Dock::at_corner(0));
+    refresh_island(s.app);
+    if (open) expand_island(s.app);
+    s.live(2);
+    const Compositor& c = *s.app.scene->compositor;
+    const uint64_t w0 = c.walks();
+    const FrameCount n = s.live(2);
+    ASSERT_GT(n.drawn, 20) << what << ": it keeps turning";
+    EXPECT_LE(c.walks() - w0, 2u) << what << ": " << n.drawn << " frames";
+  }
+}
+
 TEST(FrameClock, AWheelNotchOverTheDialDrawsAtOnce) {
   LiveIsland s(Dock::at_corner(0));
   refresh_island(s.app);
