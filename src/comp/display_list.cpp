@@ -151,6 +151,9 @@ struct Builder {
     Hasher st = stem;
     st.u(own.h).f(item.fade).matrix(item.transform);
     item.stem = st.h;
+    Hasher unplaced = context;
+    unplaced.u(content.h).f(item.fade);
+    item.unplaced = unplaced.h;
     out.items.push_back(std::move(item));
   }
 
@@ -344,13 +347,123 @@ RectF union_rect(const RectF& a, const RectF& b) {
   return {x0, y0, x1 - x0, y1 - y0};
 }
 
-DisplayList build_display_list(const Visual& root, float width, float height) {
-  DisplayList list;
+void build_display_list(const Visual& root, float width, float height, DisplayList& list) {
+  list.items.clear();
   list.width = width;
   list.height = height;
   Builder b{list, {{0, 0, width, height}}};
   b.visit(root, Matrix::identity(), {width, height}, Hasher{}, Hasher{}, 1.0f);
+}
+
+DisplayList build_display_list(const Visual& root, float width, float height) {
+  DisplayList list;
+  build_display_list(root, width, height, list);
   return list;
+}
+
+namespace {
+
+bool plain(const DisplayItem& i) { return i.kind == DisplayItem::Kind::Fill || i.kind == DisplayItem::Kind::Stroke; }
+
+// How far any point the item draws lies apart under the two transforms: at
+// its outline's corners when it is made of lines (the same for every line
+// of a turning star, so they are drawn again together), else at its
+// bounds' corners.
+float moved_by(const Matrix& a, const Matrix& b, const DisplayItem& item) {
+  float most = 0;
+  auto at = [&](Point p) {
+    const Point pa = a.apply(p), pb = b.apply(p);
+    most = std::max(most, std::hypot(pa.x - pb.x, pa.y - pb.y));
+  };
+  const Geometry& g = item.geometry;
+  const bool lines = g.kind == Geometry::Kind::Path && !g.path.figures.empty() &&
+                     std::all_of(g.path.figures.begin(), g.path.figures.end(), [](const PathFigure& f) {
+                       return std::all_of(f.segments.begin(), f.segments.end(),
+                                          [](const PathSegment& s) { return s.kind == PathSegment::Kind::Line; });
+                     });
+  if (lines) {
+    for (const PathFigure& f : g.path.figures) {
+      at(f.start);
+      for (const PathSegment& s : f.segments) at(s.to);
+    }
+    return most;
+  }
+  const RectF& r = item.local_bounds;
+  for (const Point p : {Point{r.x, r.y}, Point{r.right(), r.y}, Point{r.x, r.bottom()}, Point{r.right(), r.bottom()}})
+    at(p);
+  return most;
+}
+
+}  // namespace
+
+size_t hold_small_moves(const DisplayList& last, DisplayList& next, float step, HeldMoves& held) {
+  if (last.width != next.width || last.height != next.height) {
+    held.moving.clear();
+    return 0;
+  }
+  held.hashes.clear();
+  held.by_unplaced.clear();
+  for (uint32_t i = 0; i < last.items.size(); ++i) {
+    const DisplayItem& item = last.items[i];
+    held.hashes.push_back(item.hash);
+    if (plain(item)) held.by_unplaced.push_back({item.unplaced, i});
+  }
+  std::sort(held.hashes.begin(), held.hashes.end());
+  std::sort(held.by_unplaced.begin(), held.by_unplaced.end());
+  // Items that moved less than a step, and where the frame before drew
+  // each; what shares a transform with one that moved a step (the lines of
+  // one turning star) goes with it, so they stay together.
+  struct Creeping {
+    size_t at;
+    uint32_t was;
+    uint64_t turn;
+  };
+  std::vector<Creeping> creeping;
+  std::vector<uint64_t> stepped;
+  for (size_t i = 0; i < next.items.size(); ++i) {
+    const DisplayItem& item = next.items[i];
+    if (!plain(item) || std::binary_search(held.hashes.begin(), held.hashes.end(), item.hash)) continue;
+    const auto [lo, hi] = std::equal_range(held.by_unplaced.begin(), held.by_unplaced.end(),
+                                           std::pair<uint64_t, uint32_t>{item.unplaced, 0},
+                                           [](const auto& a, const auto& b) { return a.first < b.first; });
+    if (hi - lo != 1) continue;  // new, or one of several alike
+    const DisplayItem& was = last.items[lo->second];
+    const uint64_t turn = Hasher{}.matrix(item.transform).h;
+    if (!(moved_by(was.transform, item.transform, item) < step)) {
+      stepped.push_back(turn);
+      continue;
+    }
+    // Where it really was in the frame before, if it was held there too:
+    // there it came to rest.
+    const auto before = std::lower_bound(held.moving.begin(), held.moving.end(),
+                                         std::pair<uint64_t, uint64_t>{item.unplaced, 0});
+    if (before != held.moving.end() && before->first == item.unplaced && before->second == item.hash) continue;
+    creeping.push_back({i, lo->second, turn});
+  }
+  std::sort(stepped.begin(), stepped.end());
+  std::vector<std::pair<uint64_t, uint64_t>> moving;
+  size_t n = 0;
+  for (const Creeping& c : creeping) {
+    if (std::binary_search(stepped.begin(), stepped.end(), c.turn)) continue;
+    DisplayItem& item = next.items[c.at];
+    moving.push_back({item.unplaced, item.hash});
+    item = last.items[c.was];
+    item.held = true;
+    ++n;
+  }
+  std::sort(moving.begin(), moving.end());
+  held.moving = std::move(moving);
+  if (n == 0) return 0;
+  // The groups around cover what their items now cover.
+  for (size_t b = next.items.size(); b-- > 0;) {
+    DisplayItem& g = next.items[b];
+    if (g.kind != DisplayItem::Kind::BeginGroup) continue;
+    RectF covered{};
+    for (size_t i = b + 1; i < g.group_end && i < next.items.size(); ++i)
+      covered = union_rect(covered, next.items[i].bounds);
+    g.bounds = covered;
+  }
+  return n;
 }
 
 namespace {
@@ -387,12 +500,12 @@ std::vector<RectF> outside(const RectF& a, const RectF& b) {
   return out;
 }
 
-// Joins until no two parts overlap or join cheaply, then joins the pair
-// that adds the least until at most kDamageParts are left. Two that
-// overlap but would join dearly (a text's new line and the corner of a
-// card's edge that moved past it) are kept apart when one of them, cut by
-// the other, is left in one or two pieces.
-std::vector<RectF> join_parts(std::vector<RectF> parts) {
+// Joins until no two parts overlap or (when `cheaply`) join cheaply, then
+// joins the pair that adds the least until at most kDamageParts are left.
+// Two that overlap but would join dearly (a text's new line and the corner
+// of a card's edge that moved past it) are kept apart when one of them,
+// cut by the other, is left in one or two pieces.
+std::vector<RectF> join_parts(std::vector<RectF> parts, bool cheaply) {
   // Cuts are bounded, so that pieces joining again cannot go on for ever.
   int cuts = 16;
   for (bool joined = true; joined;) {
@@ -400,9 +513,10 @@ std::vector<RectF> join_parts(std::vector<RectF> parts) {
     for (size_t i = 0; i < parts.size() && !joined; ++i)
       for (size_t j = i + 1; j < parts.size() && !joined; ++j) {
         const bool overlap = !empty(intersect_rect(parts[i], parts[j]));
-        if (!overlap && !join_cheaply(parts[i], parts[j])) continue;
+        const bool cheap = cheaply && join_cheaply(parts[i], parts[j]);
+        if (!overlap && !cheap) continue;
         joined = true;
-        if (overlap && !join_cheaply(parts[i], parts[j]) && cuts > 0) {
+        if (overlap && !cheap && cuts > 0) {
           std::vector<RectF> rest_j = outside(parts[j], parts[i]), rest_i = outside(parts[i], parts[j]);
           const bool cut_i = rest_i.size() < rest_j.size();
           std::vector<RectF>& rest = cut_i ? rest_i : rest_j;
@@ -556,7 +670,7 @@ DisplayChanges display_changes(const DisplayList& before, const DisplayList& aft
   DisplayChanges out;
   const RectF window{0, 0, after.width, after.height};
   if (before.width != after.width || before.height != after.height) {
-    if (!empty(window)) out.parts = {window};
+    if (!empty(window)) out.parts = out.apart = {window};
     return out;
   }
   auto hashes = [](const DisplayList& l, bool groups) {
@@ -695,7 +809,8 @@ DisplayChanges display_changes(const DisplayList& before, const DisplayList& aft
   }
   for (const EdgeMove& e : edges)
     for (const RectF& r : edge_parts(e)) add(r);
-  out.parts = join_parts(std::move(out.parts));
+  out.apart = join_parts(out.parts, false);
+  out.parts = join_parts(std::move(out.parts), true);
   return out;
 }
 

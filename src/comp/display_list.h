@@ -46,7 +46,13 @@ struct DisplayItem {
   // bottom edge, or lies under a clip that did. A group's `hash` is its own
   // clip, opacity and place with those around it.
   uint64_t stem = 0;
+  // Items: the hash without the transform (the same shape drawing the same
+  // thing under the same clips, wherever it now lies).
+  uint64_t unplaced = 0;
   uint32_t group_end = 0;  // BeginGroup: the index of its EndGroup
+  // Listed where an earlier frame drew it while it moves on by less than a
+  // step (hold_small_moves): it has not come to rest.
+  bool held = false;
 };
 
 struct DisplayList {
@@ -57,6 +63,23 @@ struct DisplayList {
 // The tree under `root` as it stands now (after the compositor's tick), in
 // a window of the given pixel size.
 DisplayList build_display_list(const Visual& root, float width, float height);
+// The same into `list`, whose items' room is kept (a frame's list is a
+// thousand items: made anew each frame, it costs the heap as much again).
+void build_display_list(const Visual& root, float width, float height, DisplayList& list);
+
+// A plain fill or stroke that still moves but has moved less than `step`
+// pixels anywhere since `last` drew it (an ornament turning once in 30 s
+// beside comets that move 3 pixels a frame) is listed in `next` as `last`
+// drew it, so it is neither damaged nor drawn again until it has moved a
+// step. One that stopped is listed where it came to rest. `moving` holds,
+// from frame to frame, the items held and where each one really was.
+struct HeldMoves {
+  std::vector<std::pair<uint64_t, uint64_t>> moving;  // (unplaced, hash), sorted
+  std::vector<std::pair<uint64_t, uint32_t>> by_unplaced;  // the frame's own room
+  std::vector<uint64_t> hashes;
+};
+// The number of items held.
+size_t hold_small_moves(const DisplayList& last, DisplayList& next, float step, HeldMoves& held);
 
 // A rectangle, rounded rectangle or ellipse moved to the origin, its offset
 // put into the transform instead (the same pixels).
@@ -94,6 +117,11 @@ struct DisplayChanges {
   std::vector<RectF> parts;
   std::vector<PixelMove> moves;
   std::vector<Repaint> repaints;
+  // The same changes joined only where they overlap (at most kDamageParts
+  // still): what a frame put together from kept rasters draws, where each
+  // pixel costs and a part more costs nearly nothing (the comets on either
+  // side of a dial and the star between them).
+  std::vector<RectF> apart;
 };
 // The damage, and with `moves` the kept pixels a frame may move instead of
 // drawing them again (a scrolled clip's lines over an even background):

@@ -308,6 +308,12 @@ struct Choice {
 
 }  // namespace
 
+namespace {
+
+bool had(const std::vector<uint64_t>& sorted, uint64_t h) { return std::binary_search(sorted.begin(), sorted.end(), h); }
+
+}  // namespace
+
 RasterFrames::Placement RasterFrames::place(const DisplayItem& item) {
   return exact(look_of(item.content, item.fade), item.transform, item.local_bounds, item.spread);
 }
@@ -576,7 +582,8 @@ RasterFrames::Plan RasterFrames::plan(Compositor& clock, const DisplayList& list
   if (p.at_rest) area = union_rect(area, composed_);
   else if (!sampled_.empty() || !waiting_.empty())
     for (const DisplayItem& item : list.items) {
-      if (item.kind == DisplayItem::Kind::EndGroup || (item.kind == DisplayItem::Kind::BeginGroup && !item.clipped))
+      if (item.kind == DisplayItem::Kind::EndGroup || (item.kind == DisplayItem::Kind::BeginGroup && !item.clipped) ||
+          item.held)
         continue;
       const uint64_t hash = item.kind == DisplayItem::Kind::BeginGroup ? mask_item(item).hash : item.hash;
       if (auto s = sampled_.find(hash); s != sampled_.end()) area = union_rect(area, s->second);
@@ -614,7 +621,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     std::vector<IRect> kept_pieces = pieces;
     for (const DisplayItem& item : list.items) {
       if (item.kind == DisplayItem::Kind::BeginGroup || item.kind == DisplayItem::Kind::EndGroup) continue;
-      if (last_.contains(item.hash) || seen_.contains(item.content)) continue;
+      if (had(last_, item.hash) || had(seen_, item.content)) continue;
       const Placement e =
           exact(look_of(item.content, std::clamp(item.fade, 0.0f, 1.0f)), item.transform, item.local_bounds, item.spread);
       if (uint64_t{e.width} * e.height <= kWholeRaster || kept_.contains(e.key)) continue;
@@ -659,8 +666,14 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
   // How each item (a clipped group: its mask) is drawn, and what the next
   // frame needs to know of it: its content, and whether it moved.
   std::vector<Choice> choices(list.items.size());
-  std::vector<DisplayItem> masks(list.items.size());
-  std::unordered_set<uint64_t> seen_now, last_now, places_now;
+  std::unordered_map<size_t, DisplayItem> masks;  // of clipped groups, few
+  // Every item's hashes are noted each frame: kept in vectors that keep
+  // their room, not a node apiece.
+  std::vector<uint64_t>& seen_now = seen_next_;
+  std::vector<uint64_t>& last_now = last_next_;
+  seen_now.clear();
+  last_now.clear();
+  std::unordered_set<uint64_t> places_now;
   std::unordered_map<uint64_t, RectF> sampled_now;
   std::vector<RasterJob> jobs;
   std::vector<uint64_t> job_keys, job_contents;
@@ -714,11 +727,11 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     const uint64_t content = drawn.content;
     const float fade = mask ? 1.0f : std::clamp(item.fade, 0.0f, 1.0f);
     const uint64_t hash = drawn.hash;
-    seen_now.insert(content);
+    seen_now.push_back(content);
     if (!mask) places_now.insert(item.place);
-    last_now.insert(hash);
+    last_now.push_back(hash);
     const std::optional<Card> card = card_of(drawn);
-    if (card) seen_now.insert(card->family);
+    if (card) seen_now.push_back(card->family);
     if (!drawable || !in_pieces(whole(item.bounds))) {
       if (auto s = sampled_.find(hash); s != sampled_.end()) sampled_now.insert(*s);
       if (auto w = waiting_.find(hash); w != waiting_.end()) waiting_now.insert(*w);
@@ -758,7 +771,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       return make_of(p, full_opacity ? unfaded(drawn) : drawn, full_opacity && !of.whole ? content : 0, of, {-1, -1},
                      0);
     };
-    const bool resting = last_.contains(hash);
+    const bool resting = had(last_, hash) && !item.held;
     // At rest, exactly as the canvas draws it; but a large item that has
     // just stopped may wait, decided once every item is.
     const bool large = uint64_t{piece.width} * piece.height > kWholeRaster;
@@ -783,7 +796,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     }
     // A card that changes its size (a pill as it grows) is stretched from a
     // small one with its corners, made once its family was seen before.
-    if (card && !resting && !seen_.contains(content)) {
+    if (card && !resting && !had(seen_, content)) {
       grows = true;
       if (const auto* k = nearest_card(card->family, card->radii)) {
         c.key = k->first;
@@ -792,7 +805,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
         moving = true;
         continue;
       }
-      if (seen_.contains(card->family)) {
+      if (had(seen_, card->family)) {
         const Point radii{snap(card->radii.x, 16), snap(card->radii.y, 16)};
         const CardRaster size = card_raster(radii);
         DisplayItem small = unfaded(drawn);
@@ -816,7 +829,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       }
     }
     // A look not seen in the frame before: decided once every item is.
-    if (!seen_.contains(content)) {
+    if (!had(seen_, content)) {
       entering.push_back(i);
       continue;
     }
@@ -919,9 +932,13 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
   // canvas draws such a frame, and frames after the growth keep only the
   // part they draw.
   if (grows && large_rest) drawable = false;
-  seen_ = std::move(seen_now);
+  for (auto* hashes : {&seen_now, &last_now}) {
+    std::sort(hashes->begin(), hashes->end());
+    hashes->erase(std::unique(hashes->begin(), hashes->end()), hashes->end());
+  }
+  seen_.swap(seen_now);
+  last_.swap(last_now);
   places_ = std::move(places_now);
-  last_ = std::move(last_now);
 
   // The new rasters are made even for a frame the canvas draws when only
   // the number of them held it back, so that the next frame finds them.
@@ -951,7 +968,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     }
     auto drawn_over = [&](uint64_t hash, const RectF& bounds) {
       const IRect b = whole(bounds);
-      return !last_.contains(hash) ||
+      return !had(last_, hash) ||
              (b.x0 >= region.x0 && b.y0 >= region.y0 && b.x1 <= region.x1 && b.y1 <= region.y1);
     };
     std::erase_if(sampled_, [&](const auto& s) { return drawn_over(s.first, s.second); });

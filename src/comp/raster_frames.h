@@ -181,9 +181,10 @@ class RasterFrames {
   std::unordered_map<uint64_t, Kept> kept_;
   std::unordered_map<uint64_t, std::vector<uint64_t>> by_content_;  // full-opacity rasters of each content
   std::unordered_map<uint64_t, std::vector<uint64_t>> parts_;       // kept parts of each exact raster
-  std::unordered_set<uint64_t> seen_;     // contents of the last frame's items
-  std::unordered_set<uint64_t> places_;   // where the last frame's items were (DisplayItem::place)
-  std::unordered_set<uint64_t> last_;     // hashes of the last frame's items
+  std::vector<uint64_t> seen_;  // contents of the last frame's items, sorted
+  std::vector<uint64_t> last_;  // hashes of the last frame's items, sorted
+  std::vector<uint64_t> seen_next_, last_next_;  // the frame's own, filled as it goes
+  std::unordered_set<uint64_t> places_;  // where the last frame's items were (DisplayItem::place)
   std::unordered_map<uint64_t, RectF> sampled_;  // items drawn by sampling, by hash: their bounds
   struct Waiting {
     RectF bounds;

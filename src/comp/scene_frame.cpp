@@ -10,16 +10,23 @@ namespace velka {
 
 RectF SceneFrames::prepare(IslandScene& scene, float width, float height) {
   scene.compositor->tick();
-  next_ = build_display_list(*scene.root, width, height);
+  build_display_list(*scene.root, width, height, next_);
+  // While anything moves, what creeps by less than half a pixel a frame
+  // waits where it was drawn; once the scene is still, everything is
+  // listed where it is.
+  if (have_last_ && scene.compositor->frame_due()) hold_small_moves(last_, next_, kHoldStep, held_);
+  else held_.moving.clear();
   moves_.clear();
   repaints_.clear();
   if (!have_last_) {
     parts_ = width > 0 && height > 0 ? std::vector<RectF>{{0, 0, width, height}} : std::vector<RectF>{};
+    apart_ = parts_;
   } else {
     DisplayChanges changes = display_changes(last_, next_, allow_moves_);
     parts_ = std::move(changes.parts);
     moves_ = std::move(changes.moves);
     repaints_ = std::move(changes.repaints);
+    apart_ = std::move(changes.apart);
   }
   return bounding_rect(parts_);
 }
@@ -31,20 +38,28 @@ void SceneFrames::draw_parts(Canvas& canvas, std::span<const RectF> parts, Point
   drawn();
 }
 
-std::vector<RectF> SceneFrames::parts_within(const RectF& area) const {
-  const RectF changed = bounding_rect(parts_);
+namespace {
+
+std::vector<RectF> within(const std::vector<RectF>& parts, const RectF& area) {
+  const RectF changed = bounding_rect(parts);
   const bool inside = area.x >= changed.x && area.y >= changed.y && area.right() <= changed.right() &&
                       area.bottom() <= changed.bottom();
   if (!inside) return {area};  // more than changed: a new surface is drawn whole
   std::vector<RectF> out;
-  for (const RectF& part : parts_)
+  for (const RectF& part : parts)
     if (RectF r = intersect_rect(part, area); r.w > 0 && r.h > 0) out.push_back(r);
   return out;
 }
 
+}  // namespace
+
+std::vector<RectF> SceneFrames::parts_within(const RectF& area) const { return within(parts_, area); }
+
+std::vector<RectF> SceneFrames::apart_within(const RectF& area) const { return within(apart_, area); }
+
 void SceneFrames::drawn() {
-  last_ = std::move(next_);
-  next_ = {};
+  std::swap(last_, next_);
+  next_.items.clear();  // its room serves the next frame
   have_last_ = true;
 }
 

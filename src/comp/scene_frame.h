@@ -15,6 +15,9 @@ namespace velka {
 
 // Frames are drawn every 16 ms while something moves continuously.
 inline constexpr uint32_t kFrameIntervalMs = 16;
+// How far a slowly moving item may lag where an earlier frame drew it
+// while other things move (the frame clock asks for frames at this step).
+inline constexpr float kHoldStep = 0.5f;
 // The frame clock's timer on a window that shows a scene (the island's and
 // each watch window's).
 inline constexpr unsigned kFrameTimer = 40;
@@ -37,6 +40,9 @@ class SceneFrames {
   // What drawing `area` of the prepared frame takes: the changed parts
   // inside it when it lies within what changed, else all of it.
   std::vector<RectF> parts_within(const RectF& area) const;
+  // As parts_within, the changes joined only where they overlap: for a
+  // frame put together from kept rasters.
+  std::vector<RectF> apart_within(const RectF& area) const;
   // Draws those and keeps the prepared frame as the last frame drawn; the
   // canvas's pixel (0, 0) is the window's pixel `origin`.
   void draw(Canvas& canvas, const RectF& area, Point origin = {});
@@ -55,7 +61,8 @@ class SceneFrames {
 
  private:
   DisplayList last_, next_;
-  std::vector<RectF> parts_;
+  std::vector<RectF> parts_, apart_;
+  HeldMoves held_;
   std::vector<PixelMove> moves_;
   std::vector<Repaint> repaints_;
   bool have_last_ = false;

@@ -164,7 +164,7 @@ class LayeredWindowTarget final : public WindowTarget {
       const std::vector<RectF> parts = frames_.parts_within(damage);
       std::vector<RectF> left;
       if (rasters_.draw(frames_.prepared(), damage, origin, static_cast<uint32_t*>(bits_), width_, rasterize_,
-                        plan.at_rest, parts, &left)) {
+                        plan.at_rest, frames_.apart_within(damage), &left)) {
         if (left.empty()) {
           frames_.drawn();
           ++counts.from_rasters;
@@ -193,8 +193,12 @@ class LayeredWindowTarget final : public WindowTarget {
     BLENDFUNCTION blend{AC_SRC_OVER, 0, 255, AC_SRC_ALPHA};
     UPDATELAYEREDWINDOWINFO info{};
     info.cbSize = sizeof info;
-    info.pptDst = &dst;
-    info.psize = &size;
+    // A window that stays where it is and keeps its size is told only of
+    // its new pixels: Wine places a window given a place again, whether
+    // or not it moved.
+    const bool in_place = same && !moved && size.cx == shown_size_.cx && size.cy == shown_size_.cy;
+    info.pptDst = in_place ? nullptr : &dst;
+    info.psize = in_place ? nullptr : &size;
     info.hdcSrc = mem_dc_;
     info.pptSrc = &src_at;
     info.pblend = &blend;

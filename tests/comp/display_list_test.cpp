@@ -1,9 +1,11 @@
 #include "comp/display_list.h"
 
 #include <algorithm>
+#include <cmath>
 
 #include <gtest/gtest.h>
 
+#include "clocked_scene.h"
 #include "comp/picture.h"
 #include "comp/scene_frame.h"
 #include "gfx/fixed_text.h"
@@ -406,6 +408,92 @@ TEST(DisplayList, ACircleTurnedAboutItsCentreIsNotDamaged) {
     }
     EXPECT_EQ(damaged, c.damaged) << c.what;
   }
+}
+
+// A line that creeps (turning once in 30 s, as the dial's star does) beside
+// one that moves 3 pixels a frame: the creeping one is damaged only once it
+// has moved half a pixel, never lags further than that, and is listed
+// exactly where it is from the frame after it stops.
+class CreepingLine : public ClockedScene {
+ protected:
+  void SetUp() override {
+    make(1.0f, 10);
+    Compositor& c = *scene.compositor;
+    auto line = [&](Point a, Point b) {
+      auto g = c.create_line_geometry();
+      (void)g->set("Start", Vec2{a.x, a.y});
+      (void)g->set("End", Vec2{b.x, b.y});
+      auto shape = c.create_sprite_shape(g);
+      shape->stroke_brush = c.create_color_brush({1, 0.6f, 0.2f, 0.4f});
+      (void)shape->set("StrokeThickness", 0.8f);
+      auto v = c.create_shape_visual();
+      v->set_relative_size({1, 1});
+      v->shapes.push_back(shape);
+      EXPECT_TRUE(scene.root->children().insert_at_top(v).has_value());
+      return v;
+    };
+    slow = line({200, 200}, {226, 200});
+    fast = line({400, 300}, {410, 300});
+    (void)slow->set("CenterPoint", Vec3{200, 200, 0});
+    auto turn = c.create_key_frame_animation(1);
+    ASSERT_TRUE(turn->insert_key_frame(0, 0.0f).has_value());
+    ASSERT_TRUE(turn->insert_key_frame(1, -6.2832f).has_value());
+    turn->set_duration_ticks(30'000 * kTicksPerMs);
+    turn->set_forever(true);
+    ASSERT_TRUE(slow->start_animation("RotationAngle", turn).has_value());
+    auto go = c.create_key_frame_animation(1);
+    ASSERT_TRUE(go->insert_key_frame(0, 0.0f).has_value());
+    ASSERT_TRUE(go->insert_key_frame(1, 96.0f).has_value());
+    go->set_duration_ticks(1000 * kTicksPerMs);
+    go->set_forever(true);
+    ASSERT_TRUE(fast->start_animation("Offset.X", go).has_value());
+  }
+  // The slow line's tip as the prepared frame lists it, and as it really is.
+  std::pair<Point, Point> tips() const {
+    const DisplayList now = build_display_list(*scene.root, 640, 520);
+    auto tip = [](const DisplayList& l) {
+      for (const DisplayItem& i : l.items)
+        if (i.kind == DisplayItem::Kind::Stroke && i.local_bounds.x == 200) return i.transform.apply({226, 200});
+      return Point{-1, -1};
+    };
+    return {tip(frames.prepared()), tip(now)};
+  }
+  // One frame 1/32 s on: whether it damaged the slow line's square.
+  bool frame() {
+    now += 1.0 / 32;
+    const RectF damage = frames.prepare(scene, 640, 520);
+    (void)damage;
+    bool hit = false;
+    for (const RectF& p : frames.damage_parts()) hit = hit || intersect_rect(p, {170, 170, 60, 60}).w > 0;
+    return hit;
+  }
+
+  SceneFrames frames;
+  std::shared_ptr<ShapeVisual> slow, fast;
+};
+
+TEST_F(CreepingLine, IsDrawnAgainEachHalfPixelAndExactlyOnceItStops) {
+  frame();
+  frames.drawn();
+  int damaged = 0;
+  const int n = 96;
+  for (int k = 0; k < n; ++k) {
+    if (frame()) ++damaged;
+    const auto [listed, real] = tips();
+    EXPECT_LT(std::hypot(listed.x - real.x, listed.y - real.y), kHoldStep) << "frame " << k;
+    frames.drawn();
+  }
+  // Its tip moves 0.17 px a frame: drawn again about every third frame.
+  EXPECT_GE(damaged, n / 6);
+  EXPECT_LE(damaged, n / 2) << "it is not drawn again at every frame the fast one asks for";
+
+  slow->stop_animation("RotationAngle");
+  frame();
+  const auto [listed, real] = tips();
+  EXPECT_EQ(listed.x, real.x) << "once it stops it is listed where it is";
+  EXPECT_EQ(listed.y, real.y);
+  frames.drawn();
+  EXPECT_FALSE(frame()) << "and stays there";
 }
 
 }  // namespace

@@ -114,7 +114,7 @@ class RasterOnDevice : public testing::Test {
     last_left.clear();
     if (!(plan.area.w > 0) || !(plan.area.h > 0)) return false;
     const bool put_together = frames.draw(window.prepared(), plan.area, {}, screen.data(), side, counted(),
-                                          plan.at_rest, window.parts_within(plan.area), &last_left);
+                                          plan.at_rest, window.apart_within(plan.area), &last_left);
     // What kept rasters left is drawn through the device, as the window does.
     for (const RectF& part : last_left) device_draw(window_bitmaps, window.prepared(), part, screen);
     if (!put_together) device_draw(window_bitmaps, window.prepared(), plan.area, screen);

@@ -39,7 +39,7 @@ class KeptTarget final : public WindowTarget {
     frame_new_pixels = 0;
     canvas_px = 0;
     if (!(plan.area.w > 0) || !(plan.area.h > 0)) return {};
-    const std::vector<RectF> parts = frames.parts_within(plan.area);
+    const std::vector<RectF> parts = frames.apart_within(plan.area);
     for (const RectF& p : parts) parts_px += static_cast<double>(p.w) * p.h;
     std::vector<RectF> left;
     const bool put_together = rasters.draw(frames.prepared(), plan.area, {}, pixels.data(), static_cast<size_t>(kWidth),
@@ -136,11 +136,12 @@ TEST(KeptFrames, TheDialLeftOpenIsPutTogetherFromKeptRasters) {
   const test::FrameCount second = s.live(1.5);
   EXPECT_GE(second.drawn, 30 * 1.5) << "the comets turn smoothly";
   EXPECT_LE(second.drawn, 40 * 1.5) << "a frame as the comets move a few pixels, not every half pixel";
-  // The comets' heads and tails and the ornament's star change; the ring,
-  // the bubbles, the chords and the ornament's circles do not.
+  // The comets' heads and tails change, each apart from the other, and the
+  // ornament's star each time it has turned half a pixel; the ring, the
+  // bubbles, the chords and the ornament's circles do not.
   const DialState& dial = *s.app.scene->dial;
   const double box = 4.0 * dial.r * dial.r;
-  EXPECT_LT(s.target->parts_px / second.drawn, 1.25 * box) << "a frame puts together only what changed";
+  EXPECT_LT(s.target->parts_px / second.drawn, 0.8 * box) << "a frame puts together only what changed";
 
   EXPECT_EQ(s.target->through_canvas, 0) << "every frame of the open dial comes from kept rasters";
   EXPECT_EQ(s.target->from_rasters, second.drawn - second.empty);
