@@ -37,6 +37,9 @@ class SceneFrames {
   // not bring (`moves()`, to be made before drawing).
   void allow_moves(bool on) { allow_moves_ = on; }
   const std::vector<PixelMove>& moves() const { return moves_; }
+  // Parts to draw besides what changed: pixels the target has not shown
+  // before (a surface that grew).
+  void add_parts(const std::vector<RectF>& more) { parts_.insert(parts_.end(), more.begin(), more.end()); }
   // What drawing `area` of the prepared frame takes: the changed parts
   // inside it when it lies within what changed, else all of it.
   std::vector<RectF> parts_within(const RectF& area) const;

@@ -20,11 +20,13 @@ class WindowTarget {
   // scene is still (pixels put together on the CPU, drawn exactly then).
   virtual bool settling() const { return false; }
 
-  // What the presents did so far: pictures that reached the screen, and of
-  // them those put together from kept rasters instead of the device.
+  // What the presents did so far: pictures that reached the screen, of
+  // them those put together from kept rasters instead of the device, and
+  // the pixels of the areas drawn (either way) for them.
   struct Counts {
     uint64_t shown = 0;
     uint64_t from_rasters = 0;
+    uint64_t drawn_pixels = 0;
   };
   Counts counts;
 };

@@ -127,26 +127,51 @@ class LayeredWindowTarget final : public WindowTarget {
     const bool shrink = uint64_t{width_} * height_ > 4 * std::max<uint64_t>(uint64_t{sw} * sh, kMinBuffer);
     const bool same = presented_once_ && !grow && !shrink && surface.x == shown_.x && surface.y == shown_.y &&
                       surface.w == shown_.w && surface.h == shown_.h;
+    // A surface that only grew to the right or down (a panel growing line
+    // by line) keeps the pixels it showed: only the new cells and what
+    // changed are drawn.
+    const bool kept = presented_once_ && !same && !shrink && surface.x == shown_.x && surface.y == shown_.y &&
+                      surface.w >= shown_.w && surface.h >= shown_.h && shown_.w > 0 && shown_.h > 0;
     const POINT dst{area_.left + static_cast<LONG>(surface.x), area_.top + static_cast<LONG>(surface.y)};
     const bool moved = same && (dst.x != shown_at_.x || dst.y != shown_at_.y);
+    if (kept) {
+      std::vector<RectF> cells;
+      if (surface.w > shown_.w) cells.push_back({shown_.right(), shown_.y, surface.w - shown_.w, shown_.h});
+      if (surface.h > shown_.h) cells.push_back({surface.x, shown_.bottom(), surface.w, surface.h - shown_.h});
+      frames_.add_parts(cells);
+      for (const RectF& c : cells) damage = union_rect(damage, c);
+    }
     // Where kept rasters were sampled, what came to rest is drawn exactly.
     const RasterFrames::Plan plan = rasters_.plan(*scene.compositor, frames_.prepared(), damage);
-    if (same) damage = intersect_rect(plan.area, surface);
+    if (same || kept) damage = intersect_rect(plan.area, surface);
     else damage = surface;
     const bool draw = damage.w > 0 && damage.h > 0;
     if (!draw && !moved) return {};
     // Growing keeps the larger side of the old buffers, so a panel that
     // widens and then heightens does not make them twice.
-    if (grow || shrink)
+    if (grow || shrink) {
+      // The pixels shown, carried into the larger buffers.
+      std::vector<uint32_t> shown_pixels;
+      const auto old_w = width_, kw = static_cast<uint32_t>(shown_.w), kh = static_cast<uint32_t>(shown_.h);
+      if (kept && bits_) {
+        shown_pixels.resize(static_cast<size_t>(kw) * kh);
+        for (uint32_t y = 0; y < kh; ++y)
+          std::memcpy(shown_pixels.data() + static_cast<size_t>(y) * kw,
+                      static_cast<const uint32_t*>(bits_) + static_cast<size_t>(y) * old_w, kw * 4);
+      }
       if (auto ok = shrink ? resize(sw, sh) : resize(std::max(sw, width_), std::max(sh, height_)); !ok)
         return failed(ok.error());
+      for (uint32_t y = 0; y < kh && !shown_pixels.empty(); ++y)
+        std::memcpy(static_cast<uint32_t*>(bits_) + static_cast<size_t>(y) * width_,
+                    shown_pixels.data() + static_cast<size_t>(y) * kw, kw * 4);
+    }
 
     const Point origin{surface.x, surface.y};
     RECT dirty{};
     // Pixels the window already shows that this frame shows moved (an
     // answer's lines scrolling up) are moved here, not drawn again.
     RectF moved_area{};
-    if (same && !frames_.moves().empty()) {
+    if ((same || kept) && !frames_.moves().empty()) {
       move_pixels(frames_.moves(), static_cast<uint32_t*>(bits_), width_, height_, origin);
       for (const PixelMove& m : frames_.moves()) moved_area = union_rect(moved_area, intersect_rect(m.area, surface));
     }
@@ -162,6 +187,8 @@ class LayeredWindowTarget final : public WindowTarget {
       // Direct2D and read back. A frame that repainted a small part of a
       // large layer is put together but for that part, which Direct2D draws.
       const std::vector<RectF> parts = frames_.parts_within(damage);
+      for (const RectF& part : parts)
+        counts.drawn_pixels += static_cast<uint64_t>(part.w) * static_cast<uint64_t>(part.h);
       std::vector<RectF> left;
       if (rasters_.draw(frames_.prepared(), damage, origin, static_cast<uint32_t*>(bits_), width_, rasterize_,
                         plan.at_rest, frames_.apart_within(damage), &left)) {

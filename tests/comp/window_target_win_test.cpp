@@ -438,6 +438,38 @@ TEST_F(PresentedScene, ALostDeviceIsMadeAgainAndTheFramesGoOn) {
   DestroyWindow(second);
 }
 
+// A panel growing down past the window's surface (a chat answer adding
+// lines): the larger surface keeps the pixels the window showed, draws only
+// what changed and its new cells, and shows the grown panel whole.
+TEST_F(PresentedScene, ASurfaceThatGrowsKeepsThePixelsItShowed) {
+  comp_place_window(scene, RECT{kX, kY, kX + kW, kY + kH});
+  scene.instant = true;
+  Rgba colour = rgb8(40, 90, 160);
+  auto show = [&](RectF pill) {
+    ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, pill, 20, {}, 0).has_value());
+    ASSERT_TRUE(comp_move_layer(scene, "Panel", pill, {&colour, paint_colour}).has_value());
+  };
+  show({40, 20, 300, 140});
+  (void)present_and_grab();
+  RECT before{};
+  ASSERT_TRUE(GetWindowRect(window, &before));
+  show({40, 20, 300, 175});
+  const uint64_t drawn = scene.window_target->counts.drawn_pixels;
+  Shot grown = present_and_grab();
+  RECT after{};
+  ASSERT_TRUE(GetWindowRect(window, &after));
+  ASSERT_GT(after.bottom - after.top, before.bottom - before.top) << "the surface grew";
+  const auto surface = static_cast<uint64_t>(after.right - after.left) * static_cast<uint64_t>(after.bottom - after.top);
+  EXPECT_LT(scene.window_target->counts.drawn_pixels - drawn, surface / 2) << "of " << surface;
+  // Above the old bottom, across the new rows and at the new bottom corners.
+  for (auto [x, y] : {std::pair{60, 40}, std::pair{300, 100}, std::pair{190, 170}, std::pair{60, 185}, std::pair{320, 185}}) {
+    Rgb p = grown.at(x, y);
+    EXPECT_TRUE(close_to(p, colour, 3)) << x << "," << y << ": " << p.r << " " << p.g << " " << p.b;
+  }
+  Rgb below = grown.at(190, 236), root = baseline.at(190, 236);
+  EXPECT_TRUE(below.r == root.r && below.g == root.g && below.b == root.b) << "below the panel";
+}
+
 TEST_F(PresentedScene, SpringMovesThePillWhereTheSceneSays) {
   scene.instant = true;
   ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {20, 60, 200, 100}, 50, {}, 0).has_value());
