@@ -318,9 +318,9 @@ TEST(MoodEvents, StaleRequestsAndTheReadyRecord) {
 }
 
 TEST(CentreEvents, StaleAnswerIgnoredAndAnswerSaved) {
+  Island island;
   test::TempDir dir;
   test::ScopedEnv appdata("APPDATA", dir.path().string());
-  Island island;
   App& app = island.app;
   app.centre_request_id = 7;
   CentreAssistantAnswer answer{normalise_centre_rules({{{true, CentreSource::Music, 0}}, 1}), "music first", " Study "};

@@ -72,9 +72,9 @@ TEST(PanelActions, AsksPanelFallsBackToTheDigestRoot) {
 }
 
 TEST(PanelActions, HideWarningKeepsTheNewest50AndWritesThem) {
+  test::Island island;
   test::TempDir dir;
   test::ScopedEnv local("LOCALAPPDATA", dir.path().string());
-  test::Island island;
   for (int i = 0; i < 51; ++i) run_panel_action(island.app, PanelAction::with_text(K::HideWarning, "w" + std::to_string(i)));
   run_panel_action(island.app, PanelAction::with_text(K::HideWarning, "w50"));  // no duplicate check
   ASSERT_EQ(island.app.warnings_off.size(), 50u);
@@ -177,9 +177,9 @@ namespace velka {
 namespace {
 
 TEST(PanelActions, UrgentButtonsAndFileRows) {
+  test::Island island;
   test::TempDir dir;
   test::ScopedEnv roaming("APPDATA", dir.path().string());
-  test::Island island;
   App& app = island.app;
   Opened opened;
   std::vector<std::pair<std::string, digest::FileKey>> fetched;

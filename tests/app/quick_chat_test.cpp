@@ -110,9 +110,9 @@ TEST(QuickChat, ThePicker) {
 }
 
 TEST(QuickChat, ChoosingAModelWritesTheSetting) {
+  ChatIsland i;
   test::TempDir dir;
   test::ScopedEnv appdata("APPDATA", dir.path().string());
-  ChatIsland i;
   i.type("/model kimi");
   set_chat_model(i.app, "qwen3-coder");
   EXPECT_EQ(i.app.config.chat_model, "qwen3-coder");

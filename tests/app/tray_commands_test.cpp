@@ -104,9 +104,9 @@ TEST(TrayCommands, ReportWithAReportOpensItAndForgetsTheNotice) {
 }
 
 TEST(TrayCommands, SystemCommandsGoToTheShellAndMoveToTopIsSaved) {
+  Island i;
   test::TempDir roaming;
   test::ScopedEnv appdata("APPDATA", path_to_utf8(roaming.path()));
-  Island i;
   FakeShell shell;
   i.app.dock = Dock::at_corner(2);
   i.app.mode = IslandMode::Home;

@@ -202,10 +202,10 @@ TEST(IslandFrame, CloseSoundNeverTwiceWithoutAnOpenSoundBetween) {
 }
 
 TEST(IslandFrame, DragCarriesTheSliverAndADropDocksIt) {
+  Screen s;
   test::TempDir dir;
   test::ScopedEnv appdata("APPDATA", (dir.path() / "Roaming").string());
   test::ScopedEnv local("LOCALAPPDATA", (dir.path() / "Local").string());
-  Screen s;
   refresh_island(s.app);
   DragState drag;
   drag.island_dragging = true;

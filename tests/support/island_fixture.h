@@ -147,6 +147,11 @@ struct Island {
     app.config.today_dir = path_to_utf8(notes.path());  // Today notes stay inside the test
   }
   TempDir notes;
+  // What the island saves (settings, the log, dismissals) stays inside the
+  // test too, and no test reads what an earlier one left in the profile.
+  TempDir profile;
+  ScopedEnv roaming{"APPDATA", path_to_utf8(profile.path() / "Roaming")};
+  ScopedEnv local{"LOCALAPPDATA", path_to_utf8(profile.path() / "Local")};
   App app;
   std::shared_ptr<RecordingHost> host;
 };
