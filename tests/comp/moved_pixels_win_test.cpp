@@ -13,6 +13,7 @@
 #include "comp/scene_frame.h"
 #include "comp/window_target_win.h"
 #include "gfx/d2d_canvas_win.h"
+#include "support/gfx_suite_win.h"
 
 namespace velka {
 namespace {
@@ -30,13 +31,8 @@ struct Case {
 class MovedPixels : public testing::TestWithParam<Case> {
  protected:
   void SetUp() override {
-    auto g = create_gfx();
-    ASSERT_TRUE(g.has_value()) << g.error().text();
-    gfx = std::make_shared<Gfx>(std::move(*g));
-    auto d = create_device_context(*gfx);
-    ASSERT_TRUE(d.has_value()) << d.error().text();
-    dc = std::move(*d);
-    dc->SetDpi(96, 96);
+    make_test_device(gfx, dc);
+    if (HasFatalFailure()) return;
     text = comp_scene_typesetter(gfx);
     auto made = comp_init(text, 1.0f);
     ASSERT_TRUE(made.has_value()) << made.error().message;

@@ -17,6 +17,7 @@
 #include "comp/shape_slots.h"
 #include "comp/window_target_win.h"
 #include "gfx/recording_canvas.h"
+#include "support/gfx_suite_win.h"
 
 namespace velka {
 namespace {
@@ -25,13 +26,8 @@ namespace {
 class RasterOnDevice : public testing::Test {
  protected:
   void SetUp() override {
-    auto g = create_gfx();
-    ASSERT_TRUE(g.has_value()) << g.error().text();
-    gfx = std::make_shared<Gfx>(std::move(*g));
-    auto d = create_device_context(*gfx);
-    ASSERT_TRUE(d.has_value()) << d.error().text();
-    dc = std::move(*d);
-    dc->SetDpi(96, 96);
+    make_test_device(gfx, dc);
+    if (HasFatalFailure()) return;
     auto s = comp_init(comp_scene_typesetter(gfx), 1.5f);
     ASSERT_TRUE(s.has_value()) << s.error().message;
     scene = std::move(*s);

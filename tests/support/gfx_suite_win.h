@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <utility>
 
 #include "gfx/d2d_canvas_win.h"
@@ -32,5 +33,17 @@ class GfxSuite : public ::testing::Test {
   }
   static inline Gfx* gfx_ = nullptr;
 };
+
+// A device of a test's own and a device context on it at 96 dpi, for tests
+// that put a scene's frames together on the device themselves.
+inline void make_test_device(std::shared_ptr<Gfx>& gfx, ComPtr<ID2D1DeviceContext>& dc) {
+  auto g = create_gfx();
+  ASSERT_TRUE(g.has_value()) << g.error().text();
+  gfx = std::make_shared<Gfx>(std::move(*g));
+  auto d = create_device_context(*gfx);
+  ASSERT_TRUE(d.has_value()) << d.error().text();
+  dc = std::move(*d);
+  dc->SetDpi(96, 96);
+}
 
 }  // namespace velka
