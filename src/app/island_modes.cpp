@@ -173,9 +173,6 @@ void open_mood_view(App& app) {
     refresh_island(app);
 }
 
-namespace {
-
-// The shelf tab without the refresh; the Today tab opens its note first.
 void open_shelf_tab(App& app, uint8_t tab) {
   tab &= 3;
   if (tab == 1) open_today_note(app);
@@ -185,8 +182,6 @@ void open_shelf_tab(App& app, uint8_t tab) {
   app.mode = shelf_mode(tab);
   app.last_shelf_tab = tab;
 }
-
-}  // namespace
 
 void set_island_mode(App& app, uint8_t tab) {
   open_shelf_tab(app, tab);

@@ -52,6 +52,9 @@ void toggle_quick_chat(App& app);
 void open_mood_view(App& app);
 // Opens a shelf tab (0 Claude usage, 1 Today, 2 Clipboard, 3 Settings).
 void set_island_mode(App& app, uint8_t tab);
+// set_island_mode without the refresh: the Today tab opens its note first,
+// and leaving the Clipboard tab leaves its search.
+void open_shelf_tab(App& app, uint8_t tab);
 // The panel a chip, the dial or a panel action asks for.
 void open_panel_command(App& app, PanelKind kind, uint8_t index);
 

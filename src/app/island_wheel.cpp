@@ -3,11 +3,9 @@
 #include <algorithm>
 #include <cmath>
 
-#include "app/today_app.h"
 #include "app/island_modes.h"
 #include "app/quick_chat.h"
 #include "app/refresh.h"
-#include "app/text_input.h"
 #include "comp/dial.h"
 #include "comp/dial_spring.h"
 
@@ -63,17 +61,6 @@ void spin_dial(App& app, int32_t delta) {
 
 void scroll(float& offset, float by) { offset = std::max(0.0f, offset + by); }
 
-// A shelf tab change by the wheel: Today opens its note first; leaving the
-// Clipboard tab leaves its search.
-void move_to_shelf_tab(App& app, uint8_t tab) {
-  if (tab == 1) open_today_note(app);
-  app.settings_item.reset();
-  app.usage_day = 0;
-  if (tab != 2 && app.input_mode == InputMode::ClipboardSearch) leave_input_mode(app);
-  app.mode = shelf_mode(tab);
-  app.last_shelf_tab = tab;
-}
-
 }  // namespace
 
 void on_dial_spin_timer(App& app) {
@@ -116,7 +103,7 @@ void on_island_wheel(App& app, int32_t delta, PointF at) {
       break;
     case IslandMode::Expanded:
       if (delta >= 0) return;
-      move_to_shelf_tab(app, 0);
+      open_shelf_tab(app, 0);
       break;
     case IslandMode::ShelfClaude:
     case IslandMode::ShelfToday:
@@ -127,7 +114,7 @@ void on_island_wheel(App& app, int32_t delta, PointF at) {
         break;
       }
       int next = std::clamp(tab + (delta >= 0 ? -1 : 1), 0, 2);
-      move_to_shelf_tab(app, static_cast<uint8_t>(next));
+      open_shelf_tab(app, static_cast<uint8_t>(next));
       break;
     }
     default: return;  // the Settings tab and every other view ignore the wheel

@@ -14,9 +14,12 @@
 #include "shell/island_window_win.h"
 #include "shell/ui_events_win.h"
 #include "support/island_fixture.h"
+#include "support/message_pump_win.h"
 
 namespace velka {
 namespace {
+
+using test::pump_until;
 
 // What the wake-ups did: each one that drained events may refresh once.
 struct Drains {
@@ -84,21 +87,6 @@ std::vector<UiEvent> recorded_sequence() {
     }
   }
   return events;
-}
-
-template <typename F>
-bool pump_until(F done, int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (done()) return true;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-  return done();
 }
 
 TEST(EventReplayWin, ThousandMixedEventsInOrderWithOneRefreshPerDrain) {

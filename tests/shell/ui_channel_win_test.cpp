@@ -10,9 +10,12 @@
 #include <thread>
 
 #include "shell/ui_events_win.h"
+#include "support/message_pump_win.h"
 
 namespace velka {
 namespace {
+
+using test::pump_until;
 
 struct Counting {
   std::vector<int> applied;
@@ -63,22 +66,6 @@ HWND make_window() {
                            wc.hInstance, nullptr);
   open_ui_event_channel_for(window);
   return window;
-}
-
-// Dispatches messages until done() holds or the time is up.
-template <typename F>
-bool pump_until(F done, int ms) {
-  auto end = std::chrono::steady_clock::now() + std::chrono::milliseconds(ms);
-  while (std::chrono::steady_clock::now() < end) {
-    MSG msg;
-    while (PeekMessageW(&msg, nullptr, 0, 0, PM_REMOVE)) {
-      TranslateMessage(&msg);
-      DispatchMessageW(&msg);
-    }
-    if (done()) return true;
-    MsgWaitForMultipleObjects(0, nullptr, FALSE, 5, QS_ALLINPUT);
-  }
-  return done();
 }
 
 void post_from_worker(int first, int count) {
