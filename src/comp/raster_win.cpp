@@ -45,7 +45,14 @@ Checked<void, GfxError> ReadableTarget::read(const D2D1_RECT_U& rect, const Use&
 }
 
 bool D2dRasterizer::reserve(uint32_t width, uint32_t height) {
-  if (atlas_.target() && width <= atlas_.width() && height <= atlas_.height()) return true;
+  const bool fits = atlas_.target() && width <= atlas_.width() && height <= atlas_.height();
+  // Reading back maps the whole bitmap, and a device may copy all of it
+  // across to do so: the few small rasters of the frames after a panel's
+  // large one are drawn into a bitmap of their own size, not read back
+  // through that panel's.
+  const uint32_t w = std::max(width, kSmallSide), h = std::max(height, kSmallSide);
+  if (fits && uint64_t{atlas_.width()} * atlas_.height() > 4 * uint64_t{w} * h) return atlas_.make(dc_, w, h).has_value();
+  if (fits) return true;
   return atlas_.make(dc_, std::max(width, atlas_.width()), std::max(height, atlas_.height())).has_value();
 }
 

@@ -47,6 +47,9 @@ class D2dRasterizer {
   // The rows of the bitmap a frame's rasters are drawn in at once; a
   // raster taller than this is drawn alone.
   static constexpr uint32_t kPassRows = 1024;
+  // A bitmap over four times the area a pass needs (each side at least
+  // this) is made again at that size.
+  static constexpr uint32_t kSmallSide = 256;
 
  private:
   struct At {

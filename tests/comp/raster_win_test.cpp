@@ -217,6 +217,47 @@ TEST_F(RasterOnDevice, AFramesManyRastersAreDrawnInBoundedPassesAsEachAlone) {
   }
 }
 
+// A panel's content makes one large raster as it comes in; the frames
+// after it make a few small ones (a chip, a toggle's knob). Reading those
+// back through the large bitmap maps all of it (tens of milliseconds a
+// frame under Wine): they are drawn in a bitmap near their own size.
+TEST_F(RasterOnDevice, SmallRastersAfterALargeOneAreDrawnInABitmapNearTheirSize) {
+  auto job = [](uint32_t w, uint32_t h, Rgba colour) {
+    RasterJob j;
+    j.width = w;
+    j.height = h;
+    j.item.kind = DisplayItem::Kind::Fill;
+    const RectF inside{1, 2, static_cast<float>(w) - 3, static_cast<float>(h) - 3};
+    j.item.geometry = Geometry::rounded_rect(inside, 6, 6);
+    j.item.brush = colour;
+    j.item.local_bounds = inside;
+    j.item.bounds = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+    return j;
+  };
+  std::vector<PixelBlock> large;
+  ASSERT_TRUE((*rasterizer)({job(520, 590, {0.2f, 0.3f, 0.9f, 1})}, large));
+  EXPECT_GE(rasterizer->held_pixels(), uint64_t{520} * 590);
+  const std::vector<RasterJob> small = {job(39, 39, {0.9f, 0.5f, 0.1f, 0.8f}), job(123, 64, {1, 1, 1, 0.6f})};
+  for (int frame = 0; frame < 2; ++frame) {
+    std::vector<PixelBlock> blocks;
+    ASSERT_TRUE((*rasterizer)(small, blocks));
+    ASSERT_EQ(blocks.size(), small.size());
+    EXPECT_LE(rasterizer->held_pixels(), uint64_t{256} * 256) << "frame " << frame << " after the large raster";
+    for (size_t n = 0; n < small.size(); ++n) {
+      D2dRasterizer alone_rasterizer(*gfx, dc.Get(), &layers);
+      std::vector<PixelBlock> alone;
+      ASSERT_TRUE(alone_rasterizer({small[n]}, alone));
+      ASSERT_EQ(blocks[n].pixels.size(), alone[0].pixels.size());
+      size_t differ = 0;
+      for (size_t i = 0; i < alone[0].pixels.size(); ++i) differ += blocks[n].pixels[i] != alone[0].pixels[i];
+      EXPECT_LE(differ, 8u) << "raster " << n << " in frame " << frame;
+    }
+  }
+  // A large one again grows it as before.
+  ASSERT_TRUE((*rasterizer)({job(520, 590, {0.2f, 0.3f, 0.9f, 1})}, large));
+  EXPECT_GE(rasterizer->held_pixels(), uint64_t{520} * 590);
+}
+
 // The open dial and a card's entrance, each in a scene of its own.
 class MotionOnDevice : public RasterOnDevice {
  protected:
