@@ -253,7 +253,8 @@ void sample_card(const PixelBlock& b, Point kept, float margin, const Card& card
     const float v = across(static_cast<float>(y) + 0.5f, card.y0, card.y1, ky, size.height);
     const bool in_middle = v == middle;
     if (!(in_middle && !middle_row.empty())) {
-      for (size_t i = 0; i < n; ++i) row[i] = bilinear(b, us[i], v);
+      // Columns between the corners are all alike as well.
+      for (size_t i = 0; i < n; ++i) row[i] = i > 0 && us[i] == us[i - 1] ? row[i - 1] : bilinear(b, us[i], v);
       if (in_middle) middle_row = row;
     }
     const std::vector<uint32_t>& samples = in_middle ? middle_row : row;
@@ -1038,15 +1039,21 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
           if (c.card) sample_card(k->block, k->corners, k->margin, *c.card, r, covers);
           else sample_over(k->block, k->spans, to_raster, c.blit, c.exact.shift_x, c.exact.shift_y, masks[i].transform,
                            r, covers);
-          for (size_t n = 0; n < layer.size(); ++n) layer[n] = times(layer[n], cover[n]);
+          // Most of a panel's mask covers its pixels wholly or not at all.
+          for (size_t n = 0; n < layer.size(); ++n)
+            if (cover[n] != 255) layer[n] = cover[n] ? times(layer[n], cover[n]) : 0;
         }
         const auto alpha = static_cast<uint32_t>(std::lround(std::clamp(item.opacity, 0.0f, 1.0f) * 255));
-        for (int32_t y = r.y0; y < r.y1; ++y)
-          for (int32_t x = r.x0; x < r.x1; ++x) {
-            uint32_t s = layer[static_cast<size_t>(y - r.y0) * gw + static_cast<size_t>(x - r.x0)];
+        for (int32_t y = r.y0; y < r.y1; ++y) {
+          const uint32_t* from = layer.data() + static_cast<size_t>(y - r.y0) * gw;
+          uint32_t* to = &target.at(r.x0, y);
+          for (size_t x = 0; x < gw; ++x) {
+            uint32_t s = from[x];
+            if (!s) continue;
             if (alpha < 255) s = times(s, alpha);
-            if (s) target.at(x, y) = over(target.at(x, y), s);
+            if (s) to[x] = over(to[x], s);
           }
+        }
         i = group_end;
         continue;
       }
