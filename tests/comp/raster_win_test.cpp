@@ -169,29 +169,31 @@ TEST_F(RasterOnDevice, TheTurningRingPutTogetherFromKeptRastersLooksAsDrawnThrou
   EXPECT_EQ(new_rasters, made) << "later angles use the rasters already kept";
 }
 
+// A raster of a rounded card in one colour, a little inside its block.
+RasterJob card_job(uint32_t w, uint32_t h, Rgba colour) {
+  RasterJob j;
+  j.width = w;
+  j.height = h;
+  j.item.kind = DisplayItem::Kind::Fill;
+  const RectF inside{2, 3, static_cast<float>(w) - 4, static_cast<float>(h) - 5};
+  j.item.geometry = Geometry::rounded_rect(inside, 9, 9);
+  j.item.brush = colour;
+  j.item.local_bounds = inside;
+  j.item.bounds = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+  return j;
+}
+
 // A panel's entrance asks for thousands of rows of rasters in one frame:
 // they are drawn in bitmaps of a bounded height, a pass at a time, and each
 // comes out as it does when drawn alone.
 TEST_F(RasterOnDevice, AFramesManyRastersAreDrawnInBoundedPassesAsEachAlone) {
-  auto job = [](uint32_t w, uint32_t h, Rgba colour) {
-    RasterJob j;
-    j.width = w;
-    j.height = h;
-    j.item.kind = DisplayItem::Kind::Fill;
-    const RectF inside{2, 3, static_cast<float>(w) - 4, static_cast<float>(h) - 5};
-    j.item.geometry = Geometry::rounded_rect(inside, 9, 9);
-    j.item.brush = colour;
-    j.item.local_bounds = inside;
-    j.item.bounds = {0, 0, static_cast<float>(w), static_cast<float>(h)};
-    return j;
-  };
   // Mostly one to a row (two do not fit beside each other), some 3,400 rows,
   // with one raster taller than a pass by itself and small ones after it.
   const std::vector<RasterJob> jobs = {
-      job(300, 500, {0.9f, 0.2f, 0.3f, 1}),    job(300, 500, {0.2f, 0.8f, 0.4f, 0.7f}),
-      job(200, 1100, {0.3f, 0.4f, 1, 1}),      job(300, 500, {1, 1, 1, 0.5f}),
-      job(120, 40, {0.1f, 0.1f, 0.1f, 1}),     job(120, 40, {0.9f, 0.9f, 0.2f, 1}),
-      job(510, 700, {0.5f, 0.3f, 0.8f, 0.9f}),
+      card_job(300, 500, {0.9f, 0.2f, 0.3f, 1}),    card_job(300, 500, {0.2f, 0.8f, 0.4f, 0.7f}),
+      card_job(200, 1100, {0.3f, 0.4f, 1, 1}),      card_job(300, 500, {1, 1, 1, 0.5f}),
+      card_job(120, 40, {0.1f, 0.1f, 0.1f, 1}),     card_job(120, 40, {0.9f, 0.9f, 0.2f, 1}),
+      card_job(510, 700, {0.5f, 0.3f, 0.8f, 0.9f}),
   };
   std::vector<PixelBlock> together;
   ASSERT_TRUE((*rasterizer)(jobs, together));
@@ -222,22 +224,10 @@ TEST_F(RasterOnDevice, AFramesManyRastersAreDrawnInBoundedPassesAsEachAlone) {
 // back through the large bitmap maps all of it (tens of milliseconds a
 // frame under Wine): they are drawn in a bitmap near their own size.
 TEST_F(RasterOnDevice, SmallRastersAfterALargeOneAreDrawnInABitmapNearTheirSize) {
-  auto job = [](uint32_t w, uint32_t h, Rgba colour) {
-    RasterJob j;
-    j.width = w;
-    j.height = h;
-    j.item.kind = DisplayItem::Kind::Fill;
-    const RectF inside{1, 2, static_cast<float>(w) - 3, static_cast<float>(h) - 3};
-    j.item.geometry = Geometry::rounded_rect(inside, 6, 6);
-    j.item.brush = colour;
-    j.item.local_bounds = inside;
-    j.item.bounds = {0, 0, static_cast<float>(w), static_cast<float>(h)};
-    return j;
-  };
   std::vector<PixelBlock> large;
-  ASSERT_TRUE((*rasterizer)({job(520, 590, {0.2f, 0.3f, 0.9f, 1})}, large));
+  ASSERT_TRUE((*rasterizer)({card_job(520, 590, {0.2f, 0.3f, 0.9f, 1})}, large));
   EXPECT_GE(rasterizer->held_pixels(), uint64_t{520} * 590);
-  const std::vector<RasterJob> small = {job(39, 39, {0.9f, 0.5f, 0.1f, 0.8f}), job(123, 64, {1, 1, 1, 0.6f})};
+  const std::vector<RasterJob> small = {card_job(39, 39, {0.9f, 0.5f, 0.1f, 0.8f}), card_job(123, 64, {1, 1, 1, 0.6f})};
   for (int frame = 0; frame < 2; ++frame) {
     std::vector<PixelBlock> blocks;
     ASSERT_TRUE((*rasterizer)(small, blocks));
@@ -254,7 +244,7 @@ TEST_F(RasterOnDevice, SmallRastersAfterALargeOneAreDrawnInABitmapNearTheirSize)
     }
   }
   // A large one again grows it as before.
-  ASSERT_TRUE((*rasterizer)({job(520, 590, {0.2f, 0.3f, 0.9f, 1})}, large));
+  ASSERT_TRUE((*rasterizer)({card_job(520, 590, {0.2f, 0.3f, 0.9f, 1})}, large));
   EXPECT_GE(rasterizer->held_pixels(), uint64_t{520} * 590);
 }
 
