@@ -6,6 +6,7 @@
 #include <string>
 #include <unordered_map>
 
+#include "base/utf.h"
 #include "comp/hash.h"
 
 namespace velka {
@@ -218,11 +219,46 @@ float Picture::measure_reach(Point centre) const {
 
 namespace {
 
-// Where a text that grew at its end draws differently: from the top of its
-// last line before to the bottom of the longer one. Lines before the last
-// wrap the same whatever follows them, so they stay as drawn. None when `now`
-// is not `before` with more at its end.
-std::optional<RectF> grown_text(const Picture::Op& before, const Picture::Op& now, float shift = 0) {
+// Characters that can reorder a line (right-to-left scripts and the
+// direction controls): text after them can move what came before.
+bool reorders(char32_t c) {
+  return (c >= 0x0590 && c <= 0x08FF) || c == 0x200F || (c >= 0x202A && c <= 0x202E) ||
+         (c >= 0x2066 && c <= 0x2069) || (c >= 0xFB1D && c <= 0xFDFF) || (c >= 0xFE70 && c <= 0xFEFF) ||
+         (c >= 0x10800 && c <= 0x10FFF) || (c >= 0x1E800 && c <= 0x1EFFF);
+}
+
+// Where, in code units, the last word of `text` begins at or after `from`
+// (its trailing white space when it ends in some): what follows the text
+// can change that word (its shaping, where it wraps) but nothing before it.
+// None when the line can be reordered.
+std::optional<uint32_t> last_word(std::string_view text, uint32_t from) {
+  uint32_t at = 0, word = from;
+  bool in_space = false;
+  for (size_t i = 0; i < text.size();) {
+    const char32_t c = next_code_point(text, i);
+    const bool space = c == ' ' || c == '\t' || c == 0x3000 || c == 0x00A0;
+    if (at >= from) {
+      if (reorders(c)) return std::nullopt;
+      if (space != in_space) word = at;
+    }
+    in_space = space;
+    at += c > 0xFFFF ? 2 : 1;
+  }
+  // Ending in a word, `word` is where the word begins; in white space,
+  // where the white space begins.
+  return word;
+}
+
+// Where a text that grew at its end draws differently: its last line
+// before from where the last word before began (or the whole line when that
+// word moved), and the lines below it. Lines before the last wrap the same
+// whatever follows them, so they stay as drawn. None when `now` is not
+// `before` with more at its end.
+struct GrownText {
+  RectF line;   // the rest of the last line
+  RectF below;  // the lines under it
+};
+std::optional<GrownText> grown_text(const Picture::Op& before, const Picture::Op& now, float shift = 0) {
   using Kind = Picture::Op::Kind;
   if (before.kind != Kind::Text || now.kind != Kind::Text || !before.draft || !now.draft || !before.layout ||
       !now.layout)
@@ -249,8 +285,11 @@ std::optional<RectF> grown_text(const Picture::Op& before, const Picture::Op& no
   }
   // A change the longer text made to its earlier lines (a link, a bold run
   // closed) redraws the whole text.
-  for (size_t i = was.marks.size(); i < is.marks.size(); ++i)
+  uint32_t first_mark = std::numeric_limits<uint32_t>::max();
+  for (size_t i = was.marks.size(); i < is.marks.size(); ++i) {
     if (is.marks[i].second < last_line) return std::nullopt;
+    first_mark = std::min(first_mark, is.marks[i].second);
+  }
   RectF r0, r1;
   if (op_extent(before, r0) != Extent::Drawn || op_extent(now, r1) != Extent::Drawn) return std::nullopt;
   const float top = r0.y + above;
@@ -258,8 +297,36 @@ std::optional<RectF> grown_text(const Picture::Op& before, const Picture::Op& no
   // The lines end where the text does, whatever the height of its box.
   const float bottom = std::min(std::max(r0.bottom(), r1.bottom()),
                                 std::max(before.p0.y + m0->top + m0->height, now.p0.y + m1->top + m1->height) + 1);
-  if (!(bottom > top)) return RectF{};
-  return RectF{x0, top, x1 - x0, bottom - top};
+  if (!(bottom > top)) return GrownText{};
+  // With no line more, the last line reaches down to where the text ends.
+  const std::vector<LineMetrics> now_lines = now.layout->line_metrics();
+  const float line_bottom =
+      lines.empty() || now_lines.size() <= lines.size() ? bottom : std::min(top + lines.back().height, bottom);
+  GrownText out{{x0, top, x1 - x0, line_bottom - top}, {x0, line_bottom, x1 - x0, bottom - line_bottom}};
+  // What the last line kept before its last word is left as drawn, when
+  // that word still begins where it began (it did not wrap), and so is the
+  // line past where either text ends on it; each from a little off, since a
+  // glyph's ink can reach past where it is placed.
+  const std::optional<uint32_t> word = last_word(was.text, last_line);
+  const uint32_t length = before.layout->text_length();
+  if (!word || !last_word(std::string_view(is.text).substr(was.text.size()), 0) || *word >= length ||
+      lines.empty())
+    return out;
+  const uint32_t from = std::min(*word, first_mark);
+  const auto c0 = before.layout->caret_rect(from, false), c1 = now.layout->caret_rect(from, false);
+  if (!c0 || !c1 || c0->x != c1->x || c0->y != c1->y) return out;
+  // Where the line ends in the longer text: it holds at least what it held.
+  if (now_lines.size() < lines.size()) return out;
+  const LineMetrics& kept = now_lines[lines.size() - 1];
+  const uint32_t now_end = last_line + kept.length - kept.newline_length;
+  if (now_end <= from) return out;
+  const auto e0 = before.layout->caret_rect(length - 1, true), e1 = now.layout->caret_rect(now_end - 1, true);
+  if (!e0 || !e1 || e0->y != c0->y || e1->y != c1->y) return out;
+  const float reach = lines.back().height / 2;
+  const float start = std::max(before.p0.x + c0->x - reach, x0);
+  const float end = std::min(before.p0.x + std::max(e0->x, e1->x) + reach, x1);
+  out.line = end > start ? RectF{start, top, end - start, line_bottom - top} : RectF{};
+  return out;
 }
 
 }  // namespace
@@ -446,13 +513,15 @@ std::optional<PictureChange> picture_change(const Picture& a, const Picture& b) 
     for (const Op*& before : only_a) {
       if (!before) continue;
       if (auto grown = grown_text(*before, *now)) {
-        if (grown->w > 0 && grown->h > 0) both(clipped(b, *now, mapped(*grown, now->transform)));
+        for (const RectF& r : {grown->line, grown->below})
+          if (r.w > 0 && r.h > 0) both(clipped(b, *now, mapped(r, now->transform)));
         before = now = nullptr;
         break;
       }
       if (move && inside(*now)) {
         if (auto grown = grown_text(*before, *now, dy)) {
-          if (grown->w > 0 && grown->h > 0) out.moved_parts.push_back(clipped(b, *now, mapped(*grown, now->transform)));
+          for (const RectF& r : {grown->line, grown->below})
+            if (r.w > 0 && r.h > 0) out.moved_parts.push_back(clipped(b, *now, mapped(r, now->transform)));
           RectF e0, e1;
           (void)op_extent(*before, e0), (void)op_extent(*now, e1);
           out.parts.push_back(clipped(a, *before, mapped(e0, before->transform)));

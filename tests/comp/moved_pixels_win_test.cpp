@@ -7,6 +7,7 @@
 
 #include <cstring>
 #include <string>
+#include <vector>
 
 #include "comp/picture.h"
 #include "comp/raster_win.h"
@@ -82,8 +83,22 @@ class MovedPixels : public testing::TestWithParam<Case> {
     surface->set_picture(rec.finish(), k);
   }
 
-  // Draws `parts` of the prepared frame through the device into `pixels`.
-  void draw(const std::vector<RectF>& parts, std::vector<uint32_t>& pixels) {
+  // An answer's paragraph as it has come so far, under the same title.
+  void paint_answer(const std::string& answer) {
+    PictureRecorder rec(*text);
+    const TextStyle style = text_style(13);
+    auto title = rec.make_text_layout("Steady tides", style, TextAlign::Leading, 200, 20, false);
+    ASSERT_TRUE(title.has_value());
+    rec.draw_text_layout({10, 4}, **title, Rgba{0.6f, 0.6f, 0.6f, 1});
+    auto l = rec.make_text_layout(answer, style, TextAlign::Leading, 240, 100000, true);
+    ASSERT_TRUE(l.has_value());
+    rec.draw_text_layout({10, 30}, **l, Rgba{0.95f, 0.95f, 0.95f, 1});
+    surface->set_picture(rec.finish(), GetParam().scale);
+  }
+
+  // Draws `parts` of the frame `f` prepared through the device into `pixels`.
+  void draw(const std::vector<RectF>& parts, std::vector<uint32_t>& pixels, SceneFrames* f = nullptr) {
+    if (!f) f = &frames;
     if (!bitmaps.target()) {
       auto made = bitmaps.make(dc.Get(), kSide, kSide);
       ASSERT_TRUE(made) << made.error().text();
@@ -92,7 +107,7 @@ class MovedPixels : public testing::TestWithParam<Case> {
     dc->BeginDraw();
     {
       D2dCanvas canvas(*gfx, dc.Get(), &layers);
-      frames.draw(canvas, bounding_rect(parts));
+      f->draw(canvas, bounding_rect(parts));
     }
     ASSERT_HRESULT_SUCCEEDED(dc->EndDraw());
     dc->SetTarget(nullptr);
@@ -144,6 +159,47 @@ TEST_P(MovedPixels, AFrameOfMovedPixelsIsTheFrameDrawnWhole) {
   }
   EXPECT_GT(lit, size_t{kSide} * kSide / 2) << c.what;
   EXPECT_EQ(differ, 0u) << c.what;
+}
+
+// An answer growing piece by piece, each frame drawn only where it changed
+// over the pixels of the frame before: the words DirectWrite kerns, joins
+// or hangs past their place (a piece in the middle of a word, "AV", "f",
+// italic-like overhangs) come out as in the frame drawn whole, and a piece
+// that stays on its line draws its own words, not the line.
+TEST_P(MovedPixels, AnAnswerGrownOnItsLineIsTheFrameDrawnWhole) {
+  const float s = static_cast<float>(kSide), k = GetParam().scale;
+  const std::vector<std::string> pieces = {"The moon", "'s pu", "ll raises ", "the sea", " on the side ", "that fa",
+                                           "ces it. AV", "AT", "av To", "ffi", "fj", " W.", "Wave", "y tides ",
+                                           "turn; ", "ff", "ly on."};
+  std::vector<uint32_t> kept(size_t{kSide} * kSide, 0), whole(size_t{kSide} * kSide, 0);
+  std::string answer;
+  size_t lines = 1;
+  int same_line = 0;
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    answer += pieces[i];
+    ASSERT_NO_FATAL_FAILURE(paint_answer(answer));
+    const RectF area = frames.prepare(scene, s, s);
+    const std::vector<RectF> parts = i == 0 ? std::vector<RectF>{area} : frames.damage_parts();
+    ASSERT_NO_FATAL_FAILURE(draw(parts, kept));
+    SceneFrames fresh;
+    ASSERT_NO_FATAL_FAILURE(draw({fresh.prepare(scene, s, s)}, whole, &fresh));
+    size_t differ = 0;
+    for (size_t p = 0; p < whole.size(); ++p) differ += kept[p] != whole[p];
+    EXPECT_EQ(differ, 0u) << "after \"" << answer << "\"";
+    // 240 units a line: a piece's words are a fifth of it or so.
+    auto layout = text->make_text_layout(answer, text_style(13), TextAlign::Leading, 240, 100000, true);
+    ASSERT_TRUE(layout.has_value());
+    const std::vector<LineMetrics> metrics = (*layout)->line_metrics();
+    const size_t now_lines = metrics.size();
+    if (i > 0 && now_lines == lines) {
+      ++same_line;
+      double drawn = 0;
+      for (const RectF& p : parts) drawn += p.w * p.h;
+      EXPECT_LT(drawn, 0.6 * 240 * metrics.back().height * k * k) << "after \"" << answer << "\": the new words, not the line";
+    }
+    lines = now_lines;
+  }
+  EXPECT_GE(same_line, 8);
 }
 
 INSTANTIATE_TEST_SUITE_P(Scrolls, MovedPixels,

@@ -92,6 +92,47 @@ TEST(PictureDifference, OnlyWhatChangedIsDamaged) {
   }
 }
 
+// A streamed answer's next piece damages its last line from where the
+// last word it had began (what follows can reshape or wrap that word, not
+// what came before it) to where the line now ends, and the lines below;
+// the whole last line when that word moved or the line can be reordered.
+TEST(PictureDifference, AGrownLineIsDamagedFromItsLastWord) {
+  struct Case {
+    const char* what;
+    std::string before, after;
+    std::vector<RectF> damage;
+  } cases[] = {
+      // "up." begins 20 px into the second line: half a line before it, to
+      // half a line past "rises.".
+      {"words on the same line", "The moon pulls the sea up.", "The moon pulls the sea up. It rises.",
+       {{33.75f, 72.5f, 77.5f, 12.5f}}},
+      {"a word's next letters", "The moon pulls the sea ri", "The moon pulls the sea rises.",
+       {{33.75f, 72.5f, 42.5f, 12.5f}}},
+      {"a word after a space", "The moon pulls the sea ", "The moon pulls the sea up.",
+       {{28.75f, 72.5f, 32.5f, 12.5f}}},
+      {"a line more", "The moon pulls the sea up.", "The moon pulls the sea up. It rises on the near side.",
+       {{33.75f, 72.5f, 86.25f, 12.5f}, {20, 85, 100, 12.5f}}},
+      {"the last word wraps", "The moon pulls the sea up and awa", "The moon pulls the sea up and awayfromhere",
+       {{20, 72.5f, 100, 12.5f}, {20, 85, 100, 12.5f}}},
+      {"a right-to-left word", "The moon pulls the sea \u05D0\u05D5\u05E8", "The moon pulls the sea \u05D0\u05D5\u05E8 up",
+       {{20, 72.5f, 100, 12.5f}}},
+  };
+  for (const Case& c : cases) {
+    Painted was, is;
+    was.answer = c.before, is.answer = c.after;
+    const auto parts = picture_difference_parts(*paint(was), *paint(is));
+    ASSERT_TRUE(parts.has_value()) << c.what;
+    ASSERT_EQ(parts->size(), c.damage.size()) << c.what;
+    for (size_t i = 0; i < c.damage.size(); ++i) {
+      const RectF &d = (*parts)[i], &e = c.damage[i];
+      EXPECT_NEAR(d.x, e.x, 0.01f) << c.what << " " << i;
+      EXPECT_NEAR(d.y, e.y, 0.01f) << c.what << " " << i;
+      EXPECT_NEAR(d.w, e.w, 0.01f) << c.what << " " << i;
+      EXPECT_NEAR(d.h, e.h, 0.01f) << c.what << " " << i;
+    }
+  }
+}
+
 // The answer's lines moved up in their clip as one: the clip's pixels can
 // be moved, and only the rows the move uncovers and the new words drawn.
 TEST(PictureDifference, AClipWhoseLinesAllMovedIsMovedAsPixels) {

@@ -244,5 +244,32 @@ TEST(ChatStream, AWordByWordAnswerDrawsTheMovingEdgeAndTheNewWordsNotTheRowsArou
   EXPECT_LT(area[area.size() * 9 / 10], 24000) << "pixels drawn in the ninth decile";
 }
 
+// The answer at the panel's full height, its edge at rest: a piece that
+// lands on the line already shown draws its own words, not the line.
+TEST(ChatStream, APieceOnTheLineShownDrawsItsWordsNotTheLine) {
+  LiveChat s;
+  std::string start;
+  for (int i = 0; i < 150; ++i) start += "The moon's pull raises the sea on the side that faces it. ";
+  (void)apply_ui_event(s.app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Delta, 1, start}}});
+  s.live(3);
+  const std::vector<std::string> words = {"The", "moon's", "pull", "raises", "the", "sea", "on", "the", "side",
+                                          "that", "faces", "it,", "and", "the", "earth's", "turn", "carries"};
+  std::vector<float> area;
+  for (int i = 0; i < 120; ++i) {
+    (void)apply_ui_event(s.app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Delta, 1, words[i % words.size()] + " "}}});
+    s.drawn.clear();
+    s.live(0.025);
+    // A piece that begins a line scrolls the answer up: those frames draw
+    // the rows they uncover.
+    for (const LiveChat::Frame& f : s.drawn)
+      if (f.moves.empty() && !f.parts.empty()) area.push_back(f.pixels());
+  }
+  ASSERT_GT(area.size(), 40u);
+  std::sort(area.begin(), area.end());
+  // A line across the 542-pixel panel is about 11,000 px.
+  EXPECT_LT(area[area.size() / 2], 3000) << "pixels drawn in the median frame";
+  EXPECT_LT(area[area.size() * 9 / 10], 4000) << "pixels drawn in the ninth decile";
+}
+
 }  // namespace
 }  // namespace velka
