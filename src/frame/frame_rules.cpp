@@ -122,12 +122,17 @@ RectF region_bounds_of(const std::vector<RectF>& parts) {
   return grow({x0, y0, x1 - x0, y1 - y0}, 12);
 }
 
-ClockTimer clock_timer_for(const IslandView& view, bool view_animating) {
+ClockTimer clock_timer_for(const IslandView& view, bool view_animating, std::optional<uint32_t> next_second_ms) {
   using Kind = IslandView::Kind;
-  if (view_animating) return {1000, 0};
+  if (view_animating) return {std::clamp<uint32_t>(next_second_ms.value_or(1000), 1, 1000), 0};
   bool shows_time = view.kind == Kind::Urgent || view.kind == Kind::Digest || view.kind == Kind::Home ||
                     (view.kind == Kind::Shelf && view.tab == ShelfTab::Claude);
   return shows_time ? ClockTimer{60000, 5000} : ClockTimer{};
+}
+
+uint32_t ms_to_next_countdown_second(int64_t left_ms) {
+  if (left_ms <= 0) return 1000;
+  return static_cast<uint32_t>(left_ms % 1000) + 1;
 }
 
 }  // namespace velka

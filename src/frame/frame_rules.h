@@ -80,11 +80,17 @@ HoverShapes build_hover_shapes(const HoverFacts& facts);
 RectF region_bounds_of(const std::vector<RectF>& parts);
 
 // Timer 5: none, every second while the view animates, or a coalescable
-// minute for the views that show the time.
+// minute for the views that show the time. `next_second_ms`, while a
+// countdown runs, is the wait until its shown second changes: the view then
+// ticks on its seconds, not a second after whatever drew it last.
 struct ClockTimer {
   uint32_t interval_ms = 0;  // 0: stopped
   uint32_t tolerance_ms = 0;
 };
-ClockTimer clock_timer_for(const IslandView& view, bool view_animating);
+ClockTimer clock_timer_for(const IslandView& view, bool view_animating,
+                           std::optional<uint32_t> next_second_ms = std::nullopt);
+// Milliseconds until a countdown with `left_ms` to go shows its next whole
+// second (it shows the seconds left, rounded down): 1 to 1000.
+uint32_t ms_to_next_countdown_second(int64_t left_ms);
 
 }  // namespace velka

@@ -4,6 +4,7 @@
 #include <cmath>
 
 #include "app/apply_events.h"
+#include "app/focus_timer.h"
 #include "app/island_hover.h"
 #include "app/island_modes.h"
 #include "app/centre_settings.h"
@@ -709,8 +710,10 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
   }
   if (auto ok = comp_blink_caret(scene, caret, caret_in_mood); !ok) return ok;
 
-  // The clock.
-  const ClockTimer clock = clock_timer_for(view, view_is_animating(app, view));
+  // The clock: a countdown's digits change on its seconds.
+  std::optional<uint32_t> next_second;
+  if (app.focus) next_second = ms_to_next_countdown_second(focus_time_left(*app.focus, now.mono).count());
+  const ClockTimer clock = clock_timer_for(view, view_is_animating(app, view), next_second);
   if (clock.interval_ms == 0)
     app.host->kill_timer(kClockTimer);
   else if (clock.tolerance_ms == 0)

@@ -35,6 +35,11 @@ void draw_progress_ring(Canvas& canvas, Point centre, float radius, float width,
                         const Rgba& arc) {
   canvas.draw_ellipse(centre, radius, radius, track, width);
   float p = std::isnan(progress) ? 0.0f : std::clamp(progress, 0.0f, 1.0f);
+  // The arc's end moves in steps of a quarter pixel along the ring, so a
+  // countdown's ring is drawn again when its pixels show it moved, not at
+  // every second for hundredths of a pixel.
+  const float steps = std::ceil(4 * kTau * std::max(radius, 1.0f));
+  p = std::round(p * steps) / steps;
   if (p <= 0.001f) return;
   if (p < 0.999f)
     draw_arc(canvas, centre, radius, width, 0.0f, p, arc);

@@ -21,8 +21,9 @@ void draw_arc(Canvas& canvas, Point centre, float radius, float width, float sta
 // A line 1.2 wide with the round stroke.
 void draw_line(Canvas& canvas, Point a, Point b, const Rgba& colour);
 
-// The whole track, then the progress (limited to 0..1) over it: nothing at
-// 0.001 or less, an arc from 0 below 0.999, the whole circle from there.
+// The whole track, then the progress (limited to 0..1, its end rounded to a
+// quarter pixel along the ring) over it: nothing at 0.001 or less, an arc
+// from 0 below 0.999, the whole circle from there.
 void draw_progress_ring(Canvas& canvas, Point centre, float radius, float width, float progress, const Rgba& track,
                         const Rgba& arc);
 

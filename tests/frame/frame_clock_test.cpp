@@ -7,6 +7,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -21,6 +22,7 @@
 #include "comp/picture.h"
 #include "gfx/fixed_text.h"
 #include "gfx/recording_canvas.h"
+#include "panels/home_view.h"
 #include "support/island_fixture.h"
 
 namespace velka {
@@ -219,6 +221,49 @@ TEST(FrameClock, AFocusCountdownOnHomeRedrawsOnlyItsTimeAndRing) {
     EXPECT_LE(d.clears, 1u) << "second " << second;
     EXPECT_LE(d.rims, 1u) << "second " << second;
   }
+}
+
+// Home opened between two of the countdown's seconds: its time changes on
+// the countdown's seconds, one frame a second and none between them, no
+// second skipped; its rings, whose arcs move by hundredths of a pixel a
+// second, are drawn again only every few seconds.
+TEST(FrameClock, AFocusCountdownOnHomeTicksOnItsSecondsAndItsRingsWhenTheyMove) {
+  LiveIsland s;
+  const Instant start = s.host->now();
+  s.app.focus = FocusTimer{"Reading", start, 25min};
+  s.host->mono += 400ms;
+  refresh_island(s.app);
+  expand_island(s.app);
+  s.live(2.3);  // Home opens and settles
+  ASSERT_TRUE(s.app.frame.last_frame);
+  ASSERT_EQ(s.app.frame.last_frame->shown.kind, IslandView::Kind::Home);
+  struct Frame {
+    int64_t ms;  // since the session began
+    size_t parts;
+    std::vector<std::string> texts;
+  };
+  std::vector<Frame> frames;
+  test::run_island_timers(s.app, *s.host, 30, [&] {
+    const RectF area = s.frames.prepare(*s.app.scene, 1920, 1079);
+    s.canvas.reset();
+    s.frames.draw(s.canvas, area);
+    if (area.w > 0 && area.h > 0)
+      frames.push_back({std::chrono::duration_cast<std::chrono::milliseconds>(s.host->now() - start).count(),
+                        s.frames.parts_within(area).size(), s.canvas.texts()});
+    return area;
+  });
+  ASSERT_EQ(frames.size(), 30u);
+  size_t with_more = 0;  // frames that drew more than the time
+  for (const Frame& f : frames) {
+    // A whole second of the countdown: its digits change as it ends.
+    EXPECT_LE(f.ms % 1000, 20) << "a frame " << f.ms % 1000 << " ms after the second";
+    const std::string shown = focus_time_left_text(static_cast<uint64_t>((25 * 60 * 1000 - f.ms) / 1000));
+    EXPECT_NE(std::find(f.texts.begin(), f.texts.end(), shown), f.texts.end()) << "at " << f.ms << " ms: " << shown;
+    with_more += f.parts > 1;
+  }
+  // The Home row's ring (8 pixels across) and the focus chip's (10) move a
+  // quarter pixel along their arcs every 6 to 8 seconds of a 25-minute session.
+  EXPECT_LE(with_more, 12u);
 }
 
 TEST(FrameClock, TheCornerDiscAfterItsDialCollapsedEvaluatesNoneOfTheHiddenDial) {

@@ -186,6 +186,24 @@ TEST(FrameClock, TimerFiveByView) {
   EXPECT_EQ(clock_timer_for(view(VK::Shelf, ShelfTab::Claude), false).interval_ms, 60000u);
   EXPECT_EQ(clock_timer_for(view(VK::Shelf, ShelfTab::Today), false).interval_ms, 0u);
   EXPECT_EQ(clock_timer_for(view(VK::Sliver), false).interval_ms, 0u);
+  // A running countdown's view ticks when its shown second changes.
+  EXPECT_EQ(clock_timer_for(view(VK::Home), true, 501).interval_ms, 501u);
+  EXPECT_EQ(clock_timer_for(view(VK::Home), false, 501).interval_ms, 60000u);
+}
+
+TEST(FrameClock, ACountdownsNextSecond) {
+  struct Case {
+    int64_t left_ms;
+    uint32_t wait_ms;
+  } cases[] = {
+      {1'500'000, 1},    // 25:00 shown; 24:59 a millisecond on
+      {1'499'999, 1000}, // 24:59 just shown
+      {1'499'500, 501},
+      {999, 1000},       // 0:00
+      {0, 1000},
+      {-5, 1000},
+  };
+  for (const Case& c : cases) EXPECT_EQ(ms_to_next_countdown_second(c.left_ms), c.wait_ms) << c.left_ms;
 }
 
 }  // namespace
