@@ -4,6 +4,7 @@
 
 #include "comp/fades.h"
 #include "comp/picture.h"
+#include "comp/raster_frames.h"
 #include "comp/shape_slots.h"
 #include "comp/spring_animation.h"
 
@@ -51,6 +52,26 @@ CompResult comp_draw_into_surface(float scale, Typesetter& text, DrawingSurface&
   PictureRecorder recorder(text);
   if (paint.paint) paint.paint(paint.env, recorder);
   surface.set_picture(recorder.finish(), scale);
+  return {};
+}
+
+CompResult comp_draw_into_surface_once(IslandScene& scene, DrawingSurface& surface, const LayerPaintCallback& paint) {
+  if (auto ok = comp_draw_into_surface(scene.scale, *scene.text, surface, paint); !ok) return ok;
+  const std::shared_ptr<const Picture> drawing = surface.picture();
+  PixelBlock pixels;
+  if (!drawing || !scene.window_target ||
+      !scene.window_target->paint_pixels(drawing, scene.scale, surface.width(), surface.height(), pixels) ||
+      pixels.width != surface.width() || pixels.height != surface.height() ||
+      pixels.pixels.size() != size_t{pixels.width} * pixels.height)
+    return {};
+  // Drawn one to one at the surface's scale, the image gives the drawing's
+  // own pixels; moved by whole pixels it stays exact.
+  PictureRecorder image(*scene.text);
+  const auto* bytes = reinterpret_cast<const uint8_t*>(pixels.pixels.data());
+  const RectF whole{0, 0, static_cast<float>(pixels.width) / scene.scale,
+                    static_cast<float>(pixels.height) / scene.scale};
+  image.draw_image(ImageRef{{bytes, pixels.pixels.size() * 4}, pixels.width, pixels.height}, whole, 1);
+  surface.set_picture(image.finish(), scene.scale);
   return {};
 }
 

@@ -25,6 +25,14 @@ struct LayerPaintCallback {
 CompResult comp_draw_into_surface(float scale, Typesetter& text, DrawingSurface& surface,
                                   const LayerPaintCallback& paint);
 
+// The same for a drawing that only moves, scales or fades once painted (a
+// cover that drifts): drawn into pixels once through the scene's window,
+// and the surface holds those pixels, as a compositor's surface does, so
+// that no frame draws the drawing again, whether it goes through the device
+// or is put together from kept rasters. Without a window to draw with, the
+// surface holds the drawing.
+CompResult comp_draw_into_surface_once(IslandScene& scene, DrawingSurface& surface, const LayerPaintCallback& paint);
+
 // A layer for `rect` (panel units): a surface of max(ceil(w x scale), 1) by
 // max(ceil(h x scale), 1) pixels and its sprite, placed, not yet in the
 // tree nor painted.

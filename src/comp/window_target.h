@@ -4,12 +4,15 @@
 // can give their own.
 
 #include <cstdint>
+#include <memory>
 
 #include "comp/comp_error.h"
 
 namespace velka {
 
 struct IslandScene;
+struct PixelBlock;
+class Picture;
 
 class WindowTarget {
  public:
@@ -19,6 +22,14 @@ class WindowTarget {
   // Whether what the last frames showed waits for one more frame once the
   // scene is still (pixels put together on the CPU, drawn exactly then).
   virtual bool settling() const { return false; }
+  // Draws `picture` at `scale` pixels per unit into `out`, width x height
+  // premultiplied pixels, with the device the frames go through; false when
+  // there is none (the picture then stays a drawing).
+  virtual bool paint_pixels(const std::shared_ptr<const Picture>& picture, float scale, uint32_t width,
+                            uint32_t height, PixelBlock& out) {
+    (void)picture, (void)scale, (void)width, (void)height, (void)out;
+    return false;
+  }
 
   // What the presents did so far: pictures that reached the screen, of
   // them those put together from kept rasters instead of the device, and

@@ -103,6 +103,24 @@ class LayeredWindowTarget final : public WindowTarget {
 
   bool settling() const override { return rasters_.settling(); }
 
+  bool paint_pixels(const std::shared_ptr<const Picture>& picture, float scale, uint32_t width, uint32_t height,
+                    PixelBlock& out) override {
+    if (lost_ || generation_ != gfx_->device_generation || !rasterizer_ || !picture || width == 0 || height == 0 ||
+        !(scale > 0))
+      return false;
+    DisplayItem item;
+    item.kind = DisplayItem::Kind::Picture;
+    item.transform = Matrix::scale(scale, scale);
+    item.picture = picture;
+    item.picture_clip = {0, 0, static_cast<float>(width) / scale, static_cast<float>(height) / scale};
+    item.local_bounds = item.picture_clip;
+    item.bounds = {0, 0, static_cast<float>(width), static_cast<float>(height)};
+    std::vector<PixelBlock> blocks;
+    if (!(*rasterizer_)({RasterJob{std::move(item), width, height}}, blocks) || blocks.size() != 1) return false;
+    out = std::move(blocks[0]);
+    return true;
+  }
+
  private:
   // Buffers smaller than this are not shrunk further (a sliver's few cells).
   static constexpr uint64_t kMinBuffer = 256 * 256;

@@ -44,9 +44,10 @@ CompResult retire(IslandScene& scene, MoodSceneLayer& layer) {
 }
 
 // The layer's parts for `rect` (panel units): an outer visual at its place
-// and a sprite inside it, `inner_w` by `inner_h` pixels, painted.
+// and a sprite inside it, `inner_w` by `inner_h` pixels, painted (`once`:
+// into pixels, for what only moves once painted).
 CompResult build_layer(IslandScene& scene, MoodSceneLayer& layer, const RectF& rect, float inner_w, float inner_h,
-                       const LayerPaintCallback& paint) {
+                       const LayerPaintCallback& paint, bool once = false) {
   Compositor& c = *scene.compositor;
   const float k = scene.scale;
   layer.visual = c.create_container_visual();
@@ -58,7 +59,10 @@ CompResult build_layer(IslandScene& scene, MoodSceneLayer& layer, const RectF& r
   layer.sprite->brush = c.create_surface_brush(layer.surface);
   layer.sprite->set_size(vec2(inner_w, inner_h));
   if (auto ok = layer.visual->children().insert_at_top(layer.sprite); !ok) return ok;
-  if (auto ok = comp_draw_into_surface(k, *scene.text, *layer.surface, paint); !ok) return ok;
+  if (auto ok = once ? comp_draw_into_surface_once(scene, *layer.surface, paint)
+                     : comp_draw_into_surface(k, *scene.text, *layer.surface, paint);
+      !ok)
+    return ok;
   layer.rect = rect;
   return {};
 }
@@ -112,7 +116,11 @@ CompResult update_cover(IslandScene& scene, const Playlist* shown, const RectF& 
   const float k = scene.scale;
   const float pw = std::ceil(rect.w * k), ph = std::ceil(rect.h * k);
   CoverPaint paint{CoverSpec{rect.w, rect.h, shown->title, shown->palette, shown->design}};
-  if (auto ok = build_layer(scene, cover, rect, pw, ph, {&paint, paint_cover}); !ok) return ok;
+  // Its gradients, glows and thousands of grain specks cost the device
+  // more than anything else in the view: drawn once, as a surface's
+  // pixels, not again in each frame of the panel's entrance and in the
+  // rasters its drift is put together from.
+  if (auto ok = build_layer(scene, cover, rect, pw, ph, {&paint, paint_cover}, true); !ok) return ok;
   if (auto ok = clip_to_rounded_rect(scene, *cover.visual, vec2(pw, ph), kCoverRadiusPx); !ok) return ok;
   if (auto ok = cover.sprite->set("CenterPoint", Vec3{pw / 2, ph / 2, 0}); !ok) return ok;
   if (!scene.instant)

@@ -15,7 +15,9 @@
 #include "comp/layers.h"
 #include "comp/ring.h"
 #include "comp/shape_slots.h"
+#include "comp/picture.h"
 #include "comp/window_target_win.h"
+#include "gfx/fills.h"
 #include "gfx/recording_canvas.h"
 #include "support/gfx_suite_win.h"
 
@@ -186,6 +188,71 @@ RasterJob card_job(uint32_t w, uint32_t h, Rgba colour) {
 // A panel's entrance asks for thousands of rows of rasters in one frame:
 // they are drawn in bitmaps of a bounded height, a pass at a time, and each
 // comes out as it does when drawn alone.
+// Gradients, a glow, grain specks under a rounded layer: what a cover draws.
+void paint_cover_like(void*, Canvas& c) {
+  const RectF r{0, 0, 60, 40};
+  c.push_layer({r, Geometry::rounded_rect(r, 8, 8), 1});
+  const GradientStop stops[] = {{0, Rgba{0.8f, 0.2f, 0.5f, 1}}, {1, Rgba{0.1f, 0.2f, 0.6f, 1}}};
+  fill_rect_gradient(c, r, {0, 0}, {60, 40}, stops);
+  fill_radial_glow(c, {45, 10}, 20, Rgba{1, 0.8f, 0.3f, 0.6f});
+  Path grain;
+  grain.fill_mode = FillMode::Winding;
+  for (int i = 0; i < 300; ++i) {
+    const auto x = static_cast<float>(i * 37 % 59), y = static_cast<float>(i * 53 % 39);
+    grain.begin({x, y}).lines_to({{x + 0.7f, y}, {x + 0.7f, y + 0.7f}, {x, y + 0.7f}}).end(true);
+  }
+  c.fill_geometry(Geometry::from_path(std::move(grain)), Rgba{1, 1, 1, 0.3f});
+  c.pop_layer();
+}
+
+// A drawing that only moves once painted (the Mood view's cover) is drawn
+// once into its surface's pixels by the window's device: shown one to one
+// at a whole-pixel place, as at rest, those pixels are the drawing's own.
+TEST_F(RasterOnDevice, ADrawingPaintedOnceIntoPixelsLooksAsTheDrawingDrawnThere) {
+  WNDCLASSW wc{};
+  wc.lpfnWndProc = DefWindowProcW;
+  wc.hInstance = GetModuleHandleW(nullptr);
+  wc.lpszClassName = L"Velka.PaintedOnce";
+  RegisterClassW(&wc);
+  HWND window = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName, L"", WS_POPUP,
+                                0, 0, 10, 10, nullptr, nullptr, wc.hInstance, nullptr);
+  ASSERT_NE(window, nullptr);
+  ASSERT_TRUE(comp_attach_window(scene, window, gfx).has_value());
+  Compositor& c = *scene.compositor;
+  auto shown = [&](bool once, size_t& ops) {
+    auto surface = c.create_drawing_surface(90, 60);  // 60 x 40 units at 1.5
+    const LayerPaintCallback paint{nullptr, paint_cover_like};
+    EXPECT_TRUE(once ? comp_draw_into_surface_once(scene, *surface, paint)
+                     : comp_draw_into_surface(scene.scale, *scene.text, *surface, paint));
+    ops = surface->picture() ? surface->picture()->size() : 0;
+    auto sprite = c.create_sprite_visual();
+    sprite->brush = c.create_surface_brush(surface);
+    sprite->set_size({90, 60});
+    sprite->set_offset({13, 21, 0});
+    auto root = c.create_container_visual();
+    EXPECT_TRUE(root->children().insert_at_top(sprite));
+    return through_device(build_display_list(*root, static_cast<float>(side), static_cast<float>(side)));
+  };
+  size_t drawing_ops = 0, pixel_ops = 0;
+  const std::vector<uint32_t> drawn = shown(false, drawing_ops);
+  const std::vector<uint32_t> painted = shown(true, pixel_ops);
+  EXPECT_GT(drawing_ops, 3u);
+  EXPECT_EQ(pixel_ops, 1u) << "the surface holds one image";
+  size_t covered = 0, off = 0;
+  int most = 0;
+  for (size_t i = 0; i < drawn.size(); ++i) {
+    if (drawn[i] >> 24) ++covered;
+    for (int shift = 0; shift < 32; shift += 8) {
+      const int d = std::abs(static_cast<int>((drawn[i] >> shift) & 255) - static_cast<int>((painted[i] >> shift) & 255));
+      most = std::max(most, d);
+      if (d > 1) ++off;
+    }
+  }
+  EXPECT_GT(covered, 4000u) << "the drawing is shown";
+  EXPECT_EQ(off, 0u) << "channels more than a level apart; the most: " << most;
+  DestroyWindow(window);
+}
+
 TEST_F(RasterOnDevice, AFramesManyRastersAreDrawnInBoundedPassesAsEachAlone) {
   // Mostly one to a row (two do not fit beside each other), some 3,400 rows,
   // with one raster taller than a pass by itself and small ones after it.

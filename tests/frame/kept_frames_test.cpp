@@ -7,12 +7,14 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <unordered_set>
 
 #include "app/island_input.h"
 #include "app/island_modes.h"
 #include "app/placement.h"
 #include "frame/island_frame.h"
 #include "app/refresh.h"
+#include "comp/picture.h"
 #include "comp/raster_frames.h"
 #include "comp/scene_frame.h"
 #include "gfx/fixed_text.h"
@@ -32,6 +34,8 @@ class KeptTarget final : public WindowTarget {
  public:
   CompResult present(IslandScene& scene) override {
     const RectF damage = frames.prepare(scene, kWidth, kHeight);
+    if (scene.mood.cover.surface)
+      if (const auto& p = scene.mood.cover.surface->picture()) covers.insert(p.get());
     rasters.repainted(frames.prepared(), frames.repaints());
     const RasterFrames::Plan plan = rasters.plan(*scene.compositor, frames.prepared(), damage);
     last_area = plan.area;
@@ -51,6 +55,10 @@ class KeptTarget final : public WindowTarget {
                                          largest = std::max(largest, uint64_t{j.width} * j.height);
                                        }
                                        frame_new_pixels += n;
+                                       for (const RasterJob& j : jobs)
+                                         if (j.item.picture && covers.contains(j.item.picture.get()) &&
+                                             j.item.picture->size() > 1)
+                                           ++cover_drawings;
                                        for (const RasterJob& j : jobs) {
                                          PixelBlock b;
                                          b.width = j.width;
@@ -74,11 +82,28 @@ class KeptTarget final : public WindowTarget {
       canvas_parts = put_together ? left : parts;
       for (const RectF& p : canvas_parts) canvas_px += static_cast<double>(p.w) * p.h;
       canvas_frames_px.push_back(canvas_px);
+      for (const DisplayItem& item : frames.prepared().items)
+        if (item.kind == DisplayItem::Kind::Picture && item.picture && covers.contains(item.picture.get()) &&
+            item.picture->size() > 1)
+          for (const RectF& p : canvas_parts)
+            if (intersect_rect(p, item.bounds).w > 0 && intersect_rect(p, item.bounds).h > 0) ++cover_drawings;
       frames.draw_parts(canvas, canvas_parts);
     }
     return {};
   }
   bool settling() const override { return rasters.settling(); }
+  // As the window does with its device, when `paints` is on: one colour
+  // stands in for the drawing.
+  bool paint_pixels(const std::shared_ptr<const Picture>& picture, float, uint32_t width, uint32_t height,
+                    PixelBlock& out) override {
+    if (!paints) return false;
+    ++pixel_paints;
+    if (picture->size() > 1) ++cover_drawings;
+    out.width = width;
+    out.height = height;
+    out.pixels.assign(size_t{width} * height, 0xff336699u);
+    return true;
+  }
 
   SceneFrames frames;
   RasterFrames rasters;
@@ -95,6 +120,10 @@ class KeptTarget final : public WindowTarget {
   std::vector<double> canvas_frames_px;  // each frame drawn on the canvas: the pixels it drew
   RectF last_area;
   bool last_at_rest = false, last_from_rasters = false;
+  bool paints = false;     // paint_pixels draws, as the window's device does
+  int pixel_paints = 0;    // drawings painted into pixels for a surface
+  std::unordered_set<const Picture*> covers;  // what the Mood view's cover surface held
+  int cover_drawings = 0;  // the cover's drawing drawn: on the canvas (each part), into a raster or into pixels
 };
 
 struct KeptIsland : test::Island {
@@ -269,6 +298,32 @@ TEST(KeptFrames, TheMoodViewKeepsOnlyWhatItsDriftingCoverCovers) {
   EXPECT_GT(n.drawn, 20) << "the cover drifts on";
   EXPECT_EQ(s.target->through_canvas, 0) << "every frame of the drift is put together from kept rasters";
   EXPECT_EQ(s.target->busiest, 0u) << "and makes none anew";
+}
+
+// The drifting cover is the costliest drawing of the view (gradients,
+// glows, thousands of grain specks): under Wine each time the device draws
+// it costs a second on a loaded machine. It is drawn once, into its
+// surface's pixels, and neither the frames of the panel's entrance that go
+// through the canvas nor the rasters its drift is put together from draw it
+// again; the drift still moves and comes from kept rasters.
+TEST(KeptFrames, TheMoodViewsCoverIsDrawnOnceForItsEntranceAndItsDrift) {
+  for (Dock dock : {Dock::edge(Dock::Kind::Top, 0.5f), Dock::edge(Dock::Kind::Left, 0.37f)}) {
+    SCOPED_TRACE(dock.kind == Dock::Kind::Top ? "top" : "left");
+    KeptIsland s(dock);
+    s.target->paints = true;
+    test::TempDir history;
+    show_playlist(s, history.path() / "mood_history.json");
+    s.live(4);  // the card's entrance
+    ASSERT_TRUE(s.app.scene->mood.cover.surface) << "the cover is shown";
+    EXPECT_EQ(s.target->pixel_paints, 1) << "the cover is painted into pixels once";
+    EXPECT_EQ(s.target->cover_drawings, 1) << "and its drawing is drawn nowhere else";
+    s.count_from_now();
+    const test::FrameCount n = s.live(12);
+    EXPECT_GT(n.drawn, 10) << "the cover drifts on";
+    EXPECT_EQ(s.target->through_canvas, 0) << "its frames are put together from kept rasters";
+    EXPECT_EQ(s.target->pixel_paints, 1);
+    EXPECT_EQ(s.target->cover_drawings, 1);
+  }
 }
 
 // A heart or a thumb clicked in the playlist repaints the panel's layer,
