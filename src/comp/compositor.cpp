@@ -27,8 +27,8 @@ void write_at(Value& whole, int component, const Value& v) {
 class AnimationScope final : public ExprScope {
  public:
   AnimationScope(const CompositionAnimation& a, const CompositionObject& target, const RunningAnimation& run,
-                 const Value& current)
-      : a_(a), target_(target), run_(run), current_(current) {}
+                 const Value& current, RunningAnimation::Reads* reads = nullptr)
+      : a_(a), target_(target), run_(run), current_(current), reads_(reads) {}
 
   Checked<Value, CompError> resolve(std::span<const std::string> path) const override {
     const std::string& head = path[0];
@@ -37,17 +37,32 @@ class AnimationScope final : public ExprScope {
       const std::string& m = path[1];
       if (m == "StartingValue") return apply_components(run_.starting, path.subspan(2));
       if (m == "FinalValue") return apply_components(run_.final_value, path.subspan(2));
-      if (m == "CurrentValue") return apply_components(current_, path.subspan(2));
-      if (m == "Target") return object_property(target_, "this.Target", path.subspan(2));
+      if (m == "CurrentValue") {
+        read(target_);
+        return apply_components(current_, path.subspan(2));
+      }
+      if (m == "Target") {
+        read(target_);
+        return object_property(target_, "this.Target", path.subspan(2));
+      }
       return comp_fail("unknown \"this." + m + "\"");
     }
     if (auto p = a_.params_.find(head); p != a_.params_.end()) return apply_components(p->second, path.subspan(1));
-    if (auto r = a_.refs_.find(head); r != a_.refs_.end() && r->second)
+    if (auto r = a_.refs_.find(head); r != a_.refs_.end() && r->second) {
+      read(*r->second);
       return object_property(*r->second, head, path.subspan(1));
+    }
     return comp_fail("unknown name \"" + head + "\"");
   }
 
  private:
+  void read(const CompositionObject& o) const {
+    if (!reads_) return;
+    for (const auto& [seen, changes] : reads_->objects)
+      if (seen == &o) return;
+    reads_->objects.emplace_back(&o, o.value_changes());
+  }
+
   static Checked<Value, CompError> object_property(const CompositionObject& o, const std::string& what,
                                                          std::span<const std::string> rest) {
     if (rest.empty()) return comp_fail("\"" + what + "\" needs a property");
@@ -62,6 +77,7 @@ class AnimationScope final : public ExprScope {
   const CompositionObject& target_;
   const RunningAnimation& run_;
   const Value& current_;
+  RunningAnimation::Reads* reads_;
 };
 
 // ---- CompositionObject ----
@@ -118,6 +134,7 @@ CompResult CompositionObject::set(std::string_view name, const Value& value) {
   }
   p.running.reset();
   write_at(p.value, at->component, v);
+  ++value_changes_;
   compositor_->changed();
   return {};
 }
@@ -140,7 +157,7 @@ CompResult CompositionObject::start(const Lookup& at, std::shared_ptr<const Comp
   if (animation->width() != 0 && animation->width() != want)
     return comp_fail(std::string("a ") + value_type_name(animation->width()) + " animation cannot drive \"" +
                      std::string(name) + "\" (a " + value_type_name(want) + ")");
-  RunningAnimation run{std::move(animation), current, final_value, compositor_->now(), at.component, at.degrees};
+  RunningAnimation run{std::move(animation), current, final_value, compositor_->now(), at.component, at.degrees, {}};
   if (at.degrees) run.final_value.v[0] *= kDegreesPerRadian;
   // An expression that cannot be evaluated now is refused at once rather
   // than failing silently on every frame.
@@ -160,6 +177,7 @@ CompResult CompositionObject::start(const Lookup& at, std::shared_ptr<const Comp
   Value first_value = first.value;
   if (at.degrees) first_value.v[0] /= kDegreesPerRadian;
   write_at(p.value, at.component, first_value);  // the first frame's value, at once
+  ++value_changes_;
   compositor_->changed();
   if (!first.running) {  // nothing to wait for: a zero duration
     p.running.reset();
@@ -205,7 +223,11 @@ bool CompositionObject::evaluate(double t) {
       if (degrees) current.v[0] *= kDegreesPerRadian;
       auto s = p.running->animation->sample(*this, *p.running, current, std::max(0.0, t - p.running->start));
       if (degrees) s.value.v[0] /= kDegreesPerRadian;
-      if (s.value.width == current.width && s.value.finite()) write_at(p.value, p.running->component, s.value);
+      if (s.value.width == current.width && s.value.finite() &&
+          !(s.value == read_at(p.value, p.running->component))) {
+        write_at(p.value, p.running->component, s.value);
+        ++value_changes_;
+      }
       if (s.running) {
         running = true;
       } else {
@@ -245,6 +267,7 @@ std::optional<double> CompositionObject::next_change(double t) const {
 
 void CompositionPropertySet::insert(std::string name, Value v) {
   compositor().changed();
+  ++value_changes_;
   for (Property& p : props_) {
     if (p.name == name) {
       p.value = v;
@@ -362,9 +385,20 @@ std::optional<double> KeyFrameAnimation::next_change(double elapsed) const {
 
 CompositionAnimation::Sample ExpressionAnimation::sample(const CompositionObject& target, const RunningAnimation& run,
                                                          const Value& current, double) const {
-  AnimationScope scope(*this, target, run, current);
+  RunningAnimation::Reads& last = run.last;
+  if (last.known && last.params == params_changes_ &&
+      std::all_of(last.objects.begin(), last.objects.end(),
+                  [](const auto& r) { return r.first->value_changes() == r.second; }))
+    return {last.value, true};
+  last.known = false;
+  last.objects.clear();
+  ++target.compositor().expressions_evaluated_;
+  AnimationScope scope(*this, target, run, current, &last);
   auto v = expression_.evaluate(scope);
   if (!v || v->width != current.width) return {current, true};
+  last.value = *v;
+  last.params = params_changes_;
+  last.known = true;
   return {*v, true};
 }
 

@@ -30,6 +30,7 @@ namespace velka {
 
 class Compositor;
 class CompositionAnimation;
+class CompositionObject;
 struct FrameDue;
 class ContainerVisual;
 class Picture;
@@ -46,6 +47,16 @@ struct RunningAnimation {
   double start = 0;   // compositor seconds
   int component = -1;  // the animated component ("Offset.X" is 0), -1 the whole value
   bool degrees = false;  // started as "RotationAngleInDegrees": values in degrees, stored in radians
+  // An expression's last value, and the objects it read with their change
+  // counts then: while none of them changed, nor its parameters, the value
+  // stands (a bubble that follows a dial at rest).
+  struct Reads {
+    std::vector<std::pair<const CompositionObject*, uint64_t>> objects;
+    Value value;
+    uint64_t params = 0;
+    bool known = false;
+  };
+  mutable Reads last;
 };
 
 class ImplicitAnimationCollection;
@@ -73,6 +84,9 @@ class CompositionObject : public std::enable_shared_from_this<CompositionObject>
   void stop_all_animations();
   bool is_animating(std::string_view name) const;
   bool any_animation() const;
+  // Counts the changes of the object's values (assignments, and animated
+  // values that moved): what an expression reads is unchanged while it holds.
+  uint64_t value_changes() const { return value_changes_; }
 
   void set_implicit_animations(std::shared_ptr<const ImplicitAnimationCollection> c) { implicit_ = std::move(c); }
 
@@ -109,6 +123,7 @@ class CompositionObject : public std::enable_shared_from_this<CompositionObject>
 
   Compositor* compositor_;
   std::vector<Property> props_;
+  uint64_t value_changes_ = 0;
   std::shared_ptr<const ImplicitAnimationCollection> implicit_;
   friend class Compositor;
   friend struct FrameDue;
@@ -133,11 +148,12 @@ class CompositionPropertySet final : public CompositionObject {
 class CompositionAnimation {
  public:
   virtual ~CompositionAnimation() = default;
-  void set_scalar_parameter(std::string name, float v) { params_[std::move(name)] = Value(v); }
-  void set_vector2_parameter(std::string name, Vec2 v) { params_[std::move(name)] = Value(v); }
-  void set_vector3_parameter(std::string name, Vec3 v) { params_[std::move(name)] = Value(v); }
+  void set_scalar_parameter(std::string name, float v) { set_parameter(std::move(name), Value(v)); }
+  void set_vector2_parameter(std::string name, Vec2 v) { set_parameter(std::move(name), Value(v)); }
+  void set_vector3_parameter(std::string name, Vec3 v) { set_parameter(std::move(name), Value(v)); }
   void set_reference_parameter(std::string name, std::shared_ptr<CompositionObject> object) {
     refs_[std::move(name)] = std::move(object);
+    ++params_changes_;
   }
   // The property an implicit animation drives ("Scale").
   void set_target(std::string name) { target_ = std::move(name); }
@@ -169,7 +185,14 @@ class CompositionAnimation {
   std::map<std::string, std::shared_ptr<CompositionObject>, std::less<>> refs_;
   std::string target_;
   double frame_interval_ = 0;
+  uint64_t params_changes_ = 0;  // parameters set, for what expressions keep of their last value
   friend struct FrameDue;
+
+ private:
+  void set_parameter(std::string name, Value v) {
+    params_[std::move(name)] = v;
+    ++params_changes_;
+  }
 };
 
 class KeyFrameAnimation final : public CompositionAnimation {
@@ -574,6 +597,8 @@ class Compositor {
   // objects the ticks evaluated: what a frame's bookkeeping costs.
   uint64_t walks() const { return walks_; }
   uint64_t evaluations() const { return evaluations_; }
+  // Expressions of running animations evaluated (not served by their last value).
+  uint64_t expressions_evaluated() const { return expressions_evaluated_; }
   // The tree, a visibility or an opacity changed: the next look walks it
   // again. Setters, insertions and animations starting or ending say so
   // themselves; a ticked value does not. Whoever hands an object in the
@@ -628,6 +653,8 @@ class Compositor {
   mutable uint64_t walk_generation_ = ~uint64_t{0};
   mutable uint64_t walks_ = 0;
   uint64_t evaluations_ = 0;
+  uint64_t expressions_evaluated_ = 0;
+  friend class ExpressionAnimation;
   uint64_t generation_ = 0;  // counts changes of anything a walk reads
   uint64_t starts_ = 0;      // animations started
   // The frame clock's last answer, and the change and start counts it saw.

@@ -281,12 +281,11 @@ bool Compositor::animating() const { return next_frame_time().has_value(); }
 
 std::optional<double> Compositor::next_frame_time() const {
   if (!has_root_) return due_at(now(), nullptr);
-  auto root = root_.lock();
-  if (!root || !any_live()) return std::nullopt;
-  FrameDue fresh;
-  fresh.build(*root);
-  ++walks_;
-  return due_at(now(), &fresh);
+  if (!root_.lock() || !any_live()) return std::nullopt;
+  // The last walk serves while nothing it reads has changed: the window
+  // asks after every frame whether the frames go on.
+  if (walk_generation_ != generation_) walk();
+  return due_at(now(), walk_.get());
 }
 
 std::optional<double> Compositor::frame_due() {
@@ -321,15 +320,19 @@ std::optional<double> Compositor::due_at(double t, const FrameDue* reach) const 
   for (const auto& w : active_) {
     auto o = w.lock();
     if (!o) continue;
-    FrameDue::Seen s;
+    const FrameDue::Reached* reached = nullptr;
     if (reach) {
       auto it = reach->seen.find(o.get());
       if (it == reach->seen.end()) continue;
-      s = reach->placed(it->second);
+      reached = &it->second;
     }
+    // Where it is placed is read only for what moves by itself: most
+    // running animations are expressions, which ask for no frame.
+    std::optional<FrameDue::Seen> s;
     for (const auto& p : o->props_) {
-      if (!p.running) continue;
-      auto n = FrameDue::due(*o, s, p, t);
+      if (!p.running || !p.running->animation->next_change(std::max(0.0, t - p.running->start))) continue;
+      if (!s) s = reached ? reach->placed(*reached) : FrameDue::Seen{};
+      auto n = FrameDue::due(*o, *s, p, t);
       if (n && (!best || *n < *best)) best = std::max(*n, t);
     }
   }

@@ -674,7 +674,8 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
   std::vector<uint64_t>& last_now = last_next_;
   seen_now.clear();
   last_now.clear();
-  std::unordered_set<uint64_t> places_now;
+  std::vector<uint64_t>& places_now = places_next_;
+  places_now.clear();
   std::unordered_map<uint64_t, RectF> sampled_now;
   std::vector<RasterJob> jobs;
   std::vector<uint64_t> job_keys, job_contents;
@@ -729,7 +730,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     const float fade = mask ? 1.0f : std::clamp(item.fade, 0.0f, 1.0f);
     const uint64_t hash = drawn.hash;
     seen_now.push_back(content);
-    if (!mask) places_now.insert(item.place);
+    if (!mask) places_now.push_back(item.place);
     last_now.push_back(hash);
     const std::optional<Card> card = card_of(drawn);
     if (card) seen_now.push_back(card->family);
@@ -869,7 +870,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       const bool zooms = std::fabs(m.m11 - 1) > 1e-3f || std::fabs(m.m22 - 1) > 1e-3f || std::fabs(m.m12) > 1e-3f ||
                          std::fabs(m.m21) > 1e-3f;
       const Placement own = own_axes(item.content, item.transform, item.local_bounds, item.spread);
-      if (!zooms || places_.contains(item.place) || !make_of(own, unfaded(item), item.content, {}, {-1, -1}, 0)) {
+      if (!zooms || had(places_, item.place) || !make_of(own, unfaded(item), item.content, {}, {-1, -1}, 0)) {
         drawable = false;
         break;
       }
@@ -933,13 +934,13 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
   // canvas draws such a frame, and frames after the growth keep only the
   // part they draw.
   if (grows && large_rest) drawable = false;
-  for (auto* hashes : {&seen_now, &last_now}) {
+  for (auto* hashes : {&seen_now, &last_now, &places_now}) {
     std::sort(hashes->begin(), hashes->end());
     hashes->erase(std::unique(hashes->begin(), hashes->end()), hashes->end());
   }
   seen_.swap(seen_now);
   last_.swap(last_now);
-  places_ = std::move(places_now);
+  places_.swap(places_now);
 
   // The new rasters are made even for a frame the canvas draws when only
   // the number of them held it back, so that the next frame finds them.

@@ -21,7 +21,6 @@
 #include <functional>
 #include <span>
 #include <unordered_map>
-#include <unordered_set>
 #include <vector>
 
 #include "comp/display_list.h"
@@ -183,8 +182,8 @@ class RasterFrames {
   std::unordered_map<uint64_t, std::vector<uint64_t>> parts_;       // kept parts of each exact raster
   std::vector<uint64_t> seen_;  // contents of the last frame's items, sorted
   std::vector<uint64_t> last_;  // hashes of the last frame's items, sorted
-  std::vector<uint64_t> seen_next_, last_next_;  // the frame's own, filled as it goes
-  std::unordered_set<uint64_t> places_;  // where the last frame's items were (DisplayItem::place)
+  std::vector<uint64_t> seen_next_, last_next_, places_next_;  // the frame's own, filled as it goes
+  std::vector<uint64_t> places_;  // where the last frame's items were (DisplayItem::place), sorted
   std::unordered_map<uint64_t, RectF> sampled_;  // items drawn by sampling, by hash: their bounds
   struct Waiting {
     RectF bounds;

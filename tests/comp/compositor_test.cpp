@@ -3,6 +3,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <functional>
 
 namespace velka {
 namespace {
@@ -161,6 +162,63 @@ TEST_F(Animations, ExpressionsFollowKeyFramesInTheSameFrame) {
   EXPECT_EQ(v->size(), (Vec2{20, 40}));
   // The binding alone asks for no frames once its input rests.
   EXPECT_FALSE(comp.animating());
+}
+
+// An expression is evaluated again only when something it reads changed
+// (a dial's bubbles follow the dial at rest while its comets turn), and
+// follows every change of what it reads: a referenced object, its own
+// target, a parameter.
+TEST_F(Animations, AnExpressionIsEvaluatedAgainOnlyWhenWhatItReadsChanged) {
+  auto w = comp.create_property_set();
+  w->insert_scalar("R", 10);
+  auto clock = comp.create_property_set();
+  clock->insert_scalar("T", 0);
+  auto turn = comp.create_key_frame_animation(1);
+  ASSERT_TRUE(turn->insert_key_frame(1, 1.0f).has_value());
+  turn->set_duration_ticks(1000 * kTicksPerMs);
+  turn->set_forever(true);
+  ASSERT_TRUE(clock->start_animation("T", turn).has_value());
+  auto comet = comp.create_sprite_visual();
+  auto spin = comp.create_expression_animation("clock.T * 2");
+  ASSERT_TRUE(spin.has_value());
+  (*spin)->set_reference_parameter("clock", clock);
+  ASSERT_TRUE(comet->start_animation("RotationAngle", *spin).has_value());
+  std::vector<std::shared_ptr<SpriteVisual>> bubbles;
+  std::vector<std::shared_ptr<ExpressionAnimation>> follows;
+  for (int i = 0; i < 6; ++i) {
+    auto b = comp.create_sprite_visual();
+    ASSERT_TRUE(b->set("Size", Vec2{4, 4}).has_value());
+    auto e = comp.create_expression_animation("Vector3(w.R * k, this.Target.Size.X, 0)");
+    ASSERT_TRUE(e.has_value());
+    (*e)->set_reference_parameter("w", w);
+    (*e)->set_scalar_parameter("k", static_cast<float>(i));
+    ASSERT_TRUE(b->start_animation("Offset", *e).has_value());
+    bubbles.push_back(b);
+    follows.push_back(*e);
+  }
+  at(100.01);
+  const uint64_t first = comp.expressions_evaluated();
+  for (int n = 2; n <= 31; ++n) at(100 + n / 100.0);
+  EXPECT_EQ(comp.expressions_evaluated() - first, 30u) << "the comet's turn each frame, the bubbles never";
+  EXPECT_NEAR(comet->rotation_angle(), 0.62f, 1e-4);
+
+  struct Case {
+    const char* what;
+    std::function<void()> change;
+    std::function<bool()> followed;
+  } cases[] = {
+      {"what it references", [&] { w->insert_scalar("R", 12); },
+       [&] { return bubbles[5]->offset().x == 60 && bubbles[1]->offset().x == 12; }},
+      {"its own target", [&] { (void)bubbles[2]->set("Size", Vec2{9, 9}); },
+       [&] { return bubbles[2]->offset().y == 9 && bubbles[2]->offset().x == 24; }},
+      {"a parameter", [&] { follows[3]->set_scalar_parameter("k", 10); },
+       [&] { return bubbles[3]->offset().x == 120; }},
+  };
+  for (const Case& c : cases) {
+    c.change();
+    at(now + 0.01);
+    EXPECT_TRUE(c.followed()) << c.what;
+  }
 }
 
 TEST(VisualCollection, InsertsWhereAskedAndRefusesSecondParents) {

@@ -208,6 +208,7 @@ TEST_F(HiddenTick, TheFrameClockWalksTheTreeOnlyWhenWhatAFrameReachesChanged) {
     frames.draw(canvas, frames.prepare(scene, 640, 520));
     ++drawn;
     delay = comp_after_frame_delay_ms(scene, moving);
+    (void)scene.compositor->animating();  // as the window asks after each frame
   }
   ASSERT_EQ(drawn, 120) << "the fade keeps the clock going";
   EXPECT_FLOAT_EQ(x(), 16) << "the expression follows the change";

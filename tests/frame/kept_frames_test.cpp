@@ -162,7 +162,13 @@ TEST(KeptFrames, TheDialLeftOpenIsPutTogetherFromKeptRasters) {
   ASSERT_TRUE(s.app.scene->dial && s.app.scene->dial->shown);
   s.live(1.6);  // its springs and fade are over; the comets and the ornament turn on
   s.count_from_now();
+  const uint64_t evaluated = s.app.scene->compositor->expressions_evaluated();
   const test::FrameCount second = s.live(1.5);
+  const double per_frame =
+      static_cast<double>(s.app.scene->compositor->expressions_evaluated() - evaluated) / second.drawn;
+  // The comets' arcs and the ornament follow the clock; the bubbles, the
+  // chords and the bed follow the dial at rest and are not evaluated again.
+  EXPECT_LE(per_frame, 16) << "only what follows the clock is evaluated each frame";
   EXPECT_GE(second.drawn, 30 * 1.5) << "the comets turn smoothly";
   EXPECT_LE(second.drawn, 40 * 1.5) << "a frame as the comets move a few pixels, not every half pixel";
   // The comets' heads and tails change, each apart from the other, and the
