@@ -88,23 +88,27 @@ struct Target {
   }
 };
 
+using Runs = RasterFrames::Runs;
+
 // Calls `put(x, y, sample)` for each pixel of `r` with the raster's colour
 // there: straight from its pixels when it lies on whole pixels at `shift`
 // (`exact`), otherwise sampled between its four nearest.
-// `spans` holds, for each row, its first drawn column and one past its
-// last: a thin line's raster is mostly empty.
+// `spans` holds each row's runs of drawn pixels: a thin line's raster is
+// mostly empty.
 template <class Put>
-void sample_over(const PixelBlock& b, const std::vector<uint32_t>& spans, const Matrix& to_raster, bool exact,
-                 int32_t shift_x, int32_t shift_y, const Matrix& item_transform, const IRect& r, Put&& put) {
+void sample_over(const PixelBlock& b, const Runs& spans, const Matrix& to_raster, bool exact, int32_t shift_x,
+                 int32_t shift_y, const Matrix& item_transform, const IRect& r, Put&& put) {
   const auto w = static_cast<int32_t>(b.width), h = static_cast<int32_t>(b.height);
   if (exact) {
     for (int32_t y = std::max(r.y0, shift_y); y < std::min(r.y1, shift_y + h); ++y) {
       const auto ry = static_cast<size_t>(y - shift_y);
       const uint32_t* row = b.pixels.data() + ry * b.width;
-      const int32_t x0 = std::max(r.x0, shift_x + static_cast<int32_t>(spans[2 * ry]));
-      const int32_t x1 = std::min(r.x1, shift_x + static_cast<int32_t>(spans[2 * ry + 1]));
-      for (int32_t x = x0; x < x1; ++x)
-        if (const uint32_t s = row[x - shift_x]) put(x, y, s);
+      for (uint32_t n = spans.at[ry]; n < spans.at[ry + 1]; n += 2) {
+        const int32_t x0 = std::max(r.x0, shift_x + static_cast<int32_t>(spans.runs[n]));
+        const int32_t x1 = std::min(r.x1, shift_x + static_cast<int32_t>(spans.runs[n + 1]));
+        for (int32_t x = x0; x < x1; ++x)
+          if (const uint32_t s = row[x - shift_x]) put(x, y, s);
+      }
     }
     return;
   }
@@ -378,17 +382,35 @@ RasterFrames::Placement RasterFrames::own_axes(uint64_t content, const Matrix& m
 
 namespace {
 
-// Each row's first drawn column and one past its last.
-std::vector<uint32_t> spans_of(const PixelBlock& block) {
-  std::vector<uint32_t> spans(size_t{2} * block.height, 0);
+// Each row's runs of drawn pixels. A gap of fewer empty pixels than this
+// stays inside its run: skipping it would cost more than reading it.
+constexpr uint32_t kRunGap = 8;
+
+Runs spans_of(const PixelBlock& block) {
+  Runs spans;
+  spans.at.reserve(size_t{block.height} + 1);
   for (size_t y = 0; y < block.height; ++y) {
+    spans.at.push_back(static_cast<uint32_t>(spans.runs.size()));
     const uint32_t* row = block.pixels.data() + y * block.width;
-    uint32_t first = 0, end = block.width;
-    while (first < end && !row[first]) ++first;
-    while (end > first && !row[end - 1]) --end;
-    spans[2 * y] = first;
-    spans[2 * y + 1] = end;
+    for (uint32_t x = 0; x < block.width;) {
+      while (x < block.width && !row[x]) ++x;
+      if (x == block.width) break;
+      const uint32_t first = x;
+      uint32_t end = x;  // one past the last drawn pixel so far
+      for (uint32_t gap = 0; x < block.width && gap < kRunGap; ++x) {
+        if (row[x]) {
+          end = x + 1;
+          gap = 0;
+        } else {
+          ++gap;
+        }
+      }
+      spans.runs.push_back(first);
+      spans.runs.push_back(end);
+      x = end;
+    }
   }
+  spans.at.push_back(static_cast<uint32_t>(spans.runs.size()));
   return spans;
 }
 
@@ -443,7 +465,7 @@ void RasterFrames::keep(uint64_t key, PixelBlock block, const Matrix& to_raster,
                         const Part& part, Point corners, float margin) {
   if (auto old = kept_.find(key); old != kept_.end()) drop(old);
   kept_pixels_ += block.pixels.size();
-  std::vector<uint32_t> spans = spans_of(block);
+  Runs spans = spans_of(block);
   kept_[key] = Kept{std::move(block), std::move(spans), to_raster, content, frame_, part, corners, margin};
   if (content) by_content_[content].push_back(key);
   if (part.whole) parts_[part.whole].push_back(key);

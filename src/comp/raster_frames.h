@@ -126,6 +126,13 @@ class RasterFrames {
   // was last sampled with for at most this many frames.
   static constexpr uint64_t kWaitFrames = 60;
 
+  // Each row's runs of drawn pixels in a kept raster (a ring's two edges,
+  // not the hollow between them): row y's are the pairs (first column, one
+  // past the last) runs[at[y]] .. runs[at[y + 1]].
+  struct Runs {
+    std::vector<uint32_t> at, runs;
+  };
+
   // How one item lies over a raster of its own. Public for the tests.
   struct Placement {
     uint64_t key = 0;
@@ -153,7 +160,7 @@ class RasterFrames {
  private:
   struct Kept {
     PixelBlock block;
-    std::vector<uint32_t> spans;  // each row's first drawn column and one past its last
+    Runs spans;
     Matrix to_raster;
     uint64_t content = 0;  // what it shows at full opacity; 0 when a fade is folded in
     uint64_t used = 0;     // the frame that last used it
