@@ -10,7 +10,8 @@
 // milliseconds a frame, and the window's size as presented. Not a test;
 // run it with wine from the Windows tree on a display (pass a number to
 // repeat the Home open and close that many times, then "cold" to leave out
-// the device warm-up the program does soon after start).
+// the device warm-up the program does soon after start; with
+// VELKA_BENCH_EACH_FRAME set it also prints each frame's milliseconds).
 
 #include <windows.h>
 
@@ -21,6 +22,7 @@
 #include <cstdio>
 #include <cstdlib>
 #include <string_view>
+#include <vector>
 
 #include "shell/build_app_win.h"
 #include "app/island_modes.h"
@@ -62,6 +64,7 @@ void run_transition(const char* name, App& app, HWND island) {
   // A blinking caret animates for ever: after 1.5 s, ten frames in a row
   // that show nothing new end the transition too.
   int unchanged = 0;
+  std::vector<double> each;
   while (app.scene->compositor->animating() && frames < 400 &&
          !(unchanged >= 10 && ms(Clock::now() - start) > 1500)) {
     auto t0 = Clock::now();
@@ -71,6 +74,7 @@ void run_transition(const char* name, App& app, HWND island) {
     const double took = ms(Clock::now() - t0);
     total += took;
     worst = std::max(worst, took);
+    each.push_back(took);
     ++frames;
   }
   (void)comp_present(*app.scene);  // the final values
@@ -81,6 +85,11 @@ void run_transition(const char* name, App& app, HWND island) {
               name, frames, span, frames ? total / frames : 0.0, frames && span > 0 ? frames * 1000.0 / span : 0.0,
               worst, static_cast<unsigned long long>(after.shown - before.shown),
               static_cast<unsigned long long>(after.from_rasters - before.from_rasters), cpu / (frames + 1));
+  if (std::getenv("VELKA_BENCH_EACH_FRAME")) {
+    std::printf("  each frame (ms):");
+    for (double t : each) std::printf(" %.1f", t);
+    std::printf("\n");
+  }
   print_window("after it", island);
   std::fflush(stdout);
 }
