@@ -562,17 +562,9 @@ void RasterFrames::repainted(const DisplayList& list, std::span<const Repaint> r
 }
 
 void RasterFrames::patch(const Rasterizer& rasterize) {
-  std::vector<RasterJob> none;
-  std::vector<PixelBlock> blocks;
-  (void)paint(rasterize, patches_, none, blocks);
-  patches_.clear();
-}
-
-bool RasterFrames::paint(const Rasterizer& rasterize, const std::vector<Patch>& patches, std::vector<RasterJob>& jobs,
-                         std::vector<PixelBlock>& blocks) {
-  const size_t first = jobs.size();
+  std::vector<RasterJob> jobs;
   std::vector<const Patch*> of;
-  for (const Patch& p : patches) {
+  for (const Patch& p : patches_) {
     auto k = kept_.find(p.key);
     if (k == kept_.end()) continue;
     // The raster's own transform, moved so the patch's corner is (0, 0).
@@ -585,13 +577,13 @@ bool RasterFrames::paint(const Rasterizer& rasterize, const std::vector<Patch>& 
     jobs.push_back({std::move(job), w, h});
     of.push_back(&p);
   }
-  blocks.clear();
+  std::vector<PixelBlock> blocks;
   const bool made = jobs.empty() || (rasterize(jobs, blocks) && blocks.size() == jobs.size());
-  for (size_t j = first; j < jobs.size(); ++j) {
-    auto k = kept_.find(of[j - first]->key);
+  for (size_t j = 0; j < jobs.size(); ++j) {
+    auto k = kept_.find(of[j]->key);
     if (k == kept_.end()) continue;
     PixelBlock& into = k->second.block;
-    const Part& at = of[j - first]->at;
+    const Part& at = of[j]->at;
     if (!made || blocks[j].width != jobs[j].width || blocks[j].height != jobs[j].height ||
         blocks[j].pixels.size() != size_t{jobs[j].width} * jobs[j].height || at.x1 > static_cast<int32_t>(into.width) ||
         at.y1 > static_cast<int32_t>(into.height) || at.x0 < 0 || at.y0 < 0) {
@@ -603,24 +595,7 @@ bool RasterFrames::paint(const Rasterizer& rasterize, const std::vector<Patch>& 
                   blocks[j].pixels.data() + size_t{y} * jobs[j].width, size_t{jobs[j].width} * 4);
     k->second.spans = spans_of(into);
   }
-  jobs.resize(first);
-  if (blocks.size() > first) blocks.resize(first);
-  return made;
-}
-
-std::vector<RasterFrames::Patch> RasterFrames::next_bands() {
-  // The first band always goes, however wide: a frame draws at least one.
-  uint64_t share = 0;
-  size_t n = 0;
-  for (; n < filling_.size(); ++n) {
-    const Part& at = filling_[n].at;
-    const uint64_t px = uint64_t{static_cast<uint32_t>(at.x1 - at.x0)} * static_cast<uint32_t>(at.y1 - at.y0);
-    if (share > 0 && share + px > kFillPixels) break;
-    if (kept_.contains(filling_[n].key)) share += px;  // one let go meanwhile needs no more bands
-  }
-  std::vector<Patch> bands(filling_.begin(), filling_.begin() + static_cast<std::ptrdiff_t>(n));
-  filling_.erase(filling_.begin(), filling_.begin() + static_cast<std::ptrdiff_t>(n));
-  return bands;
+  patches_.clear();
 }
 
 RasterFrames::Plan RasterFrames::plan(Compositor& clock, const DisplayList& list, const RectF& damage) const {
@@ -766,22 +741,6 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     job_pixels += n;
     return true;
   };
-  // A large layer's raster in its own axes, drawn a band a frame (see
-  // kFillPixels) so that its first draw is not one long frame; what is not
-  // drawn yet shows what lies under it.
-  auto fills = [&](const Placement& p) {
-    const uint64_t n = uint64_t{p.width} * p.height;
-    return n > 0 && n <= kLargestRaster && std::isfinite(p.to_raster.dx) && std::isfinite(p.to_raster.dy);
-  };
-  auto fill_in = [&](const Placement& p, const DisplayItem& of_item) {
-    if (kept_.contains(p.key)) return;
-    keep(p.key, PixelBlock{p.width, p.height, std::vector<uint32_t>(size_t{p.width} * p.height, 0)}, p.to_raster,
-         of_item.content, {});
-    const auto w = static_cast<int32_t>(p.width), h = static_cast<int32_t>(p.height);
-    const int32_t rows = std::max<int32_t>(1, static_cast<int32_t>(kFillPixels / p.width));
-    for (int32_t y = 0; y < h; y += rows)
-      filling_.push_back({p.key, {0, 0, y, w, std::min(h, y + rows)}, unfaded(of_item)});
-  };
   for (size_t i = 0; i < list.items.size(); ++i) {
     const DisplayItem& item = list.items[i];
     if (item.kind == DisplayItem::Kind::EndGroup) continue;
@@ -926,22 +885,17 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       // in as the panel grows) is drawn into a raster in its own axes,
       // which the frames after sample as it zooms and fades: the canvas
       // would draw it here and the next frame make that raster all the
-      // same. Drawn whole, that raster is one long frame (under Wine its
-      // text alone costs several frames' time), so it is drawn a band a
-      // frame as the layer fades in; what is not drawn yet shows what lies
-      // under it. One painted again in its place (an answer's
-      // next words) or shown at its own size is left to the canvas, which
-      // draws only what changed of it, and what rests of it is kept in
-      // parts.
+      // same. One painted again in its place (an answer's next words) or
+      // shown at its own size is left to the canvas, which draws only what
+      // changed of it, and what rests of it is kept in parts.
       const Matrix& m = item.transform;
       const bool zooms = std::fabs(m.m11 - 1) > 1e-3f || std::fabs(m.m22 - 1) > 1e-3f || std::fabs(m.m12) > 1e-3f ||
                          std::fabs(m.m21) > 1e-3f;
       const Placement own = own_axes(item.content, item.transform, item.local_bounds, item.spread);
-      if (!zooms || had(places_, item.place) || !fills(own)) {
+      if (!zooms || had(places_, item.place) || !make_of(own, unfaded(item), item.content, {}, {-1, -1}, 0)) {
         drawable = false;
         break;
       }
-      fill_in(own, item);
       c.key = own.key;
       sampled_now[item.hash] = item.bounds;
       continue;
@@ -1012,17 +966,13 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
 
   // The new rasters are made even for a frame the canvas draws when only
   // the number of them held it back, so that the next frame finds them.
-  // The next bands of a large layer coming in are drawn in the same pass:
-  // where the device is emulated a pass costs a round trip, whatever it draws.
-  if (!(drawable || !budget)) jobs.clear();
-  const std::vector<Patch> bands = at_rest ? std::vector<Patch>{} : next_bands();
-  if (!jobs.empty() || !bands.empty()) {
+  if (!jobs.empty() && (drawable || !budget)) {
     std::vector<PixelBlock> blocks;
-    bool made = paint(rasterize, bands, jobs, blocks) && blocks.size() == jobs.size();
+    bool made = rasterize(jobs, blocks) && blocks.size() == jobs.size();
     for (size_t j = 0; made && j < jobs.size(); ++j)
       made = blocks[j].width == jobs[j].width && blocks[j].height == jobs[j].height &&
              blocks[j].pixels.size() == size_t{blocks[j].width} * blocks[j].height;
-    if (!made && !jobs.empty()) drawable = false;
+    if (!made) drawable = false;
     for (size_t j = 0; made && j < jobs.size(); ++j)
       keep(job_keys[j], std::move(blocks[j]), jobs[j].item.transform, job_contents[j], job_parts[j], job_corners[j],
            job_margins[j]);
@@ -1032,7 +982,6 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     if (at_rest) {
       sampled_.clear();
       waiting_.clear();
-      filling_.clear();
       composed_ = {};
       // Nothing moves: the rasters wait for the next motion no longer.
       kept_.clear();
@@ -1172,7 +1121,6 @@ void RasterFrames::let_go() {
 
 void RasterFrames::clear() {
   patches_.clear();
-  filling_.clear();
   kept_.clear();
   by_content_.clear();
   parts_.clear();

@@ -125,15 +125,6 @@ class RasterFrames {
   // A large item that stops while a card still grows shows the pixels it
   // was last sampled with for at most this many frames.
   static constexpr uint64_t kWaitFrames = 60;
-  // A large layer fading in (a panel's content as the panel grows) is
-  // drawn into its first raster a band of about this many pixels a frame,
-  // top first, so that its first draw is not one long frame: what is not
-  // drawn yet shows what lies under it, and the bands of a frame are drawn
-  // in the pass that makes its other new rasters (where the device is
-  // emulated a pass is a round trip, whatever it draws).
-  static constexpr uint64_t kFillPixels = 64 * 1024;
-  // Whether such a raster is still being drawn.
-  bool filling() const { return !filling_.empty(); }
 
   // Each row's runs of drawn pixels in a kept raster (a ring's two edges,
   // not the hollow between them): row y's are the pairs (first column, one
@@ -217,16 +208,6 @@ class RasterFrames {
   std::vector<Patch> patches_;
   // Paints the patches into their rasters; those it cannot paint are let go.
   void patch(const Rasterizer& rasterize);
-  // Bands of a large layer's first raster still to be drawn, top first
-  // (see kFillPixels).
-  std::vector<Patch> filling_;
-  // Takes the next bands of filling_ within one frame's share.
-  std::vector<Patch> next_bands();
-  // Draws `jobs` and then `patches` in one pass, paints the patches into
-  // their rasters (letting go of those it cannot paint) and leaves the
-  // jobs' blocks in `blocks`; false when the pass failed.
-  bool paint(const Rasterizer& rasterize, const std::vector<Patch>& patches, std::vector<RasterJob>& jobs,
-             std::vector<PixelBlock>& blocks);
   RectF composed_;
   uint64_t frame_ = 0;
   uint64_t kept_pixels_ = 0;

@@ -28,10 +28,6 @@ namespace velka {
 namespace {
 
 constexpr float kWidth = 1920, kHeight = 1079;
-// What one frame of a panel's transition makes of new rasters at most: a
-// band of a large layer coming in and the chips and cards beside it (a
-// whole panel's content is three times as much).
-constexpr uint64_t kMostNewPixelsAFrame = 128 * 1024;
 
 // The window's side of a frame, as the layered window plans and draws it.
 class KeptTarget final : public WindowTarget {
@@ -74,7 +70,6 @@ class KeptTarget final : public WindowTarget {
                                      },
                                      plan.at_rest, parts, &left);
     busiest = std::max(busiest, frame_new_pixels);
-    new_px_in_turn.push_back(frame_new_pixels);
     last_from_rasters = put_together && left.empty();
     kept_in_turn.push_back(last_from_rasters);
     if (last_from_rasters) {
@@ -122,7 +117,6 @@ class KeptTarget final : public WindowTarget {
   double canvas_px = 0;  // what the canvas drew of the last frame
   std::vector<RectF> canvas_parts;
   std::vector<bool> kept_in_turn;  // each frame drawn: put together from kept rasters
-  std::vector<uint64_t> new_px_in_turn;  // each frame drawn: the pixels of new rasters it made
   std::vector<double> canvas_frames_px;  // each frame drawn on the canvas: the pixels it drew
   RectF last_area;
   bool last_at_rest = false, last_from_rasters = false;
@@ -154,7 +148,6 @@ struct KeptIsland : test::Island {
     target->busiest = target->largest = 0;
     target->parts_px = 0;
     target->kept_in_turn.clear();
-    target->new_px_in_turn.clear();
     target->canvas_frames_px.clear();
   }
   bool frame_timer_armed() const { return host->armed.contains(kFrameTimer); }
@@ -454,9 +447,8 @@ TEST(KeptFrames, APanelGrowingIsPutTogetherFromKeptRastersAfterItsFirstFrame) {
 // frame (or drawing the panel whole on the canvas) is a hitch in the middle
 // of the motion: they keep what they were last put together with until the
 // frame at rest draws the panel exactly.
-// Home opened and left to rest, then a click on its Settings chip and the
-// frames until Settings rests, counted from the click.
-void open_settings_by_its_chip(KeptIsland& s) {
+TEST(KeptFrames, SettingsOpenedByItsChipDrawsNoPanelThroughTheCanvasUntilItRests) {
+  KeptIsland s(Dock::edge(Dock::Kind::Top, 0.5f));
   refresh_island(s.app);
   expand_island(s.app);
   s.live(4);
@@ -470,12 +462,6 @@ void open_settings_by_its_chip(KeptIsland& s) {
   release_island_press(s.app, at);
   ASSERT_EQ(s.app.mode, IslandMode::ShelfSettings);
   s.live(4);
-}
-
-TEST(KeptFrames, SettingsOpenedByItsChipDrawsNoPanelThroughTheCanvasUntilItRests) {
-  KeptIsland s(Dock::edge(Dock::Kind::Top, 0.5f));
-  open_settings_by_its_chip(s);
-  if (HasFatalFailure()) return;
   ASSERT_TRUE(s.app.frame.last_frame);
   const RectF panel = s.app.frame.last_frame->rect;
   ASSERT_GT(panel.h, 400) << "the settings are shown";
@@ -491,28 +477,6 @@ TEST(KeptFrames, SettingsOpenedByItsChipDrawsNoPanelThroughTheCanvasUntilItRests
   for (size_t n = 0; n + 1 < px.size(); ++n)
     EXPECT_LT(px[n], whole / 2) << "canvas frame " << n << " of " << px.size() << " while it moves";
   EXPECT_GE(px.back(), whole) << "the frame at rest draws the whole panel exactly";
-}
-
-// Settings' content comes in as one large layer zooming in and fading in
-// as the panel grows. Its raster made whole in one frame is a frame many
-// times as long as the others where the device is emulated (its text): it
-// is made a band a frame, from the top, and every frame of the motion makes
-// a bounded share of new rasters; once all of it is in, the frames are put
-// together from it as before.
-TEST(KeptFrames, SettingsContentComingInIsRasteredABandAFrame) {
-  KeptIsland s(Dock::edge(Dock::Kind::Top, 0.5f));
-  open_settings_by_its_chip(s);
-  if (HasFatalFailure()) return;
-  const std::vector<uint64_t>& made = s.target->new_px_in_turn;
-  const std::vector<bool>& kept = s.target->kept_in_turn;
-  ASSERT_GE(made.size(), 20u) << "it opens over many frames";
-  std::string turns;  // each frame's new raster pixels, in thousands, k when put together
-  for (size_t n = 0; n < made.size(); ++n) turns += std::to_string(made[n] / 1000) + (kept[n] ? "k " : "c ");
-  for (size_t n = 0; n + 1 < made.size(); ++n)
-    EXPECT_LE(made[n], kMostNewPixelsAFrame) << "frame " << n << " while it moves: " << turns;
-  EXPECT_FALSE(s.target->rasters.filling()) << "the content's raster was drawn in full";
-  const auto canvas = std::count(kept.begin(), kept.end() - 1, false);
-  EXPECT_LE(canvas, 2) << "the frames while it moves are put together: " << turns;
 }
 
 }  // namespace
