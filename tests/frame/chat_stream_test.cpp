@@ -186,6 +186,17 @@ struct LiveChat : test::Island {
     live(0.025);
     return drawn;
   }
+  // The answer's `n`th word, as a service that sends a word at a time
+  // does; the frames drawn until the next.
+  std::vector<Frame> word(size_t n) {
+    static const std::vector<std::string> words = {"The",  "moon's", "pull",    "raises", "the",  "sea",
+                                                   "on",   "the",    "side",    "that",   "faces", "it,",
+                                                   "and",  "the",    "earth's", "turn",   "carries"};
+    (void)apply_ui_event(app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Delta, 1, words[n % words.size()] + " "}}});
+    drawn.clear();
+    live(0.025);
+    return drawn;
+  }
   SceneFrames frames;
   RecordingCanvas canvas;
   std::vector<Frame> drawn;
@@ -227,14 +238,9 @@ TEST(ChatStream, AStreamedAnswerDamagesOnlyWhatChanged) {
 // drawn as their line alone.
 TEST(ChatStream, AWordByWordAnswerDrawsTheMovingEdgeAndTheNewWordsNotTheRowsAroundThem) {
   LiveChat s;
-  const std::vector<std::string> words = {"The", "moon's", "pull", "raises", "the", "sea", "on", "the", "side",
-                                          "that", "faces", "it,", "and", "the", "earth's", "turn", "carries"};
   std::vector<float> area;
-  for (int i = 0; i < 160; ++i) {
-    (void)apply_ui_event(s.app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Delta, 1, words[i % words.size()] + " "}}});
-    s.drawn.clear();
-    s.live(0.025);
-    for (const LiveChat::Frame& f : s.drawn) area.push_back(f.pixels());
+  for (size_t i = 0; i < 160; ++i) {
+    for (const LiveChat::Frame& f : s.word(i)) area.push_back(f.pixels());
   }
   ASSERT_GT(area.size(), 200u);
   std::sort(area.begin(), area.end());
@@ -252,16 +258,11 @@ TEST(ChatStream, APieceOnTheLineShownDrawsItsWordsNotTheLine) {
   for (int i = 0; i < 150; ++i) start += "The moon's pull raises the sea on the side that faces it. ";
   (void)apply_ui_event(s.app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Delta, 1, start}}});
   s.live(3);
-  const std::vector<std::string> words = {"The", "moon's", "pull", "raises", "the", "sea", "on", "the", "side",
-                                          "that", "faces", "it,", "and", "the", "earth's", "turn", "carries"};
   std::vector<float> area;
-  for (int i = 0; i < 120; ++i) {
-    (void)apply_ui_event(s.app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Delta, 1, words[i % words.size()] + " "}}});
-    s.drawn.clear();
-    s.live(0.025);
+  for (size_t i = 0; i < 120; ++i) {
     // A piece that begins a line scrolls the answer up: those frames draw
     // the rows they uncover.
-    for (const LiveChat::Frame& f : s.drawn)
+    for (const LiveChat::Frame& f : s.word(i))
       if (f.moves.empty() && !f.parts.empty()) area.push_back(f.pixels());
   }
   ASSERT_GT(area.size(), 40u);
