@@ -519,11 +519,19 @@ void RasterFrames::drop(std::unordered_map<uint64_t, Kept>::iterator it) {
   kept_.erase(it);
 }
 
+RasterFrames::Kept RasterFrames::take(std::unordered_map<uint64_t, Kept>::iterator it) {
+  // Moved out first, so its pixels are counted off here, not by `drop`.
+  const uint64_t pixels = it->second.block.pixels.size();
+  Kept k = std::move(it->second);
+  drop(it);
+  kept_pixels_ -= pixels;
+  return k;
+}
+
 void RasterFrames::rename(uint64_t from, uint64_t to, uint64_t content, uint64_t whole) {
   auto it = kept_.find(from);
   if (it == kept_.end() || kept_.contains(to)) return;
-  Kept k = std::move(it->second);
-  drop(it);
+  Kept k = take(it);
   Part part = k.part;
   part.whole = whole;
   keep(to, std::move(k.block), k.to_raster, k.content ? content : 0, part, k.corners, k.margin);

@@ -177,6 +177,8 @@ class RasterFrames {
   // A kept part of the exact raster `whole` holding the given part, or 0.
   uint64_t part_holding(const Part& wanted) const;
   void drop(std::unordered_map<uint64_t, Kept>::iterator it);
+  // Lets the raster go from the kept ones, handing it over.
+  Kept take(std::unordered_map<uint64_t, Kept>::iterator it);
   // Keeps the raster `from` as `to`, a part of the exact raster `whole`
   // (0: none), showing `content` at full opacity when it did so before.
   void rename(uint64_t from, uint64_t to, uint64_t content, uint64_t whole);

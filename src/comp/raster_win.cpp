@@ -67,13 +67,13 @@ bool D2dRasterizer::operator()(const std::vector<RasterJob>& jobs, std::vector<P
   // long after the bitmap is let go.
   for (size_t first = 0; first < jobs.size();) {
     std::vector<At> at;
-    uint32_t x = 0, y = 0, row_h = 0, wide = 0;
+    uint32_t x = kMargin, y = kMargin, row_h = 0, wide = 0;
     size_t end = first;
     for (; end < jobs.size(); ++end) {
       const RasterJob& j = jobs[end];
       uint32_t jx = x, jy = y, jh = row_h;
-      if (jx + j.width > row_limit) {
-        jx = 0;
+      if (jx + j.width > kMargin + row_limit) {
+        jx = kMargin;
         jy += jh;
         jh = 0;
       }
@@ -117,7 +117,7 @@ bool D2dRasterizer::draw_pass(const std::vector<RasterJob>& jobs, size_t first, 
     return false;
   }
   return atlas_
-      .read({0, 0, wide, tall},
+      .read({kMargin, kMargin, wide, tall},
             [&](const uint8_t* bits, uint32_t pitch) {
               for (size_t k = 0; k < at.size(); ++k) {
                 PixelBlock& b = blocks[first + k];

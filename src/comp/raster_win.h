@@ -50,6 +50,12 @@ class D2dRasterizer {
   // A bitmap over four times the area a pass needs (each side at least
   // this) is made again at that size.
   static constexpr uint32_t kSmallSide = 256;
+  // Rasters are drawn this far from the bitmap's left and top edges:
+  // Direct2D under Wine draws a glyph placed past those edges (in a raster
+  // that begins inside a word, an answer's words painted again from just
+  // before the last one) a pixel off, so the raster's pixels would not be
+  // the whole drawing's.
+  static constexpr uint32_t kMargin = 64;
 
  private:
   struct At {

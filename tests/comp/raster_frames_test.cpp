@@ -5,6 +5,9 @@
 #include <algorithm>
 #include <cmath>
 
+#include "comp/picture.h"
+#include "gfx/fixed_text.h"
+
 namespace velka {
 namespace {
 
@@ -553,6 +556,58 @@ TEST(RasterFrames, ACardThatGrowsIsStretchedFromItsKeptCorners) {
     const double card_pixels = (30 + 12 * 5.37) * (18 + 12 * 5.37 * 0.6);
     EXPECT_LT(sum / 4 / card_pixels, c.mean) << c.what;
     EXPECT_NEAR(cover / exact_cover, 1.0, 0.005) << c.what;
+  }
+}
+
+// A painted surface whose drawing changed in one place keeps its raster
+// under the new drawing: carried over, repainted again and again, it is
+// still one raster's pixels, so the kept rasters never reach their cap for
+// pixels they do not hold.
+TEST(RasterFrames, ARasterCarriedOverToItsRepaintIsCountedOnce) {
+  Compositor comp;
+  FixedTypesetter text;
+  auto root = comp.create_container_visual();
+  root->set_relative_size({1, 1});
+  auto surface = comp.create_drawing_surface(300, 40);
+  auto sprite = comp.create_sprite_visual();
+  sprite->brush = comp.create_surface_brush(surface);
+  sprite->set_size({300, 40});
+  sprite->set_offset({10, 10, 0});
+  (void)root->children().insert_at_top(sprite);
+  auto paint = [&](int marks) {
+    PictureRecorder rec(text);
+    rec.fill_rect({0, 0, 300, 40}, Rgba{0.1f, 0.1f, 0.1f, 1});
+    for (int i = 0; i < marks; ++i) rec.fill_rect({4.0f + 12.0f * static_cast<float>(i), 10, 8, 20}, Rgba{1, 1, 1, 1});
+    surface->set_picture(rec.finish(), 1);
+  };
+  auto painter = [](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
+    blocks.clear();
+    for (const RasterJob& j : jobs) blocks.push_back({j.width, j.height, std::vector<uint32_t>(size_t{j.width} * j.height, 0xff808080u)});
+    return true;
+  };
+  RasterFrames frames;
+  std::vector<uint32_t> pixels(size_t{400} * 100, 0);
+  auto draw = [&](const DisplayList& list) {
+    return frames.draw(list, {0, 0, 400, 100}, {}, pixels.data(), 400, painter);
+  };
+  paint(1);
+  DisplayList last = build_display_list(*root, 400, 100);
+  (void)draw(last);
+  ASSERT_TRUE(draw(last)) << "at rest its exact raster is made";
+  ASSERT_EQ(frames.kept(), 1u);
+  const uint64_t one = frames.kept_pixels();
+  const RasterFrames::Placement placed = RasterFrames::place(last.items[0]);
+  ASSERT_EQ(one, uint64_t{placed.width} * placed.height);
+  for (int marks = 2; marks < 20; ++marks) {
+    paint(marks);
+    DisplayList next = build_display_list(*root, 400, 100);
+    const DisplayChanges changes = display_changes(last, next, false);
+    ASSERT_EQ(changes.repaints.size(), 1u);
+    frames.repainted(next, changes.repaints);
+    EXPECT_EQ(frames.kept(), 1u);
+    EXPECT_EQ(frames.kept_pixels(), one) << "after " << marks - 1 << " repaints";
+    (void)draw(next);
+    last = std::move(next);
   }
 }
 

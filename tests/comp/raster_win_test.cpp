@@ -253,6 +253,55 @@ TEST_F(RasterOnDevice, ADrawingPaintedOnceIntoPixelsLooksAsTheDrawingDrawnThere)
   DestroyWindow(window);
 }
 
+// A raster that begins inside a glyph (an answer's words painted again from
+// just before its last word, a typed line from just before the caret) holds
+// the pixels of that glyph as the raster of the whole line does: Direct2D
+// under Wine draws a glyph that hangs past its bitmap's left or top edge a
+// pixel off.
+TEST_F(RasterOnDevice, ARasterBeginningInsideAGlyphHoldsThePixelsOfTheWholeLine) {
+  PictureRecorder rec(*scene.text);
+  auto line = rec.make_text_layout("The moon's pull raises the sea twice a day.", text_style(13), TextAlign::Leading,
+                                   280, 20, false);
+  ASSERT_TRUE(line.has_value());
+  rec.draw_text_layout({6.3f, 5}, **line, Rgba{0.95f, 0.95f, 0.95f, 1});
+  const std::shared_ptr<const Picture> picture = rec.finish();
+  auto job = [&](int x0, int y0, uint32_t w, uint32_t h) {
+    DisplayItem item;
+    item.kind = DisplayItem::Kind::Picture;
+    item.picture = picture;
+    item.picture_clip = {0, 0, 300, 30};
+    item.local_bounds = item.picture_clip;
+    item.transform = Matrix::translation(static_cast<float>(-x0), static_cast<float>(-y0));
+    item.bounds = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+    return RasterJob{std::move(item), w, h};
+  };
+  std::vector<PixelBlock> whole;
+  ASSERT_TRUE((*rasterizer)({job(0, 0, 300, 30)}, whole));
+  size_t lit = 0;
+  for (uint32_t p : whole[0].pixels) lit += (p >> 24) != 0;
+  ASSERT_GT(lit, 1000u) << "the line is drawn";
+  // Pieces from every column through the first words, each drawn alone
+  // (at the corner of the bitmap the rasters are drawn in), and some rows
+  // down through the glyphs.
+  size_t differ = 0, pieces = 0;
+  std::string first;
+  for (int y0 : {0, 7}) {
+    for (int x0 = 0; x0 < 80; ++x0) {
+      std::vector<PixelBlock> piece;
+      ASSERT_TRUE((*rasterizer)({job(x0, y0, 40, 20)}, piece));
+      ++pieces;
+      size_t here = 0;
+      for (uint32_t y = 0; y < 20; ++y)
+        for (uint32_t x = 0; x < 40; ++x)
+          here += piece[0].pixels[size_t{y} * 40 + x] !=
+                  whole[0].pixels[size_t{y + static_cast<uint32_t>(y0)} * 300 + x + static_cast<uint32_t>(x0)];
+      if (here && first.empty()) first = "from " + std::to_string(x0) + "," + std::to_string(y0);
+      differ += here;
+    }
+  }
+  EXPECT_EQ(differ, 0u) << "pixels unlike the whole line's in " << pieces << " pieces, the first " << first;
+}
+
 TEST_F(RasterOnDevice, AFramesManyRastersAreDrawnInBoundedPassesAsEachAlone) {
   // Mostly one to a row (two do not fit beside each other), some 3,400 rows,
   // with one raster taller than a pass by itself and small ones after it.
@@ -265,7 +314,8 @@ TEST_F(RasterOnDevice, AFramesManyRastersAreDrawnInBoundedPassesAsEachAlone) {
   std::vector<PixelBlock> together;
   ASSERT_TRUE((*rasterizer)(jobs, together));
   ASSERT_EQ(together.size(), jobs.size());
-  EXPECT_LE(rasterizer->held_pixels(), uint64_t{512} * 1100) << "the bitmap grew to hold every row of the frame";
+  constexpr uint32_t m = D2dRasterizer::kMargin;
+  EXPECT_LE(rasterizer->held_pixels(), uint64_t{512 + m} * (1100 + m)) << "the bitmap grew to hold every row of the frame";
   for (size_t n = 0; n < jobs.size(); ++n) {
     D2dRasterizer alone_rasterizer(*gfx, dc.Get(), &layers);
     std::vector<PixelBlock> alone;
