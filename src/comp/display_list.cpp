@@ -734,8 +734,13 @@ DisplayChanges display_changes(const DisplayList& before, const DisplayList& aft
         moved = true;
       }
     }
-    const bool same_surface = (*was)->picture_clip == now->picture_clip;
-    Repaint repaint{static_cast<size_t>(now - after.items.data()), (*was)->content, (*was)->fade, {}};
+    // A surface that only grew right or down (an answer's panel a line
+    // taller) still holds what it drew before where it was.
+    const RectF& was_clip = (*was)->picture_clip;
+    const RectF& now_clip = now->picture_clip;
+    const bool same_surface = was_clip.x == now_clip.x && was_clip.y == now_clip.y && was_clip.w <= now_clip.w &&
+                              was_clip.h <= now_clip.h;
+    Repaint repaint{static_cast<size_t>(now - after.items.data()), (*was)->content, (*was)->fade, {}, was_clip};
     for (const RectF& part : moved ? change->moved_parts : change->parts)
       if (part.w > 0 && part.h > 0) {
         const RectF at = transformed_bounds(part, m).inflated(2);

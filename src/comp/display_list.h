@@ -103,15 +103,18 @@ struct PixelMove {
   RectF area;
   int dy = 0;
 };
-// A picture painted again in the same place, on the same surface, whose
+// A picture painted again in the same place, on the same surface or one
+// grown from it (`was_surface`, its clip before, inside the one now), whose
 // pixels changed only in `changed` (window pixels, not cut by the clips
 // around): what it drew before (`was_content` at `was_fade`) still holds
-// everywhere else, so pixels kept of it there hold for the new drawing.
+// everywhere else on the old surface, so pixels kept of it there hold for
+// the new drawing.
 struct Repaint {
   size_t item = 0;  // in the later list
   uint64_t was_content = 0;
   float was_fade = 1;
   std::vector<RectF> changed;
+  RectF was_surface;
 };
 struct DisplayChanges {
   std::vector<RectF> parts;

@@ -541,32 +541,83 @@ void RasterFrames::repainted(const DisplayList& list, std::span<const Repaint> r
   for (const Repaint& r : repaints) {
     if (r.item >= list.items.size()) continue;
     const DisplayItem& now = list.items[r.item];
-    const Placement was = exact(look_of(r.was_content, r.was_fade), now.transform, now.local_bounds, now.spread);
+    const RectF was_bounds = now.kind == DisplayItem::Kind::Picture ? r.was_surface : now.local_bounds;
+    const Placement was = exact(look_of(r.was_content, r.was_fade), now.transform, was_bounds, now.spread);
     const Placement is = place(now);
     if (was.key == is.key) continue;
-    // Keeps raster `from`, lying at `at` (window pixels), as `to`, with
-    // what changed inside it to be painted again.
-    auto carry = [&](uint64_t from, uint64_t to, const IRect& at, uint64_t content, uint64_t whole_key) {
+    const IRect was_all{was.shift_x, was.shift_y, was.shift_x + static_cast<int32_t>(was.width),
+                        was.shift_y + static_cast<int32_t>(was.height)};
+    const IRect is_all{is.shift_x, is.shift_y, is.shift_x + static_cast<int32_t>(is.width),
+                       is.shift_y + static_cast<int32_t>(is.height)};
+    // A surface that grew keeps its pixels where it was: only from the same
+    // corner, drawn with the same offset.
+    const bool grew = was.width != is.width || was.height != is.height;
+    if (grew && (was.shift_x != is.shift_x || was.shift_y != is.shift_y || is.width < was.width ||
+                 is.height < was.height))
+      continue;
+    // Keeps raster `from`, lying at `at` (window pixels), as `to`, lying at
+    // `to_at` (the same, or grown from it at the surface's grown edges),
+    // with what changed inside it and what it newly covers to be painted.
+    auto carry = [&](uint64_t from, uint64_t to, const IRect& at, const IRect& to_at, uint64_t content,
+                     uint64_t whole_key) {
       if (!kept_.contains(from) || kept_.contains(to)) return;
-      rename(from, to, content, whole_key);
+      if (to_at.x1 == at.x1 && to_at.y1 == at.y1) rename(from, to, content, whole_key);
+      else if (!grow(from, to, to_at.x1 - to_at.x0, to_at.y1 - to_at.y0, content, whole_key))
+        return;
       IRect changed{};
-      for (const RectF& c : r.changed) changed = hull(changed, meet(whole(c), at));
-      if (!changed.empty())
-        patches_.push_back({to, {0, changed.x0 - at.x0, changed.y0 - at.y0, changed.x1 - at.x0, changed.y1 - at.y0}, now});
+      for (const RectF& c : r.changed) changed = hull(changed, meet(whole(c), to_at));
+      std::vector<IRect> areas;
+      if (!changed.empty()) areas.push_back(changed);
+      // The rows and columns beyond the old edges, and a few inside them,
+      // where the old surface's clip cut what it drew.
+      constexpr int32_t kEdge = 3;
+      const IRect held{at.x0, at.y0, to_at.x1 > at.x1 ? at.x1 - kEdge : at.x1,
+                       to_at.y1 > at.y1 ? at.y1 - kEdge : at.y1};
+      if (to_at.x1 > at.x1 || to_at.y1 > at.y1) cut_out(to_at, held, areas);
+      for (const IRect& a : areas)
+        if (!a.empty())
+          patches_.push_back({to, {0, a.x0 - to_at.x0, a.y0 - to_at.y0, a.x1 - to_at.x0, a.y1 - to_at.y0}, now});
     };
-    const IRect all{was.shift_x, was.shift_y, was.shift_x + static_cast<int32_t>(was.width),
-                    was.shift_y + static_cast<int32_t>(was.height)};
-    carry(was.key, is.key, all, now.content, 0);
+    carry(was.key, is.key, was_all, is_all, now.content, 0);
     auto parts = parts_.find(was.key);
     if (parts == parts_.end()) continue;
     const std::vector<uint64_t> keys = parts->second;  // renaming changes the list
     for (uint64_t key : keys) {
       Part p = kept_.at(key).part;
-      const IRect at{all.x0 + p.x0, all.y0 + p.y0, all.x0 + p.x1, all.y0 + p.y1};
+      const IRect at{was_all.x0 + p.x0, was_all.y0 + p.y0, was_all.x0 + p.x1, was_all.y0 + p.y1};
+      // A part that reached an edge the surface grew past grows with it.
+      if (p.x1 == static_cast<int32_t>(was.width)) p.x1 = static_cast<int32_t>(is.width);
+      if (p.y1 == static_cast<int32_t>(was.height)) p.y1 = static_cast<int32_t>(is.height);
+      const IRect to_at{was_all.x0 + p.x0, was_all.y0 + p.y0, was_all.x0 + p.x1, was_all.y0 + p.y1};
       p.whole = is.key;
-      carry(key, part_key(p), at, 0, is.key);
+      carry(key, part_key(p), at, to_at, 0, is.key);
     }
   }
+}
+
+bool RasterFrames::grow(uint64_t from, uint64_t to, int32_t width, int32_t height, uint64_t content, uint64_t whole) {
+  auto it = kept_.find(from);
+  if (it == kept_.end() || kept_.contains(to)) return false;
+  const PixelBlock& old = it->second.block;
+  if (width < static_cast<int32_t>(old.width) || height < static_cast<int32_t>(old.height) ||
+      static_cast<uint64_t>(width) * static_cast<uint64_t>(height) > kLargestRaster)
+    return false;
+  PixelBlock block;
+  block.width = static_cast<uint32_t>(width);
+  block.height = static_cast<uint32_t>(height);
+  block.pixels.assign(size_t{block.width} * block.height, 0);
+  for (uint32_t y = 0; y < old.height; ++y)
+    std::memcpy(block.pixels.data() + size_t{y} * block.width, old.pixels.data() + size_t{y} * old.width,
+                size_t{old.width} * 4);
+  const Kept k = take(it);
+  Part part = k.part;
+  part.whole = whole;
+  if (whole) {
+    part.x1 = part.x0 + width;
+    part.y1 = part.y0 + height;
+  }
+  keep(to, std::move(block), k.to_raster, k.content ? content : 0, part, k.corners, k.margin);
+  return true;
 }
 
 void RasterFrames::patch(const Rasterizer& rasterize) {

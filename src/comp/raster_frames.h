@@ -182,6 +182,10 @@ class RasterFrames {
   // Keeps the raster `from` as `to`, a part of the exact raster `whole`
   // (0: none), showing `content` at full opacity when it did so before.
   void rename(uint64_t from, uint64_t to, uint64_t content, uint64_t whole);
+  // The same, its pixels in the top-left corner of a raster grown to
+  // width x height (the rest transparent until it is painted); false when
+  // it cannot be.
+  bool grow(uint64_t from, uint64_t to, int32_t width, int32_t height, uint64_t content, uint64_t whole);
   void let_go();
   // The kept raster of `content` that samples best under `transform`.
   const Kept* nearest(uint64_t content, const Matrix& transform) const;

@@ -479,5 +479,46 @@ TEST(KeptFrames, SettingsOpenedByItsChipDrawsNoPanelThroughTheCanvasUntilItRests
   EXPECT_GE(px.back(), whole) << "the frame at rest draws the whole panel exactly";
 }
 
+// Quick chat open at the top, an answer streaming word by word as the
+// service sends it: the panel grows a line every few words, and the
+// answer's painted surface with it. Its kept pixels grow with the surface:
+// a frame makes rasters of the new words and the rows the surface gained,
+// never the answer again.
+TEST(KeptFrames, AnAnswerWhoseSurfaceGrowsKeepsItsPixelsAndDrawsOnlyWhatItGained) {
+  KeptIsland s(Dock::edge(Dock::Kind::Top, 0.5f));
+  s.target->frames.allow_moves(true);  // as the window does
+  refresh_island(s.app);
+  s.live(3);
+  s.app.mode = IslandMode::Chat;
+  s.app.input_mode = InputMode::QuickChat;
+  s.app.chat_turn = 1;
+  s.app.chat_streaming = true;
+  s.app.chat_history = {{"How do tides work?", ""}};
+  refresh_island(s.app);
+  s.live(1);
+  const std::vector<std::string> words = {"The", "moon's", "pull", "raises", "the", "sea", "on", "the", "side",
+                                          "that", "faces", "it,", "and", "the", "earth's", "turn", "carries"};
+  // Some lines to start from, then the words that grow it.
+  for (int i = 0; i < 30; ++i)
+    (void)apply_ui_event(s.app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Delta, 1, words[i % words.size()] + " "}}});
+  s.live(1);
+  ASSERT_TRUE(s.app.frame.last_frame);
+  const float start_h = s.app.frame.last_frame->rect.h;
+  s.count_from_now();
+  std::vector<uint64_t> made;  // new raster pixels of each frame
+  for (int i = 0; i < 200; ++i) {
+    (void)apply_ui_event(s.app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Delta, 1, words[i % words.size()] + " "}}});
+    const size_t before = s.target->kept_in_turn.size();
+    s.live(0.025);
+    if (s.target->kept_in_turn.size() > before) made.push_back(s.target->frame_new_pixels);
+  }
+  ASSERT_GT(s.app.frame.last_frame->rect.h, start_h + 100) << "the panel grew over many lines";
+  ASSERT_GT(made.size(), 150u);
+  std::sort(made.begin(), made.end());
+  // A line across the 520-pixel answer is some 10,000 px.
+  EXPECT_LT(made[made.size() * 9 / 10], 12000u) << "new raster pixels in the ninth decile frame";
+  EXPECT_LE(s.target->through_canvas, 2) << "frames of the growing answer drawn through the canvas";
+}
+
 }  // namespace
 }  // namespace velka
