@@ -762,6 +762,7 @@ void PictureRecorder::draw_text_layout(Point origin, const TextLayout& layout, c
   auto op = std::make_shared<Picture::Op>();
   op->kind = Picture::Op::Kind::Text;
   op->layout = kept->inner();
+  op->layout->drawn_key = kept->hash();
   op->draft = kept->draft();
   op->p0 = origin;
   op->brush = Brush(colour);

@@ -33,11 +33,15 @@ class WindowTarget {
 
   // What the presents did so far: pictures that reached the screen, of
   // them those put together from kept rasters instead of the device, and
-  // the pixels of the areas drawn (either way) for them.
+  // the pixels of the areas drawn (either way) for them; frames that went
+  // through the device, and parts copied from the pixels it drew for the
+  // same drawing before instead.
   struct Counts {
     uint64_t shown = 0;
     uint64_t from_rasters = 0;
     uint64_t drawn_pixels = 0;
+    uint64_t through_device = 0;
+    uint64_t from_kept_parts = 0;
   };
   Counts counts;
 };

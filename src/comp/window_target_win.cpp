@@ -1,11 +1,13 @@
 #include "comp/window_target_win.h"
 
 #include <algorithm>
+#include <cmath>
 #include <cstring>
 #include <optional>
 #include <string>
 #include <utility>
 
+#include "comp/kept_parts.h"
 #include "comp/raster_win.h"
 #include "comp/scene_frame.h"
 #include "gfx/d2d_canvas_win.h"
@@ -65,6 +67,7 @@ class LayeredWindowTarget final : public WindowTarget {
     // A panel's entrance may have drawn many rasters at once: their
     // bitmap is as large as all of them together, and made again cheaply.
     if (rasterizer_) rasterizer_->release();
+    kept_parts_.clear();
     const uint64_t need = std::max<uint64_t>(static_cast<uint64_t>(shown_.w) * static_cast<uint64_t>(shown_.h),
                                              kMinBuffer);
     if (uint64_t{width_} * height_ > 2 * need) {
@@ -264,8 +267,37 @@ class LayeredWindowTarget final : public WindowTarget {
   }
 
   // Draws `parts` (window pixels, inside the surface at `origin`) of the
-  // prepared frame through Direct2D and copies them into the DIB.
-  CompResult draw_through_device(const std::vector<RectF>& parts, Point origin) {
+  // prepared frame through Direct2D and copies them into the DIB; a small
+  // part whose drawing the device drew before is copied from what it drew
+  // then (a countdown's digit back at a value it showed).
+  CompResult draw_through_device(const std::vector<RectF>& all, Point origin) {
+    std::vector<RectF> parts;
+    std::vector<std::optional<uint64_t>> keys;
+    auto* dib = static_cast<uint8_t*>(bits_);
+    for (const RectF& part : all) {
+      const auto px = static_cast<uint32_t>(part.x - origin.x), py = static_cast<uint32_t>(part.y - origin.y);
+      const auto pw = static_cast<uint32_t>(part.w), ph = static_cast<uint32_t>(part.h);
+      std::optional<uint64_t> key;
+      // Only a part on whole pixels: the edges of one that is not blend
+      // with whatever the device's bitmap held there.
+      if (KeptParts::keeps(pw, ph) && part.x == std::floor(part.x) && part.y == std::floor(part.y) &&
+          static_cast<float>(pw) == part.w && static_cast<float>(ph) == part.h)
+        key = display_part_key(frames_.prepared(), part, origin);
+      if (const uint32_t* kept = key ? kept_parts_.find(*key, pw, ph) : nullptr) {
+        for (uint32_t y = 0; y < ph; ++y)
+          std::memcpy(dib + ((static_cast<size_t>(py) + y) * width_ + px) * 4, kept + static_cast<size_t>(y) * pw,
+                      static_cast<size_t>(pw) * 4);
+        ++counts.from_kept_parts;
+        continue;
+      }
+      parts.push_back(part);
+      keys.push_back(key);
+    }
+    if (parts.empty()) {
+      frames_.drawn();
+      return {};
+    }
+    ++counts.through_device;
     const RectF around = bounding_rect(parts);
     const auto x0 = static_cast<uint32_t>(around.x - origin.x), y0 = static_cast<uint32_t>(around.y - origin.y);
     const auto x1 = static_cast<uint32_t>(around.right() - origin.x);
@@ -289,7 +321,6 @@ class LayeredWindowTarget final : public WindowTarget {
     if (!(around.w > 0) || !(around.h > 0)) return {};
     // Only the parts drawn go across: between them the window's pixels may
     // have been put together from kept rasters since the device last drew.
-    auto* dib = static_cast<uint8_t*>(bits_);
     auto copied = bitmaps_.read({x0, y0, x1, y1}, [&](const uint8_t* bits, uint32_t pitch) {
       for (const RectF& part : parts) {
         const auto px0 = static_cast<uint32_t>(part.x - origin.x), py0 = static_cast<uint32_t>(part.y - origin.y);
@@ -301,6 +332,12 @@ class LayeredWindowTarget final : public WindowTarget {
       }
     });
     if (!copied) return failed(copied.error());
+    for (size_t i = 0; i < parts.size(); ++i) {
+      if (!keys[i]) continue;
+      const auto px = static_cast<size_t>(parts[i].x - origin.x), py = static_cast<size_t>(parts[i].y - origin.y);
+      kept_parts_.keep(*keys[i], static_cast<uint32_t>(parts[i].w), static_cast<uint32_t>(parts[i].h),
+                       static_cast<const uint32_t*>(bits_) + py * width_ + px, width_);
+    }
     return {};
   }
 
@@ -333,6 +370,7 @@ class LayeredWindowTarget final : public WindowTarget {
     (*dc)->SetDpi(96, 96);
     rasterizer_.reset();
     rasters_.clear();
+    kept_parts_.clear();
     layers_.clear();
     bitmaps_.reset();
     release_dib();
@@ -416,6 +454,7 @@ class LayeredWindowTarget final : public WindowTarget {
   SceneFrames frames_;
   D2dLayerTargets layers_;
   RasterFrames rasters_;
+  KeptParts kept_parts_;  // pixels the device drew for small parts, by what it was asked to draw
   std::optional<D2dRasterizer> rasterizer_;  // made again with the device context
   Rasterizer rasterize_ = [this](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
     return (*rasterizer_)(jobs, blocks);

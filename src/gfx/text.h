@@ -16,6 +16,14 @@ namespace velka {
 float draw_text_box(Canvas& canvas, std::string_view text, const RectF& box, TextStyle style, const Rgba& colour,
                     TextAlign align = TextAlign::Leading);
 
+// The same line drawn a character at a time, each where the whole line's
+// layout places it: a text whose characters change a few at a time (a
+// countdown's digits) then changes only where they did, so the frame draws
+// and keeps those characters' pixels, not the line's. For text without
+// ligatures or joining (digits and separators); returns the line's width.
+float draw_text_by_character(Canvas& canvas, std::string_view text, const RectF& box, TextStyle style,
+                             const Rgba& colour, TextAlign align = TextAlign::Leading);
+
 // One line whose left edge is at x and whose first baseline lies at
 // baseline_y.
 void draw_text_baseline(Canvas& canvas, std::string_view text, float x, float baseline_y, TextStyle style,

@@ -55,6 +55,11 @@ class TextLayout {
  public:
   virtual ~TextLayout() = default;
 
+  // What the layout draws, as the picture that recorded it saw it made (its
+  // text, style, box and the ranges set on it): layouts of equal keys draw
+  // alike. 0 when no picture recorded it.
+  uint64_t drawn_key = 0;
+
   virtual std::optional<TextMetrics> metrics() const = 0;
   virtual std::vector<LineMetrics> line_metrics() const = 0;
   virtual uint32_t text_length() const = 0;  // in UTF-16 code units

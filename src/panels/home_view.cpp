@@ -155,7 +155,10 @@ void paint_focus(Canvas& c, const App& app, Row row, float W, const PanelNow& no
   const uint64_t left_s = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(left).count());
   draw_progress_ring(c, {kIconX, row.cy}, 8, 2.5f, static_cast<float>(static_cast<double>(left_s) / length_s),
                      kWeeklyTrack, kCyan);
-  paint_home_row_text(c, row.y, W, focus.label, "", focus_time_left_text(left_s), kCyan, 0);
+  // Its time changes a digit or two a second: drawn a character at a time,
+  // a second that comes back to digits drawn before is put together from
+  // their kept pixels.
+  paint_home_row_text(c, row.y, W, focus.label, "", focus_time_left_text(left_s), kCyan, 0, true);
 }
 
 void paint_report(Canvas& c, const App& app, Row row, float W) {
@@ -233,12 +236,14 @@ PanelAction paint_digest(Canvas& c, const App& app, Row row, float W, const Pane
 }  // namespace
 
 void paint_home_row_text(Canvas& c, float y, float W, std::string_view title, std::string_view detail,
-                         std::string_view trailing, const Rgba& trailing_colour, float inset) {
+                         std::string_view trailing, const Rgba& trailing_colour, float inset, bool trailing_ticks) {
   float right = W - 22 - inset;
   if (!trailing.empty()) {
     const float tw = c.measure_text(trailing, kTrailing);
     right -= tw;
-    draw_text_box(c, trailing, {right, y, tw + 1, 34}, kTrailing, trailing_colour, TextAlign::Trailing);
+    const RectF box{right, y, tw + 1, 34};
+    if (trailing_ticks) draw_text_by_character(c, trailing, box, kTrailing, trailing_colour, TextAlign::Trailing);
+    else draw_text_box(c, trailing, box, kTrailing, trailing_colour, TextAlign::Trailing);
   }
   const float avail = right - 12 - 52;
   float m = c.measure_text(title, kTitle);

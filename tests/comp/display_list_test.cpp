@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include "clocked_scene.h"
+#include "comp/kept_parts.h"
 #include "comp/picture.h"
 #include "comp/scene_frame.h"
 #include "gfx/fixed_text.h"
@@ -55,15 +56,45 @@ struct Fixture {
     (void)shadow->set("Size", Vec2{r.w + 4, r.h + 4});
     (void)shadow->set("CornerRadius", Vec2{radius + 2, radius + 2});
   }
-  void paint(std::string_view word) {
+  void paint(std::string_view word, Rgba ink = {1, 1, 1, 1}, bool far_mark = false) {
     PictureRecorder rec(text);
     rec.fill_rect({0, 0, 10, 10}, Rgba{1, 0, 0, 1});
     auto l = rec.make_text_layout(word, TextStyle{}, TextAlign::Leading, 90, 20, false);
-    rec.draw_text_layout({5, 5}, **l, {1, 1, 1, 1});
+    rec.draw_text_layout({5, 5}, **l, ink);
+    if (far_mark) rec.fill_rect({80, 30, 5, 5}, Rgba{0, 1, 0, 1});
     surface->set_picture(rec.finish(), 1.0f);
   }
   DisplayList frame() { return build_display_list(*root, 640, 520); }
 };
+
+// A part of a frame keeps the pixels the device drew for it by the key of
+// what drawing it asks: equal only where the drawing there is the same.
+TEST(PartKeys, AreEqualWhereThePartsDrawingIsTheSameAndOnlyThere) {
+  const RectF part{25, 25, 30, 20};  // over the start of the word
+  struct Case {
+    const char* what;
+    void (*change)(Fixture&);
+    Point origin;
+    bool same;
+  } cases[] = {
+      {"the same word painted again", [](Fixture& f) { f.paint("Hello"); }, {}, true},
+      {"a mark far from the part", [](Fixture& f) { f.paint("Hello", {1, 1, 1, 1}, true); }, {}, true},
+      {"another word", [](Fixture& f) { f.paint("Jello"); }, {}, false},
+      {"the word in another colour", [](Fixture& f) { f.paint("Hello", {1, 1, 0.9f, 1}); }, {}, false},
+      {"the card moved a pixel", [](Fixture& f) { f.place({11, 10, 200, 60}, 20); }, {}, false},
+      {"the layer half a pixel lower", [](Fixture& f) { f.layer->set_offset({20, 20.5f, 0}); }, {}, false},
+      {"the layer fading", [](Fixture& f) { f.layer->set_opacity(0.5f); }, {}, false},
+      {"the same part of a surface placed elsewhere", [](Fixture&) {}, {1, 0}, false},
+  };
+  for (const Case& c : cases) {
+    Fixture f;
+    const std::optional<uint64_t> before = display_part_key(f.frame(), part);
+    c.change(f);
+    const std::optional<uint64_t> after = display_part_key(f.frame(), part, c.origin);
+    ASSERT_TRUE(before && after) << c.what;
+    EXPECT_EQ(*before == *after, c.same) << c.what;
+  }
+}
 
 TEST(DisplayList, DrawsTheTreeBottomToTopInsideTheClip) {
   Fixture f;

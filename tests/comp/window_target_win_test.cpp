@@ -19,6 +19,7 @@
 #include "comp/dial.h"
 #include "comp/layers.h"
 #include "comp/shape_slots.h"
+#include "gfx/text.h"
 #include "support/fake_service_win.h"
 #include "support/support.h"
 
@@ -468,6 +469,60 @@ TEST_F(PresentedScene, ASurfaceThatGrowsKeepsThePixelsItShowed) {
   }
   Rgb below = grown.at(190, 236), root = baseline.at(190, 236);
   EXPECT_TRUE(below.r == root.r && below.g == root.g && below.b == root.b) << "below the panel";
+}
+
+// A panel with a countdown's time at its right end, drawn a character at a
+// time as Home draws it; the context points at the seconds left.
+void paint_countdown(void* left, Canvas& c) {
+  c.fill_rect({0, 0, 300, 100}, kPanel);
+  draw_text_box(c, "Reading", {20, 30, 150, 34}, text_style(13), rgb8(240, 240, 240));
+  const int s = *static_cast<const int*>(left);
+  const std::string t = std::to_string(s / 60) + (s % 60 < 10 ? ":0" : ":") + std::to_string(s % 60);
+  const float tw = c.measure_text(t, text_style(12));
+  draw_text_by_character(c, t, {278 - tw, 30, tw + 1, 34}, text_style(12), rgb8(90, 200, 250), TextAlign::Trailing);
+}
+
+// Each second of a countdown presented on the window: from its second
+// minute on, a second whose digits the device drew before over the same
+// row is copied from what it drew then, and the screen shows what the
+// frame drawn whole shows.
+TEST_F(PresentedScene, ACountdownsSecondsComeBackFromThePixelsTheDeviceDrewForThem) {
+  comp_place_window(scene, RECT{kX, kY, kX + kW, kY + kH});
+  scene.instant = true;
+  const RectF pill{40, 60, 300, 100};
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, pill, 20, {}, 0).has_value());
+  int left = 25 * 60;
+  WindowTarget::Counts at_minute;
+  for (int second = 0; second <= 125; ++second, --left) {
+    ASSERT_TRUE(comp_move_layer(scene, "Panel", pill, {&left, paint_countdown}).has_value());
+    now += 1;
+    auto ok = comp_present(scene);
+    ASSERT_TRUE(ok.has_value()) << ok.error().message;
+    if (second == 65) at_minute = scene.window_target->counts;
+  }
+  const WindowTarget::Counts& after = scene.window_target->counts;
+  EXPECT_EQ(after.shown - at_minute.shown, 60u) << "a picture a second";
+  // The seconds whose tens change draw beside the minutes, which are new
+  // each minute: those go through the device.
+  EXPECT_GE(after.from_kept_parts - at_minute.from_kept_parts, 50u);
+  EXPECT_LE(after.through_device - at_minute.through_device, 8u) << "a few seconds a minute, not every one";
+  pump(250);
+  const std::optional<Shot> kept = grab();
+  ASSERT_TRUE(kept);
+  // The same second drawn whole by a new target, which keeps nothing yet.
+  ASSERT_TRUE(comp_attach_window(scene, window, gfx).has_value());
+  comp_place_window(scene, RECT{kX, kY, kX + kW, kY + kH});
+  const Shot whole = present_and_grab();
+  EXPECT_EQ(scene.window_target->counts.through_device, 1u) << "drawn whole through the device";
+  int differ = 0, lit = 0;
+  for (int y = 60; y < 160; ++y)
+    for (int x = 40; x < 340; ++x) {
+      const Rgb a = kept->at(x, y), b = whole.at(x, y);
+      differ += a.r != b.r || a.g != b.g || a.b != b.b;
+      lit += b.b > 150;
+    }
+  EXPECT_GT(lit, 40) << "the time and the label are drawn";
+  EXPECT_EQ(differ, 0);
 }
 
 TEST_F(PresentedScene, SpringMovesThePillWhereTheSceneSays) {

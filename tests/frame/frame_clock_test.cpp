@@ -8,6 +8,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <set>
 #include <string>
 #include <tuple>
 #include <vector>
@@ -18,6 +19,7 @@
 #include "app/placement.h"
 #include "frame/island_frame.h"
 #include "app/refresh.h"
+#include "comp/kept_parts.h"
 #include "comp/scene_frame.h"
 #include "comp/picture.h"
 #include "gfx/fixed_text.h"
@@ -53,6 +55,18 @@ struct LiveIsland : test::Island {
       frames.draw(canvas, area);
       return area;
     });
+  }
+
+  // Home opened 400 ms into a 25-minute focus session started now, and
+  // settled.
+  void open_home_with_countdown() {
+    app.focus = FocusTimer{"Reading", host->now(), std::chrono::minutes(25)};
+    host->mono += std::chrono::milliseconds(400);
+    refresh_island(app);
+    expand_island(app);
+    live(2.3);
+    ASSERT_TRUE(app.frame.last_frame);
+    ASSERT_EQ(app.frame.last_frame->shown.kind, IslandView::Kind::Home);
   }
 
   std::optional<uint32_t> frame_timer() const {
@@ -230,13 +244,7 @@ TEST(FrameClock, AFocusCountdownOnHomeRedrawsOnlyItsTimeAndRing) {
 TEST(FrameClock, AFocusCountdownOnHomeTicksOnItsSecondsAndItsRingsWhenTheyMove) {
   LiveIsland s;
   const Instant start = s.host->now();
-  s.app.focus = FocusTimer{"Reading", start, 25min};
-  s.host->mono += 400ms;
-  refresh_island(s.app);
-  expand_island(s.app);
-  s.live(2.3);  // Home opens and settles
-  ASSERT_TRUE(s.app.frame.last_frame);
-  ASSERT_EQ(s.app.frame.last_frame->shown.kind, IslandView::Kind::Home);
+  ASSERT_NO_FATAL_FAILURE(s.open_home_with_countdown());
   struct Frame {
     int64_t ms;  // since the session began
     size_t parts;
@@ -257,13 +265,55 @@ TEST(FrameClock, AFocusCountdownOnHomeTicksOnItsSecondsAndItsRingsWhenTheyMove) 
   for (const Frame& f : frames) {
     // A whole second of the countdown: its digits change as it ends.
     EXPECT_LE(f.ms % 1000, 20) << "a frame " << f.ms % 1000 << " ms after the second";
+    // The time is drawn a character at a time: its last digit, at least.
     const std::string shown = focus_time_left_text(static_cast<uint64_t>((25 * 60 * 1000 - f.ms) / 1000));
-    EXPECT_NE(std::find(f.texts.begin(), f.texts.end(), shown), f.texts.end()) << "at " << f.ms << " ms: " << shown;
+    EXPECT_NE(std::find(f.texts.begin(), f.texts.end(), shown.substr(shown.size() - 1)), f.texts.end())
+        << "at " << f.ms << " ms: " << shown;
     with_more += f.parts > 1;
   }
   // The Home row's ring (8 pixels across) and the focus chip's (10) move a
   // quarter pixel along their arcs every 6 to 8 seconds of a 25-minute session.
   EXPECT_LE(with_more, 12u);
+}
+
+// A countdown's seconds change its last digits: from its second minute on,
+// nearly every second draws only parts whose drawing an earlier second drew
+// the same (the same digits over the same row), which the window copies
+// from the pixels the device drew then.
+TEST(FrameClock, AFocusCountdownsSecondsComeBackToPartsDrawnBefore) {
+  LiveIsland s;
+  const Instant start = s.host->now();
+  ASSERT_NO_FATAL_FAILURE(s.open_home_with_countdown());
+  std::set<uint64_t> seen;
+  int frames = 0, second_minute = 0, drawn_before = 0, unkeyed = 0;
+  test::run_island_timers(s.app, *s.host, 125, [&] {
+    const RectF area = s.frames.prepare(*s.app.scene, 1920, 1079);
+    if (area.w > 0 && area.h > 0) {
+      ++frames;
+      bool all_seen = true;
+      std::vector<uint64_t> keys;
+      for (const RectF& part : s.frames.parts_within(area)) {
+        const std::optional<uint64_t> key = display_part_key(s.frames.prepared(), part);
+        unkeyed += !key;
+        all_seen = all_seen && key && seen.contains(*key);
+        if (key) keys.push_back(*key);
+      }
+      seen.insert(keys.begin(), keys.end());
+      if (s.host->now() - start > 65s) {
+        ++second_minute;
+        drawn_before += all_seen;
+      }
+    }
+    s.canvas.reset();
+    s.frames.draw(s.canvas, area);
+    return area;
+  });
+  EXPECT_GE(frames, 120);
+  EXPECT_EQ(unkeyed, 0) << "every part's drawing can be told by its values";
+  ASSERT_GT(second_minute, 50);
+  // The seconds whose rings move (each of the two every 6 to 8 s) or whose
+  // minute turns draw something new; the others only digits seen before.
+  EXPECT_GE(drawn_before, second_minute / 2) << drawn_before << " of " << second_minute << " seconds";
 }
 
 TEST(FrameClock, TheCornerDiscAfterItsDialCollapsedEvaluatesNoneOfTheHiddenDial) {

@@ -6,6 +6,7 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <cstring>
 #include <vector>
 
 #include "base/utf.h"
@@ -66,6 +67,40 @@ TEST_F(D2d, TabularFiguresGiveDigitsEqualWidths) {
       EXPECT_FLOAT_EQ(zeros, ones) << static_cast<int>(f);
     }
   });
+}
+
+// A countdown's time drawn a character at a time, each where the whole
+// line's layout puts it, comes out as the line drawn whole: kerned pairs
+// of ones, the separators, a box at a fraction of a pixel, trailing and
+// leading alignment.
+TEST_F(D2d, ALineDrawnACharacterAtATimeIsTheLineDrawnWhole) {
+  struct Case {
+    const char* text;
+    TextStyle style;
+    float x;
+    TextAlign align;
+  } cases[] = {
+      {"24:50", text_style(12), 40.3f, TextAlign::Trailing},
+      {"11:11", text_style(12), 40.0f, TextAlign::Trailing},
+      {"1:01:59", text_style(13, FontFamily::SegoeUi, 1), 12.75f, TextAlign::Leading},
+      {"0:07", text_style(15, FontFamily::Bahnschrift), 20.5f, TextAlign::Trailing},
+      {"10:41", text_style(15, FontFamily::Georgia), 7.2f, TextAlign::Centre},
+  };
+  for (const Case& c : cases) {
+    const RectF box{c.x, 3, 90, 34};
+    Pixels whole = render(140, 40, [&](Canvas& k) {
+      draw_text_box(k, c.text, box, c.style, {0.4f, 0.8f, 1, 1}, c.align);
+    });
+    Pixels apart = render(140, 40, [&](Canvas& k) {
+      draw_text_by_character(k, c.text, box, c.style, {0.4f, 0.8f, 1, 1}, c.align);
+    });
+    ASSERT_EQ(whole.bgra.size(), apart.bgra.size());
+    int differ = 0;  // pixels
+    for (size_t i = 0; i < whole.bgra.size(); i += 4)
+      differ += std::memcmp(&whole.bgra[i], &apart.bgra[i], 4) != 0;
+    EXPECT_GT(lit(whole, 0, 0, 140, 40), 30) << c.text;
+    EXPECT_EQ(differ, 0) << c.text;
+  }
 }
 
 TEST_F(D2d, EveryFamilyOfTheTableDrawsVisibleText) {
