@@ -10,7 +10,7 @@ the island's box of the screen as fast as the display gives it.
 Not a test: it prints figures. Run it where tools/wine-session.sh has set up
 WINEPREFIX (the display it makes its own):
 
-    states_cpu_bench.py --probe velka_probe.exe [--seconds 20] [--states a,b] EXE [EXE...]
+    states_cpu_bench.py --probe velka_probe.exe [--seconds 20] [--settle 0] [--states a,b] EXE [EXE...]
 
 Several builds given are measured state by state in turn, so that a busy
 machine slows them alike. The states:
@@ -316,7 +316,7 @@ STATES = {"corner": ("idle corner disc with its ring", state_corner),
           "first-home": ("first Home after start (hover to panel)", state_first_home)}
 
 
-def measure(exe, probe, state, seconds, screen, label, after_ready):
+def measure(exe, probe, state, seconds, screen, label, after_ready, settle=0):
     s = run_e2e.Session(exe, probe)
     s.cleanups = []
     s.after_ready = after_ready
@@ -327,6 +327,7 @@ def measure(exe, probe, state, seconds, screen, label, after_ready):
         if len(got) > 2:
             return got[2]
         pid = own_cpu(s)
+        time.sleep(settle)
         before = run_e2e.cpu_seconds(pid)
         time.sleep(seconds)
         used = run_e2e.cpu_seconds(pid) - before
@@ -352,6 +353,8 @@ def main():
     parser.add_argument("--runs", type=int, default=1)
     parser.add_argument("--after-ready", type=float, default=3,
                         help="mood, mood-click: seconds from the drawn playlist to the measure")
+    parser.add_argument("--settle", type=float, default=0,
+                        help="seconds the state is left alone before its window (a countdown in its second minute)")
     parser.add_argument("--states", default=",".join(STATES), help="comma-separated: " + ", ".join(STATES))
     parser.add_argument("exes", nargs="+")
     args = parser.parse_args()
@@ -374,7 +377,7 @@ def main():
                     load = os.getloadavg()[0]
                     try:
                         figures = measure(exe, os.path.abspath(args.probe), state, args.seconds, screen, "exe%d" % (n + 1),
-                                          args.after_ready)
+                                          args.after_ready, args.settle)
                     except (run_e2e.Failure, Measured) as e:
                         figures = {"failed": str(e)}
                     figures["load"] = load
