@@ -157,8 +157,7 @@ CompResult CompositionObject::start(const Lookup& at, std::shared_ptr<const Comp
   if (animation->width() != 0 && animation->width() != want)
     return comp_fail(std::string("a ") + value_type_name(animation->width()) + " animation cannot drive \"" +
                      std::string(name) + "\" (a " + value_type_name(want) + ")");
-  RunningAnimation run{std::move(animation), current, final_value, compositor_->now(), at.component, at.degrees,
-                       compositor_->starts_ + 1, {}};
+  RunningAnimation run{std::move(animation), current, final_value, compositor_->now(), at.component, at.degrees, {}};
   if (at.degrees) run.final_value.v[0] *= kDegreesPerRadian;
   // An expression that cannot be evaluated now is refused at once rather
   // than failing silently on every frame.
@@ -750,19 +749,9 @@ void Compositor::set_root(const std::shared_ptr<Visual>& root) {
 
 void Compositor::tick() { tick_at(now()); }
 
-void Compositor::delay_new_animations(double seconds) {
-  if (!(seconds > 0) || !started_since_tick()) return;
-  for (const auto& w : active_)
-    if (auto o = w.lock())
-      for (auto& p : o->props_)
-        if (p.running && p.running->serial > starts_at_tick_) p.running->start += seconds;
-  due_known_ = false;  // what is due moved with them
-}
-
 void Compositor::tick_at(double t) {
   change_told_ = false;  // this frame shows what changed before it
   last_tick_ = t;
-  starts_at_tick_ = starts_;
   due_known_ = false;  // values move: the frame clock looks again
   // A walk reads what is shown and what runs, not where it is, so values
   // that only move keep it.

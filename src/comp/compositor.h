@@ -47,7 +47,6 @@ struct RunningAnimation {
   double start = 0;   // compositor seconds
   int component = -1;  // the animated component ("Offset.X" is 0), -1 the whole value
   bool degrees = false;  // started as "RotationAngleInDegrees": values in degrees, stored in radians
-  uint64_t serial = 0;   // the compositor's count of starts, this one included
   // An expression's last value, and the objects it read with their change
   // counts then: while none of them changed, nor its parameters, the value
   // stands (a bubble that follows a dial at rest).
@@ -619,12 +618,6 @@ class Compositor {
   void changed();
   // When the last tick was (none before the first).
   std::optional<double> last_tick() const { return last_tick_; }
-  // Whether an animation started since the last tick.
-  bool started_since_tick() const { return starts_ != starts_at_tick_; }
-  // Animations started since the last tick start `seconds` later: the
-  // frame that first shows them waited that long for what they bring in to
-  // be drawn, and their motion starts after it instead of leaping over it.
-  void delay_new_animations(double seconds);
 
   std::shared_ptr<ContainerVisual> create_container_visual();
   std::shared_ptr<SpriteVisual> create_sprite_visual();
@@ -664,7 +657,6 @@ class Compositor {
   friend class ExpressionAnimation;
   uint64_t generation_ = 0;  // counts changes of anything a walk reads
   uint64_t starts_ = 0;      // animations started
-  uint64_t starts_at_tick_ = 0;  // starts_ at the last tick
   // The frame clock's last answer, and the change and start counts it saw.
   std::optional<double> due_;
   bool due_known_ = false;

@@ -105,10 +105,6 @@ namespace {
 struct Builder {
   DisplayList& out;
   std::vector<RectF> clips;  // window-pixel bounds of the clips around
-  // Listing only what transparent visuals fading in will draw (see
-  // build_coming_list), and how many such visuals are around.
-  bool coming = false;
-  int fading_in = 0;
 
   RectF clip_bounds(RectF r) const {
     for (const RectF& c : clips) r = intersect_rect(r, c);
@@ -116,7 +112,6 @@ struct Builder {
   }
 
   void leaf(DisplayItem item, const Hasher& context, const Hasher& stem, const RectF& local_bounds, float spread) {
-    if (coming && fading_in == 0) return;
     // A shape of no area draws nothing (a card before its first rect, a
     // collapsed one); a stroke of a line still shows.
     if (item.kind != DisplayItem::Kind::Stroke && (empty(local_bounds) || empty(item.geometry.rect)) &&
@@ -263,12 +258,7 @@ struct Builder {
              const Hasher& parent_stem, float inherited_opacity) {
     if (!v.is_visible()) return;
     float opacity = std::clamp(v.opacity(), 0.0f, 1.0f);
-    const bool fades_in = coming && !(opacity > 0) && v.is_animating("Opacity");
-    if (!(opacity > 0) && !fades_in) return;
-    if (fades_in) {
-      opacity = 1;
-      ++fading_in;
-    }
+    if (!(opacity > 0)) return;
     Vec2 size = v.resolved_size(parent_size);
     Matrix world = v.local_transform() * parent_world;
     Hasher context = parent_context, stem = parent_stem;
@@ -279,9 +269,7 @@ struct Builder {
       clip_geometry = v.clip->geometry()->geometry();
       clip = &clip_geometry;
     }
-    // What fades in is listed without the groups around it: it is drawn
-    // alone, in its own axes.
-    bool group = !coming && (clip || (opacity < 1 && needs_group(v)));
+    bool group = clip || (opacity < 1 && needs_group(v));
     size_t begin = out.items.size();
     float leaf_opacity = inherited_opacity * (group ? 1.0f : opacity);
     if (group) {
@@ -322,7 +310,6 @@ struct Builder {
       const Matrix kid_world = perspective ? v.local_transform_at_depth(kids[i]->offset().z) * parent_world : world;
       visit(*kids[i], kid_world, size, child, child_stem, leaf_opacity);
     }
-    if (fades_in) --fading_in;
 
     if (group) {
       clips.pop_back();
@@ -365,14 +352,6 @@ void build_display_list(const Visual& root, float width, float height, DisplayLi
   list.width = width;
   list.height = height;
   Builder b{list, {{0, 0, width, height}}};
-  b.visit(root, Matrix::identity(), {width, height}, Hasher{}, Hasher{}, 1.0f);
-}
-
-void build_coming_list(const Visual& root, float width, float height, DisplayList& list) {
-  list.items.clear();
-  list.width = width;
-  list.height = height;
-  Builder b{list, {{0, 0, width, height}}, true};
   b.visit(root, Matrix::identity(), {width, height}, Hasher{}, Hasher{}, 1.0f);
 }
 

@@ -66,11 +66,6 @@ DisplayList build_display_list(const Visual& root, float width, float height);
 // The same into `list`, whose items' room is kept (a frame's list is a
 // thousand items: made anew each frame, it costs the heap as much again).
 void build_display_list(const Visual& root, float width, float height, DisplayList& list);
-// What the visuals now fully transparent but fading in (an Opacity
-// animation runs on them) will draw once they show, as at full opacity and
-// without groups or clips, where they stand now: what the frames can make
-// ready before a transition brings them in.
-void build_coming_list(const Visual& root, float width, float height, DisplayList& list);
 
 // A plain fill or stroke that still moves but has moved less than `step`
 // pixels anywhere since `last` drew it (an ornament turning once in 30 s

@@ -6,7 +6,6 @@
 #include <optional>
 
 #include "comp/hash.h"
-#include "comp/scene_frame.h"
 
 namespace velka {
 
@@ -326,15 +325,8 @@ RasterFrames::Placement RasterFrames::place(const DisplayItem& item) {
 
 namespace {
 
-// Whether a transform scales or turns what it draws (a layer zooming in).
-bool zooms(const Matrix& m) {
-  return std::fabs(m.m11 - 1) > 1e-3f || std::fabs(m.m22 - 1) > 1e-3f || std::fabs(m.m12) > 1e-3f ||
-         std::fabs(m.m21) > 1e-3f;
-}
-
 // The linear part of a transform, small float noise (a turn's sine and
 // cosine multiplied out) rounded off so that it makes no new raster.
-
 Matrix snapped_linear(const Matrix& m) {
   Matrix linear{m.m11, m.m12, m.m21, m.m22, 0, 0};
   for (float* v : {&linear.m11, &linear.m12, &linear.m21, &linear.m22}) *v = snap(*v, 4096);
@@ -451,47 +443,6 @@ RasterFrames::Placement part_of(const RasterFrames::Placement& whole, const IRec
 }
 
 }  // namespace
-
-void RasterFrames::bring_in(Compositor& clock, const Visual& root, float width, float height,
-                            const Rasterizer& rasterize) {
-  if (!clock.started_since_tick()) return;
-  const double began = clock.now();
-  build_coming_list(root, width, height, coming_);
-  std::vector<RasterJob> jobs;
-  std::vector<const DisplayItem*> of;
-  std::vector<uint64_t> keys;
-  uint64_t pixels = 0;
-  for (const DisplayItem& item : coming_.items) {
-    // As the frame that brings it in would: a large layer zooming in gets a
-    // raster in its own axes, unless one it can sample is kept.
-    const Placement own = own_axes(item.content, item.transform, item.local_bounds, item.spread);
-    const uint64_t n = uint64_t{own.width} * own.height;
-    if (n <= kWholeRaster || n > kLargestRaster || !zooms(item.transform) || !std::isfinite(own.to_raster.dx) ||
-        !std::isfinite(own.to_raster.dy) || nearest(item.content, item.transform) ||
-        std::find(keys.begin(), keys.end(), own.key) != keys.end())
-      continue;
-    if (jobs.size() >= kNewPerFrame || pixels + n > kNewPixelsPerFrame) break;
-    DisplayItem job = unfaded(item);
-    job.transform = own.to_raster;
-    job.bounds = {0, 0, static_cast<float>(own.width), static_cast<float>(own.height)};
-    jobs.push_back({std::move(job), own.width, own.height});
-    of.push_back(&item);
-    keys.push_back(own.key);
-    pixels += n;
-  }
-  if (jobs.empty()) return;
-  std::vector<PixelBlock> blocks;
-  if (!rasterize(jobs, blocks) || blocks.size() != jobs.size()) return;
-  for (size_t j = 0; j < jobs.size(); ++j) {
-    if (blocks[j].width != jobs[j].width || blocks[j].height != jobs[j].height ||
-        blocks[j].pixels.size() != size_t{jobs[j].width} * jobs[j].height)
-      continue;
-    keep(keys[j], std::move(blocks[j]), jobs[j].item.transform, of[j]->content, {});
-  }
-  // Their first frame shows them a frame interval on, as it would have
-  // shown them drawn at once.
-  clock.delay_new_animations(clock.now() - began - kFrameIntervalMs / 1000.0);
-}
 
 const RasterFrames::Kept* RasterFrames::nearest(uint64_t content, const Matrix& transform) const {
   auto found = by_content_.find(content);
@@ -996,9 +947,11 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       // same. One painted again in its place (an answer's next words) or
       // shown at its own size is left to the canvas, which draws only what
       // changed of it, and what rests of it is kept in parts.
+      const Matrix& m = item.transform;
+      const bool zooms = std::fabs(m.m11 - 1) > 1e-3f || std::fabs(m.m22 - 1) > 1e-3f || std::fabs(m.m12) > 1e-3f ||
+                         std::fabs(m.m21) > 1e-3f;
       const Placement own = own_axes(item.content, item.transform, item.local_bounds, item.spread);
-      if (!zooms(item.transform) || had(places_, item.place) ||
-          !make_of(own, unfaded(item), item.content, {}, {-1, -1}, 0)) {
+      if (!zooms || had(places_, item.place) || !make_of(own, unfaded(item), item.content, {}, {-1, -1}, 0)) {
         drawable = false;
         break;
       }

@@ -106,17 +106,6 @@ class RasterFrames {
             const Rasterizer& rasterize, bool at_rest = false, std::span<const RectF> parts = {},
             std::vector<RectF>* left = nullptr);
 
-  // Before the frame that follows animations just started (a click that
-  // opens a panel), while the window still shows the frame before: the
-  // large layers they are about to fade in zooming (a panel's content as
-  // the panel grows) are drawn now into rasters in their own axes, which
-  // their frames then sample. Drawing one takes several frames' time where
-  // the device is emulated (a panel of text), so the animations just
-  // started are delayed by what it took (but a frame interval): their
-  // motion starts after it and no frame of it waits for that drawing. `root` is the scene's tree in
-  // a window of width x height pixels.
-  void bring_in(Compositor& clock, const Visual& root, float width, float height, const Rasterizer& rasterize);
-
   // Pictures painted again where they were (SceneFrames::repaints): the
   // exact rasters kept of what each drew before are kept as rasters of
   // what it draws now, so a panel repainted for a heart keeps its pixels
@@ -225,7 +214,6 @@ class RasterFrames {
   std::vector<Patch> patches_;
   // Paints the patches into their rasters; those it cannot paint are let go.
   void patch(const Rasterizer& rasterize);
-  DisplayList coming_;  // bring_in's, kept for its room
   RectF composed_;
   uint64_t frame_ = 0;
   uint64_t kept_pixels_ = 0;

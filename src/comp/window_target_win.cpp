@@ -134,7 +134,6 @@ class LayeredWindowTarget final : public WindowTarget {
     const auto w = static_cast<uint32_t>(std::max<LONG>(area_.right - area_.left, 0));
     const auto h = static_cast<uint32_t>(std::max<LONG>(area_.bottom - area_.top, 0));
     if (w == 0 || h == 0) return {};
-    rasters_.bring_in(*scene.compositor, *scene.root, static_cast<float>(w), static_cast<float>(h), rasterize_);
     RectF damage = frames_.prepare(scene, static_cast<float>(w), static_cast<float>(h));
     rasters_.repainted(frames_.prepared(), frames_.repaints());
     // The island's window is only the part of the work area the frame

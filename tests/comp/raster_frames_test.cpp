@@ -6,7 +6,6 @@
 #include <cmath>
 
 #include "comp/picture.h"
-#include "comp/scene_frame.h"
 #include "gfx/fixed_text.h"
 
 namespace velka {
@@ -610,93 +609,6 @@ TEST(RasterFrames, ARasterCarriedOverToItsRepaintIsCountedOnce) {
     (void)draw(next);
     last = std::move(next);
   }
-}
-
-// A click that starts a panel's growth and fades in a large layer zooming
-// in (its content): before the first frame after the click, the layer's
-// raster is drawn while the window still shows the frame before, and the
-// animations the click started wait for what that took (but a frame
-// interval), so their first frame shows them one step in, not the time of
-// that drawing later; what ran before the click keeps its time. The frame
-// that brings the layer in samples that raster and draws nothing new of it.
-TEST(RasterFrames, ALayerAboutToFadeInZoomingIsDrawnBeforeTheMotionItComesWithStarts) {
-  constexpr float kWide = 640, kTall = 400;
-  double now = 100;
-  Compositor comp;
-  comp.set_clock([&now] { return now; });
-  auto root = comp.create_container_visual();
-  root->set_relative_size({1, 1});
-  auto panel = comp.create_sprite_visual();
-  panel->brush = comp.create_color_brush({0.2f, 0.2f, 0.2f, 1});
-  panel->set_size({100, 40});
-  auto content = comp.create_sprite_visual();
-  content->brush = comp.create_color_brush({1, 1, 1, 1});
-  content->set_size({500, 300});
-  content->set_offset({60, 50, 0});
-  (void)root->children().insert_at_top(panel);
-  (void)root->children().insert_at_top(content);
-  content->set_opacity(0);
-  const std::shared_ptr<CompositionPropertySet> before = running_clock(comp);
-  RasterFrames frames;
-  RectPainter painter;
-  Planner planner;
-  std::vector<uint32_t> pixels(static_cast<size_t>(kWide * kTall), 0);
-  ASSERT_FALSE(planner.frame(comp, *root, kWide, kTall, frames, painter, pixels));
-
-  // The click: the panel grows over 200 ms; the content zooms from 0.94
-  // and fades in after 30 ms.
-  now += 0.005;
-  auto grow = comp.create_key_frame_animation(2);
-  ASSERT_TRUE(grow->insert_key_frame(1, Value(Vec2{400, 360})).has_value());
-  grow->set_duration_ticks(200 * kTicksPerMs);
-  ASSERT_TRUE(panel->start_animation("Size", grow).has_value());
-  auto fade = comp.create_key_frame_animation(1);
-  ASSERT_TRUE(fade->insert_key_frame(0, Value(0.0f)).has_value());
-  ASSERT_TRUE(fade->insert_key_frame(1, Value(1.0f)).has_value());
-  fade->set_delay_ticks(30 * kTicksPerMs);
-  fade->set_duration_ticks(150 * kTicksPerMs);
-  ASSERT_TRUE(content->start_animation("Opacity", fade).has_value());
-  ASSERT_TRUE(content->set("Scale", Vec3{0.94f, 0.94f, 1}).has_value());
-  auto zoom = comp.create_key_frame_animation(3);
-  ASSERT_TRUE(zoom->insert_key_frame(1, Value(Vec3{1, 1, 1})).has_value());
-  zoom->set_duration_ticks(200 * kTicksPerMs);
-  ASSERT_TRUE(content->start_animation("Scale", zoom).has_value());
-
-  // The device takes 80 ms to draw the layer.
-  std::vector<uint64_t> drawn;
-  const Rasterizer slow = [&](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
-    for (const RasterJob& j : jobs) drawn.push_back(uint64_t{j.width} * j.height);
-    now += 0.08;
-    return painter(jobs, blocks);
-  };
-  const double clicked = now;
-  const float clock_before = before->get("T")->scalar();
-  frames.bring_in(comp, *root, kWide, kTall, slow);
-  ASSERT_EQ(drawn.size(), 1u) << "the content alone, in one pass";
-  EXPECT_GE(drawn[0], uint64_t{470 * 282}) << "at the scale it comes in with";
-  EXPECT_LE(drawn[0], uint64_t{474 * 286});
-
-  comp.tick();
-  const double step = kFrameIntervalMs / 1000.0;
-  EXPECT_NEAR(panel->size().x, 100 + 300 * step / 0.2, 0.5) << "the growth's first frame is one step in";
-  EXPECT_EQ(content->opacity(), 0.0f) << "and the content still waits for its fade";
-  EXPECT_NEAR(before->get("T")->scalar(), clock_before + (now - clicked + 0.005), 1e-3f)
-      << "what ran before the click keeps its time";
-
-  // Frames a frame interval apart until the content is in: none draws it.
-  frames.bring_in(comp, *root, kWide, kTall, slow);  // nothing started since
-  EXPECT_EQ(drawn.size(), 1u);
-  bool in = false;
-  for (int n = 0; n < 20 && !in; ++n) {
-    now += step;
-    ASSERT_TRUE(planner.frame(comp, *root, kWide, kTall, frames, painter, pixels)) << "frame " << n;
-    in = content->opacity() > 0;
-    if (in) {
-      EXPECT_LT(planner.new_pixels, uint64_t{470 * 282}) << "the content comes in from its raster";
-    }
-  }
-  EXPECT_TRUE(in);
-  EXPECT_EQ(drawn.size(), 1u);
 }
 
 }  // namespace

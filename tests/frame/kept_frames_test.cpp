@@ -28,18 +28,11 @@ namespace velka {
 namespace {
 
 constexpr float kWidth = 1920, kHeight = 1079;
-// What one frame of a panel's transition makes of new rasters at most: the
-// chips and cards that come in beside it (a panel's content is three times
-// as much).
-constexpr uint64_t kMostNewPixelsAFrame = 128 * 1024;
 
 // The window's side of a frame, as the layered window plans and draws it.
 class KeptTarget final : public WindowTarget {
  public:
   CompResult present(IslandScene& scene) override {
-    frame_new_pixels = 0;
-    rasters.bring_in(*scene.compositor, *scene.root, kWidth, kHeight, rasterize);
-    brought_in += frame_new_pixels;
     const RectF damage = frames.prepare(scene, kWidth, kHeight);
     if (scene.mood.cover.surface)
       if (const auto& p = scene.mood.cover.surface->picture()) covers.insert(p.get());
@@ -54,9 +47,29 @@ class KeptTarget final : public WindowTarget {
     for (const RectF& p : parts) parts_px += static_cast<double>(p.w) * p.h;
     std::vector<RectF> left;
     const bool put_together = rasters.draw(frames.prepared(), plan.area, {}, pixels.data(), static_cast<size_t>(kWidth),
-                                           rasterize, plan.at_rest, parts, &left);
+                                     [this](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
+                                       blocks.clear();
+                                       uint64_t n = 0;
+                                       for (const RasterJob& j : jobs) {
+                                         n += uint64_t{j.width} * j.height;
+                                         largest = std::max(largest, uint64_t{j.width} * j.height);
+                                       }
+                                       frame_new_pixels += n;
+                                       for (const RasterJob& j : jobs)
+                                         if (j.item.picture && covers.contains(j.item.picture.get()) &&
+                                             j.item.picture->size() > 1)
+                                           ++cover_drawings;
+                                       for (const RasterJob& j : jobs) {
+                                         PixelBlock b;
+                                         b.width = j.width;
+                                         b.height = j.height;
+                                         b.pixels.assign(size_t{j.width} * j.height, 0xff808080u);
+                                         blocks.push_back(std::move(b));
+                                       }
+                                       return true;
+                                     },
+                                     plan.at_rest, parts, &left);
     busiest = std::max(busiest, frame_new_pixels);
-    new_px_in_turn.push_back(frame_new_pixels);
     last_from_rasters = put_together && left.empty();
     kept_in_turn.push_back(last_from_rasters);
     if (last_from_rasters) {
@@ -94,33 +107,16 @@ class KeptTarget final : public WindowTarget {
 
   SceneFrames frames;
   RasterFrames rasters;
-  // The device's stand-in: each raster one colour, counted.
-  Rasterizer rasterize = [this](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
-    blocks.clear();
-    for (const RasterJob& j : jobs) {
-      frame_new_pixels += uint64_t{j.width} * j.height;
-      largest = std::max(largest, uint64_t{j.width} * j.height);
-      if (j.item.picture && covers.contains(j.item.picture.get()) && j.item.picture->size() > 1) ++cover_drawings;
-      PixelBlock b;
-      b.width = j.width;
-      b.height = j.height;
-      b.pixels.assign(size_t{j.width} * j.height, 0xff808080u);
-      blocks.push_back(std::move(b));
-    }
-    return true;
-  };
   RecordingCanvas canvas;
   std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<size_t>(kWidth * kHeight), 0);
   int from_rasters = 0, through_canvas = 0;
   uint64_t frame_new_pixels = 0;  // of new rasters, in the last frame
-  uint64_t brought_in = 0;        // of those drawn before the frames of animations just started
   uint64_t busiest = 0;           // the most of them one frame made
   uint64_t largest = 0;           // the largest one made
   double parts_px = 0;  // the changed parts' pixels, summed over the frames
   double canvas_px = 0;  // what the canvas drew of the last frame
   std::vector<RectF> canvas_parts;
   std::vector<bool> kept_in_turn;  // each frame drawn: put together from kept rasters
-  std::vector<uint64_t> new_px_in_turn;  // each frame drawn: the pixels of new rasters it made
   std::vector<double> canvas_frames_px;  // each frame drawn on the canvas: the pixels it drew
   RectF last_area;
   bool last_at_rest = false, last_from_rasters = false;
@@ -152,8 +148,6 @@ struct KeptIsland : test::Island {
     target->busiest = target->largest = 0;
     target->parts_px = 0;
     target->kept_in_turn.clear();
-    target->new_px_in_turn.clear();
-    target->brought_in = 0;
     target->canvas_frames_px.clear();
   }
   bool frame_timer_armed() const { return host->armed.contains(kFrameTimer); }
@@ -453,9 +447,8 @@ TEST(KeptFrames, APanelGrowingIsPutTogetherFromKeptRastersAfterItsFirstFrame) {
 // frame (or drawing the panel whole on the canvas) is a hitch in the middle
 // of the motion: they keep what they were last put together with until the
 // frame at rest draws the panel exactly.
-// Home opened and left to rest, then a click on its Settings chip and the
-// frames until Settings rests, counted from the click.
-void open_settings_by_its_chip(KeptIsland& s) {
+TEST(KeptFrames, SettingsOpenedByItsChipDrawsNoPanelThroughTheCanvasUntilItRests) {
+  KeptIsland s(Dock::edge(Dock::Kind::Top, 0.5f));
   refresh_island(s.app);
   expand_island(s.app);
   s.live(4);
@@ -469,12 +462,6 @@ void open_settings_by_its_chip(KeptIsland& s) {
   release_island_press(s.app, at);
   ASSERT_EQ(s.app.mode, IslandMode::ShelfSettings);
   s.live(4);
-}
-
-TEST(KeptFrames, SettingsOpenedByItsChipDrawsNoPanelThroughTheCanvasUntilItRests) {
-  KeptIsland s(Dock::edge(Dock::Kind::Top, 0.5f));
-  open_settings_by_its_chip(s);
-  if (HasFatalFailure()) return;
   ASSERT_TRUE(s.app.frame.last_frame);
   const RectF panel = s.app.frame.last_frame->rect;
   ASSERT_GT(panel.h, 400) << "the settings are shown";
@@ -531,25 +518,6 @@ TEST(KeptFrames, AnAnswerWhoseSurfaceGrowsKeepsItsPixelsAndDrawsOnlyWhatItGained
   // A line across the 520-pixel answer is some 10,000 px.
   EXPECT_LT(made[made.size() * 9 / 10], 12000u) << "new raster pixels in the ninth decile frame";
   EXPECT_LE(s.target->through_canvas, 2) << "frames of the growing answer drawn through the canvas";
-}
-
-// Settings' content comes in as one large layer zooming in and fading in
-// as the panel grows; drawn in the frame that first shows it, its raster
-// is a frame many times as long as the others where the device is
-// emulated (its text), in the middle of the motion. It is drawn at the
-// click instead, before the first frame, and no frame of the motion makes
-// more than the few small rasters of what slides in beside it.
-TEST(KeptFrames, SettingsContentIsDrawnAtTheClickNotInAFrameOfItsTransition) {
-  KeptIsland s(Dock::edge(Dock::Kind::Top, 0.5f));
-  open_settings_by_its_chip(s);
-  if (HasFatalFailure()) return;
-  const std::vector<uint64_t>& made = s.target->new_px_in_turn;
-  ASSERT_GE(made.size(), 20u) << "it opens over many frames";
-  std::string turns;  // each frame's new raster pixels, in thousands
-  for (uint64_t n : made) turns += std::to_string(n / 1000) + " ";
-  EXPECT_GT(s.target->brought_in, RasterFrames::kWholeRaster) << "the content is drawn before the frames: " << turns;
-  for (size_t n = 0; n + 1 < made.size(); ++n)
-    EXPECT_LE(made[n], kMostNewPixelsAFrame) << "frame " << n << " while it moves: " << turns;
 }
 
 }  // namespace
