@@ -2,7 +2,9 @@
 // start-up over a layered window placed on a 1920 x 1079 work area as the
 // program places it (the window covers only what each frame draws), the
 // sliver drawn, then Home opened and closed, the settings and clipboard
-// panels opened and quick chat grown out of the sliver, each transition's
+// panels opened and quick chat grown out of the sliver; then a second App
+// docked at the corner, its disc's dial opened, left open and collapsed
+// (1.5 s of each: the ring and the dial turn for ever). Each transition's
 // frames presented through Direct2D, read back and UpdateLayeredWindow on
 // the real clock, one frame after the other as fast as they come, as the
 // frame timer would. Prints per transition its frames, the pictures that
@@ -54,8 +56,8 @@ void print_window(const char* when, HWND island) {
   std::printf("  window %s: %ld x %ld at %ld,%ld\n", when, r.right - r.left, r.bottom - r.top, r.left, r.top);
 }
 
-// Every frame of what animates now, back to back.
-void run_transition(const char* name, App& app, HWND island) {
+// Every frame of what animates now, back to back, for at most `limit_ms`.
+void run_transition(const char* name, App& app, HWND island, double limit_ms = 1e9) {
   double total = 0, worst = 0;
   int frames = 0;
   const WindowTarget::Counts before = app.scene->window_target->counts;
@@ -65,7 +67,7 @@ void run_transition(const char* name, App& app, HWND island) {
   // that show nothing new end the transition too.
   int unchanged = 0;
   std::vector<double> each;
-  while (app.scene->compositor->animating() && frames < 400 &&
+  while (app.scene->compositor->animating() && frames < 400 && ms(Clock::now() - start) < limit_ms &&
          !(unchanged >= 10 && ms(Clock::now() - start) > 1500)) {
     auto t0 = Clock::now();
     const uint64_t shown = app.scene->window_target->counts.shown;
@@ -141,6 +143,20 @@ int main(int argc, char** argv) {
   leave_input_mode(app);
   collapse_island(app);
   run_transition("quick chat closing", app, island);
+  Config at_corner = config_default();
+  at_corner.dock = Dock::at_corner(0);
+  auto cornered = build_app(island, input, at_corner);
+  if (!cornered) return std::printf("no App at the corner: %s\n", cornered.error().c_str()), 1;
+  App& corner = **cornered;
+  comp_place_window(*corner.scene, RECT{0, 0, 1920, 1079});
+  take_work_area(corner, {0, 0, 1920, 1079, 1.0f});
+  refresh_island(corner);
+  run_transition("the corner disc's entrance", corner, island, 1500);
+  expand_island(corner);
+  run_transition("the dial opening", corner, island, 1500);
+  run_transition("the dial left open", corner, island, 1500);
+  collapse_island(corner);
+  run_transition("the dial collapsing", corner, island, 1500);
   DestroyWindow(input);
   DestroyWindow(island);
   return 0;
