@@ -3,6 +3,8 @@
 #include <algorithm>
 #include <cstring>
 
+#include "gfx/coverage_canvas_win.h"
+
 namespace velka {
 
 Checked<void, GfxError> ReadableTarget::make(ID2D1DeviceContext* dc, uint32_t width, uint32_t height) {
@@ -85,15 +87,52 @@ bool D2dRasterizer::operator()(const std::vector<RasterJob>& jobs, std::vector<P
       wide = std::max(wide, x);
     }
     const uint32_t tall = y + row_h;
-    if (wide == 0 || tall == 0 || tall > 8192 || !reserve(wide, tall)) return false;
-    if (!draw_pass(jobs, first, at, wide, tall, blocks)) return false;
+    if (wide == 0 || tall == 0 || tall > 8192) return false;
+    // What the CPU draws as the device would is drawn there, at the spot
+    // of the bitmap the device would draw it at.
+    std::vector<bool> drawn(at.size(), false);
+    bool device = false;
+    for (size_t k = 0; k < at.size(); ++k) {
+      drawn[k] = draw_on_cpu(jobs[first + k], at[k], blocks[first + k]);
+      device = device || !drawn[k];
+    }
+    if (device && (!reserve(wide, tall) || !draw_pass(jobs, first, at, drawn, wide, tall, blocks))) return false;
     first = end;
   }
   return true;
 }
 
+// The job's item placed as draw_pass places it.
+DisplayItem D2dRasterizer::placed(const RasterJob& job, At at) {
+  DisplayItem item = job.item;
+  const auto ax = static_cast<float>(at.x), ay = static_cast<float>(at.y);
+  item.transform = item.transform * Matrix::translation(ax, ay);
+  item.bounds = {ax, ay, static_cast<float>(job.width), static_cast<float>(job.height)};
+  return item;
+}
+
+bool D2dRasterizer::draw_on_cpu(const RasterJob& job, At at, PixelBlock& block) {
+  if (!device_text_is_glyph_coverage()) return false;
+  float dpi_x = 96, dpi_y = 96;
+  dc_->GetDpi(&dpi_x, &dpi_y);
+  if (dpi_x != 96 || dpi_y != 96) return false;
+  block.width = job.width;
+  block.height = job.height;
+  block.pixels.assign(size_t{block.width} * block.height, 0);
+  DisplayList list;
+  list.items.assign(1, placed(job, at));
+  CoverageCanvas canvas(gfx_, block.pixels.data(), block.width, block.height, static_cast<int32_t>(at.x),
+                        static_cast<int32_t>(at.y));
+  draw_display_list(list, canvas, list.items[0].bounds);
+  if (canvas.failed()) return false;
+  ++cpu_rasters_;
+  return true;
+}
+
 bool D2dRasterizer::draw_pass(const std::vector<RasterJob>& jobs, size_t first, const std::vector<At>& at,
-                              uint32_t wide, uint32_t tall, std::vector<PixelBlock>& blocks) {
+                              const std::vector<bool>& drawn, uint32_t wide, uint32_t tall,
+                              std::vector<PixelBlock>& blocks) {
+  ++device_passes_;
   DisplayList list;
   list.width = static_cast<float>(atlas_.width());
   list.height = static_cast<float>(atlas_.height());
@@ -102,11 +141,8 @@ bool D2dRasterizer::draw_pass(const std::vector<RasterJob>& jobs, size_t first, 
   {
     D2dCanvas canvas(gfx_, dc_, layers_);
     for (size_t k = 0; k < at.size(); ++k) {
-      DisplayItem item = jobs[first + k].item;
-      const auto ax = static_cast<float>(at[k].x), ay = static_cast<float>(at[k].y);
-      item.transform = item.transform * Matrix::translation(ax, ay);
-      item.bounds = {ax, ay, static_cast<float>(jobs[first + k].width), static_cast<float>(jobs[first + k].height)};
-      list.items.assign(1, std::move(item));
+      if (drawn[k]) continue;
+      list.items.assign(1, placed(jobs[first + k], at[k]));
       draw_display_list(list, canvas, list.items[0].bounds);
     }
   }
@@ -120,6 +156,7 @@ bool D2dRasterizer::draw_pass(const std::vector<RasterJob>& jobs, size_t first, 
       .read({kMargin, kMargin, wide, tall},
             [&](const uint8_t* bits, uint32_t pitch) {
               for (size_t k = 0; k < at.size(); ++k) {
+                if (drawn[k]) continue;
                 PixelBlock& b = blocks[first + k];
                 b.width = jobs[first + k].width;
                 b.height = jobs[first + k].height;

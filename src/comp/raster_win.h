@@ -44,6 +44,11 @@ class D2dRasterizer {
   // Lets the bitmap the rasters are drawn in go; the next call makes one.
   void release() { atlas_.reset(); }
   uint64_t held_pixels() const { return uint64_t{atlas_.width()} * atlas_.height(); }
+  // Passes through the device so far, and rasters drawn on the CPU instead
+  // (those whose drawing the CPU makes exactly as the device does: see
+  // gfx/coverage_canvas_win.h).
+  uint64_t device_passes() const { return device_passes_; }
+  uint64_t cpu_rasters() const { return cpu_rasters_; }
   // The rows of the bitmap a frame's rasters are drawn in at once; a
   // raster taller than this is drawn alone.
   static constexpr uint32_t kPassRows = 1024;
@@ -62,14 +67,19 @@ class D2dRasterizer {
     uint32_t x, y;
   };
   bool reserve(uint32_t width, uint32_t height);
+  static DisplayItem placed(const RasterJob& job, At at);
+  // Draws the job on the CPU, as the device would draw it at `at`, when
+  // it can; false leaves it to the device.
+  bool draw_on_cpu(const RasterJob& job, At at, PixelBlock& block);
   // Draws jobs[first], jobs[first + 1], ... at `at` into the bitmap and
-  // reads them back into their blocks.
-  bool draw_pass(const std::vector<RasterJob>& jobs, size_t first, const std::vector<At>& at, uint32_t wide,
-                 uint32_t tall, std::vector<PixelBlock>& blocks);
+  // reads them back into their blocks, but for those already `drawn`.
+  bool draw_pass(const std::vector<RasterJob>& jobs, size_t first, const std::vector<At>& at,
+                 const std::vector<bool>& drawn, uint32_t wide, uint32_t tall, std::vector<PixelBlock>& blocks);
   Gfx& gfx_;
   ID2D1DeviceContext* dc_;
   D2dLayerTargets* layers_;
   ReadableTarget atlas_;
+  uint64_t device_passes_ = 0, cpu_rasters_ = 0;
 };
 
 }  // namespace velka

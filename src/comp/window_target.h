@@ -35,13 +35,16 @@ class WindowTarget {
   // them those put together from kept rasters instead of the device, and
   // the pixels of the areas drawn (either way) for them; frames that went
   // through the device, and parts copied from the pixels it drew for the
-  // same drawing before instead.
+  // same drawing before instead; passes through the device for kept
+  // rasters, and rasters drawn without one.
   struct Counts {
     uint64_t shown = 0;
     uint64_t from_rasters = 0;
     uint64_t drawn_pixels = 0;
     uint64_t through_device = 0;
     uint64_t from_kept_parts = 0;
+    uint64_t raster_passes = 0;
+    uint64_t rasters_off_device = 0;
   };
   Counts counts;
 };

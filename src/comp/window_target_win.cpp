@@ -119,7 +119,7 @@ class LayeredWindowTarget final : public WindowTarget {
     item.local_bounds = item.picture_clip;
     item.bounds = {0, 0, static_cast<float>(width), static_cast<float>(height)};
     std::vector<PixelBlock> blocks;
-    if (!(*rasterizer_)({RasterJob{std::move(item), width, height}}, blocks) || blocks.size() != 1) return false;
+    if (!rasterize_({RasterJob{std::move(item), width, height}}, blocks) || blocks.size() != 1) return false;
     out = std::move(blocks[0]);
     return true;
   }
@@ -457,7 +457,11 @@ class LayeredWindowTarget final : public WindowTarget {
   KeptParts kept_parts_;  // pixels the device drew for small parts, by what it was asked to draw
   std::optional<D2dRasterizer> rasterizer_;  // made again with the device context
   Rasterizer rasterize_ = [this](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
-    return (*rasterizer_)(jobs, blocks);
+    const uint64_t passes = rasterizer_->device_passes(), off = rasterizer_->cpu_rasters();
+    const bool done = (*rasterizer_)(jobs, blocks);
+    counts.raster_passes += rasterizer_->device_passes() - passes;
+    counts.rasters_off_device += rasterizer_->cpu_rasters() - off;
+    return done;
   };
 };
 

@@ -5,6 +5,8 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gfx/glyph_walk_win.h"
+
 namespace velka {
 
 namespace {
@@ -14,132 +16,33 @@ D2D1_RECT_F rc(const RectF& r) { return D2D1::RectF(r.x, r.y, r.x + r.w, r.y + r
 D2D1_COLOR_F col(const Rgba& c) { return D2D1::ColorF(c.r, c.g, c.b, c.a); }
 D2D1_MATRIX_3X2_F mat(const Matrix& m) { return D2D1::Matrix3x2F(m.m11, m.m12, m.m21, m.m22, m.dx, m.dy); }
 
-// Draws a layout's glyph runs as the device context's own text drawing
-// does, leaving out the glyphs that lie wholly outside the clip (the
-// layout's units): a long text scrolled through a small clip, or redrawn
-// only where a few words were added, costs the glyphs in view, not all of
-// them (Direct2D makes every glyph's pixels, whatever the clip).
-class BandTextRenderer final : public IDWriteTextRenderer {
+// The glyph runs of a layout drawn by the device context, as its own text
+// drawing does.
+class DeviceGlyphs final : public GlyphSink {
  public:
-  BandTextRenderer(ID2D1DeviceContext* dc, IDWriteFactory* factory, ID2D1Brush* brush, const RectF& clip)
-      : dc_(dc), brush_(brush), left_(clip.x), right_(clip.right()), top_(clip.y), bottom_(clip.bottom()) {
-    if (factory) factory->QueryInterface(__uuidof(IDWriteFactory2), reinterpret_cast<void**>(colour_.GetAddressOf()));
-  }
+  DeviceGlyphs(ID2D1DeviceContext* dc, ID2D1Brush* brush) : dc_(dc), brush_(brush) {}
 
-  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
-    if (id == __uuidof(IUnknown) || id == __uuidof(IDWritePixelSnapping) || id == __uuidof(IDWriteTextRenderer)) {
-      *out = this;
-      return S_OK;
-    }
-    *out = nullptr;
-    return E_NOINTERFACE;
+  void glyph_run(D2D1_POINT_2F baseline, const DWRITE_GLYPH_RUN& run, const DWRITE_GLYPH_RUN_DESCRIPTION* description,
+                 DWRITE_MEASURING_MODE mode, IUnknown* effect) override {
+    dc_->DrawGlyphRun(baseline, &run, description, brush_of(effect).Get(), mode);
   }
-  // Lives on the stack for one Draw call.
-  ULONG STDMETHODCALLTYPE AddRef() override { return 1; }
-  ULONG STDMETHODCALLTYPE Release() override { return 1; }
-
-  HRESULT STDMETHODCALLTYPE IsPixelSnappingDisabled(void*, BOOL* disabled) override {
-    *disabled = FALSE;
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetCurrentTransform(void*, DWRITE_MATRIX* m) override {
-    D2D1_MATRIX_3X2_F t;
-    dc_->GetTransform(&t);
-    *m = DWRITE_MATRIX{t._11, t._12, t._21, t._22, t._31, t._32};
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE GetPixelsPerDip(void*, FLOAT* ppd) override {
-    float dx = 96, dy = 96;
-    dc_->GetDpi(&dx, &dy);
-    *ppd = dx > 0 ? dx / 96.0f : 1.0f;
-    return S_OK;
-  }
-
-  HRESULT STDMETHODCALLTYPE DrawGlyphRun(void*, FLOAT x, FLOAT y, DWRITE_MEASURING_MODE mode,
-                                         const DWRITE_GLYPH_RUN* run, const DWRITE_GLYPH_RUN_DESCRIPTION* description,
-                                         IUnknown* effect) override {
-    // Where the font's glyphs can reach from their origins: its box of all
-    // glyphs, a pixel more for antialiasing; three ems either side when the
-    // font does not say.
-    float up = 3 * run->fontEmSize, down = up, before = up, after = up;
-    if (ComPtr<IDWriteFontFace1> face; run->fontFace && SUCCEEDED(run->fontFace->QueryInterface(
-                                           __uuidof(IDWriteFontFace1), reinterpret_cast<void**>(face.GetAddressOf())))) {
-      DWRITE_FONT_METRICS1 fm{};
-      face->GetMetrics(&fm);
-      if (fm.designUnitsPerEm > 0) {
-        const float k = run->fontEmSize / fm.designUnitsPerEm;
-        up = std::max(static_cast<float>(fm.glyphBoxTop), 0.0f) * k + 1;
-        down = std::max(-static_cast<float>(fm.glyphBoxBottom), 0.0f) * k + 1;
-        before = std::max(-static_cast<float>(fm.glyphBoxLeft), 0.0f) * k + 1;
-        after = std::max(static_cast<float>(fm.glyphBoxRight), 0.0f) * k + 1;
-      }
-    }
-    float lift = 0;  // glyphs raised or lowered off the baseline
-    if (run->glyphOffsets)
-      for (UINT32 i = 0; i < run->glyphCount; ++i) lift = std::max(lift, std::fabs(run->glyphOffsets[i].ascenderOffset));
-    if (y + down + lift < top_ || y - up - lift > bottom_) return S_OK;
-    // Of a run across the clip's side, the glyphs that reach into it, each
-    // placed where the whole run places it.
-    DWRITE_GLYPH_RUN part = *run;
-    if (run->glyphAdvances && !run->isSideways && (run->bidiLevel & 1) == 0 && run->glyphCount > 0) {
-      UINT32 first = run->glyphCount, last = 0;
-      float at = x, first_at = x;
-      for (UINT32 i = 0; i < run->glyphCount; ++i) {
-        const float gx = at + (run->glyphOffsets ? run->glyphOffsets[i].advanceOffset : 0);
-        if (gx + after >= left_ && gx - before <= right_) {
-          if (first == run->glyphCount) first = i, first_at = at;
-          last = i;
-        }
-        at += run->glyphAdvances[i];
-      }
-      if (first == run->glyphCount) return S_OK;
-      if (first > 0 || last + 1 < run->glyphCount) {
-        part.glyphCount = last + 1 - first;
-        part.glyphIndices += first;
-        part.glyphAdvances += first;
-        if (part.glyphOffsets) part.glyphOffsets += first;
-        x = first_at;
-        description = nullptr;  // it maps the whole run's text
-      }
-    }
-    run = &part;
+  // Each colour layer in its palette's colour, as with colour fonts enabled.
+  void colour_run(IDWriteColorGlyphRunEnumerator* layers, DWRITE_MEASURING_MODE mode, IUnknown* effect) override {
     ComPtr<ID2D1Brush> brush = brush_of(effect);
-    // Colour glyphs (emoji) as the device context draws them with colour
-    // fonts enabled: each colour layer in its palette's colour.
-    ComPtr<IDWriteColorGlyphRunEnumerator> layers;
-    if (colour_ && SUCCEEDED(colour_->TranslateColorGlyphRun(x, y, run, description, mode, nullptr, 0,
-                                                              layers.GetAddressOf()))) {
-      BOOL more = FALSE;
-      while (SUCCEEDED(layers->MoveNext(&more)) && more) {
-        const DWRITE_COLOR_GLYPH_RUN* layer = nullptr;
-        if (FAILED(layers->GetCurrentRun(&layer))) break;
-        ComPtr<ID2D1SolidColorBrush> own;
-        if (layer->paletteIndex != 0xFFFF) {
-          const DWRITE_COLOR_F& c = layer->runColor;
-          if (FAILED(dc_->CreateSolidColorBrush(D2D1::ColorF(c.r, c.g, c.b, c.a), own.GetAddressOf()))) continue;
-        }
-        dc_->DrawGlyphRun(D2D1::Point2F(layer->baselineOriginX, layer->baselineOriginY), &layer->glyphRun,
-                          layer->glyphRunDescription, own ? own.Get() : brush.Get(), mode);
+    BOOL more = FALSE;
+    while (SUCCEEDED(layers->MoveNext(&more)) && more) {
+      const DWRITE_COLOR_GLYPH_RUN* layer = nullptr;
+      if (FAILED(layers->GetCurrentRun(&layer))) break;
+      ComPtr<ID2D1SolidColorBrush> own;
+      if (layer->paletteIndex != 0xFFFF) {
+        const DWRITE_COLOR_F& c = layer->runColor;
+        if (FAILED(dc_->CreateSolidColorBrush(D2D1::ColorF(c.r, c.g, c.b, c.a), own.GetAddressOf()))) continue;
       }
-      return S_OK;
+      dc_->DrawGlyphRun(D2D1::Point2F(layer->baselineOriginX, layer->baselineOriginY), &layer->glyphRun,
+                        layer->glyphRunDescription, own ? own.Get() : brush.Get(), mode);
     }
-    dc_->DrawGlyphRun(D2D1::Point2F(x, y), run, description, brush.Get(), mode);
-    return S_OK;
   }
-  HRESULT STDMETHODCALLTYPE DrawUnderline(void*, FLOAT x, FLOAT y, const DWRITE_UNDERLINE* u, IUnknown* effect) override {
-    line(x, y + u->offset, u->width, u->thickness, effect);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DrawStrikethrough(void*, FLOAT x, FLOAT y, const DWRITE_STRIKETHROUGH* s,
-                                              IUnknown* effect) override {
-    line(x, y + s->offset, s->width, s->thickness, effect);
-    return S_OK;
-  }
-  HRESULT STDMETHODCALLTYPE DrawInlineObject(void* context, FLOAT x, FLOAT y, IDWriteInlineObject* object, BOOL sideways,
-                                             BOOL rtl, IUnknown* effect) override {
-    if (y > bottom_ + 1 || !object) return S_OK;
-    return object->Draw(context, this, x, y, sideways, rtl, effect);
-  }
+  void line(const RectF& r, IUnknown* effect) override { dc_->FillRectangle(rc(r), brush_of(effect).Get()); }
 
  private:
   ComPtr<ID2D1Brush> brush_of(IUnknown* effect) const {
@@ -148,15 +51,9 @@ class BandTextRenderer final : public IDWriteTextRenderer {
       return b;
     return ComPtr<ID2D1Brush>(brush_);
   }
-  void line(float x, float y, float w, float thickness, IUnknown* effect) {
-    if (y + thickness < top_ || y > bottom_) return;
-    dc_->FillRectangle(D2D1::RectF(x, y, x + w, y + thickness), brush_of(effect).Get());
-  }
 
   ID2D1DeviceContext* dc_;
   ID2D1Brush* brush_;
-  ComPtr<IDWriteFactory2> colour_;
-  float left_, right_, top_, bottom_;  // the clip, in the layout's units from its origin
 };
 
 D2D1_CAP_STYLE cap(CapStyle c) {
@@ -508,8 +405,14 @@ void D2dCanvas::draw_text_layout(Point origin, const TextLayout& layout, const R
     const float right = std::max(tm.width, tm.layoutWidth);
     if (tm.top + origin.y < clip.y || tm.top + tm.height + origin.y > clip.bottom() ||
         tm.left + origin.x < clip.x || tm.left + right + origin.x > clip.right()) {
-      BandTextRenderer band(dc(), gfx_.dwrite_factory.Get(), brush.Get(), clip);
-      dw->get()->Draw(nullptr, &band, origin.x, origin.y);
+      D2D1_MATRIX_3X2_F t;
+      dc()->GetTransform(&t);
+      float dpi_x = 96, dpi_y = 96;
+      dc()->GetDpi(&dpi_x, &dpi_y);
+      DeviceGlyphs glyphs(dc(), brush.Get());
+      GlyphWalk walk(glyphs, gfx_.dwrite_factory.Get(), Matrix{t._11, t._12, t._21, t._22, t._31, t._32},
+                     dpi_x > 0 ? dpi_x / 96.0f : 1.0f, clip);
+      dw->get()->Draw(nullptr, &walk, origin.x, origin.y);
       if (!effects.empty()) dw->get()->SetDrawingEffect(nullptr, DWRITE_TEXT_RANGE{0, dw->text_length()});
       return;
     }

@@ -302,6 +302,90 @@ TEST_F(RasterOnDevice, ARasterBeginningInsideAGlyphHoldsThePixelsOfTheWholeLine)
   EXPECT_EQ(differ, 0u) << "pixels unlike the whole line's in " << pieces << " pieces, the first " << first;
 }
 
+// Words on a panel's colour (what a streamed answer's new words and a
+// panel's text layer draw) are drawn without a pass through the device,
+// and come out as the device draws them; a job with anything more goes
+// through the device as before.
+TEST_F(RasterOnDevice, RastersOfTextAloneAreDrawnWithoutTheDeviceAsItDrawsThem) {
+  auto picture = [&](bool rounded) {
+    PictureRecorder rec(*scene.text);
+    rec.fill_rect({0, 0, 300, 90}, Rgba{0.11f, 0.11f, 0.12f, 1});
+    if (rounded) rec.fill_rounded_rect({4, 4, 60, 20}, 6, 6, Rgba{0.3f, 0.3f, 0.35f, 1});
+    auto body = rec.make_text_layout("The moon's pull raises the sea twice a day; AV Ty 11:11, a link and more.",
+                                     text_style(13), TextAlign::Leading, 230, 60, true);
+    auto title = rec.make_text_layout("Tides", text_style(20, FontFamily::SegoeUi, 2), TextAlign::Leading, 200, 30,
+                                      false);
+    EXPECT_TRUE(body.has_value() && title.has_value());
+    if (!body || !title) return rec.finish();
+    (*body)->set_colour({50, 6}, Rgba{0.392f, 0.824f, 1, 1});
+    rec.draw_text_layout({8, 2}, **title, Rgba{1, 1, 1, 1});
+    rec.push_clip({0, 30, 300, 44.5f});
+    rec.draw_text_layout({8.4f, 31}, **body, Rgba{0.95f, 0.95f, 0.95f, 0.9f});
+    rec.pop_clip();
+    return rec.finish();
+  };
+  // Rasters beginning inside the words, as an answer's repaints do.
+  auto job = [](const std::shared_ptr<const Picture>& p, int x0, int y0, uint32_t w, uint32_t h) {
+    DisplayItem item;
+    item.kind = DisplayItem::Kind::Picture;
+    item.picture = p;
+    item.picture_clip = {0, 0, 300, 90};
+    item.local_bounds = item.picture_clip;
+    item.transform = Matrix::scale(1.5f, 1.5f) * Matrix::translation(static_cast<float>(-x0), static_cast<float>(-y0));
+    item.bounds = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+    return RasterJob{std::move(item), w, h};
+  };
+  // The job drawn through the device where the rasterizer's bitmap has it.
+  auto on_device = [&](const RasterJob& j) {
+    const uint32_t m = D2dRasterizer::kMargin;
+    ReadableTarget bitmaps;
+    EXPECT_TRUE(bitmaps.make(dc.Get(), m + j.width, m + j.height));
+    DisplayList list;
+    list.items.push_back(j.item);
+    list.items[0].transform = j.item.transform * Matrix::translation(static_cast<float>(m), static_cast<float>(m));
+    list.items[0].bounds = {static_cast<float>(m), static_cast<float>(m), static_cast<float>(j.width),
+                            static_cast<float>(j.height)};
+    dc->SetTarget(bitmaps.target());
+    dc->BeginDraw();
+    {
+      D2dCanvas canvas(*gfx, dc.Get(), &layers);
+      draw_display_list(list, canvas, list.items[0].bounds);
+    }
+    EXPECT_HRESULT_SUCCEEDED(dc->EndDraw());
+    dc->SetTarget(nullptr);
+    std::vector<uint32_t> out(size_t{j.width} * j.height);
+    EXPECT_TRUE(bitmaps.read({m, m, m + j.width, m + j.height}, [&](const uint8_t* bits, uint32_t pitch) {
+      for (uint32_t y = 0; y < j.height; ++y)
+        std::memcpy(&out[size_t{y} * j.width], bits + size_t{m + y} * pitch + size_t{m} * 4, size_t{j.width} * 4);
+    }));
+    return out;
+  };
+  const auto words = picture(false), card = picture(true);
+  const std::vector<RasterJob> jobs = {job(words, 0, 0, 450, 135), job(words, 97, 50, 120, 40),
+                                       job(words, 13, 3, 61, 33), job(card, 0, 0, 450, 135)};
+  const uint64_t passes = rasterizer->device_passes(), off = rasterizer->cpu_rasters();
+  std::vector<PixelBlock> blocks;
+  ASSERT_TRUE((*rasterizer)({jobs[0], jobs[1], jobs[2]}, blocks));
+  EXPECT_EQ(rasterizer->device_passes() - passes, 0u) << "text alone needs no pass";
+  EXPECT_EQ(rasterizer->cpu_rasters() - off, 3u);
+  std::vector<PixelBlock> mixed;
+  ASSERT_TRUE((*rasterizer)({jobs[1], jobs[3]}, mixed));
+  EXPECT_EQ(rasterizer->device_passes() - passes, 1u) << "a rounded card goes through the device";
+  EXPECT_EQ(rasterizer->cpu_rasters() - off, 4u);
+  blocks.push_back(mixed[1]);
+  for (size_t k = 0; k < jobs.size(); ++k) {
+    const std::vector<uint32_t> device = on_device(jobs[k]);
+    size_t differ = 0, lit = 0;
+    for (size_t i = 0; i < device.size(); ++i) {
+      differ += blocks[k].pixels[i] != device[i];
+      lit += (device[i] & 0xff) > 0x40;
+    }
+    EXPECT_GT(lit, 40u) << "job " << k << " shows its words";
+    EXPECT_EQ(differ, 0u) << "job " << k;
+  }
+  EXPECT_EQ(mixed[0].pixels, blocks[1].pixels) << "drawn alike beside a job of the device";
+}
+
 TEST_F(RasterOnDevice, AFramesManyRastersAreDrawnInBoundedPassesAsEachAlone) {
   // Mostly one to a row (two do not fit beside each other), some 3,400 rows,
   // with one raster taller than a pass by itself and small ones after it.

@@ -525,6 +525,74 @@ TEST_F(PresentedScene, ACountdownsSecondsComeBackFromThePixelsTheDeviceDrewForTh
   EXPECT_EQ(differ, 0);
 }
 
+// A panel with an answer as far as it has come, the panel's colour under it.
+void paint_answer(void* answer, Canvas& c) {
+  c.fill_rect({0, 0, 300, 140}, kPanel);
+  draw_text_box(c, "What makes the tides?", {20, 12, 260, 20}, text_style(12), rgb8(150, 150, 155));
+  auto l = c.make_text_layout(*static_cast<const std::string*>(answer), text_style(13), TextAlign::Leading, 260, 100,
+                              true);
+  if (l) c.draw_text_layout({20, 36}, **l, rgb8(240, 240, 240));
+}
+
+// An answer streamed word by word onto the window: each frame's new words
+// are drawn without a pass through the device (under Wine, where its text
+// is DirectWrite's coverage), and the screen shows what the frame drawn
+// whole shows.
+TEST_F(PresentedScene, AStreamedAnswersNewWordsAreDrawnWithoutTheDevice) {
+  comp_place_window(scene, RECT{kX, kY, kX + kW, kY + kH});
+  scene.instant = true;
+  const RectF pill{40, 40, 300, 140};
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, pill, 20, {}, 0).has_value());
+  const std::string words =
+      "The moon's pull raises the sea on the side that faces it, and AVATAR-like kerning, Ty, To and 11:11 "
+      "come and go; the far side bulges too, so most coasts see two high tides a day, a little later each day.";
+  std::string answer;
+  ASSERT_TRUE(comp_move_layer(scene, "Panel", pill, {&answer, paint_answer}).has_value());
+  ASSERT_TRUE(comp_present(scene).has_value());
+  scene.instant = false;
+  const WindowTarget::Counts start = scene.window_target->counts;
+  size_t pieces = 0;
+  for (size_t at = 0; at < words.size(); ++pieces) {
+    const size_t next = std::min(words.find(' ', at + 1), words.size());
+    answer = words.substr(0, next);
+    at = next;
+    ASSERT_TRUE(comp_move_layer(scene, "Panel", pill, {&answer, paint_answer}).has_value());
+    // Something else on the island moves meanwhile (the panel's edge here),
+    // so frames are put together rather than drawn exactly at rest.
+    RectF edge = pill;
+    edge.w += pieces % 2 ? 3.0f : 0.0f;
+    ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, edge, 20, {}, 0).has_value());
+    now += 0.04;
+    auto ok = comp_present(scene);
+    ASSERT_TRUE(ok.has_value()) << ok.error().message;
+  }
+  const WindowTarget::Counts after = scene.window_target->counts;
+  EXPECT_GT(pieces, 30u);
+  EXPECT_GE(after.from_rasters - start.from_rasters, pieces - 2) << "frames put together from kept rasters";
+  EXPECT_GE(after.rasters_off_device - start.rasters_off_device, pieces - 2);
+  EXPECT_LE(after.raster_passes - start.raster_passes, 2u) << "the moving edge's two looks, none for the words";
+  pump(250);
+  const std::optional<Shot> streamed = grab();
+  ASSERT_TRUE(streamed);
+  // The panel at rest, drawn exactly through the device.
+  for (int i = 0; i < 20; ++i) {
+    now += 0.5;
+    ASSERT_TRUE(comp_present(scene).has_value());
+  }
+  EXPECT_GT(scene.window_target->counts.through_device, after.through_device) << "drawn exactly at rest";
+  const Shot whole = present_and_grab();
+  int differ = 0, lit = 0;
+  // The answer's rows, inside the panel's moving edge.
+  for (int y = 50; y < 175; ++y)
+    for (int x = 50; x < 330; ++x) {
+      const Rgb a = streamed->at(x, y), b = whole.at(x, y);
+      differ += a.r != b.r || a.g != b.g || a.b != b.b;
+      lit += b.r > 150;
+    }
+  EXPECT_GT(lit, 400) << "the answer is on screen";
+  EXPECT_EQ(differ, 0);
+}
+
 TEST_F(PresentedScene, SpringMovesThePillWhereTheSceneSays) {
   scene.instant = true;
   ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {20, 60, 200, 100}, 50, {}, 0).has_value());
