@@ -116,13 +116,18 @@ bool D2dRasterizer::draw_on_cpu(const RasterJob& job, At at, PixelBlock& block) 
   float dpi_x = 96, dpi_y = 96;
   dc_->GetDpi(&dpi_x, &dpi_y);
   if (dpi_x != 96 || dpi_y != 96) return false;
+  DisplayList list;
+  list.items.assign(1, placed(job, at));
+  const auto left = static_cast<int32_t>(at.x), top = static_cast<int32_t>(at.y);
+  {
+    CoverageCanvas check(gfx_, nullptr, job.width, job.height, left, top);
+    draw_display_list(list, check, list.items[0].bounds);
+    if (check.failed()) return false;
+  }
   block.width = job.width;
   block.height = job.height;
   block.pixels.assign(size_t{block.width} * block.height, 0);
-  DisplayList list;
-  list.items.assign(1, placed(job, at));
-  CoverageCanvas canvas(gfx_, block.pixels.data(), block.width, block.height, static_cast<int32_t>(at.x),
-                        static_cast<int32_t>(at.y));
+  CoverageCanvas canvas(gfx_, block.pixels.data(), block.width, block.height, left, top);
   draw_display_list(list, canvas, list.items[0].bounds);
   if (canvas.failed()) return false;
   ++cpu_rasters_;

@@ -138,8 +138,6 @@ class CoverageGlyphs final : public GlyphSink {
 
 CoverageCanvas::CoverageCanvas(Gfx& gfx, uint32_t* pixels, uint32_t width, uint32_t height, int32_t left, int32_t top)
     : gfx_(gfx), pixels_(pixels), width_(width), height_(height), left_(left), top_(top), text_(gfx) {
-  // The parameters a device context draws text with when given none.
-  if (!gfx.dwrite_factory || FAILED(gfx.dwrite_factory->CreateRenderingParams(params_.GetAddressOf()))) fail();
   clips_.push_back({left, top, left + static_cast<int32_t>(width), top + static_cast<int32_t>(height)});
 }
 
@@ -167,6 +165,7 @@ bool CoverageCanvas::whole_pixels(const RectF& r, Box& out) const {
 }
 
 void CoverageCanvas::clear(const Rgba& colour) {
+  if (!pixels_) return;
   // Clearing replaces the pixels inside the clip, whatever the blend.
   const Premultiplied p = premultiplied(colour);
   const uint32_t v = pack(unorm8(p.b), unorm8(p.g), unorm8(p.r), unorm8(p.a));
@@ -175,6 +174,7 @@ void CoverageCanvas::clear(const Rgba& colour) {
 }
 
 void CoverageCanvas::blend_fill(const Box& at, const Rgba& colour) {
+  if (!pixels_) return;
   const Box& c = clips_.back();
   const Box b{std::max(at.x0, c.x0), std::max(at.y0, c.y0), std::min(at.x1, c.x1), std::min(at.y1, c.y1)};
   if (b.empty()) return;
@@ -231,6 +231,9 @@ void CoverageCanvas::draw_text_layout(Point origin, const TextLayout& layout, co
       FAILED(gfx_.dwrite_factory->QueryInterface(__uuidof(IDWriteFactory2),
                                                  reinterpret_cast<void**>(factory.GetAddressOf()))))
     return fail();
+  if (!pixels_) return;
+  // The parameters a device context draws text with when given none.
+  if (!params_ && FAILED(gfx_.dwrite_factory->CreateRenderingParams(params_.GetAddressOf()))) return fail();
   std::vector<ColourEffect> effects;
   effects.reserve(dw->colour_ranges().size());
   for (const auto& cr : dw->colour_ranges()) {

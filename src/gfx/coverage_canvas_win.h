@@ -36,6 +36,10 @@ class CoverageCanvas final : public Canvas {
   // `pixels` (rows of `width`) stand for the device pixels from (`left`,
   // `top`): a drawing placed as the device would place it at that spot of
   // its target. The canvas starts untransformed at 96 dots per inch.
+  // Without pixels the canvas draws nothing and only finds whether it
+  // could (a drawing of rounded cards under its text fails at once, before
+  // any text is drawn for nothing); what only the glyph runs tell (colour
+  // glyphs, underlines, outline sizes) is found when drawing.
   CoverageCanvas(Gfx& gfx, uint32_t* pixels, uint32_t width, uint32_t height, int32_t left = 0, int32_t top = 0);
   ~CoverageCanvas() override;
   CoverageCanvas(const CoverageCanvas&) = delete;

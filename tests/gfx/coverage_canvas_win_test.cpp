@@ -201,6 +201,14 @@ TEST_F(Coverage, AnythingElseIsLeftToTheDevice) {
     SCOPED_TRACE(name);
     EXPECT_FALSE(on_cpu(200, 200, paint).second);
   }
+  // Without pixels, the canvas finds a card under the words before drawing any.
+  CoverageCanvas check(*gfx_, nullptr, 200, 40);
+  auto l = layout(check, "plain words", text_style(14));
+  ASSERT_TRUE(l);
+  check.draw_text_layout({2, 2}, *l, Rgba{1, 1, 1, 1});
+  EXPECT_FALSE(check.failed());
+  check.fill_rounded_rect({0, 0, 100, 30}, 8, 8, Rgba{0.2f, 0.2f, 0.2f, 1});
+  EXPECT_TRUE(check.failed());
   // Plain words in a solid colour are drawn.
   EXPECT_TRUE(on_cpu(200, 40, [this](Canvas& c) {
                 auto l = layout(c, "plain words", text_style(14));
