@@ -6,6 +6,7 @@
 #include <optional>
 
 #include "comp/hash.h"
+#include "comp/picture.h"
 
 namespace velka {
 
@@ -151,15 +152,47 @@ void sample_over(const PixelBlock& b, const Runs& spans, const Matrix& to_raster
   }
 }
 
-// How far from 1 the larger stretch of a sampling is, either way: the
-// singular values of its linear part.
-float stretch(const Matrix& m) {
+// The larger and smaller stretch of a sampling: the singular values of
+// its linear part.
+std::pair<float, float> stretches(const Matrix& m) {
   const float e = (m.m11 * m.m11 + m.m12 * m.m12 + m.m21 * m.m21 + m.m22 * m.m22) / 2;
   const float det = m.m11 * m.m22 - m.m12 * m.m21;
   const float f = std::sqrt(std::max(0.0f, e * e - det * det));
-  const float big = std::sqrt(e + f), small = std::sqrt(std::max(0.0f, e - f));
+  return {std::sqrt(e + f), std::sqrt(std::max(0.0f, e - f))};
+}
+
+// How far from 1 the larger stretch of a sampling is, either way.
+float stretch(const Matrix& m) {
+  const auto [big, small] = stretches(m);
   if (!(small > 0) || !std::isfinite(big)) return INFINITY;
   return std::max(big, 1 / small);
+}
+
+// A raster at half its size, each pixel the mean of the four it covers
+// (the last row and column against transparent ones), so that a drawing
+// kept large is sampled small without the gaps and shimmer of sampling
+// every other pixel.
+PixelBlock halved(const PixelBlock& from) {
+  PixelBlock half;
+  half.width = (from.width + 1) / 2;
+  half.height = (from.height + 1) / 2;
+  half.pixels.assign(size_t{half.width} * half.height, 0);
+  auto at = [&](uint32_t x, uint32_t y) {
+    return x < from.width && y < from.height ? from.pixels[size_t{y} * from.width + x] : 0u;
+  };
+  for (uint32_t y = 0; y < half.height; ++y)
+    for (uint32_t x = 0; x < half.width; ++x) {
+      const uint32_t p[4] = {at(2 * x, 2 * y), at(2 * x + 1, 2 * y), at(2 * x, 2 * y + 1), at(2 * x + 1, 2 * y + 1)};
+      if ((p[0] | p[1] | p[2] | p[3]) == 0) continue;
+      uint32_t out = 0;
+      for (uint32_t shift = 0; shift < 32; shift += 8) {
+        uint32_t sum = 2;
+        for (uint32_t v : p) sum += (v >> shift) & 0xff;
+        out |= (sum / 4) << shift;
+      }
+      half.pixels[size_t{y} * half.width + x] = out;
+    }
+  return half;
 }
 
 // A rectangle or rounded rectangle filled or outlined in one colour,
@@ -309,6 +342,7 @@ struct Choice {
   bool blit = false;  // its pixels as they are, at the exact placement's shift
   uint32_t alpha = 255;  // a fade sampled from a raster at full opacity
   std::optional<Card> card;  // drawn from a card raster of its family
+  float reach = RasterFrames::kScaleReach;  // how far off its scale a kept raster may be
 };
 
 }  // namespace
@@ -444,12 +478,12 @@ RasterFrames::Placement part_of(const RasterFrames::Placement& whole, const IRec
 
 }  // namespace
 
-const RasterFrames::Kept* RasterFrames::nearest(uint64_t content, const Matrix& transform) const {
+const RasterFrames::Kept* RasterFrames::nearest(uint64_t content, const Matrix& transform, float reach) const {
   auto found = by_content_.find(content);
   if (found == by_content_.end()) return nullptr;
   const Matrix back = transform.inverted();
   const Kept* best = nullptr;
-  float best_stretch = kScaleReach;
+  float best_stretch = reach;
   for (uint64_t key : found->second) {
     const Kept& k = kept_.at(key);
     const float s = stretch(back * k.to_raster);
@@ -459,6 +493,38 @@ const RasterFrames::Kept* RasterFrames::nearest(uint64_t content, const Matrix& 
     }
   }
   return best;
+}
+
+bool RasterFrames::halve_toward(uint64_t content, const Matrix& transform) {
+  auto found = by_content_.find(content);
+  if (found == by_content_.end()) return false;
+  const Matrix back = transform.inverted();
+  // The smallest raster of it drawn larger than reach in every direction.
+  uint64_t from = 0;
+  float least = INFINITY;
+  for (uint64_t key : found->second) {
+    const Kept& k = kept_.at(key);
+    if (k.corners.x >= 0) continue;  // a card's corners, not its drawing
+    const auto [big, small] = stretches(back * k.to_raster);
+    if (small > kScaleReach && small < least && std::isfinite(big)) {
+      from = key;
+      least = small;
+    }
+  }
+  if (!from) return false;
+  for (; least > kScaleReach; least /= 2) {
+    const Kept& k = kept_.at(from);
+    if (k.block.width < 2 || k.block.height < 2) return false;
+    Matrix to_raster = k.to_raster;
+    for (float* v : {&to_raster.m11, &to_raster.m12, &to_raster.m21, &to_raster.m22, &to_raster.dx, &to_raster.dy})
+      *v /= 2;
+    PixelBlock half = halved(k.block);
+    Hasher key;
+    key.u(content).u(3).matrix(to_raster).u(half.width).u(half.height);
+    keep(key.h, std::move(half), to_raster, content, {});
+    from = key.h;
+  }
+  return true;
 }
 
 void RasterFrames::keep(uint64_t key, PixelBlock block, const Matrix& to_raster, uint64_t content,
@@ -800,8 +866,14 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     job_pixels += n;
     return true;
   };
+  // The opacity of the groups round each item: (last item, opacity so far).
+  std::vector<std::pair<size_t, float>> groups;
   for (size_t i = 0; i < list.items.size(); ++i) {
     const DisplayItem& item = list.items[i];
+    while (!groups.empty() && groups.back().first < i) groups.pop_back();
+    const float around = groups.empty() ? 1.0f : groups.back().second;
+    if (item.kind == DisplayItem::Kind::BeginGroup)
+      groups.emplace_back(item.group_end, around * std::clamp(item.opacity, 0.0f, 1.0f));
     if (item.kind == DisplayItem::Kind::EndGroup) continue;
     if (item.kind == DisplayItem::Kind::BeginGroup && !item.clipped) continue;
     const bool mask = item.kind == DisplayItem::Kind::BeginGroup;
@@ -871,7 +943,16 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       continue;
     }
     c.alpha = static_cast<uint32_t>(std::lround(fade * 255));
-    if (nearest(content, drawn.transform)) {
+    // Past reach of every raster kept of it, an item faint as it fades
+    // (the corner's ring fading in from well over twice its size as the
+    // dial collapses into its disc) is sampled from one further off rather
+    // than stall the frame for a drawing the next few frames no longer want.
+    bool near = nearest(content, drawn.transform) || halve_toward(content, drawn.transform);
+    if (!near && fade * around < kFaint) {
+      c.reach = kFaintReach;
+      near = nearest(content, drawn.transform, c.reach);
+    }
+    if (near) {
       c.key = 0;  // found again below, after the new rasters are in
       sampled_now[hash] = item.bounds;
       moving = true;
@@ -916,7 +997,16 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       entering.push_back(i);
       continue;
     }
-    const Placement own = own_axes(content, drawn.transform, local, spread);
+    // Grown past its own size and past every raster kept of it (a ring
+    // bursting out of its disc): drawn a reach ahead, so that one raster
+    // serves the rest of the growth and the way back down.
+    Matrix ahead = drawn.transform;
+    if (by_content_.contains(content) && stretches(ahead).second >= 1) {
+      const Placement now = own_axes(content, ahead, local, spread);
+      if (static_cast<float>(uint64_t{now.width} * now.height) * kAhead * kAhead <= static_cast<float>(kWholeRaster))
+        for (float* v : {&ahead.m11, &ahead.m12, &ahead.m21, &ahead.m22}) *v *= kAhead;
+    }
+    const Placement own = own_axes(content, ahead, local, spread);
     if (!make(own, true)) {
       drawable = false;
       continue;
@@ -1032,9 +1122,14 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       made = blocks[j].width == jobs[j].width && blocks[j].height == jobs[j].height &&
              blocks[j].pixels.size() == size_t{blocks[j].width} * blocks[j].height;
     if (!made) drawable = false;
-    for (size_t j = 0; made && j < jobs.size(); ++j)
+    for (size_t j = 0; made && j < jobs.size(); ++j) {
       keep(job_keys[j], std::move(blocks[j]), jobs[j].item.transform, job_contents[j], job_parts[j], job_corners[j],
            job_margins[j]);
+      const DisplayItem& drawn = jobs[j].item;
+      Kept& k = kept_.at(job_keys[j]);
+      k.dear = drawn.kind == DisplayItem::Kind::Picture && drawn.picture && drawn.picture->size() >= kDearCalls &&
+               k.content && k.block.pixels.size() <= kWholeRaster;
+    }
   }
   if (!drawable) {
     // The canvas draws the area: what was sampled there is exact again.
@@ -1082,7 +1177,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       k = found == kept_.end() ? nullptr : &found->second;
     } else {
       const DisplayItem& item = list.items[i].kind == DisplayItem::Kind::BeginGroup ? masks[i] : list.items[i];
-      k = nearest(item.content, item.transform);
+      k = nearest(item.content, item.transform, c.reach);
     }
     if (!k) return false;
     const_cast<Kept*>(k)->used = frame_;
@@ -1166,14 +1261,36 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
 }
 
 void RasterFrames::let_go() {
+  // A small raster of what the frame still shows (a dial's chords, left
+  // alone while its comets turn) stays for when it moves again; a dear
+  // drawing (the corner's ring, hidden while its dial is open) stays,
+  // within kDearPixels, for when it comes back: drawing either again would
+  // stall that frame.
+  uint64_t dear = 0;
   for (auto it = kept_.begin(); it != kept_.end();) {
     auto next = std::next(it);
-    if (frame_ - it->second.used > kUnusedFrames) drop(it);
+    const Kept& k = it->second;
+    const bool shown = k.content && k.block.pixels.size() <= kWholeRaster && had(seen_, k.content);
+    if (frame_ - k.used > kUnusedFrames && !shown) {
+      if (k.dear) dear += k.block.pixels.size();
+      else drop(it);
+    }
     it = next;
   }
+  while (dear > kDearPixels) {
+    auto oldest = kept_.end();
+    for (auto it = kept_.begin(); it != kept_.end(); ++it)
+      if (it->second.dear && frame_ - it->second.used > kUnusedFrames && !had(seen_, it->second.content) &&
+          (oldest == kept_.end() || it->second.used < oldest->second.used))
+        oldest = it;
+    dear -= oldest->second.block.pixels.size();
+    drop(oldest);
+  }
+  // Past the cap the longest unused go first, dear ones last.
   while (kept_pixels_ > kKeptPixels && !kept_.empty()) {
-    auto oldest = std::min_element(kept_.begin(), kept_.end(),
-                                   [](const auto& a, const auto& b) { return a.second.used < b.second.used; });
+    auto oldest = std::min_element(kept_.begin(), kept_.end(), [](const auto& a, const auto& b) {
+      return std::pair{a.second.dear, a.second.used} < std::pair{b.second.dear, b.second.used};
+    });
     drop(oldest);
   }
 }

@@ -65,6 +65,20 @@ class RasterFrames {
   // A raster is sampled for an item drawn at most this much larger or
   // smaller than it was drawn; past that a new one is made.
   static constexpr float kScaleReach = 1.5f;
+  // An item grown past its own size and every raster kept of it is drawn
+  // this much larger than it is, for the rest of its growth; a raster
+  // drawn larger than reach is halved (box-filtered, on the CPU) until it
+  // is within it.
+  static constexpr float kAhead = 1.4f;
+  // Rasters of a drawing of at least this many calls are dear (the device
+  // pays per call where it is emulated): up to kDearPixels of them are
+  // kept past kUnusedFrames.
+  static constexpr size_t kDearCalls = 16;
+  static constexpr uint64_t kDearPixels = 256 * 1024;
+  // An item fading below this opacity (its groups' included) is sampled
+  // from a raster as far as kFaintReach off its scale.
+  static constexpr float kFaint = 0.6f;
+  static constexpr float kFaintReach = 2.5f;
   // A rounded card's corners are stretched from a raster whose corners are
   // at most this much larger or smaller (or three quarters of a pixel); the
   // rim's width goes with them.
@@ -169,6 +183,7 @@ class RasterFrames {
     // corner radii in pixels and the margin around it, whole pixels.
     Point corners{-1, -1};
     float margin = 0;
+    bool dear = false;  // of a drawing the device is slow to draw again
   };
   void keep(uint64_t key, PixelBlock block, const Matrix& to_raster, uint64_t content, const Part& part,
             Point corners = {-1, -1}, float margin = 0);
@@ -187,8 +202,11 @@ class RasterFrames {
   // it cannot be.
   bool grow(uint64_t from, uint64_t to, int32_t width, int32_t height, uint64_t content, uint64_t whole);
   void let_go();
+  // Halved copies of the smallest kept raster of `content` drawn larger
+  // than reach under `transform`, down to one within it; false when none.
+  bool halve_toward(uint64_t content, const Matrix& transform);
   // The kept raster of `content` that samples best under `transform`.
-  const Kept* nearest(uint64_t content, const Matrix& transform) const;
+  const Kept* nearest(uint64_t content, const Matrix& transform, float reach = kScaleReach) const;
 
   std::unordered_map<uint64_t, Kept> kept_;
   std::unordered_map<uint64_t, std::vector<uint64_t>> by_content_;  // full-opacity rasters of each content

@@ -171,6 +171,37 @@ TEST_F(RasterOnDevice, TheTurningRingPutTogetherFromKeptRastersLooksAsDrawnThrou
   EXPECT_EQ(new_rasters, made) << "later angles use the rasters already kept";
 }
 
+// The ring zoomed back from well over twice its size (the dial collapsing
+// into its disc) is sampled from halved copies of the large raster it was
+// drawn in, not drawn again: those copies must look as the device draws
+// the ring at its own size, with no gaps or shimmer from skipped pixels.
+TEST_F(RasterOnDevice, ARingZoomedBackFromALargeRasterLooksAsDrawnThroughTheDevice) {
+  side = 160;
+  ASSERT_TRUE(scene.ring);
+  Visual& root = *scene.ring->ring_root;
+  std::vector<uint32_t> pixels;
+  ASSERT_TRUE(root.set("Scale", Vec3{2.45f, 2.45f, 1}));
+  (void)composed(frame_at(12), pixels);
+  ASSERT_TRUE(root.set("Scale", Vec3{2.4f, 2.4f, 1}));
+  ASSERT_TRUE(composed(frame_at(12.3), pixels)) << "the large ring turning";
+  const size_t made = new_rasters;
+  for (float scale : {1.3f, 1.0f, 0.8f}) {
+    for (double t : {12.6, 13.1}) {
+      // Still zooming, so that nothing comes to rest and is drawn exactly.
+      const double at = t + scale;
+      ASSERT_TRUE(root.set("Scale", Vec3{scale * 1.02f, scale * 1.02f, 1}));
+      (void)composed(frame_at(at - 0.01), pixels);
+      ASSERT_TRUE(root.set("Scale", Vec3{scale, scale, 1}));
+      const DisplayList list = frame_at(at);
+      ASSERT_TRUE(composed(list, pixels)) << scale;
+      const Difference d = compare(pixels, through_device(list));
+      EXPECT_LT(d.mean, 6.0) << "at " << scale << "x";
+      EXPECT_NEAR(d.coverage, 1.0, 0.04) << "at " << scale << "x";
+    }
+  }
+  EXPECT_EQ(new_rasters, made) << "every smaller scale is sampled from the large raster";
+}
+
 // A raster of a rounded card in one colour, a little inside its block.
 RasterJob card_job(uint32_t w, uint32_t h, Rgba colour) {
   RasterJob j;

@@ -37,6 +37,10 @@ class KeptTarget final : public WindowTarget {
     if (scene.mood.cover.surface)
       if (const auto& p = scene.mood.cover.surface->picture()) covers.insert(p.get());
     rasters.repainted(frames.prepared(), frames.repaints());
+    if (scene.ring)
+      for (const auto* surface : {&scene.ring->main_surface, &scene.ring->highlight_surface})
+        if (*surface)
+          if (const auto& p = (*surface)->picture()) rings.insert(p.get());
     const RasterFrames::Plan plan = rasters.plan(*scene.compositor, frames.prepared(), damage);
     last_area = plan.area;
     last_at_rest = plan.at_rest;
@@ -55,6 +59,9 @@ class KeptTarget final : public WindowTarget {
                                          largest = std::max(largest, uint64_t{j.width} * j.height);
                                        }
                                        frame_new_pixels += n;
+                                       for (const RasterJob& j : jobs)
+                                         if (j.item.picture && rings.contains(j.item.picture.get()) && j.item.picture->size() > 0)
+                                           ++ring_drawings;
                                        for (const RasterJob& j : jobs)
                                          if (j.item.picture && covers.contains(j.item.picture.get()) &&
                                              j.item.picture->size() > 1)
@@ -124,6 +131,8 @@ class KeptTarget final : public WindowTarget {
   int pixel_paints = 0;    // drawings painted into pixels for a surface
   std::unordered_set<const Picture*> covers;  // what the Mood view's cover surface held
   int cover_drawings = 0;  // the cover's drawing drawn: on the canvas (each part), into a raster or into pixels
+  std::unordered_set<const Picture*> rings;  // what the colour ring's two surfaces held
+  int ring_drawings = 0;  // the colour ring's drawing drawn into a raster
 };
 
 struct KeptIsland : test::Island {
@@ -181,6 +190,36 @@ TEST(KeptFrames, TheDialLeftOpenIsPutTogetherFromKeptRasters) {
   EXPECT_EQ(s.target->through_canvas, 0) << "every frame of the open dial comes from kept rasters";
   EXPECT_EQ(s.target->from_rasters, second.drawn - second.empty);
   EXPECT_GT(s.target->rasters.sampled(), 0u) << "the comets are sampled as they turn";
+}
+
+// The colour ring is the dearest drawing of the corner (160 round strokes,
+// which the device under Wine draws at a fixed cost apiece), and the dial
+// zooms it from the disc to well over twice its size and back: a raster of
+// it must serve the whole growth, and the collapse must come back to the
+// rasters already drawn, or the dial stalls for a frame of the device at
+// each scale it passes.
+TEST(KeptFrames, TheDialsOpeningAndCollapseDrawTheRingAFewTimesAtMost) {
+  KeptIsland s(Dock::at_corner(0));
+  refresh_island(s.app);
+  s.live(1);
+  ASSERT_GT(s.target->ring_drawings, 0) << "the idle disc's ring is drawn";
+  s.target->ring_drawings = 0;
+  s.count_from_now();
+  expand_island(s.app);
+  ASSERT_TRUE(s.app.scene->dial && s.app.scene->dial->shown);
+  s.live(1.6);
+  const int opening = s.target->ring_drawings;
+  const int opening_canvas = s.target->through_canvas;
+  s.live(5);  // left open for longer than any raster stays unused
+  s.target->ring_drawings = 0;
+  s.count_from_now();
+  collapse_island(s.app);
+  s.live(2);
+  const int collapse = s.target->ring_drawings;
+  EXPECT_LE(opening, 1) << "the ring bursting out is drawn once at most";
+  EXPECT_EQ(collapse, 0) << "the ring coming back is sampled from the rasters drawn before the dial";
+  EXPECT_LE(opening_canvas, 1) << "the opening is put together from kept rasters";
+  EXPECT_EQ(s.target->through_canvas, 0) << "the collapse is put together from kept rasters";
 }
 
 // Planning a frame from kept rasters asks the frame clock whether anything
