@@ -25,8 +25,7 @@ namespace velka {
 bool device_text_is_glyph_coverage();
 
 // A canvas over premultiplied BGRA pixels that draws text layouts in solid
-// colours, clears, and solid fills of rectangles on whole pixels (or only
-// the text, over the device's drawing of the rest), through
+// colours, clears, and solid fills of rectangles on whole pixels, through
 // axis-aligned clips, blended source-over. Anything else
 // (other shapes, gradients, images, layers, other blends, colour glyphs,
 // underlines, text at outline sizes, a layout of another canvas) is left
@@ -53,24 +52,16 @@ class CoverageCanvas final : public Canvas {
   void clear(const Rgba& colour) override;
   void fill_rect(const RectF& r, const Brush& brush) override;
   void fill_rounded_rect(const RectF& r, float rx, float ry, const Brush& brush) override;
-  void fill_ellipse(Point c, float rx, float ry, const Brush&) override {
-    device_draws(RectF{c.x - rx, c.y - ry, 2 * rx, 2 * ry});
-  }
+  void fill_ellipse(Point, float, float, const Brush&) override { fail(); }
   void fill_geometry(const Geometry& g, const Brush& brush) override;
-  void draw_line(Point a, Point b, const Brush&, float width, const StrokeStyle*) override;
-  void draw_rect(const RectF& r, const Brush&, float width, const StrokeStyle*) override { device_draws(r, width); }
-  void draw_rounded_rect(const RectF& r, float, float, const Brush&, float width, const StrokeStyle*) override {
-    device_draws(r, width);
-  }
-  void draw_ellipse(Point c, float rx, float ry, const Brush&, float width, const StrokeStyle*) override {
-    device_draws(RectF{c.x - rx, c.y - ry, 2 * rx, 2 * ry}, width);
-  }
-  void draw_geometry(const Geometry& g, const Brush&, float width, const StrokeStyle* style) override;
+  void draw_line(Point, Point, const Brush&, float, const StrokeStyle*) override { fail(); }
+  void draw_rect(const RectF&, const Brush&, float, const StrokeStyle*) override { fail(); }
+  void draw_rounded_rect(const RectF&, float, float, const Brush&, float, const StrokeStyle*) override { fail(); }
+  void draw_ellipse(Point, float, float, const Brush&, float, const StrokeStyle*) override { fail(); }
+  void draw_geometry(const Geometry&, const Brush&, float, const StrokeStyle*) override { fail(); }
   void draw_text_layout(Point origin, const TextLayout& layout, const Rgba& colour) override;
-  void fill_geometry_with_image(const Geometry& g, const ImageRef&, const Matrix&) override {
-    device_draws(geometry_bounds(g));
-  }
-  void draw_image(const ImageRef&, const RectF& dest, float) override { device_draws(dest); }
+  void fill_geometry_with_image(const Geometry&, const ImageRef&, const Matrix&) override { fail(); }
+  void draw_image(const ImageRef&, const RectF&, float) override { fail(); }
   Matrix transform() const override { return transform_; }
   void set_transform(const Matrix& m) override { transform_ = m; }
   void push_clip(const RectF& r) override;
@@ -81,14 +72,6 @@ class CoverageCanvas final : public Canvas {
   void set_primitive_blend(PrimitiveBlend blend) override { blend_ = blend; }
 
   void fail() { failed_ = true; }
-
-  // From here on the canvas draws only the text, over pixels in which the
-  // device drew the rest of the same drawing: anything else is left
-  // undrawn, and fails the canvas only where it may touch the pixels of a
-  // text drawn before it (a badge over a word), which the device drew
-  // under the text instead. Text inside a layer fails it too.
-  void leave_all_but_text_to_device() { text_only_ = true; }
-  bool drew_text() const { return !texts_.empty(); }
 
  private:
   friend class CoverageGlyphs;
@@ -107,13 +90,6 @@ class CoverageCanvas final : public Canvas {
   // on whole pixels.
   bool whole_pixels(const RectF& r, Box& out) const;
   uint32_t* row(int32_t y) { return pixels_ + size_t(y - top_) * width_; }
-  // Drawing the canvas leaves to the device: `r` (a stroke `width` wide
-  // on its outline) under the transform, inside the clip. Without
-  // leave_all_but_text_to_device the canvas fails.
-  void device_draws(const RectF& r, float width = 0);
-  void device_draws(const Box& at);
-  // The pixels `r` may touch under the transform, inside the clip.
-  Box touched(const RectF& r) const;
 
   Gfx& gfx_;
   uint32_t* pixels_;
@@ -124,11 +100,7 @@ class CoverageCanvas final : public Canvas {
   Matrix transform_;
   PrimitiveBlend blend_ = PrimitiveBlend::SourceOver;
   std::vector<Box> clips_;
-  uint32_t layers_ = 0;  // layers pushed
-  // The pixels of each text drawn so far, and of the one being drawn.
-  std::vector<Box> texts_;
-  Box ink_;
-  bool text_only_ = false;
+  uint32_t layers_ = 0;  // layers pushed (each failed the canvas)
   bool failed_ = false;
 };
 
