@@ -155,6 +155,15 @@ Difference compare(const std::vector<uint32_t>& kept, const std::vector<uint32_t
   return {n ? sum / (4.0 * static_cast<double>(n)) : 0, alpha_device > 0 ? alpha_kept / alpha_device : 0};
 }
 
+// A frame put together from kept rasters looks as the device draws it:
+// within a few levels on average, and covering what it covers.
+void expect_looks_drawn(const std::vector<uint32_t>& kept, const std::vector<uint32_t>& device,
+                        const std::string& at) {
+  const Difference d = compare(kept, device);
+  EXPECT_LT(d.mean, 6.0) << at;
+  EXPECT_NEAR(d.coverage, 1.0, 0.04) << at;
+}
+
 TEST_F(RasterOnDevice, TheTurningRingPutTogetherFromKeptRastersLooksAsDrawnThroughTheDevice) {
   std::vector<uint32_t> pixels;
   (void)composed(frame_at(12), pixels);  // the entrance is over: the ring only turns from here
@@ -164,9 +173,7 @@ TEST_F(RasterOnDevice, TheTurningRingPutTogetherFromKeptRastersLooksAsDrawnThrou
   for (double t : {12.9, 13.7, 15.1}) {
     const DisplayList list = frame_at(t);
     ASSERT_TRUE(composed(list, pixels)) << t;
-    const Difference d = compare(pixels, through_device(list));
-    EXPECT_LT(d.mean, 6.0) << "at " << t << " s";
-    EXPECT_NEAR(d.coverage, 1.0, 0.04) << "at " << t << " s";
+    expect_looks_drawn(pixels, through_device(list), "at " + std::to_string(t) + " s");
   }
   EXPECT_EQ(new_rasters, made) << "later angles use the rasters already kept";
 }
@@ -194,9 +201,7 @@ TEST_F(RasterOnDevice, ARingZoomedBackFromALargeRasterLooksAsDrawnThroughTheDevi
       ASSERT_TRUE(root.set("Scale", Vec3{scale, scale, 1}));
       const DisplayList list = frame_at(at);
       ASSERT_TRUE(composed(list, pixels)) << scale;
-      const Difference d = compare(pixels, through_device(list));
-      EXPECT_LT(d.mean, 6.0) << "at " << scale << "x";
-      EXPECT_NEAR(d.coverage, 1.0, 0.04) << "at " << scale << "x";
+      expect_looks_drawn(pixels, through_device(list), "at " + std::to_string(scale) + "x");
     }
   }
   EXPECT_EQ(new_rasters, made) << "every smaller scale is sampled from the large raster";

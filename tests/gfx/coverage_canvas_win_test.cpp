@@ -55,6 +55,19 @@ class Coverage : public GfxSuite {
     for (size_t i = 3; i < px.bgra.size(); i += 4) n += px.bgra[i] > 0;
     return n;
   }
+  // The painter drawn by the device and on the CPU: the CPU draws it all,
+  // pixel for pixel the device's, and the device lights more than
+  // `min_lit` pixels. The device's pixels go to `device` when asked for.
+  void expect_as_device(uint32_t w, uint32_t h, const std::function<void(Canvas&)>& paint, int min_lit,
+                        Pixels* device = nullptr) {
+    Pixels drawn_by_device = render(w, h, paint);
+    auto [cpu, drawn] = on_cpu(w, h, paint);
+    ASSERT_TRUE(drawn);
+    EXPECT_GT(lit(drawn_by_device), min_lit);
+    const auto [n, most] = differ(drawn_by_device, cpu);
+    EXPECT_EQ(n, 0) << "largest difference " << most;
+    if (device) *device = std::move(drawn_by_device);
+  }
   TextLayoutPtr layout(Canvas& c, const std::string& text, TextStyle style, float width = 460) {
     auto l = c.make_text_layout(text, style, TextAlign::Leading, width, 400, true);
     EXPECT_TRUE(l.has_value());
@@ -95,12 +108,7 @@ TEST_F(Coverage, TextDrawnFromCoverageIsTheDevicesText) {
       auto l = layout(c, k.text, k.style);
       if (l) c.draw_text_layout(k.origin, *l, k.colour);
     };
-    Pixels device = render(480, 160, paint);
-    auto [cpu, drawn] = on_cpu(480, 160, paint);
-    ASSERT_TRUE(drawn);
-    EXPECT_GT(lit(device), 200);
-    const auto [n, most] = differ(device, cpu);
-    EXPECT_EQ(n, 0) << "largest difference " << most;
+    expect_as_device(480, 160, paint, 200);
   }
 }
 
@@ -119,12 +127,9 @@ TEST_F(Coverage, AClipInsideAWordAndAColouredRangeDrawAsTheDevicesDo) {
     c.pop_clip();
     c.pop_clip();
   };
-  Pixels device = render(300, 100, paint);
-  auto [cpu, drawn] = on_cpu(300, 100, paint);
-  ASSERT_TRUE(drawn);
-  EXPECT_GT(lit(device), 50);
-  const auto [n, most] = differ(device, cpu);
-  EXPECT_EQ(n, 0) << "largest difference " << most;
+  Pixels device;
+  expect_as_device(300, 100, paint, 50, &device);
+  ASSERT_FALSE(HasFatalFailure());
   // The same pixels when the block stands for the device's pixels from (64, 64) on.
   auto [part, part_drawn] = on_cpu(100, 30, paint, 64, 64);
   ASSERT_TRUE(part_drawn);
@@ -144,11 +149,7 @@ TEST_F(Coverage, FillsOnWholePixelsAndClearsAreTheDevicesToo) {
     c.clear(Rgba{0, 0, 0, 0});
     c.pop_clip();
   };
-  Pixels device = render(100, 60, paint);
-  auto [cpu, drawn] = on_cpu(100, 60, paint);
-  ASSERT_TRUE(drawn);
-  const auto [n, most] = differ(device, cpu);
-  EXPECT_EQ(n, 0) << "largest difference " << most;
+  expect_as_device(100, 60, paint, 0);
 }
 
 // What the CPU cannot draw as the device does marks the drawing failed, so
