@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 
+#include "gfx/glyph_coverage_win.h"
 #include "gfx/glyph_walk_win.h"
 
 namespace velka {
@@ -96,35 +97,21 @@ class CoverageGlyphs final : public GlyphSink {
             ? DWRITE_TEXTURE_ALIASED_1x1
             : DWRITE_TEXTURE_CLEARTYPE_3x1;
     const Matrix& t = canvas_.transform_;
-    const DWRITE_MATRIX m{t.m11, t.m12, t.m21, t.m22, t.dx, t.dy};
-    ComPtr<IDWriteGlyphRunAnalysis> analysis;
-    RECT bounds{};
-    if (FAILED(factory_->CreateGlyphRunAnalysis(&run, &m, rendering, mode, DWRITE_GRID_FIT_MODE_DEFAULT, antialias,
-                                                baseline.x, baseline.y, analysis.GetAddressOf())) ||
-        FAILED(analysis->GetAlphaTextureBounds(type, &bounds)))
-      return canvas_.fail();
+    CoverageAsk ask;
+    ask.transform = {t.m11, t.m12, t.m21, t.m22, t.dx, t.dy};
+    ask.rendering = rendering;
+    ask.measuring = mode;
+    ask.antialias = antialias;
+    ask.texture = type;
+    if (!glyph_coverage_cache().coverage(factory_, run, baseline, ask, coverage_)) return canvas_.fail();
+    const RECT& bounds = coverage_.bounds;
     const CoverageCanvas::Box at{bounds.left, bounds.top, bounds.right, bounds.bottom};
     if (at.empty()) return;
-    const CoverageCanvas::Box& clip = canvas_.clips_.back();
-    if (at.x1 <= clip.x0 || at.x0 >= clip.x1 || at.y1 <= clip.y0 || at.y0 >= clip.y1) return;
-    const size_t step = type == DWRITE_TEXTURE_CLEARTYPE_3x1 ? 3 : 1;
-    const size_t pitch = size_t(at.x1 - at.x0) * step;
-    texture_.resize(pitch * size_t(at.y1 - at.y0));
-    if (FAILED(analysis->CreateAlphaTexture(type, &bounds, texture_.data(), static_cast<UINT32>(texture_.size()))))
-      return canvas_.fail();
-    const uint8_t* values = texture_.data();
-    if (step == 3) {
-      // The device samples halfway between a pixel's second and third
-      // values: the same value only when they are equal.
-      for (size_t i = 0; i < texture_.size(); i += 3)
-        if (texture_[i + 1] != texture_[i + 2]) return canvas_.fail();
-      values += 1;
-    }
     Rgba colour = colour_;
     if (ColourEffect* own = nullptr;
         effect && SUCCEEDED(effect->QueryInterface(kColourEffect, reinterpret_cast<void**>(&own))))
       colour = own->colour;
-    canvas_.blend_coverage(at, values, pitch, step, colour);
+    canvas_.blend_coverage(at, coverage_.values.data(), size_t(at.x1 - at.x0), 1, colour);
   }
   void colour_run(IDWriteColorGlyphRunEnumerator*, DWRITE_MEASURING_MODE, IUnknown*) override { canvas_.fail(); }
   void line(const RectF&, IUnknown*) override { canvas_.fail(); }
@@ -133,7 +120,7 @@ class CoverageGlyphs final : public GlyphSink {
   CoverageCanvas& canvas_;
   IDWriteFactory2* factory_;
   Rgba colour_;
-  std::vector<uint8_t> texture_;
+  RunCoverage coverage_;
 };
 
 CoverageCanvas::CoverageCanvas(Gfx& gfx, uint32_t* pixels, uint32_t width, uint32_t height, int32_t left, int32_t top)

@@ -11,6 +11,7 @@
 #include <string>
 #include <vector>
 
+#include "gfx/glyph_coverage_win.h"
 #include "support/gfx_suite_win.h"
 
 namespace velka {
@@ -215,6 +216,67 @@ TEST_F(Coverage, AnythingElseIsLeftToTheDevice) {
                 auto l = layout(c, "plain words", text_style(14));
                 if (l) c.draw_text_layout({2, 2}, *l, Rgba{1, 1, 1, 1});
               }).second);
+}
+
+// Runs put together from glyphs kept from earlier drawings: the same
+// glyphs at other fractions of a pixel, at another size, in another
+// weight, overlapping, next to a kerned pair, against the device.
+TEST_F(Coverage, TextFromKeptGlyphsIsTheDevicesText) {
+  GlyphCoverageCache& cache = glyph_coverage_cache();
+  cache.clear();
+  struct Case {
+    const char* name;
+    std::string text;
+    TextStyle style;
+    Point origin;
+  };
+  const std::string words = "Settings: Appearance, Sounds and Hotkeys; Wi-Fi 11:11 ffi fj AV To";
+  const Case cases[] = {
+      {"first met", words, text_style(13), {6, 4}},
+      {"a quarter pixel on", words, text_style(13), {6.25f, 4.25f}},
+      {"half a pixel on", words, text_style(13), {6.5f, 4.5f}},
+      {"just short of a pixel on", words, text_style(13), {6.999f, 4.75f}},
+      {"another size", words, text_style(14), {6.37f, 4.81f}},
+      {"bold", words, text_style(13, FontFamily::SegoeUi, 3), {5.6f, 3.1f}},
+      {"kerned serif", "AVATAR WAVE Ty To Yo LT", text_style(17, FontFamily::Georgia), {6.1f, 4}},
+      {"overlapping italic-like pairs", "fff jjj ///\\\\ __ ..", text_style(12), {3.7f, 2.2f}},
+      {"display size", "Settings", text_style(28, FontFamily::SegoeUi, 2), {6, 4}},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    auto paint = [&](Canvas& c) {
+      auto l = layout(c, k.text, k.style);
+      if (l) c.draw_text_layout(k.origin, *l, Rgba{1, 1, 1, 1});
+    };
+    expect_as_device(480, 60, paint, 100);
+    // Also where the rasterizer places a drawing, away from the bitmap's edges.
+    auto placed = [&](Canvas& c) {
+      c.set_transform(Matrix::translation(64, 70));
+      paint(c);
+    };
+    expect_as_device(560, 140, placed, 100);
+  }
+  const GlyphCoverageCache::Stats s = cache.stats();
+  EXPECT_FALSE(s.distrusted);
+  EXPECT_EQ(s.whole_runs, 0u);
+  EXPECT_GT(s.hits, 4 * s.rendered) << "glyphs met again should be kept";
+}
+
+// A cache too small for a run's glyphs draws the run from its own coverage.
+TEST_F(Coverage, AFullGlyphCacheStillDrawsAsTheDevice) {
+  GlyphCoverageCache& cache = glyph_coverage_cache();
+  cache.clear();
+  cache.set_capacity(3 * GlyphCoverageCache::kPerGlyph + 200);
+  auto paint = [&](Canvas& c) {
+    auto l = layout(c, "Quietly overflowing glyph keeping", text_style(15));
+    if (l) c.draw_text_layout({4.4f, 3}, *l, Rgba{0.9f, 0.9f, 1, 1});
+  };
+  expect_as_device(400, 40, paint, 100);
+  const GlyphCoverageCache::Stats s = cache.stats();
+  cache.set_capacity(GlyphCoverageCache::kCapacity);
+  cache.clear();
+  EXPECT_GT(s.whole_runs, 0u);
+  EXPECT_LE(s.bytes, 3 * GlyphCoverageCache::kPerGlyph + 200);
 }
 
 }  // namespace

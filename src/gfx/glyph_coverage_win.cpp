@@ -1,0 +1,219 @@
+#include "gfx/glyph_coverage_win.h"
+
+#include <algorithm>
+#include <bit>
+#include <cstring>
+
+namespace velka {
+
+namespace {
+
+bool is_identity(const DWRITE_MATRIX& m) {
+  return m.m11 == 1 && m.m12 == 0 && m.m21 == 0 && m.m22 == 1 && m.dx == 0 && m.dy == 0;
+}
+
+// The middle of a ClearType texture's three values a pixel, the one the
+// device samples, or false when the device would sample between two that
+// differ.
+bool middles(std::vector<uint8_t>& values, DWRITE_TEXTURE_TYPE type) {
+  if (type != DWRITE_TEXTURE_CLEARTYPE_3x1) return true;
+  const size_t n = values.size() / 3;
+  for (size_t i = 0; i < n; ++i) {
+    if (values[3 * i + 1] != values[3 * i + 2]) return false;
+    values[i] = values[3 * i + 1];
+  }
+  values.resize(n);
+  return true;
+}
+
+bool same_coverage(const RunCoverage& a, const RunCoverage& b) {
+  const LONG x0 = std::min(a.bounds.left, b.bounds.left), x1 = std::max(a.bounds.right, b.bounds.right);
+  const LONG y0 = std::min(a.bounds.top, b.bounds.top), y1 = std::max(a.bounds.bottom, b.bounds.bottom);
+  const auto at = [](const RunCoverage& c, LONG x, LONG y) -> uint8_t {
+    if (x < c.bounds.left || x >= c.bounds.right || y < c.bounds.top || y >= c.bounds.bottom) return 0;
+    return c.values[size_t(y - c.bounds.top) * size_t(c.bounds.right - c.bounds.left) + size_t(x - c.bounds.left)];
+  };
+  for (LONG y = y0; y < y1; ++y)
+    for (LONG x = x0; x < x1; ++x)
+      if (at(a, x, y) != at(b, x, y)) return false;
+  return true;
+}
+
+}  // namespace
+
+size_t GlyphCoverageCache::KeyHash::operator()(const Key& k) const {
+  uint64_t h = reinterpret_cast<uintptr_t>(k.face);
+  for (uint64_t v : {uint64_t{k.size}, uint64_t{k.m11}, uint64_t{k.m22}, uint64_t{k.glyph},
+                     uint64_t{k.rendering} | uint64_t{k.measuring} << 8 | uint64_t{k.texture} << 16})
+    h = (h ^ v) * 0x100000001b3ull + (h >> 29);
+  return static_cast<size_t>(h);
+}
+
+bool GlyphCoverageCache::whole(IDWriteFactory2* factory, const DWRITE_GLYPH_RUN& run, D2D1_POINT_2F baseline,
+                               const CoverageAsk& ask, RunCoverage& out) {
+  ComPtr<IDWriteGlyphRunAnalysis> analysis;
+  out.bounds = {};
+  out.values.clear();
+  if (FAILED(factory->CreateGlyphRunAnalysis(&run, &ask.transform, ask.rendering, ask.measuring,
+                                             DWRITE_GRID_FIT_MODE_DEFAULT, ask.antialias, baseline.x, baseline.y,
+                                             analysis.GetAddressOf())) ||
+      FAILED(analysis->GetAlphaTextureBounds(ask.texture, &out.bounds)))
+    return false;
+  if (out.bounds.right <= out.bounds.left || out.bounds.bottom <= out.bounds.top) {
+    out.bounds = {};
+    return true;
+  }
+  const size_t step = ask.texture == DWRITE_TEXTURE_CLEARTYPE_3x1 ? 3 : 1;
+  out.values.resize(size_t(out.bounds.right - out.bounds.left) * size_t(out.bounds.bottom - out.bounds.top) * step);
+  if (FAILED(analysis->CreateAlphaTexture(ask.texture, &out.bounds, out.values.data(),
+                                          static_cast<UINT32>(out.values.size()))))
+    return false;
+  return middles(out.values, ask.texture);
+}
+
+const GlyphCoverageCache::Glyph* GlyphCoverageCache::find_or_render(IDWriteFactory2* factory,
+                                                                     const DWRITE_GLYPH_RUN& run, uint16_t glyph,
+                                                                     const CoverageAsk& ask) {
+  const Key key{run.fontFace,
+                std::bit_cast<uint32_t>(run.fontEmSize),
+                std::bit_cast<uint32_t>(ask.transform.m11),
+                std::bit_cast<uint32_t>(ask.transform.m22),
+                glyph,
+                static_cast<uint8_t>(ask.rendering),
+                static_cast<uint8_t>(ask.measuring),
+                static_cast<uint8_t>(ask.texture)};
+  if (auto it = glyphs_.find(key); it != glyphs_.end()) {
+    ++stats_.hits;
+    return &it->second;
+  }
+  if (bytes_ + kPerGlyph > capacity_) return nullptr;
+  // The glyph alone at the origin, scaled as the run is: placed at its
+  // origin's whole pixel, it is the run's glyph.
+  const FLOAT advance = 0;
+  DWRITE_GLYPH_RUN one{};
+  one.fontFace = run.fontFace;
+  one.fontEmSize = run.fontEmSize;
+  one.glyphCount = 1;
+  one.glyphIndices = &glyph;
+  one.glyphAdvances = &advance;
+  CoverageAsk alone = ask;
+  alone.transform = {ask.transform.m11, 0, 0, ask.transform.m22, 0, 0};
+  RunCoverage c;
+  if (!whole(factory, one, {0, 0}, alone, c)) return nullptr;
+  const size_t w = size_t(c.bounds.right - c.bounds.left), h = size_t(c.bounds.bottom - c.bounds.top);
+  if (w * h > kLargestGlyph || bytes_ + kPerGlyph + c.values.size() > capacity_) return nullptr;
+  Glyph g{c.bounds.left, c.bounds.top, c.bounds.right, c.bounds.bottom, std::move(c.values)};
+  g.values.shrink_to_fit();
+  bytes_ += kPerGlyph + g.values.size();
+  if (std::none_of(faces_.begin(), faces_.end(), [&](const auto& f) { return f.Get() == run.fontFace; }))
+    faces_.emplace_back(run.fontFace);
+  ++stats_.rendered;
+  return &glyphs_.emplace(key, std::move(g)).first->second;
+}
+
+bool GlyphCoverageCache::coverage(IDWriteFactory2* factory, const DWRITE_GLYPH_RUN& run, D2D1_POINT_2F baseline,
+                                  const CoverageAsk& ask, RunCoverage& out) {
+  std::lock_guard lock(mutex_);
+  const DWRITE_MATRIX& m = ask.transform;
+  const bool offset =
+      run.glyphOffsets && std::any_of(run.glyphOffsets, run.glyphOffsets + run.glyphCount, [](const auto& o) {
+        return o.advanceOffset != 0 || o.ascenderOffset != 0;
+      });
+  if (distrusted_ || run.isSideways || (run.bidiLevel & 1) || offset || !run.glyphAdvances || !run.fontFace ||
+      m.m12 != 0 || m.m21 != 0 || run.glyphCount == 0) {
+    ++stats_.whole_runs;
+    return whole(factory, run, baseline, ask, out);
+  }
+  // Each glyph's origin as DirectWrite works it out: the advances summed
+  // from the baseline's origin, then transformed, then truncated.
+  struct Placed {
+    const Glyph* glyph;
+    int32_t x, y;
+  };
+  std::vector<Placed> placed;
+  placed.reserve(run.glyphCount);
+  const bool identity = is_identity(m);
+  float x = baseline.x;
+  const float y = baseline.y;
+  for (UINT32 i = 0; i < run.glyphCount; ++i) {
+    float ox = x, oy = y;
+    if (!identity) {
+      ox = x * m.m11 + y * m.m21 + m.dx;
+      oy = x * m.m12 + y * m.m22 + m.dy;
+    }
+    x += run.glyphAdvances[i];
+    const Glyph* g = find_or_render(factory, run, run.glyphIndices[i], ask);
+    if (!g) {
+      ++stats_.whole_runs;
+      return whole(factory, run, baseline, ask, out);
+    }
+    if (g->x1 > g->x0 && g->y1 > g->y0) placed.push_back({g, static_cast<int32_t>(ox), static_cast<int32_t>(oy)});
+  }
+  out.bounds = {};
+  out.values.clear();
+  if (!placed.empty()) {
+    RECT& b = out.bounds;
+    b = {placed[0].glyph->x0 + placed[0].x, placed[0].glyph->y0 + placed[0].y, placed[0].glyph->x1 + placed[0].x,
+         placed[0].glyph->y1 + placed[0].y};
+    for (const Placed& p : placed) {
+      b.left = std::min<LONG>(b.left, p.glyph->x0 + p.x);
+      b.top = std::min<LONG>(b.top, p.glyph->y0 + p.y);
+      b.right = std::max<LONG>(b.right, p.glyph->x1 + p.x);
+      b.bottom = std::max<LONG>(b.bottom, p.glyph->y1 + p.y);
+    }
+    const size_t pitch = size_t(b.right - b.left);
+    out.values.assign(pitch * size_t(b.bottom - b.top), 0);
+    for (const Placed& p : placed) {
+      const Glyph& g = *p.glyph;
+      const size_t w = size_t(g.x1 - g.x0);
+      for (int32_t gy = g.y0; gy < g.y1; ++gy) {
+        uint8_t* dst = out.values.data() + size_t(gy + p.y - b.top) * pitch + size_t(g.x0 + p.x - b.left);
+        const uint8_t* src = g.values.data() + size_t(gy - g.y0) * w;
+        for (size_t k = 0; k < w; ++k) dst[k] |= src[k];
+      }
+    }
+  }
+  if (checked_ < kChecks) {
+    ++checked_;
+    RunCoverage own;
+    if (!whole(factory, run, baseline, ask, own)) return false;
+    if (!same_coverage(own, out)) {
+      distrusted_ = true;
+      glyphs_.clear();
+      faces_.clear();
+      bytes_ = 0;
+      out = std::move(own);
+    }
+  }
+  return true;
+}
+
+GlyphCoverageCache::Stats GlyphCoverageCache::stats() const {
+  std::lock_guard lock(mutex_);
+  Stats s = stats_;
+  s.glyphs = glyphs_.size();
+  s.bytes = bytes_;
+  s.distrusted = distrusted_;
+  return s;
+}
+
+void GlyphCoverageCache::clear() {
+  std::lock_guard lock(mutex_);
+  glyphs_.clear();
+  faces_.clear();
+  bytes_ = 0;
+  checked_ = 0;
+  distrusted_ = false;
+}
+
+void GlyphCoverageCache::set_capacity(size_t bytes) {
+  std::lock_guard lock(mutex_);
+  capacity_ = bytes;
+}
+
+GlyphCoverageCache& glyph_coverage_cache() {
+  static GlyphCoverageCache cache;
+  return cache;
+}
+
+}  // namespace velka
