@@ -89,14 +89,29 @@ bool D2dRasterizer::operator()(const std::vector<RasterJob>& jobs, std::vector<P
     const uint32_t tall = y + row_h;
     if (wide == 0 || tall == 0 || tall > 8192) return false;
     // What the CPU draws as the device would is drawn there, at the spot
-    // of the bitmap the device would draw it at.
-    std::vector<bool> drawn(at.size(), false);
-    bool device = false;
-    for (size_t k = 0; k < at.size(); ++k) {
-      drawn[k] = draw_on_cpu(jobs[first + k], at[k], blocks[first + k]);
-      device = device || !drawn[k];
+    // of the bitmap the device would draw it at; text the CPU draws over
+    // the rest of a drawing is drawn once the device's pixels are back.
+    std::vector<Way> way(at.size());
+    for (size_t k = 0; k < at.size(); ++k) way[k] = draw_on_cpu(jobs[first + k], at[k], blocks[first + k]);
+    if (std::ranges::any_of(way, [](Way w) { return w != Way::Cpu; })) {
+      // While the device draws, the glyphs of the text to be drawn over
+      // its pixels are found: under Wine the device draws in threads of
+      // its own, and reading its pixels back waits for them.
+      const auto find_glyphs = [&] {
+        for (size_t k = 0; k < at.size(); ++k)
+          if (way[k] == Way::TextOnCpu) find_text_glyphs(jobs[first + k], at[k]);
+      };
+      if (!reserve(wide, tall) || !draw_pass(jobs, first, at, way, wide, tall, blocks, find_glyphs)) return false;
+      // A job whose text the CPU cannot draw after all goes to the device
+      // whole.
+      bool again = false;
+      for (size_t k = 0; k < at.size(); ++k) {
+        const bool redo = way[k] == Way::TextOnCpu && !draw_text_on_cpu(jobs[first + k], at[k], blocks[first + k]);
+        way[k] = redo ? Way::Device : Way::Cpu;
+        again = again || redo;
+      }
+      if (again && !draw_pass(jobs, first, at, way, wide, tall, blocks)) return false;
     }
-    if (device && (!reserve(wide, tall) || !draw_pass(jobs, first, at, drawn, wide, tall, blocks))) return false;
     first = end;
   }
   return true;
@@ -111,32 +126,59 @@ DisplayItem D2dRasterizer::placed(const RasterJob& job, At at) {
   return item;
 }
 
-bool D2dRasterizer::draw_on_cpu(const RasterJob& job, At at, PixelBlock& block) {
-  if (!device_text_is_glyph_coverage()) return false;
+D2dRasterizer::Way D2dRasterizer::draw_on_cpu(const RasterJob& job, At at, PixelBlock& block) {
+  if (!device_text_is_glyph_coverage()) return Way::Device;
   float dpi_x = 96, dpi_y = 96;
   dc_->GetDpi(&dpi_x, &dpi_y);
-  if (dpi_x != 96 || dpi_y != 96) return false;
+  if (dpi_x != 96 || dpi_y != 96) return Way::Device;
   DisplayList list;
   list.items.assign(1, placed(job, at));
   const auto left = static_cast<int32_t>(at.x), top = static_cast<int32_t>(at.y);
   {
     CoverageCanvas check(gfx_, nullptr, job.width, job.height, left, top);
     draw_display_list(list, check, list.items[0].bounds);
-    if (check.failed()) return false;
+    if (check.failed()) {
+      // Its text on the CPU after the device drew the rest, when nothing
+      // drawn after a text seems to touch it.
+      CoverageCanvas text(gfx_, nullptr, job.width, job.height, left, top);
+      text.leave_all_but_text_to_device();
+      draw_display_list(list, text, list.items[0].bounds);
+      return !text.failed() && text.drew_text() ? Way::TextOnCpu : Way::Device;
+    }
   }
   block.width = job.width;
   block.height = job.height;
   block.pixels.assign(size_t{block.width} * block.height, 0);
   CoverageCanvas canvas(gfx_, block.pixels.data(), block.width, block.height, left, top);
   draw_display_list(list, canvas, list.items[0].bounds);
-  if (canvas.failed()) return false;
+  if (canvas.failed()) return Way::Device;
   ++cpu_rasters_;
+  return Way::Cpu;
+}
+
+void D2dRasterizer::find_text_glyphs(const RasterJob& job, At at) {
+  DisplayList list;
+  list.items.assign(1, placed(job, at));
+  CoverageCanvas canvas(gfx_, nullptr, job.width, job.height, static_cast<int32_t>(at.x), static_cast<int32_t>(at.y));
+  canvas.find_glyphs();
+  draw_display_list(list, canvas, list.items[0].bounds);
+}
+
+bool D2dRasterizer::draw_text_on_cpu(const RasterJob& job, At at, PixelBlock& block) {
+  DisplayList list;
+  list.items.assign(1, placed(job, at));
+  CoverageCanvas canvas(gfx_, block.pixels.data(), block.width, block.height, static_cast<int32_t>(at.x),
+                        static_cast<int32_t>(at.y));
+  canvas.leave_all_but_text_to_device();
+  draw_display_list(list, canvas, list.items[0].bounds);
+  if (canvas.failed()) return false;
+  ++cpu_texts_;
   return true;
 }
 
 bool D2dRasterizer::draw_pass(const std::vector<RasterJob>& jobs, size_t first, const std::vector<At>& at,
-                              const std::vector<bool>& drawn, uint32_t wide, uint32_t tall,
-                              std::vector<PixelBlock>& blocks) {
+                              const std::vector<Way>& way, uint32_t wide, uint32_t tall,
+                              std::vector<PixelBlock>& blocks, const std::function<void()>& meanwhile) {
   ++device_passes_;
   DisplayList list;
   list.width = static_cast<float>(atlas_.width());
@@ -146,8 +188,9 @@ bool D2dRasterizer::draw_pass(const std::vector<RasterJob>& jobs, size_t first, 
   {
     D2dCanvas canvas(gfx_, dc_, layers_);
     for (size_t k = 0; k < at.size(); ++k) {
-      if (drawn[k]) continue;
+      if (way[k] == Way::Cpu) continue;
       list.items.assign(1, placed(jobs[first + k], at[k]));
+      canvas.leave_text_undrawn(way[k] == Way::TextOnCpu);
       draw_display_list(list, canvas, list.items[0].bounds);
     }
   }
@@ -157,11 +200,12 @@ bool D2dRasterizer::draw_pass(const std::vector<RasterJob>& jobs, size_t first, 
     atlas_.reset();
     return false;
   }
+  if (meanwhile) meanwhile();
   return atlas_
       .read({kMargin, kMargin, wide, tall},
             [&](const uint8_t* bits, uint32_t pitch) {
               for (size_t k = 0; k < at.size(); ++k) {
-                if (drawn[k]) continue;
+                if (way[k] == Way::Cpu) continue;
                 PixelBlock& b = blocks[first + k];
                 b.width = jobs[first + k].width;
                 b.height = jobs[first + k].height;

@@ -49,6 +49,8 @@ class D2dRasterizer {
   // gfx/coverage_canvas_win.h).
   uint64_t device_passes() const { return device_passes_; }
   uint64_t cpu_rasters() const { return cpu_rasters_; }
+  // Rasters whose text the CPU drew over the device's drawing of the rest.
+  uint64_t cpu_texts() const { return cpu_texts_; }
   // The rows of the bitmap a frame's rasters are drawn in at once; a
   // raster taller than this is drawn alone.
   static constexpr uint32_t kPassRows = 1024;
@@ -66,20 +68,31 @@ class D2dRasterizer {
   struct At {
     uint32_t x, y;
   };
+  // How a job is drawn: whole on the CPU, by the device but for its text
+  // (drawn on the CPU over the device's pixels), or whole by the device.
+  enum class Way : uint8_t { Cpu, TextOnCpu, Device };
   bool reserve(uint32_t width, uint32_t height);
   static DisplayItem placed(const RasterJob& job, At at);
   // Draws the job on the CPU, as the device would draw it at `at`, when
-  // it can; false leaves it to the device.
-  bool draw_on_cpu(const RasterJob& job, At at, PixelBlock& block);
-  // Draws jobs[first], jobs[first + 1], ... at `at` into the bitmap and
-  // reads them back into their blocks, but for those already `drawn`.
+  // it can, and says how the rest of it is to be drawn.
+  Way draw_on_cpu(const RasterJob& job, At at, PixelBlock& block);
+  // Finds and keeps the glyphs of the job's text for draw_text_on_cpu.
+  void find_text_glyphs(const RasterJob& job, At at);
+  // Draws the job's text over the block the device drew the rest in;
+  // false when the pixels are then not the device's whole drawing.
+  bool draw_text_on_cpu(const RasterJob& job, At at, PixelBlock& block);
+  // Draws jobs[first], jobs[first + 1], ... at `at` into the bitmap (all
+  // but their text for TextOnCpu) and reads them back into their blocks,
+  // but for those drawn on the CPU, doing `meanwhile` before the pixels
+  // are read back.
   bool draw_pass(const std::vector<RasterJob>& jobs, size_t first, const std::vector<At>& at,
-                 const std::vector<bool>& drawn, uint32_t wide, uint32_t tall, std::vector<PixelBlock>& blocks);
+                 const std::vector<Way>& way, uint32_t wide, uint32_t tall, std::vector<PixelBlock>& blocks,
+                 const std::function<void()>& meanwhile = {});
   Gfx& gfx_;
   ID2D1DeviceContext* dc_;
   D2dLayerTargets* layers_;
   ReadableTarget atlas_;
-  uint64_t device_passes_ = 0, cpu_rasters_ = 0;
+  uint64_t device_passes_ = 0, cpu_rasters_ = 0, cpu_texts_ = 0;
 };
 
 }  // namespace velka

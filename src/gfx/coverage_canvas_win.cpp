@@ -107,6 +107,13 @@ class CoverageGlyphs final : public GlyphSink {
     const RECT& bounds = coverage_.bounds;
     const CoverageCanvas::Box at{bounds.left, bounds.top, bounds.right, bounds.bottom};
     if (at.empty()) return;
+    const CoverageCanvas::Box& clip = canvas_.clips_.back();
+    if (at.x1 <= clip.x0 || at.x0 >= clip.x1 || at.y1 <= clip.y0 || at.y0 >= clip.y1) return;
+    CoverageCanvas::Box& text = canvas_.ink_;
+    text = text.empty() ? at
+                        : CoverageCanvas::Box{std::min(text.x0, at.x0), std::min(text.y0, at.y0),
+                                              std::max(text.x1, at.x1), std::max(text.y1, at.y1)};
+    if (!canvas_.pixels_) return;
     Rgba colour = colour_;
     if (ColourEffect* own = nullptr;
         effect && SUCCEEDED(effect->QueryInterface(kColourEffect, reinterpret_cast<void**>(&own))))
@@ -151,7 +158,43 @@ bool CoverageCanvas::whole_pixels(const RectF& r, Box& out) const {
   return true;
 }
 
+CoverageCanvas::Box CoverageCanvas::touched(const RectF& r) const {
+  const Box& c = clips_.back();
+  const RectF t = transformed_bounds(r, transform_);
+  // A pixel of antialiasing on each side; what is not a number touches
+  // the whole clip.
+  const auto edge = [](float v, int32_t lo, int32_t hi) {
+    return v >= static_cast<float>(lo) ? v <= static_cast<float>(hi) ? static_cast<int32_t>(v) : hi : lo;
+  };
+  return {edge(std::floor(t.x) - 1, c.x0, c.x1), edge(std::floor(t.y) - 1, c.y0, c.y1),
+          t.right() == t.right() ? edge(std::ceil(t.right()) + 1, c.x0, c.x1) : c.x1,
+          t.bottom() == t.bottom() ? edge(std::ceil(t.bottom()) + 1, c.y0, c.y1) : c.y1};
+}
+
+void CoverageCanvas::device_draws(const RectF& r, float width) {
+  if (!text_only_) return fail();
+  const float g = std::isfinite(width) ? std::max(width, 0.0f) : 1e30f;
+  device_draws(touched({r.x - g, r.y - g, r.w + 2 * g, r.h + 2 * g}));
+}
+
+void CoverageCanvas::device_draws(const Box& at) {
+  if (!text_only_) return fail();
+  for (const Box& t : texts_)
+    if (std::max(t.x0, at.x0) < std::min(t.x1, at.x1) && std::max(t.y0, at.y0) < std::min(t.y1, at.y1)) return fail();
+}
+
+void CoverageCanvas::draw_line(Point a, Point b, const Brush&, float width, const StrokeStyle*) {
+  device_draws(RectF{std::min(a.x, b.x), std::min(a.y, b.y), std::fabs(b.x - a.x), std::fabs(b.y - a.y)}, width);
+}
+
+void CoverageCanvas::draw_geometry(const Geometry& g, const Brush&, float width, const StrokeStyle* style) {
+  // A miter join reaches out up to half its limit in stroke widths.
+  const float limit = style && style->line_join == LineJoin::Miter ? style->miter_limit : 10;
+  device_draws(geometry_bounds(g), width * std::max(limit / 2, 1.0f));
+}
+
 void CoverageCanvas::clear(const Rgba& colour) {
+  if (text_only_) return device_draws(clips_.back());
   if (!pixels_) return;
   // Clearing replaces the pixels inside the clip, whatever the blend.
   const Premultiplied p = premultiplied(colour);
@@ -194,18 +237,19 @@ void CoverageCanvas::blend_coverage(const Box& at, const uint8_t* coverage, size
 }
 
 void CoverageCanvas::fill_rect(const RectF& r, const Brush& brush) {
+  if (text_only_) return device_draws(r);
   Box at;
   if (brush.kind != Brush::Kind::Solid || blend_ != PrimitiveBlend::SourceOver || !whole_pixels(r, at)) return fail();
   blend_fill(at, brush.colour.times_alpha(brush.opacity));
 }
 
 void CoverageCanvas::fill_rounded_rect(const RectF& r, float rx, float ry, const Brush& brush) {
-  if (rx > 0 || ry > 0) return fail();
+  if (rx > 0 || ry > 0) return device_draws(r);
   fill_rect(r, brush);
 }
 
 void CoverageCanvas::fill_geometry(const Geometry& g, const Brush& brush) {
-  if (g.kind != Geometry::Kind::Rect) return fail();
+  if (g.kind != Geometry::Kind::Rect) return device_draws(geometry_bounds(g));
   fill_rect(g.rect, brush);
 }
 
@@ -213,12 +257,21 @@ void CoverageCanvas::draw_text_layout(Point origin, const TextLayout& layout, co
   const auto* dw = dynamic_cast<const DwriteTextLayout*>(&layout);
   const Matrix& m = transform_;
   ComPtr<IDWriteFactory2> factory;
-  if (failed_ || !dw || blend_ != PrimitiveBlend::SourceOver || m.m12 != 0 || m.m21 != 0 || !(m.m11 > 0) ||
-      !(m.m22 > 0) || !gfx_.dwrite_factory ||
+  if (failed_ || !dw || (text_only_ && layers_ > 0) || blend_ != PrimitiveBlend::SourceOver || m.m12 != 0 ||
+      m.m21 != 0 || !(m.m11 > 0) || !(m.m22 > 0) || !gfx_.dwrite_factory ||
       FAILED(gfx_.dwrite_factory->QueryInterface(__uuidof(IDWriteFactory2),
                                                  reinterpret_cast<void**>(factory.GetAddressOf()))))
     return fail();
-  if (!pixels_) return;
+  if (!pixels_ && !text_only_) return;
+  if (!pixels_ && !find_glyphs_) {
+    // Before drawing, the layout's box stands for its glyphs' pixels: a
+    // guess at whether a later drawing touches them (the drawing finds
+    // whether one does) that asks DirectWrite for no glyph.
+    DWRITE_TEXT_METRICS tm{};
+    if (FAILED(dw->get()->GetMetrics(&tm))) return fail();
+    texts_.push_back(touched({origin.x + tm.left, origin.y + tm.top, tm.widthIncludingTrailingWhitespace, tm.height}));
+    return;
+  }
   // The parameters a device context draws text with when given none.
   if (!params_ && FAILED(gfx_.dwrite_factory->CreateRenderingParams(params_.GetAddressOf()))) return fail();
   std::vector<ColourEffect> effects;
@@ -232,7 +285,9 @@ void CoverageCanvas::draw_text_layout(Point origin, const TextLayout& layout, co
                    static_cast<float>(c.x1 - c.x0) / m.m11, static_cast<float>(c.y1 - c.y0) / m.m22};
   CoverageGlyphs glyphs(*this, factory.Get(), colour);
   GlyphWalk walk(glyphs, gfx_.dwrite_factory.Get(), m, 1.0f, clip);
+  ink_ = {};
   if (FAILED(dw->get()->Draw(nullptr, &walk, origin.x, origin.y))) fail();
+  if (!ink_.empty()) texts_.push_back(ink_);
   if (!effects.empty()) dw->get()->SetDrawingEffect(nullptr, DWRITE_TEXT_RANGE{0, dw->text_length()});
 }
 
@@ -263,7 +318,8 @@ void CoverageCanvas::pop_clip() {
 }
 
 void CoverageCanvas::push_layer(const LayerParams&) {
-  fail();
+  // The layer's pixels are put back in one go: anywhere inside the clip.
+  device_draws(clips_.back());
   ++layers_;
 }
 

@@ -25,7 +25,8 @@ namespace velka {
 bool device_text_is_glyph_coverage();
 
 // A canvas over premultiplied BGRA pixels that draws text layouts in solid
-// colours, clears, and solid fills of rectangles on whole pixels, through
+// colours, clears, and solid fills of rectangles on whole pixels (or only
+// the text, over the device's drawing of the rest), through
 // axis-aligned clips, blended source-over. Anything else
 // (other shapes, gradients, images, layers, other blends, colour glyphs,
 // underlines, text at outline sizes, a layout of another canvas) is left
@@ -39,7 +40,8 @@ class CoverageCanvas final : public Canvas {
   // Without pixels the canvas draws nothing and only finds whether it
   // could (a drawing of rounded cards under its text fails at once, before
   // any text is drawn for nothing); what only the glyph runs tell (colour
-  // glyphs, underlines, outline sizes) is found when drawing.
+  // glyphs, underlines, outline sizes) is found when drawing, or by
+  // find_glyphs. Glyphs come from glyph_coverage_cache().
   CoverageCanvas(Gfx& gfx, uint32_t* pixels, uint32_t width, uint32_t height, int32_t left = 0, int32_t top = 0);
   ~CoverageCanvas() override;
   CoverageCanvas(const CoverageCanvas&) = delete;
@@ -52,16 +54,24 @@ class CoverageCanvas final : public Canvas {
   void clear(const Rgba& colour) override;
   void fill_rect(const RectF& r, const Brush& brush) override;
   void fill_rounded_rect(const RectF& r, float rx, float ry, const Brush& brush) override;
-  void fill_ellipse(Point, float, float, const Brush&) override { fail(); }
+  void fill_ellipse(Point c, float rx, float ry, const Brush&) override {
+    device_draws(RectF{c.x - rx, c.y - ry, 2 * rx, 2 * ry});
+  }
   void fill_geometry(const Geometry& g, const Brush& brush) override;
-  void draw_line(Point, Point, const Brush&, float, const StrokeStyle*) override { fail(); }
-  void draw_rect(const RectF&, const Brush&, float, const StrokeStyle*) override { fail(); }
-  void draw_rounded_rect(const RectF&, float, float, const Brush&, float, const StrokeStyle*) override { fail(); }
-  void draw_ellipse(Point, float, float, const Brush&, float, const StrokeStyle*) override { fail(); }
-  void draw_geometry(const Geometry&, const Brush&, float, const StrokeStyle*) override { fail(); }
+  void draw_line(Point a, Point b, const Brush&, float width, const StrokeStyle*) override;
+  void draw_rect(const RectF& r, const Brush&, float width, const StrokeStyle*) override { device_draws(r, width); }
+  void draw_rounded_rect(const RectF& r, float, float, const Brush&, float width, const StrokeStyle*) override {
+    device_draws(r, width);
+  }
+  void draw_ellipse(Point c, float rx, float ry, const Brush&, float width, const StrokeStyle*) override {
+    device_draws(RectF{c.x - rx, c.y - ry, 2 * rx, 2 * ry}, width);
+  }
+  void draw_geometry(const Geometry& g, const Brush&, float width, const StrokeStyle* style) override;
   void draw_text_layout(Point origin, const TextLayout& layout, const Rgba& colour) override;
-  void fill_geometry_with_image(const Geometry&, const ImageRef&, const Matrix&) override { fail(); }
-  void draw_image(const ImageRef&, const RectF&, float) override { fail(); }
+  void fill_geometry_with_image(const Geometry& g, const ImageRef&, const Matrix&) override {
+    device_draws(geometry_bounds(g));
+  }
+  void draw_image(const ImageRef&, const RectF& dest, float) override { device_draws(dest); }
   Matrix transform() const override { return transform_; }
   void set_transform(const Matrix& m) override { transform_ = m; }
   void push_clip(const RectF& r) override;
@@ -72,6 +82,19 @@ class CoverageCanvas final : public Canvas {
   void set_primitive_blend(PrimitiveBlend blend) override { blend_ = blend; }
 
   void fail() { failed_ = true; }
+
+  // From here on the canvas draws only the text, over pixels in which the
+  // device drew the rest of the same drawing: anything else is left
+  // undrawn, and fails the canvas only where it may touch the pixels of a
+  // text drawn before it (a badge over a word), which the device drew
+  // under the text instead. Text inside a layer fails it too.
+  void leave_all_but_text_to_device() { text_only_ = true; }
+  // Without pixels, text over the device's drawing has its glyphs found
+  // and kept for a drawing to come (while the device draws the rest), and
+  // fails the canvas where a later drawing touches them; otherwise only
+  // the layouts' boxes are weighed, and no glyph is asked for.
+  void find_glyphs() { find_glyphs_ = text_only_ = true; }
+  bool drew_text() const { return !texts_.empty(); }
 
  private:
   friend class CoverageGlyphs;
@@ -90,6 +113,13 @@ class CoverageCanvas final : public Canvas {
   // on whole pixels.
   bool whole_pixels(const RectF& r, Box& out) const;
   uint32_t* row(int32_t y) { return pixels_ + size_t(y - top_) * width_; }
+  // Drawing the canvas leaves to the device: `r` (a stroke `width` wide
+  // on its outline) under the transform, inside the clip. Without
+  // leave_all_but_text_to_device the canvas fails.
+  void device_draws(const RectF& r, float width = 0);
+  void device_draws(const Box& at);
+  // The pixels `r` may touch under the transform, inside the clip.
+  Box touched(const RectF& r) const;
 
   Gfx& gfx_;
   uint32_t* pixels_;
@@ -100,8 +130,13 @@ class CoverageCanvas final : public Canvas {
   Matrix transform_;
   PrimitiveBlend blend_ = PrimitiveBlend::SourceOver;
   std::vector<Box> clips_;
-  uint32_t layers_ = 0;  // layers pushed (each failed the canvas)
+  uint32_t layers_ = 0;  // layers pushed
+  // The pixels of each text drawn so far, and of the one being drawn.
+  std::vector<Box> texts_;
+  Box ink_;
+  bool text_only_ = false;
   bool failed_ = false;
+  bool find_glyphs_ = false;
 };
 
 }  // namespace velka

@@ -381,7 +381,7 @@ void D2dCanvas::draw_geometry(const Geometry& g, const Brush& brush, float width
 
 void D2dCanvas::draw_text_layout(Point origin, const TextLayout& layout, const Rgba& colour) {
   const auto* dw = dynamic_cast<const DwriteTextLayout*>(&layout);
-  if (!dw) return;
+  if (!dw || text_undrawn_) return;
   ComPtr<ID2D1SolidColorBrush> brush;
   if (FAILED(dc()->CreateSolidColorBrush(col(colour), brush.GetAddressOf()))) return;
   // Coloured ranges are drawing effects: brushes of this device context,

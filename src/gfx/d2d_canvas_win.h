@@ -112,6 +112,9 @@ class D2dCanvas final : public Canvas {
   void set_primitive_blend(PrimitiveBlend blend) override;
 
   Gfx& gfx() { return gfx_; }
+  // While on, text layouts are left undrawn (the CPU draws them over
+  // these pixels).
+  void leave_text_undrawn(bool on) { text_undrawn_ = on; }
   // The context drawing goes to now (a layer's while one is open).
   ID2D1DeviceContext* device_context() const { return dc(); }
 
@@ -145,6 +148,7 @@ class D2dCanvas final : public Canvas {
   // The clips pushed, each within the ones around it, in the canvas's
   // units (the bounds Direct2D clips to).
   std::vector<RectF> clips_;
+  bool text_undrawn_ = false;
 };
 
 // Premultiplied BGRA pixels read back from a drawing.

@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <bit>
+#include <cmath>
 #include <cstring>
 
 namespace velka {
@@ -71,18 +72,86 @@ bool GlyphCoverageCache::whole(IDWriteFactory2* factory, const DWRITE_GLYPH_RUN&
   return middles(out.values, ask.texture);
 }
 
+GlyphCoverageCache::Key GlyphCoverageCache::key(const DWRITE_GLYPH_RUN& run, uint16_t glyph, const CoverageAsk& ask) {
+  return {run.fontFace,
+          std::bit_cast<uint32_t>(run.fontEmSize),
+          std::bit_cast<uint32_t>(ask.transform.m11),
+          std::bit_cast<uint32_t>(ask.transform.m22),
+          glyph,
+          static_cast<uint8_t>(ask.rendering),
+          static_cast<uint8_t>(ask.measuring),
+          static_cast<uint8_t>(ask.texture)};
+}
+
+bool GlyphCoverageCache::keep(const Key& k, Glyph g) {
+  const size_t n = g.values.size();
+  if (size_t(g.x1 - g.x0) * size_t(g.y1 - g.y0) > kLargestGlyph || bytes_ + kPerGlyph + n > capacity_) return false;
+  if (std::none_of(faces_.begin(), faces_.end(), [&](const auto& f) { return f.Get() == k.face; })) {
+    if (faces_.size() >= kFaces) return false;
+    faces_.emplace_back(k.face);
+  }
+  g.values.shrink_to_fit();
+  bytes_ += kPerGlyph + n;
+  ++stats_.rendered;
+  glyphs_.emplace(k, std::move(g));
+  return true;
+}
+
+void GlyphCoverageCache::render_apart(IDWriteFactory2* factory, const DWRITE_GLYPH_RUN& run,
+                                      const std::vector<uint16_t>& missing, const CoverageAsk& ask) {
+  // Glyphs side by side, each in a slot of whole pixels wide enough that
+  // its pixels cannot reach the next; a slot whose edge is touched, or a
+  // scale that puts the origins off whole pixels, leaves its glyphs to be
+  // rendered alone.
+  const float em = run.fontEmSize;
+  const bool unit = ask.transform.m11 == 1 && ask.transform.m22 == 1;
+  if (!unit || !(em > 0) || em > 256 || missing.size() < 2) return;
+  const auto slot = static_cast<int32_t>(std::ceil(3 * em)) + 8, in = static_cast<int32_t>(std::ceil(em)) + 4;
+  const std::vector<FLOAT> advances(missing.size(), static_cast<FLOAT>(slot));
+  DWRITE_GLYPH_RUN apart{};
+  apart.fontFace = run.fontFace;
+  apart.fontEmSize = em;
+  apart.glyphCount = static_cast<UINT32>(missing.size());
+  apart.glyphIndices = missing.data();
+  apart.glyphAdvances = advances.data();
+  CoverageAsk plain = ask;
+  plain.transform = {1, 0, 0, 1, 0, 0};
+  RunCoverage c;
+  if (!whole(factory, apart, {static_cast<float>(in), 0}, plain, c)) return;
+  const int32_t w = c.bounds.right - c.bounds.left;
+  const auto value = [&](int32_t x, int32_t y) -> uint8_t {
+    if (x < c.bounds.left || x >= c.bounds.right) return 0;
+    return c.values[size_t(y - c.bounds.top) * size_t(w) + size_t(x - c.bounds.left)];
+  };
+  for (size_t i = 0; i < missing.size(); ++i) {
+    const Key k = key(run, missing[i], ask);
+    if (glyphs_.contains(k)) continue;
+    const int32_t s0 = static_cast<int32_t>(i) * slot, s1 = s0 + slot, origin = s0 + in;
+    int32_t x0 = s1, x1 = s0, y0 = c.bounds.bottom, y1 = c.bounds.top;
+    bool edge = false;
+    for (int32_t y = c.bounds.top; y < c.bounds.bottom; ++y)
+      for (int32_t x = std::max<int32_t>(s0, c.bounds.left); x < std::min<int32_t>(s1, c.bounds.right); ++x)
+        if (value(x, y)) {
+          edge = edge || x == s0 || x == s1 - 1;
+          x0 = std::min(x0, x), x1 = std::max(x1, x + 1), y0 = std::min(y0, y), y1 = std::max(y1, y + 1);
+        }
+    if (edge) continue;
+    Glyph g;
+    if (x0 < x1) {
+      g = {x0 - origin, y0, x1 - origin, y1, {}};
+      g.values.resize(size_t(x1 - x0) * size_t(y1 - y0));
+      for (int32_t y = y0; y < y1; ++y)
+        for (int32_t x = x0; x < x1; ++x) g.values[size_t(y - y0) * size_t(x1 - x0) + size_t(x - x0)] = value(x, y);
+    }
+    if (!keep(k, std::move(g))) return;
+  }
+}
+
 const GlyphCoverageCache::Glyph* GlyphCoverageCache::find_or_render(IDWriteFactory2* factory,
                                                                      const DWRITE_GLYPH_RUN& run, uint16_t glyph,
                                                                      const CoverageAsk& ask) {
-  const Key key{run.fontFace,
-                std::bit_cast<uint32_t>(run.fontEmSize),
-                std::bit_cast<uint32_t>(ask.transform.m11),
-                std::bit_cast<uint32_t>(ask.transform.m22),
-                glyph,
-                static_cast<uint8_t>(ask.rendering),
-                static_cast<uint8_t>(ask.measuring),
-                static_cast<uint8_t>(ask.texture)};
-  if (auto it = glyphs_.find(key); it != glyphs_.end()) {
+  const Key k = key(run, glyph, ask);
+  if (auto it = glyphs_.find(k); it != glyphs_.end()) {
     ++stats_.hits;
     return &it->second;
   }
@@ -100,15 +169,8 @@ const GlyphCoverageCache::Glyph* GlyphCoverageCache::find_or_render(IDWriteFacto
   alone.transform = {ask.transform.m11, 0, 0, ask.transform.m22, 0, 0};
   RunCoverage c;
   if (!whole(factory, one, {0, 0}, alone, c)) return nullptr;
-  const size_t w = size_t(c.bounds.right - c.bounds.left), h = size_t(c.bounds.bottom - c.bounds.top);
-  if (w * h > kLargestGlyph || bytes_ + kPerGlyph + c.values.size() > capacity_) return nullptr;
-  Glyph g{c.bounds.left, c.bounds.top, c.bounds.right, c.bounds.bottom, std::move(c.values)};
-  g.values.shrink_to_fit();
-  bytes_ += kPerGlyph + g.values.size();
-  if (std::none_of(faces_.begin(), faces_.end(), [&](const auto& f) { return f.Get() == run.fontFace; }))
-    faces_.emplace_back(run.fontFace);
-  ++stats_.rendered;
-  return &glyphs_.emplace(key, std::move(g)).first->second;
+  if (!keep(k, {c.bounds.left, c.bounds.top, c.bounds.right, c.bounds.bottom, std::move(c.values)})) return nullptr;
+  return &glyphs_.find(k)->second;
 }
 
 bool GlyphCoverageCache::coverage(IDWriteFactory2* factory, const DWRITE_GLYPH_RUN& run, D2D1_POINT_2F baseline,
@@ -133,6 +195,12 @@ bool GlyphCoverageCache::coverage(IDWriteFactory2* factory, const DWRITE_GLYPH_R
   std::vector<Placed> placed;
   placed.reserve(run.glyphCount);
   const bool identity = is_identity(m);
+  std::vector<uint16_t> missing;
+  for (UINT32 i = 0; i < run.glyphCount && missing.size() < kApart; ++i)
+    if (!glyphs_.contains(key(run, run.glyphIndices[i], ask)) &&
+        std::find(missing.begin(), missing.end(), run.glyphIndices[i]) == missing.end())
+      missing.push_back(run.glyphIndices[i]);
+  render_apart(factory, run, missing, ask);
   float x = baseline.x;
   const float y = baseline.y;
   for (UINT32 i = 0; i < run.glyphCount; ++i) {
@@ -142,7 +210,9 @@ bool GlyphCoverageCache::coverage(IDWriteFactory2* factory, const DWRITE_GLYPH_R
       oy = x * m.m12 + y * m.m22 + m.dy;
     }
     x += run.glyphAdvances[i];
-    const Glyph* g = find_or_render(factory, run, run.glyphIndices[i], ask);
+    const Glyph* g = std::fabs(ox) < 1e7f && std::fabs(oy) < 1e7f
+                         ? find_or_render(factory, run, run.glyphIndices[i], ask)
+                         : nullptr;
     if (!g) {
       ++stats_.whole_runs;
       return whole(factory, run, baseline, ask, out);

@@ -68,6 +68,8 @@ class GlyphCoverageCache {
   // are kept; past it, a run with a glyph not yet kept is drawn whole.
   void set_capacity(size_t bytes);
   static constexpr size_t kCapacity = 512 * 1024;
+  // Glyphs of at most this many faces are kept.
+  static constexpr size_t kFaces = 32;
   // A glyph larger than this many pixels is not kept.
   static constexpr uint32_t kLargestGlyph = 64 * 64;
   // What each glyph kept costs besides its coverage.
@@ -75,6 +77,8 @@ class GlyphCoverageCache {
   // Runs put together from kept glyphs that are compared with their own
   // coverage before the cache is trusted.
   static constexpr uint32_t kChecks = 8;
+  // Glyphs not yet kept that are rendered in one go.
+  static constexpr size_t kApart = 64;
 
  private:
   struct Key {
@@ -91,6 +95,13 @@ class GlyphCoverageCache {
     int32_t x0 = 0, y0 = 0, x1 = 0, y1 = 0;  // from the origin's whole pixel
     std::vector<uint8_t> values;
   };
+  static Key key(const DWRITE_GLYPH_RUN& run, uint16_t glyph, const CoverageAsk& ask);
+  // Keeps the glyph when it fits; false when it does not.
+  bool keep(const Key& k, Glyph g);
+  // Renders the `missing` glyphs of `run` in one go, apart from each
+  // other, and keeps those it can.
+  void render_apart(IDWriteFactory2* factory, const DWRITE_GLYPH_RUN& run, const std::vector<uint16_t>& missing,
+                    const CoverageAsk& ask);
   const Glyph* find_or_render(IDWriteFactory2* factory, const DWRITE_GLYPH_RUN& run, uint16_t glyph,
                               const CoverageAsk& ask);
   static bool whole(IDWriteFactory2* factory, const DWRITE_GLYPH_RUN& run, D2D1_POINT_2F baseline,

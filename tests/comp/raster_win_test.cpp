@@ -120,6 +120,45 @@ class RasterOnDevice : public testing::Test {
     return put_together && last_left.empty();
   }
 
+  // A raster of the picture scaled 1.5 times, from (x0, y0) of the scaled
+  // drawing.
+  static RasterJob picture_job(const std::shared_ptr<const Picture>& p, const RectF& clip, int x0, int y0,
+                               uint32_t w, uint32_t h) {
+    DisplayItem item;
+    item.kind = DisplayItem::Kind::Picture;
+    item.picture = p;
+    item.picture_clip = clip;
+    item.local_bounds = item.picture_clip;
+    item.transform = Matrix::scale(1.5f, 1.5f) * Matrix::translation(static_cast<float>(-x0), static_cast<float>(-y0));
+    item.bounds = {0, 0, static_cast<float>(w), static_cast<float>(h)};
+    return RasterJob{std::move(item), w, h};
+  }
+  // The job drawn through the device where the rasterizer's bitmap has it.
+  std::vector<uint32_t> job_on_device(const RasterJob& j) {
+    const uint32_t m = D2dRasterizer::kMargin;
+    ReadableTarget bitmaps;
+    EXPECT_TRUE(bitmaps.make(dc.Get(), m + j.width, m + j.height));
+    DisplayList list;
+    list.items.push_back(j.item);
+    list.items[0].transform = j.item.transform * Matrix::translation(static_cast<float>(m), static_cast<float>(m));
+    list.items[0].bounds = {static_cast<float>(m), static_cast<float>(m), static_cast<float>(j.width),
+                            static_cast<float>(j.height)};
+    dc->SetTarget(bitmaps.target());
+    dc->BeginDraw();
+    {
+      D2dCanvas canvas(*gfx, dc.Get(), &layers);
+      draw_display_list(list, canvas, list.items[0].bounds);
+    }
+    EXPECT_HRESULT_SUCCEEDED(dc->EndDraw());
+    dc->SetTarget(nullptr);
+    std::vector<uint32_t> out(size_t{j.width} * j.height);
+    EXPECT_TRUE(bitmaps.read({m, m, m + j.width, m + j.height}, [&](const uint8_t* bits, uint32_t pitch) {
+      for (uint32_t y = 0; y < j.height; ++y)
+        std::memcpy(&out[size_t{y} * j.width], bits + size_t{m + y} * pitch + size_t{m} * 4, size_t{j.width} * 4);
+    }));
+    return out;
+  }
+
   uint32_t side = 120;
   double now = 10;
   SceneFrames window;
@@ -341,7 +380,7 @@ TEST_F(RasterOnDevice, ARasterBeginningInsideAGlyphHoldsThePixelsOfTheWholeLine)
 // Words on a panel's colour (what a streamed answer's new words and a
 // panel's text layer draw) are drawn without a pass through the device,
 // and come out as the device draws them; a job with anything more goes
-// through the device as before.
+// through the device (but for its text, drawn over the device's pixels).
 TEST_F(RasterOnDevice, RastersOfTextAloneAreDrawnWithoutTheDeviceAsItDrawsThem) {
   auto picture = [&](bool rounded) {
     PictureRecorder rec(*scene.text);
@@ -360,45 +399,12 @@ TEST_F(RasterOnDevice, RastersOfTextAloneAreDrawnWithoutTheDeviceAsItDrawsThem) 
     rec.pop_clip();
     return rec.finish();
   };
-  // Rasters beginning inside the words, as an answer's repaints do.
-  auto job = [](const std::shared_ptr<const Picture>& p, int x0, int y0, uint32_t w, uint32_t h) {
-    DisplayItem item;
-    item.kind = DisplayItem::Kind::Picture;
-    item.picture = p;
-    item.picture_clip = {0, 0, 300, 90};
-    item.local_bounds = item.picture_clip;
-    item.transform = Matrix::scale(1.5f, 1.5f) * Matrix::translation(static_cast<float>(-x0), static_cast<float>(-y0));
-    item.bounds = {0, 0, static_cast<float>(w), static_cast<float>(h)};
-    return RasterJob{std::move(item), w, h};
-  };
-  // The job drawn through the device where the rasterizer's bitmap has it.
-  auto on_device = [&](const RasterJob& j) {
-    const uint32_t m = D2dRasterizer::kMargin;
-    ReadableTarget bitmaps;
-    EXPECT_TRUE(bitmaps.make(dc.Get(), m + j.width, m + j.height));
-    DisplayList list;
-    list.items.push_back(j.item);
-    list.items[0].transform = j.item.transform * Matrix::translation(static_cast<float>(m), static_cast<float>(m));
-    list.items[0].bounds = {static_cast<float>(m), static_cast<float>(m), static_cast<float>(j.width),
-                            static_cast<float>(j.height)};
-    dc->SetTarget(bitmaps.target());
-    dc->BeginDraw();
-    {
-      D2dCanvas canvas(*gfx, dc.Get(), &layers);
-      draw_display_list(list, canvas, list.items[0].bounds);
-    }
-    EXPECT_HRESULT_SUCCEEDED(dc->EndDraw());
-    dc->SetTarget(nullptr);
-    std::vector<uint32_t> out(size_t{j.width} * j.height);
-    EXPECT_TRUE(bitmaps.read({m, m, m + j.width, m + j.height}, [&](const uint8_t* bits, uint32_t pitch) {
-      for (uint32_t y = 0; y < j.height; ++y)
-        std::memcpy(&out[size_t{y} * j.width], bits + size_t{m + y} * pitch + size_t{m} * 4, size_t{j.width} * 4);
-    }));
-    return out;
-  };
   const auto words = picture(false), card = picture(true);
-  const std::vector<RasterJob> jobs = {job(words, 0, 0, 450, 135), job(words, 97, 50, 120, 40),
-                                       job(words, 13, 3, 61, 33), job(card, 0, 0, 450, 135)};
+  // Rasters beginning inside the words, as an answer's repaints do.
+  const RectF clip{0, 0, 300, 90};
+  const std::vector<RasterJob> jobs = {
+      picture_job(words, clip, 0, 0, 450, 135), picture_job(words, clip, 97, 50, 120, 40),
+      picture_job(words, clip, 13, 3, 61, 33), picture_job(card, clip, 0, 0, 450, 135)};
   const uint64_t passes = rasterizer->device_passes(), off = rasterizer->cpu_rasters();
   std::vector<PixelBlock> blocks;
   ASSERT_TRUE((*rasterizer)({jobs[0], jobs[1], jobs[2]}, blocks));
@@ -410,7 +416,7 @@ TEST_F(RasterOnDevice, RastersOfTextAloneAreDrawnWithoutTheDeviceAsItDrawsThem) 
   EXPECT_EQ(rasterizer->cpu_rasters() - off, 4u);
   blocks.push_back(mixed[1]);
   for (size_t k = 0; k < jobs.size(); ++k) {
-    const std::vector<uint32_t> device = on_device(jobs[k]);
+    const std::vector<uint32_t> device = job_on_device(jobs[k]);
     size_t differ = 0, lit = 0;
     for (size_t i = 0; i < device.size(); ++i) {
       differ += blocks[k].pixels[i] != device[i];
@@ -420,6 +426,69 @@ TEST_F(RasterOnDevice, RastersOfTextAloneAreDrawnWithoutTheDeviceAsItDrawsThem) 
     EXPECT_EQ(differ, 0u) << "job " << k;
   }
   EXPECT_EQ(mixed[0].pixels, blocks[1].pixels) << "drawn alike beside a job of the device";
+}
+
+// Settings' cards: the device draws the cards, outlines and toggles, and
+// the CPU their labels over its pixels, unless something drawn after a
+// label touches it; either way the pixels are the device's whole drawing.
+TEST_F(RasterOnDevice, TextBesideWhatOnlyTheDeviceDrawsIsDrawnOnTheCpuWhereNothingLaterTouchesIt) {
+  enum Later { Toggle, Badge, Underlined };
+  auto picture = [&](Later later) {
+    PictureRecorder rec(*scene.text);
+    rec.fill_rect({0, 0, 300, 120}, Rgba{0.11f, 0.11f, 0.12f, 1});
+    const Rgba card{0.2f, 0.2f, 0.22f, 1}, line{0.4f, 0.4f, 0.45f, 1};
+    rec.fill_rounded_rect({6, 6, 288, 50}, 10, 10, card);
+    rec.draw_rounded_rect({6.5f, 6.5f, 287, 49}, 10, 10, line, 1, nullptr);
+    rec.fill_rounded_rect({6, 62, 288, 50}, 10, 10, card);
+    auto title = rec.make_text_layout("Start with Windows", text_style(14), TextAlign::Leading, 200, 20, false);
+    auto hint = rec.make_text_layout("Opens at sign-in, quietly, in its corner.", text_style(12),
+                                     TextAlign::Leading, 220, 18, false);
+    auto other = rec.make_text_layout("Sounds", text_style(14, FontFamily::SegoeUi, 2), TextAlign::Leading, 200, 20,
+                                      false);
+    EXPECT_TRUE(title.has_value() && hint.has_value() && other.has_value());
+    if (!title || !hint || !other) return rec.finish();
+    if (later == Underlined) (*other)->set_underline({0, 6}, true);
+    rec.draw_text_layout({18, 12}, **title, Rgba{1, 1, 1, 1});
+    rec.draw_text_layout({18.4f, 32}, **hint, Rgba{0.7f, 0.7f, 0.75f, 1});
+    rec.draw_text_layout({18, 78}, **other, Rgba{1, 1, 1, 1});
+    // The toggle beside the first label, drawn after it.
+    rec.fill_rounded_rect({246, 20, 36, 20}, 10, 10, Rgba{0.392f, 0.824f, 1, 1});
+    rec.fill_ellipse({272, 30}, 7, 7, Rgba{1, 1, 1, 1});
+    rec.draw_ellipse({160, 87}, 8, 8, line, 1.5f, nullptr);
+    // A badge over the second card's word.
+    if (later == Badge) rec.fill_ellipse({50, 86}, 6, 6, Rgba{0.9f, 0.2f, 0.3f, 1});
+    return rec.finish();
+  };
+  const struct {
+    const char* name;
+    Later later;
+    uint64_t texts_on_cpu, passes;
+  } cases[] = {
+      {"a toggle beside its label", Toggle, 1, 1},
+      {"a badge over a word", Badge, 0, 1},
+      // Found only as its glyphs are walked: the device draws it all again.
+      {"an underlined word", Underlined, 0, 2},
+  };
+  const RectF clip{0, 0, 300, 120};
+  for (const auto& c : cases) {
+    SCOPED_TRACE(c.name);
+    const auto p = picture(c.later);
+    for (const RasterJob& j : {picture_job(p, clip, 0, 0, 450, 180), picture_job(p, clip, 21, 13, 300, 140)}) {
+      const uint64_t passes = rasterizer->device_passes(), texts = rasterizer->cpu_texts();
+      std::vector<PixelBlock> blocks;
+      ASSERT_TRUE((*rasterizer)({j}, blocks));
+      EXPECT_EQ(rasterizer->cpu_texts() - texts, c.texts_on_cpu);
+      EXPECT_EQ(rasterizer->device_passes() - passes, c.passes);
+      const std::vector<uint32_t> device = job_on_device(j);
+      size_t differ = 0, lit = 0;
+      for (size_t i = 0; i < device.size(); ++i) {
+        differ += blocks[0].pixels[i] != device[i];
+        lit += (device[i] & 0xff) > 0xc0;
+      }
+      EXPECT_GT(lit, 200u) << "the labels show";
+      EXPECT_EQ(differ, 0u);
+    }
+  }
 }
 
 TEST_F(RasterOnDevice, AFramesManyRastersAreDrawnInBoundedPassesAsEachAlone) {
