@@ -99,25 +99,35 @@ bool GlyphCoverageCache::keep(const Key& k, Glyph g) {
 
 void GlyphCoverageCache::render_apart(IDWriteFactory2* factory, const DWRITE_GLYPH_RUN& run,
                                       const std::vector<uint16_t>& missing, const CoverageAsk& ask) {
-  // Glyphs side by side, each in a slot of whole pixels wide enough that
-  // its pixels cannot reach the next; a slot whose edge is touched, or a
-  // scale that puts the origins off whole pixels, leaves its glyphs to be
-  // rendered alone.
-  const float em = run.fontEmSize;
-  const bool unit = ask.transform.m11 == 1 && ask.transform.m22 == 1;
-  if (!unit || !(em > 0) || em > 256 || missing.size() < 2) return;
-  const auto slot = static_cast<int32_t>(std::ceil(3 * em)) + 8, in = static_cast<int32_t>(std::ceil(em)) + 4;
-  const std::vector<FLOAT> advances(missing.size(), static_cast<FLOAT>(slot));
+  // Glyphs side by side, each in a slot wider than the font's box of all
+  // its glyphs, so that its pixels cannot reach the next; a slot whose
+  // edge is touched after all leaves its glyph to be rendered alone.
+  const float em = run.fontEmSize, sx = ask.transform.m11, sy = ask.transform.m22;
+  ComPtr<IDWriteFontFace1> face;
+  if (missing.size() < 2 || !(em > 0) || !(sx > 0) || !(sy > 0) ||
+      FAILED(run.fontFace->QueryInterface(__uuidof(IDWriteFontFace1), reinterpret_cast<void**>(face.GetAddressOf()))))
+    return;
+  DWRITE_FONT_METRICS1 font{};
+  face->GetMetrics(&font);
+  if (font.designUnitsPerEm == 0) return;
+  const float unit = em * sx / static_cast<float>(font.designUnitsPerEm);
+  const float left = std::min(0.0f, font.glyphBoxLeft * unit), right = std::max(0.0f, font.glyphBoxRight * unit);
+  if (!(right - left < 512)) return;
+  const auto in = static_cast<int32_t>(std::ceil(-left)) + 4, slot = static_cast<int32_t>(std::ceil(right - left)) + 9;
+  const std::vector<FLOAT> advances(missing.size(), static_cast<float>(slot) / sx);
   DWRITE_GLYPH_RUN apart{};
   apart.fontFace = run.fontFace;
   apart.fontEmSize = em;
   apart.glyphCount = static_cast<UINT32>(missing.size());
   apart.glyphIndices = missing.data();
   apart.glyphAdvances = advances.data();
-  CoverageAsk plain = ask;
-  plain.transform = {1, 0, 0, 1, 0, 0};
+  CoverageAsk scaled = ask;
+  scaled.transform = {sx, 0, 0, sy, 0, 0};
+  const D2D1_POINT_2F baseline{static_cast<float>(in) / sx, 0};
   RunCoverage c;
-  if (!whole(factory, apart, {static_cast<float>(in), 0}, plain, c)) return;
+  if (!whole(factory, apart, baseline, scaled, c)) return;
+  std::vector<POINT> origin;
+  if (!origins(apart, baseline, scaled.transform, origin)) return;
   const int32_t w = c.bounds.right - c.bounds.left;
   const auto value = [&](int32_t x, int32_t y) -> uint8_t {
     if (x < c.bounds.left || x >= c.bounds.right) return 0;
@@ -126,7 +136,8 @@ void GlyphCoverageCache::render_apart(IDWriteFactory2* factory, const DWRITE_GLY
   for (size_t i = 0; i < missing.size(); ++i) {
     const Key k = key(run, missing[i], ask);
     if (glyphs_.contains(k)) continue;
-    const int32_t s0 = static_cast<int32_t>(i) * slot, s1 = s0 + slot, origin = s0 + in;
+    const int32_t o = origin[i].x, s0 = o - in;
+    const int32_t s1 = i + 1 < missing.size() ? origin[i + 1].x - in : s0 + slot;
     int32_t x0 = s1, x1 = s0, y0 = c.bounds.bottom, y1 = c.bounds.top;
     bool edge = false;
     for (int32_t y = c.bounds.top; y < c.bounds.bottom; ++y)
@@ -138,13 +149,34 @@ void GlyphCoverageCache::render_apart(IDWriteFactory2* factory, const DWRITE_GLY
     if (edge) continue;
     Glyph g;
     if (x0 < x1) {
-      g = {x0 - origin, y0, x1 - origin, y1, {}};
+      g = {x0 - o, y0 - origin[i].y, x1 - o, y1 - origin[i].y, {}};
       g.values.resize(size_t(x1 - x0) * size_t(y1 - y0));
       for (int32_t y = y0; y < y1; ++y)
         for (int32_t x = x0; x < x1; ++x) g.values[size_t(y - y0) * size_t(x1 - x0) + size_t(x - x0)] = value(x, y);
     }
     if (!keep(k, std::move(g))) return;
   }
+}
+
+bool GlyphCoverageCache::origins(const DWRITE_GLYPH_RUN& run, D2D1_POINT_2F baseline, const DWRITE_MATRIX& m,
+                                 std::vector<POINT>& out) {
+  // Each glyph's origin as DirectWrite works it out: the advances summed
+  // from the baseline's origin, then transformed, then truncated.
+  const bool identity = is_identity(m);
+  out.resize(run.glyphCount);
+  float x = baseline.x;
+  const float y = baseline.y;
+  for (UINT32 i = 0; i < run.glyphCount; ++i) {
+    float ox = x, oy = y;
+    if (!identity) {
+      ox = x * m.m11 + y * m.m21 + m.dx;
+      oy = x * m.m12 + y * m.m22 + m.dy;
+    }
+    if (!(std::fabs(ox) < 1e7f && std::fabs(oy) < 1e7f)) return false;
+    out[i] = {static_cast<LONG>(ox), static_cast<LONG>(oy)};
+    x += run.glyphAdvances[i];
+  }
+  return true;
 }
 
 const GlyphCoverageCache::Glyph* GlyphCoverageCache::find_or_render(IDWriteFactory2* factory,
@@ -186,38 +218,27 @@ bool GlyphCoverageCache::coverage(IDWriteFactory2* factory, const DWRITE_GLYPH_R
     ++stats_.whole_runs;
     return whole(factory, run, baseline, ask, out);
   }
-  // Each glyph's origin as DirectWrite works it out: the advances summed
-  // from the baseline's origin, then transformed, then truncated.
   struct Placed {
     const Glyph* glyph;
     int32_t x, y;
   };
-  std::vector<Placed> placed;
-  placed.reserve(run.glyphCount);
-  const bool identity = is_identity(m);
   std::vector<uint16_t> missing;
   for (UINT32 i = 0; i < run.glyphCount && missing.size() < kApart; ++i)
     if (!glyphs_.contains(key(run, run.glyphIndices[i], ask)) &&
         std::find(missing.begin(), missing.end(), run.glyphIndices[i]) == missing.end())
       missing.push_back(run.glyphIndices[i]);
   render_apart(factory, run, missing, ask);
-  float x = baseline.x;
-  const float y = baseline.y;
+  std::vector<POINT> origin;
+  std::vector<Placed> placed;
+  placed.reserve(run.glyphCount);
+  const bool at_origins = origins(run, baseline, m, origin);
   for (UINT32 i = 0; i < run.glyphCount; ++i) {
-    float ox = x, oy = y;
-    if (!identity) {
-      ox = x * m.m11 + y * m.m21 + m.dx;
-      oy = x * m.m12 + y * m.m22 + m.dy;
-    }
-    x += run.glyphAdvances[i];
-    const Glyph* g = std::fabs(ox) < 1e7f && std::fabs(oy) < 1e7f
-                         ? find_or_render(factory, run, run.glyphIndices[i], ask)
-                         : nullptr;
+    const Glyph* g = at_origins ? find_or_render(factory, run, run.glyphIndices[i], ask) : nullptr;
     if (!g) {
       ++stats_.whole_runs;
       return whole(factory, run, baseline, ask, out);
     }
-    if (g->x1 > g->x0 && g->y1 > g->y0) placed.push_back({g, static_cast<int32_t>(ox), static_cast<int32_t>(oy)});
+    if (g->x1 > g->x0 && g->y1 > g->y0) placed.push_back({g, origin[i].x, origin[i].y});
   }
   out.bounds = {};
   out.values.clear();

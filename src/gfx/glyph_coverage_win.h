@@ -102,6 +102,10 @@ class GlyphCoverageCache {
   // other, and keeps those it can.
   void render_apart(IDWriteFactory2* factory, const DWRITE_GLYPH_RUN& run, const std::vector<uint16_t>& missing,
                     const CoverageAsk& ask);
+  // Where DirectWrite places each glyph of `run` (its origin's whole
+  // pixel); false when that is out of range.
+  static bool origins(const DWRITE_GLYPH_RUN& run, D2D1_POINT_2F baseline, const DWRITE_MATRIX& m,
+                      std::vector<POINT>& out);
   const Glyph* find_or_render(IDWriteFactory2* factory, const DWRITE_GLYPH_RUN& run, uint16_t glyph,
                               const CoverageAsk& ask);
   static bool whole(IDWriteFactory2* factory, const DWRITE_GLYPH_RUN& run, D2D1_POINT_2F baseline,

@@ -255,6 +255,15 @@ TEST_F(Coverage, TextFromKeptGlyphsIsTheDevicesText) {
       paint(c);
     };
     expect_as_device(560, 140, placed, 100);
+    // And scaled, as a panel's first raster is while it zooms in.
+    for (float scale : {0.95166f, 0.8f, 1.4f}) {
+      SCOPED_TRACE(scale);
+      auto zoomed = [&](Canvas& c) {
+        c.set_transform(Matrix::scale(scale, scale) * Matrix::translation(64.3f, 70));
+        paint(c);
+      };
+      expect_as_device(800, 160, zoomed, 100);
+    }
   }
   const GlyphCoverageCache::Stats s = cache.stats();
   EXPECT_FALSE(s.distrusted);
