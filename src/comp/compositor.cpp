@@ -472,11 +472,11 @@ CompositionEllipseGeometry::CompositionEllipseGeometry(Compositor& c) : Composit
 Geometry CompositionEllipseGeometry::geometry() const {
   Vec2 c = center(), r = radius();
   const float rx = std::max(r.x, 0.0f), ry = std::max(r.y, 0.0f);
-  if (!trimmed(*this)) return Geometry::ellipse({c.x, c.y}, rx, ry);
+  if (!trimmed(*this)) return untrimmed();
   Path path;
   auto span = trim_span(*this);
   if (!span) return Geometry::from_path(std::move(path));
-  if (span->to - span->from >= 1) return Geometry::ellipse({c.x, c.y}, rx, ry);
+  if (span->to - span->from >= 1) return untrimmed();
   constexpr float kTau = 2 * std::numbers::pi_v<float>;
   auto at = [&](float f) { return Point{c.x + rx * std::cos(kTau * f), c.y + ry * std::sin(kTau * f)}; };
   // Quarter turns at most, so every piece's sweep is unambiguous.
@@ -488,16 +488,22 @@ Geometry CompositionEllipseGeometry::geometry() const {
   return Geometry::from_path(std::move(path));
 }
 
+Geometry CompositionEllipseGeometry::untrimmed() const {
+  Vec2 c = center(), r = radius();
+  return Geometry::ellipse({c.x, c.y}, std::max(r.x, 0.0f), std::max(r.y, 0.0f));
+}
+
 CompositionLineGeometry::CompositionLineGeometry(Compositor& c) : CompositionGeometry(c) {
   add_property("Start", Value(Vec2{}));
   add_property("End", Value(Vec2{}));
 }
 
-Geometry CompositionLineGeometry::geometry() const {
+namespace {
+
+// The line from a to b between the fractions of its length, open.
+Geometry line_between(Vec2 a, Vec2 b, std::optional<TrimSpan> span) {
   Path path;
-  auto span = trim_span(*this);
   if (span) {
-    const Vec2 a = start(), b = end();
     auto at = [&](float f) {
       f = std::clamp(f, 0.0f, 1.0f);  // an offset line does not wrap
       return Point{a.x + (b.x - a.x) * f, a.y + (b.y - a.y) * f};
@@ -506,6 +512,12 @@ Geometry CompositionLineGeometry::geometry() const {
   }
   return Geometry::from_path(std::move(path));
 }
+
+}  // namespace
+
+Geometry CompositionLineGeometry::geometry() const { return line_between(start(), end(), trim_span(*this)); }
+
+Geometry CompositionLineGeometry::untrimmed() const { return line_between(start(), end(), TrimSpan{}); }
 
 namespace {
 

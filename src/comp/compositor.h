@@ -339,6 +339,9 @@ class CompositionGeometry : public CompositionObject {
   explicit CompositionGeometry(Compositor& c);
   // The shape in its owner's units now.
   virtual Geometry geometry() const = 0;
+  // The shape as it is once nothing is trimmed off it (what a trimmed
+  // outline grows into), for the outlines that trim.
+  virtual Geometry untrimmed() const { return geometry(); }
   float trim_start() const { return prop(0).scalar(); }
   float trim_end() const { return prop(1).scalar(); }
   float trim_offset() const { return prop(2).scalar(); }
@@ -350,6 +353,7 @@ class CompositionLineGeometry final : public CompositionGeometry {
   Vec2 start() const { return prop(3).vec2(); }
   Vec2 end() const { return prop(4).vec2(); }
   Geometry geometry() const override;  // the trimmed part of the line, open
+  Geometry untrimmed() const override;
 };
 
 class CompositionRoundedRectangleGeometry final : public CompositionGeometry {
@@ -369,6 +373,7 @@ class CompositionEllipseGeometry final : public CompositionGeometry {
   // The whole ellipse, or when trimmed the open arc between the trims,
   // running clockwise from the rightmost point.
   Geometry geometry() const override;
+  Geometry untrimmed() const override;
 };
 
 // A free-form outline; the figures are in the owner's units.

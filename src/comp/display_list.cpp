@@ -90,6 +90,18 @@ Geometry heightless(Geometry g) {
   return g;
 }
 
+// What an item draws at full opacity, wherever its transform puts it.
+uint64_t content_of(const DisplayItem& item) {
+  Hasher content;
+  content.u(static_cast<uint64_t>(item.kind)).geometry(item.geometry);
+  if (item.fade == 1) content.brush(item.brush);
+  else content.brush(unfaded_brush(item));
+  content.f(item.stroke_width).rect(item.picture_clip);
+  if (item.stroke_style) content.stroke(*item.stroke_style);
+  if (item.picture) content.u(item.picture->content_hash());
+  return content.h;
+}
+
 }  // namespace
 
 void move_to_origin(Geometry& g, Matrix& transform) {
@@ -123,16 +135,9 @@ struct Builder {
     if (empty(item.bounds)) return;
     item.local_bounds = local_bounds;
     item.spread = spread;
-    Hasher content;
-    content.u(static_cast<uint64_t>(item.kind)).geometry(item.geometry);
-    if (item.fade == 1) content.brush(item.brush);
-    else content.brush(unfaded_brush(item));
-    content.f(item.stroke_width).rect(item.picture_clip);
-    if (item.stroke_style) content.stroke(*item.stroke_style);
-    if (item.picture) content.u(item.picture->content_hash());
-    item.content = content.h;
+    item.content = content_of(item);
     Hasher h = context;
-    h.u(content.h).f(item.fade).matrix(item.transform);
+    h.u(item.content).f(item.fade).matrix(item.transform);
     item.hash = h.h;
     // A picture whose surface only grew keeps its place: the replay
     // clips it to the surface, whose bottom is compared with the pictures.
@@ -152,9 +157,59 @@ struct Builder {
     st.u(own.h).f(item.fade).matrix(item.transform);
     item.stem = st.h;
     Hasher unplaced = context;
-    unplaced.u(content.h).f(item.fade);
+    unplaced.u(item.content).f(item.fade);
     item.unplaced = unplaced.h;
     out.items.push_back(std::move(item));
+  }
+
+  // A stroke of a line or circle trimmed off part of its outline: the
+  // whole stroke as it will be listed once nothing is trimmed, when the
+  // trimmed one draws a part of its pixels (the same brush over it, caps
+  // alike at both ends, a circle not an ellipse).
+  static std::shared_ptr<const DisplayTrim> trim_of(const CompositionSpriteShape& s, const DisplayItem& item,
+                                                    const Matrix& world, float opacity) {
+    const CompositionGeometry& cg = *s.geometry();
+    const float from = std::clamp(cg.trim_start(), 0.0f, 1.0f), to = std::clamp(cg.trim_end(), 0.0f, 1.0f);
+    if ((from == 0 && to == 1) || !(to > from) || item.geometry.kind != Geometry::Kind::Path) return nullptr;
+    if (s.stroke_start_cap != s.stroke_end_cap ||
+        (s.stroke_start_cap != CapStyle::Flat && s.stroke_start_cap != CapStyle::Round))
+      return nullptr;
+    auto t = std::make_shared<DisplayTrim>();
+    t->round = s.stroke_start_cap == CapStyle::Round;
+    t->half = item.stroke_width / 2;
+    t->from = from + cg.trim_offset();
+    t->to = to + cg.trim_offset();
+    if (const auto* line = dynamic_cast<const CompositionLineGeometry*>(&cg)) {
+      if (cg.trim_offset() != 0) return nullptr;  // an offset line is clamped, not wrapped
+      t->a = {line->start().x, line->start().y};
+      t->b = {line->end().x, line->end().y};
+      if (t->a.x == t->b.x && t->a.y == t->b.y) return nullptr;
+    } else if (const auto* ellipse = dynamic_cast<const CompositionEllipseGeometry*>(&cg)) {
+      const Vec2 r = ellipse->radius();
+      if (r.x != r.y || !(r.x > 0)) return nullptr;
+      t->circle = true;
+      t->a = {ellipse->center().x, ellipse->center().y};
+      t->radius = r.x;
+    } else {
+      return nullptr;
+    }
+    // Listed as the whole stroke would be: moved and turned as its shape is.
+    DisplayItem whole = item;
+    whole.geometry = cg.untrimmed();
+    whole.transform = s.local_transform() * world;
+    if (is_solid(s.fill_brush.get()) && is_solid(s.stroke_brush.get())) {
+      move_to_origin(whole.geometry, whole.transform);
+      turn_out_of_circle(whole.geometry, whole.transform);
+    }
+    const RectF local = geometry_bounds(whole.geometry);
+    auto brush = drawing_brush(s.stroke_brush.get(), local, opacity);
+    if (!brush || Hasher{}.brush(*brush).h != Hasher{}.brush(item.brush).h) return nullptr;
+    t->geometry = whole.geometry;
+    t->transform = whole.transform;
+    t->local_bounds = local;
+    t->spread = item.stroke_width * transform_reach(whole.transform) / 2;
+    t->content = content_of(whole);
+    return t;
   }
 
   void shapes(const ShapeVisual& v, const Matrix& world, const Hasher& context, const Hasher& stem, float opacity) {
@@ -198,6 +253,7 @@ struct Builder {
           style.end_cap = s.stroke_end_cap;
           item.stroke_style = style;
         }
+        item.trim = trim_of(s, item, world, opacity);
         leaf(std::move(item), h, hs, local, width * transform_reach(m) / 2);
       }
     }

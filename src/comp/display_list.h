@@ -18,6 +18,28 @@
 
 namespace velka {
 
+// What a stroke trimmed off part of its outline (a chord drawn on) keeps of
+// the whole: the whole stroke as it is listed once its trim stops, and the
+// part kept, in the trimmed item's units, so that while the trim moves its
+// pixels can come from one raster of the whole stroke.
+struct DisplayTrim {
+  Geometry geometry;  // the whole outline, under `transform`
+  Matrix transform;
+  RectF local_bounds;
+  float spread = 0;
+  uint64_t content = 0;  // the whole stroke's DisplayItem::content
+  // A line from `a` to `b`, or a circle about `a` of radius `radius`
+  // (turns measured clockwise from its rightmost point), kept between the
+  // fractions `from` and `to` of its length; `round`: with round caps at
+  // the trimmed ends, `half` (half the stroke's width) about them.
+  bool circle = false;
+  Point a, b;
+  float radius = 0;
+  float from = 0, to = 1;
+  bool round = false;
+  float half = 0;
+};
+
 struct DisplayItem {
   enum class Kind : uint8_t { BeginGroup, EndGroup, Fill, Stroke, Picture };
   Kind kind = Kind::Fill;
@@ -29,6 +51,7 @@ struct DisplayItem {
   std::optional<StrokeStyle> stroke_style;  // Stroke: its caps when not flat
   float opacity = 1;  // BeginGroup
   std::shared_ptr<const Picture> picture;
+  std::shared_ptr<const DisplayTrim> trim;  // Stroke: of a trimmed line or circle
   RectF picture_clip;    // Picture: the surface's area in the picture's units
   RectF bounds;          // window pixels; a group's: what its items cover
   RectF local_bounds;    // items: what they draw in their own units, before antialiasing

@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <cmath>
 #include <cstring>
+#include <numbers>
 #include <optional>
 
 #include "comp/hash.h"
@@ -343,6 +344,78 @@ struct Choice {
   uint32_t alpha = 255;  // a fade sampled from a raster at full opacity
   std::optional<Card> card;  // drawn from a card raster of its family
   float reach = RasterFrames::kScaleReach;  // how far off its scale a kept raster may be
+  const DisplayTrim* trim = nullptr;  // drawn from its whole stroke's raster, the trimmed part kept
+};
+
+// The item a trimmed stroke grows into: its whole stroke, as it is listed
+// once the trim stops.
+DisplayItem whole_stroke(const DisplayItem& item) {
+  const DisplayTrim& t = *item.trim;
+  DisplayItem whole = item;
+  whole.geometry = t.geometry;
+  whole.transform = t.transform;
+  whole.local_bounds = t.local_bounds;
+  whole.spread = t.spread;
+  whole.content = t.content;
+  whole.trim = nullptr;
+  return whole;
+}
+
+// How much of each pixel of its whole stroke a trimmed stroke keeps (0 to
+// 255), worked out in the item's own units and antialiased over a pixel
+// across each cut: a line keeps the band of its length between the trims,
+// a circle the sector between them, and round caps a disc of half the
+// stroke's width about each trimmed end. Met with the whole stroke's own
+// coverage, that is the trimmed stroke.
+class TrimMask {
+ public:
+  TrimMask(const DisplayTrim& t, const Matrix& item_transform)
+      : t_(t), back_(item_transform.inverted()),
+        px_(std::sqrt(std::fabs(item_transform.m11 * item_transform.m22 - item_transform.m12 * item_transform.m21))) {
+    constexpr float kTau = 2 * std::numbers::pi_v<float>;
+    if (t.circle) {
+      from_dir_ = {std::cos(kTau * t.from), std::sin(kTau * t.from)};
+      to_dir_ = {std::cos(kTau * t.to), std::sin(kTau * t.to)};
+      ends_[0] = {t.a.x + t.radius * from_dir_.x, t.a.y + t.radius * from_dir_.y};
+      ends_[1] = {t.a.x + t.radius * to_dir_.x, t.a.y + t.radius * to_dir_.y};
+    } else {
+      len_ = std::hypot(t.b.x - t.a.x, t.b.y - t.a.y);
+      along_ = {(t.b.x - t.a.x) / len_, (t.b.y - t.a.y) / len_};
+      for (int i = 0; i < 2; ++i) {
+        const float f = std::clamp(i == 0 ? t.from : t.to, 0.0f, 1.0f);
+        ends_[i] = {t.a.x + (t.b.x - t.a.x) * f, t.a.y + (t.b.y - t.a.y) * f};
+      }
+    }
+  }
+
+  uint32_t at(int32_t x, int32_t y) const {
+    const Point p = back_.apply({static_cast<float>(x) + 0.5f, static_cast<float>(y) + 0.5f});
+    auto cover = [this](float inside) { return std::clamp(0.5f + inside * px_, 0.0f, 1.0f); };
+    float keep = 0;
+    const float vx = p.x - t_.a.x, vy = p.y - t_.a.y;
+    if (t_.circle) {
+      const float span = t_.to - t_.from;
+      if (span >= 1) return 255;
+      // Clockwise of the first cut, and not yet past the second.
+      const float past_from = cover(from_dir_.x * vy - from_dir_.y * vx);
+      const float before_to = cover(to_dir_.y * vx - to_dir_.x * vy);
+      keep = span <= 0.5f ? std::min(past_from, before_to) : std::max(past_from, before_to);
+    } else {
+      const float u = vx * along_.x + vy * along_.y;
+      keep = cover(std::min(u - t_.from * len_, t_.to * len_ - u));
+    }
+    if (t_.round && keep < 1)
+      for (const Point& e : ends_) keep = std::max(keep, cover(t_.half - std::hypot(p.x - e.x, p.y - e.y)));
+    return static_cast<uint32_t>(std::lround(keep * 255));
+  }
+
+ private:
+  const DisplayTrim& t_;
+  Matrix back_;
+  float px_ = 1;  // window pixels per unit of the item
+  Point from_dir_, to_dir_, along_;
+  float len_ = 0;
+  Point ends_[2];
 };
 
 }  // namespace
@@ -823,6 +896,8 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
   last_now.clear();
   std::vector<uint64_t>& places_now = places_next_;
   places_now.clear();
+  std::vector<uint64_t>& trims_now = trims_next_;
+  trims_now.clear();
   std::unordered_map<uint64_t, RectF> sampled_now;
   std::vector<RasterJob> jobs;
   std::vector<uint64_t> job_keys, job_contents;
@@ -943,6 +1018,43 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       continue;
     }
     c.alpha = static_cast<uint32_t>(std::lround(fade * 255));
+    // A stroke drawn on (a chord growing from its start) is new geometry
+    // every frame: its pixels come from one raster of the whole stroke,
+    // cut to what the trim keeps. Exact while it stays where the frame
+    // before had it, so the raster is the one its whole stroke blits at
+    // rest; sampled while it moves.
+    if (item.trim && !mask) {
+      const DisplayTrim& t = *item.trim;
+      const DisplayItem whole = whole_stroke(drawn);
+      c.trim = &t;
+      seen_now.push_back(t.content);
+      sampled_now[hash] = item.bounds;
+      moving = true;
+      const Placement at = exact(look_of(t.content, fade), t.transform, t.local_bounds, t.spread);
+      trims_now.push_back(at.key);
+      const bool full = fade == 1;
+      if (kept_.contains(at.key) ||
+          (had(trims_, at.key) && make_of(at, full ? unfaded(whole) : whole, full ? t.content : 0, {}, {-1, -1}, 0))) {
+        c.key = at.key;
+        c.exact = at;
+        c.blit = true;
+        continue;
+      }
+      if (nearest(t.content, t.transform) || halve_toward(t.content, t.transform)) {
+        c.key = 0;
+        continue;
+      }
+      Matrix ahead = t.transform;
+      if (by_content_.contains(t.content) && stretches(ahead).second >= 1) {
+        const Placement now = own_axes(t.content, ahead, t.local_bounds, t.spread);
+        if (static_cast<float>(uint64_t{now.width} * now.height) * kAhead * kAhead <= static_cast<float>(kWholeRaster))
+          for (float* v : {&ahead.m11, &ahead.m12, &ahead.m21, &ahead.m22}) *v *= kAhead;
+      }
+      const Placement own = own_axes(t.content, ahead, t.local_bounds, t.spread);
+      if (make_of(own, unfaded(whole), t.content, {}, {-1, -1}, 0)) c.key = own.key;
+      else drawable = false;
+      continue;
+    }
     // Past reach of every raster kept of it, an item faint as it fades
     // (the corner's ring fading in from well over twice its size as the
     // dial collapses into its disc) is sampled from one further off rather
@@ -1105,13 +1217,14 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
   // canvas draws such a frame, and frames after the growth keep only the
   // part they draw.
   if (grows && large_rest) drawable = false;
-  for (auto* hashes : {&seen_now, &last_now, &places_now}) {
+  for (auto* hashes : {&seen_now, &last_now, &places_now, &trims_now}) {
     std::sort(hashes->begin(), hashes->end());
     hashes->erase(std::unique(hashes->begin(), hashes->end()), hashes->end());
   }
   seen_.swap(seen_now);
   last_.swap(last_now);
   places_.swap(places_now);
+  trims_.swap(trims_now);
 
   // The new rasters are made even for a frame the canvas draws when only
   // the number of them held it back, so that the next frame finds them.
@@ -1177,7 +1290,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       k = found == kept_.end() ? nullptr : &found->second;
     } else {
       const DisplayItem& item = list.items[i].kind == DisplayItem::Kind::BeginGroup ? masks[i] : list.items[i];
-      k = nearest(item.content, item.transform, c.reach);
+      k = c.trim ? nearest(c.trim->content, c.trim->transform, c.reach) : nearest(item.content, item.transform, c.reach);
     }
     if (!k) return false;
     const_cast<Kept*>(k)->used = frame_;
@@ -1246,13 +1359,20 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
         });
         continue;
       }
-      if (c.alpha >= 255 || c.blit)
-        sample_over(k->block, k->spans, to_raster, c.blit, c.exact.shift_x, c.exact.shift_y, item.transform, r,
-                    [&](int32_t x, int32_t y, uint32_t s) { target.at(x, y) = over(target.at(x, y), s); });
-      else if (c.alpha > 0)
-        sample_over(k->block, k->spans, to_raster, false, 0, 0, item.transform, r, [&](int32_t x, int32_t y, uint32_t s) {
-          if (const uint32_t f = times(s, c.alpha)) target.at(x, y) = over(target.at(x, y), f);
-        });
+      const std::optional<TrimMask> trim = c.trim ? std::optional<TrimMask>(std::in_place, *c.trim, item.transform)
+                                                  : std::nullopt;
+      const Matrix& drawn_as = c.trim ? c.trim->transform : item.transform;
+      const uint32_t alpha = c.blit ? 255 : c.alpha;
+      if (alpha > 0)
+        sample_over(k->block, k->spans, to_raster, c.blit, c.exact.shift_x, c.exact.shift_y, drawn_as, r,
+                    [&](int32_t x, int32_t y, uint32_t s) {
+                      if (trim) {
+                        const uint32_t kept = trim->at(x, y);
+                        if (kept < 255) s = kept ? times(s, kept) : 0;
+                      }
+                      if (alpha < 255) s = times(s, alpha);
+                      if (s) target.at(x, y) = over(target.at(x, y), s);
+                    });
     }
   };
   for (const IRect& piece : pieces) compose(compose, 0, list.items.size(), top, piece);
@@ -1303,6 +1423,7 @@ void RasterFrames::clear() {
   seen_.clear();
   last_.clear();
   places_.clear();
+  trims_.clear();
   sampled_.clear();
   waiting_.clear();
   moved_ = false;

@@ -14,8 +14,10 @@
 // together this way only when everything it draws in the changed area kept
 // its content since the frame before, or is a card (a rectangle or rounded
 // rectangle in one colour) that only changed its size, drawn from a small
-// raster with its corners: any other item that changes its shape every
-// frame, or is too large to keep, sends the frame through the canvas.
+// raster with its corners, or is a stroke drawn on by its trim, shown from
+// a raster of its whole stroke cut to what the trim keeps: any other item
+// that changes its shape every frame, or is too large to keep, sends the
+// frame through the canvas.
 
 #include <cstdint>
 #include <functional>
@@ -215,6 +217,9 @@ class RasterFrames {
   std::vector<uint64_t> last_;  // hashes of the last frame's items, sorted
   std::vector<uint64_t> seen_next_, last_next_, places_next_;  // the frame's own, filled as it goes
   std::vector<uint64_t> places_;  // where the last frame's items were (DisplayItem::place), sorted
+  // Exact placements of the whole strokes the last frame's trimmed ones
+  // were cut from, sorted, and the frame's own.
+  std::vector<uint64_t> trims_, trims_next_;
   std::unordered_map<uint64_t, RectF> sampled_;  // items drawn by sampling, by hash: their bounds
   struct Waiting {
     RectF bounds;

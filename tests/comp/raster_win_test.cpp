@@ -11,6 +11,7 @@
 #include <cstring>
 #include <string>
 
+#include "comp/bindings.h"
 #include "comp/dial.h"
 #include "comp/layers.h"
 #include "comp/ring.h"
@@ -594,6 +595,111 @@ TEST_F(MotionOnDevice, TheOpenDialPutTogetherFromKeptRastersLooksAsDrawnThroughT
     const Difference d = compare(screen, through_device(frame_at(t)));
     EXPECT_LT(d.mean, 6.0) << "at " << t << " s";
     EXPECT_NEAR(d.coverage, 1.0, 0.04) << "at " << t << " s";
+  }
+}
+
+// A chord and a circle drawn on, as the dial's are when it opens: their
+// frames come from a raster of each whole stroke, cut to what the trim
+// keeps, and must look as the device draws each trimmed stroke, from the
+// first sliver to nearly whole, still or growing; at rest, exactly.
+TEST_F(MotionOnDevice, StrokesDrawnOnFromTheirWholeRastersLookAsDrawnThroughTheDeviceAndEndExactly) {
+  Compositor& c = *scene.compositor;
+  struct Case {
+    const char* what;
+    bool circle;
+    bool grows;  // the stroke's visual zooms in as it is drawn on
+  } cases[] = {{"a chord", false, false}, {"a chord growing", false, true}, {"a circle", true, false},
+               {"a circle growing", true, true}};
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    auto v = c.create_shape_visual();
+    v->set_relative_size({1, 1});
+    std::shared_ptr<CompositionGeometry> geometry;
+    std::shared_ptr<CompositionSpriteShape> shape;
+    if (!k.circle) {
+      auto line = c.create_line_geometry();
+      ASSERT_TRUE(line->set("Start", Vec2{40.3f, 60.6f}));
+      ASSERT_TRUE(line->set("End", Vec2{250.2f, 190.1f}));
+      auto gradient = c.create_linear_gradient_brush();
+      gradient->absolute = true;
+      (void)gradient->set("StartPoint", Vec2{40.3f, 60.6f});
+      (void)gradient->set("EndPoint", Vec2{250.2f, 190.1f});
+      gradient->stops = {{0.0f, Rgba{0.2f, 0.6f, 1, 0.9f}}, {1.0f, Rgba{1, 0.4f, 0.3f, 0.9f}}};
+      shape = c.create_sprite_shape(line);
+      shape->stroke_brush = gradient;
+      (void)shape->set("StrokeThickness", 4.5f);
+      shape->stroke_start_cap = shape->stroke_end_cap = CapStyle::Round;
+      geometry = line;
+    } else {
+      auto circle = c.create_ellipse_geometry();
+      ASSERT_TRUE(circle->set("Center", Vec2{160.5f, 150.25f}));
+      ASSERT_TRUE(circle->set("Radius", Vec2{52, 52}));
+      shape = c.create_sprite_shape(circle);
+      shape->stroke_brush = c.create_color_brush(Rgba{1, 0.65f, 0.23f, 0.8f});
+      (void)shape->set("StrokeThickness", 1.2f);
+      geometry = circle;
+    }
+    v->shapes.push_back(shape);
+    ASSERT_TRUE(v->set("CenterPoint", Vec3{160, 150, 0}));
+    ASSERT_TRUE(comp_trim_end_animation(true, c, *geometry, 0));
+    if (k.grows) {
+      ASSERT_TRUE(v->set("Scale", Vec3{0.7f, 0.7f, 1}));
+      auto zoom = c.create_key_frame_animation(3);
+      ASSERT_TRUE(zoom->insert_key_frame(1.0f, Vec3{1, 1, 1}));
+      zoom->set_duration_ticks(600 * kTicksPerMs);
+      ASSERT_TRUE(v->start_animation("Scale", zoom));
+    }
+    ASSERT_TRUE(scene.underlay->children().insert_at_top(v));
+    const size_t made = new_rasters;
+    int compared = 0;
+    const double start = now;
+    // Whether every pixel `a` draws lies within `reach` pixels of one `b` draws.
+    auto within = [this](const std::vector<uint32_t>& a, const std::vector<uint32_t>& b, int reach) {
+      const auto n = static_cast<int>(side);
+      for (int y = 0; y < n; ++y)
+        for (int x = 0; x < n; ++x) {
+          if ((a[size_t(y) * side + size_t(x)] >> 24) < 64) continue;
+          bool found = false;
+          for (int v = std::max(0, y - reach); v <= std::min(n - 1, y + reach) && !found; ++v)
+            for (int u = std::max(0, x - reach); u <= std::min(n - 1, x + reach) && !found; ++u)
+              found = b[size_t(v) * side + size_t(u)] != 0;
+          if (!found) return false;
+        }
+      return true;
+    };
+    for (double t = start; t < start + 0.62; t += 1.0 / 60) {
+      const bool kept = window_frame(t);
+      const float trim = geometry->trim_end();
+      if (!(trim > 0) || trim >= 1) continue;
+      EXPECT_TRUE(kept) << "at " << t << " s: the draw-on is put together from kept rasters";
+      const std::vector<uint32_t> device = through_device(frame_at(t));
+      const std::string at = "at " + std::to_string(t) + " s, trim " + std::to_string(trim);
+      // The device here draws strokes unsmoothed, round caps flat and an
+      // arc of a circle a pixel off the circle: the kept frame is within
+      // reach of a cap of what it draws, and covers as much but for a
+      // cap's worth at either end.
+      EXPECT_TRUE(within(screen, device, 3)) << at << ": drawn where the device draws nothing";
+      EXPECT_TRUE(within(device, screen, 3)) << at << ": the device draws where the kept frame shows nothing";
+      const Difference d = compare(screen, device);
+      double drawn = 0;
+      for (uint32_t px : device) drawn += (px >> 24) / 255.0;
+      if (drawn >= 60) {
+        EXPECT_NEAR(d.coverage, 1.0, 0.1) << at;
+      }
+      ++compared;
+    }
+    EXPECT_GE(compared, 20);
+    EXPECT_LE(new_rasters - made, 4u) << "the whole stroke is drawn a few times at most, not once a frame";
+    // At rest the window shows exactly what the device draws.
+    double t = now;
+    for (int n = 0; n < 120 && !(last_plan.at_rest && last_plan.area.w > 0); ++n) (void)window_frame(t += 1.0 / 60);
+    ASSERT_EQ(geometry->trim_end(), 1.0f);
+    const std::vector<uint32_t> exact = through_device(frame_at(t));
+    size_t differ = 0;
+    for (size_t i = 0; i < exact.size(); ++i) differ += screen[i] != exact[i];
+    EXPECT_EQ(differ, 0u) << "the stroke at rest is drawn exactly";
+    scene.underlay->children().remove(*v);
+    for (int n = 0; n < 10; ++n) (void)window_frame(t += 1.0 / 60);
   }
 }
 

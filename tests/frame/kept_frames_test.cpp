@@ -45,6 +45,8 @@ class KeptTarget final : public WindowTarget {
     last_area = plan.area;
     last_at_rest = plan.at_rest;
     frame_new_pixels = 0;
+    frame_jobs = 0;
+    frame_path_strokes = 0;
     canvas_px = 0;
     if (!(plan.area.w > 0) || !(plan.area.h > 0)) return {};
     const std::vector<RectF> parts = frames.apart_within(plan.area);
@@ -59,6 +61,11 @@ class KeptTarget final : public WindowTarget {
                                          largest = std::max(largest, uint64_t{j.width} * j.height);
                                        }
                                        frame_new_pixels += n;
+                                       frame_jobs += jobs.size();
+                                       for (const RasterJob& j : jobs)
+                                         if (j.item.kind == DisplayItem::Kind::Stroke &&
+                                             j.item.geometry.kind == Geometry::Kind::Path)
+                                           ++frame_path_strokes;
                                        for (const RasterJob& j : jobs)
                                          if (j.item.picture && rings.contains(j.item.picture.get()) && j.item.picture->size() > 0)
                                            ++ring_drawings;
@@ -77,6 +84,8 @@ class KeptTarget final : public WindowTarget {
                                      },
                                      plan.at_rest, parts, &left);
     busiest = std::max(busiest, frame_new_pixels);
+    jobs_in_turn.push_back(frame_jobs);
+    path_strokes_in_turn.push_back(frame_path_strokes);
     last_from_rasters = put_together && left.empty();
     kept_in_turn.push_back(last_from_rasters);
     if (last_from_rasters) {
@@ -118,6 +127,9 @@ class KeptTarget final : public WindowTarget {
   std::vector<uint32_t> pixels = std::vector<uint32_t>(static_cast<size_t>(kWidth * kHeight), 0);
   int from_rasters = 0, through_canvas = 0;
   uint64_t frame_new_pixels = 0;  // of new rasters, in the last frame
+  size_t frame_jobs = 0;          // new rasters asked for in the last frame
+  size_t frame_path_strokes = 0;  // of them, strokes of lines and arcs
+  std::vector<size_t> jobs_in_turn, path_strokes_in_turn;  // each frame drawn: the new rasters it asked for, and of strokes
   uint64_t busiest = 0;           // the most of them one frame made
   uint64_t largest = 0;           // the largest one made
   double parts_px = 0;  // the changed parts' pixels, summed over the frames
@@ -157,6 +169,8 @@ struct KeptIsland : test::Island {
     target->busiest = target->largest = 0;
     target->parts_px = 0;
     target->kept_in_turn.clear();
+    target->jobs_in_turn.clear();
+    target->path_strokes_in_turn.clear();
     target->canvas_frames_px.clear();
   }
   bool frame_timer_armed() const { return host->armed.contains(kFrameTimer); }
@@ -220,6 +234,44 @@ TEST(KeptFrames, TheDialsOpeningAndCollapseDrawTheRingAFewTimesAtMost) {
   EXPECT_EQ(collapse, 0) << "the ring coming back is sampled from the rasters drawn before the dial";
   EXPECT_LE(opening_canvas, 1) << "the opening is put together from kept rasters";
   EXPECT_EQ(s.target->through_canvas, 0) << "the collapse is put together from kept rasters";
+}
+
+// As the dial opens its chords and the ornament are drawn on, each stroke
+// growing from its start: new geometry every frame for a second. Each
+// must come from one raster of its whole stroke, or every frame asks the
+// device for dozens of new rasters (a millisecond apiece under Wine) and
+// those that need more than a frame may make go through the canvas whole.
+TEST(KeptFrames, TheDialsDrawOnComesFromRastersOfItsWholeStrokes) {
+  KeptIsland s(Dock::at_corner(0));
+  refresh_island(s.app);
+  s.live(1);
+  for (const char* opening : {"the first opening", "a later opening"}) {
+    s.count_from_now();
+    expand_island(s.app);
+    ASSERT_TRUE(s.app.scene->dial && s.app.scene->dial->shown);
+    s.live(0.8);  // the draw-on, the last stroke's included
+    const size_t drawing_on = s.target->path_strokes_in_turn.size();
+    s.live(0.8);  // the springs settle
+    size_t strokes = 0;  // of lines and arcs, as the open dial lists them
+    for (const DisplayItem& item : build_display_list(*s.app.scene->root, kWidth, kHeight).items)
+      if (item.kind == DisplayItem::Kind::Stroke && item.geometry.kind == Geometry::Kind::Path) ++strokes;
+    const auto& made = s.target->path_strokes_in_turn;
+    const auto& kept = s.target->kept_in_turn;
+    ASSERT_GT(drawing_on, 20u) << opening << ": the opening moves";
+    ASSERT_GT(strokes, 20u) << opening << ": the chords and the ornament's star";
+    size_t most = 0, all = 0, canvas = 0;
+    for (size_t f = 1; f < made.size(); ++f) {
+      if (f < drawing_on) most = std::max(most, made[f]);
+      all += made[f];
+      if (!kept[f]) ++canvas;
+    }
+    EXPECT_LE(most, 4u) << opening << ": a few new rasters of strokes a frame as they are drawn on";
+    EXPECT_LE(all, 3 * strokes) << opening << ": each stroke drawn a few times at most, not once a frame";
+    EXPECT_EQ(canvas, 0u) << opening << ": no frame after the first goes through the canvas";
+    s.live(3);
+    collapse_island(s.app);
+    s.live(3);
+  }
 }
 
 // Planning a frame from kept rasters asks the frame clock whether anything
