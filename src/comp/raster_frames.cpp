@@ -551,6 +551,17 @@ RasterFrames::Placement part_of(const RasterFrames::Placement& whole, const IRec
 
 }  // namespace
 
+RasterFrames::Placement RasterFrames::ahead_of(uint64_t content, const Matrix& transform, const RectF& local_bounds,
+                                               float spread) const {
+  Matrix ahead = transform;
+  if (by_content_.contains(content) && stretches(ahead).second >= 1) {
+    const Placement now = own_axes(content, ahead, local_bounds, spread);
+    if (static_cast<float>(uint64_t{now.width} * now.height) * kAhead * kAhead <= static_cast<float>(kWholeRaster))
+      for (float* v : {&ahead.m11, &ahead.m12, &ahead.m21, &ahead.m22}) *v *= kAhead;
+  }
+  return own_axes(content, ahead, local_bounds, spread);
+}
+
 const RasterFrames::Kept* RasterFrames::nearest(uint64_t content, const Matrix& transform, float reach) const {
   auto found = by_content_.find(content);
   if (found == by_content_.end()) return nullptr;
@@ -1044,13 +1055,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
         c.key = 0;
         continue;
       }
-      Matrix ahead = t.transform;
-      if (by_content_.contains(t.content) && stretches(ahead).second >= 1) {
-        const Placement now = own_axes(t.content, ahead, t.local_bounds, t.spread);
-        if (static_cast<float>(uint64_t{now.width} * now.height) * kAhead * kAhead <= static_cast<float>(kWholeRaster))
-          for (float* v : {&ahead.m11, &ahead.m12, &ahead.m21, &ahead.m22}) *v *= kAhead;
-      }
-      const Placement own = own_axes(t.content, ahead, t.local_bounds, t.spread);
+      const Placement own = ahead_of(t.content, t.transform, t.local_bounds, t.spread);
       if (make_of(own, unfaded(whole), t.content, {}, {-1, -1}, 0)) c.key = own.key;
       else drawable = false;
       continue;
@@ -1109,16 +1114,8 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
       entering.push_back(i);
       continue;
     }
-    // Grown past its own size and past every raster kept of it (a ring
-    // bursting out of its disc): drawn a reach ahead, so that one raster
-    // serves the rest of the growth and the way back down.
-    Matrix ahead = drawn.transform;
-    if (by_content_.contains(content) && stretches(ahead).second >= 1) {
-      const Placement now = own_axes(content, ahead, local, spread);
-      if (static_cast<float>(uint64_t{now.width} * now.height) * kAhead * kAhead <= static_cast<float>(kWholeRaster))
-        for (float* v : {&ahead.m11, &ahead.m12, &ahead.m21, &ahead.m22}) *v *= kAhead;
-    }
-    const Placement own = own_axes(content, ahead, local, spread);
+    // A new raster, a reach ahead of an item that grows past its size.
+    const Placement own = ahead_of(content, drawn.transform, local, spread);
     if (!make(own, true)) {
       drawable = false;
       continue;

@@ -207,6 +207,12 @@ class RasterFrames {
   // Halved copies of the smallest kept raster of `content` drawn larger
   // than reach under `transform`, down to one within it; false when none.
   bool halve_toward(uint64_t content, const Matrix& transform);
+  // The own-axes raster to make of `content` under `transform`: grown past
+  // its own size and past every raster kept of it (a ring bursting out of
+  // its disc, a chord's whole stroke zooming with the dial), drawn kAhead
+  // larger, so that one raster serves the rest of the growth and the way
+  // back down.
+  Placement ahead_of(uint64_t content, const Matrix& transform, const RectF& local_bounds, float spread) const;
   // The kept raster of `content` that samples best under `transform`.
   const Kept* nearest(uint64_t content, const Matrix& transform, float reach = kScaleReach) const;
 
