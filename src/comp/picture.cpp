@@ -318,6 +318,9 @@ std::optional<GrownText> grown_text(const Picture::Op& before, const Picture::Op
   // Where the line ends in the longer text: it holds at least what it held.
   if (now_lines.size() < lines.size()) return out;
   const LineMetrics& kept = now_lines[lines.size() - 1];
+  // A taller glyph come onto the line (a fallback face's: CJK, an emoji)
+  // lowers its baseline, and with it every glyph drawn before.
+  if (kept.baseline != lines.back().baseline) return out;
   const uint32_t now_end = last_line + kept.length - kept.newline_length;
   if (now_end <= from) return out;
   const auto e0 = before.layout->caret_rect(length - 1, true), e1 = now.layout->caret_rect(now_end - 1, true);

@@ -10,7 +10,6 @@
 
 #include <chrono>
 #include <cmath>
-#include <filesystem>
 #include <string>
 #include <thread>
 #include <vector>
@@ -21,6 +20,7 @@
 #include "comp/shape_slots.h"
 #include "gfx/text.h"
 #include "support/fake_service_win.h"
+#include "support/screen_shot_win.h"
 #include "support/support.h"
 
 namespace velka {
@@ -45,33 +45,9 @@ struct Shot {
 
 // The window's area of the root window, as raw RGB bytes.
 std::optional<Shot> grab() {
-  test::TempDir dir;
-  auto out = dir.path() / "shot.rgb";
-  auto import = test::dos_path("/usr/bin/import");
-  auto target = test::unix_path(out);
-  if (!import || !target) return std::nullopt;
-  std::wstring cmd = L"import -window root -crop " + std::to_wstring(kW) + L"x" + std::to_wstring(kH) + L"+" +
-                     std::to_wstring(kX) + L"+" + std::to_wstring(kY) + L" -depth 8 \"rgb:" +
-                     std::wstring(target->begin(), target->end()) + L"\"";
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  PROCESS_INFORMATION pi{};
-  if (!CreateProcessW(import->c_str(), cmd.data(), nullptr, nullptr, FALSE, CREATE_NO_WINDOW, nullptr, nullptr, &si,
-                      &pi))
-    return std::nullopt;
-  CloseHandle(pi.hThread);
-  WaitForSingleObject(pi.hProcess, 15000);
-  CloseHandle(pi.hProcess);
-  const size_t want = static_cast<size_t>(kW) * kH * 3;
-  for (int i = 0; i < 750; ++i) {
-    std::error_code ec;
-    if (std::filesystem::exists(out, ec) && std::filesystem::file_size(out, ec) == want) {
-      std::this_thread::sleep_for(std::chrono::milliseconds(20));
-      return Shot{test::read_file(out)};
-    }
-    std::this_thread::sleep_for(std::chrono::milliseconds(20));
-  }
-  return std::nullopt;
+  auto rgb = test::screen_rgb(kX, kY, kW, kH);
+  if (!rgb) return std::nullopt;
+  return Shot{std::move(*rgb)};
 }
 
 void pump(int ms) {

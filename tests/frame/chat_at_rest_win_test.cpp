@@ -1,0 +1,163 @@
+// A streamed answer on the real island under Wine (Direct2D, DirectWrite,
+// the layered window, looked at with `import -window root`): once nothing
+// moves, the screen shows what the whole answer drawn at once shows, pixel
+// for pixel, wherever the stream cut the answer into pieces.
+#include <gtest/gtest.h>
+#include <windows.h>
+
+#include <memory>
+#include <string>
+#include <vector>
+
+#include "app/apply_events.h"
+#include "app/placement.h"
+#include "app/refresh.h"
+#include "comp/window_target_win.h"
+#include "frame/island_timers.h"
+#include "gfx/gfx_win.h"
+#include "support/island_fixture.h"
+#include "support/screen_shot_win.h"
+
+namespace velka {
+namespace {
+
+// The panel's part of the screen, below the input line (whose caret blinks
+// on each island's own clock).
+constexpr int kShotX = 660, kShotY = 64, kShotW = 600, kShotH = 420;
+
+// The screen tests of every suite run in parallel processes and read the
+// screen where their windows stand: one at a time.
+struct ScreenLock {
+  ScreenLock() : held(CreateMutexW(nullptr, FALSE, L"Local\\Velka.ScreenTests")) {
+    if (held && WaitForSingleObject(held, 120000) == WAIT_TIMEOUT) {
+      CloseHandle(held);
+      held = nullptr;
+    }
+  }
+  ~ScreenLock() {
+    if (!held) return;
+    ReleaseMutex(held);
+    CloseHandle(held);
+  }
+  HANDLE held = nullptr;
+};
+
+// The island open on quick chat at the top of a 1920 x 1079 work area over
+// a layered window, its frames presented as the frame timer presents them,
+// on the recording host's clock.
+struct LiveIsland : test::Island {
+  explicit LiveIsland(std::shared_ptr<Gfx> g) : gfx(std::move(g)) {
+    WNDCLASSW wc{};
+    wc.lpfnWndProc = DefWindowProcW;
+    wc.hInstance = GetModuleHandleW(nullptr);
+    wc.lpszClassName = L"Velka.RestTest";
+    RegisterClassW(&wc);
+    window = CreateWindowExW(WS_EX_LAYERED | WS_EX_TOPMOST | WS_EX_TOOLWINDOW | WS_EX_NOACTIVATE, wc.lpszClassName,
+                             L"rest test", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr, wc.hInstance, nullptr);
+    EXPECT_NE(window, nullptr);
+    auto made = comp_init(comp_scene_typesetter(gfx), 1.0f);
+    EXPECT_TRUE(made.has_value());
+    app.scene = std::move(*made);
+    app.scene->compositor->set_clock(
+        [h = host.get()] { return std::chrono::duration<double>(h->mono.time_since_epoch()).count(); });
+    app.scene->compositor->set_change_hook([h = host.get(), c = app.scene->compositor.get()] {
+      h->arm_timer(kFrameTimer, comp_change_delay_ms(*c));
+    });
+    EXPECT_TRUE(comp_attach_window(*app.scene, window, gfx).has_value());
+    comp_place_window(*app.scene, RECT{0, 0, 1920, 1079});
+    ShowWindow(window, SW_SHOWNA);
+    take_work_area(app, {0, 0, 1920, 1079, 1.0f});
+    app.dock = Dock::edge(Dock::Kind::Top, 0.5f);
+    refresh_island(app);
+    live(2);
+    app.mode = IslandMode::Chat;
+    app.input_mode = InputMode::QuickChat;
+    app.chat_turn = 1;
+    app.chat_streaming = true;
+    app.chat_history = {{"How do you greet in German?", ""}};
+    refresh_island(app);
+    live(1);
+  }
+  ~LiveIsland() {
+    app.scene.reset();
+    if (window) DestroyWindow(window);
+  }
+  void live(double seconds) {
+    test::run_island_timers(app, *host, seconds, [this] {
+      auto shown = comp_present(*app.scene);
+      EXPECT_TRUE(shown.has_value()) << (shown ? "" : shown.error().message);
+      return RectF{0, 0, 1, 1};
+    });
+  }
+  // A piece as the service sends it, and the frames until the next one.
+  void piece(std::string_view text, double until_next) {
+    (void)apply_ui_event(app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Delta, 1, std::string(text)}}});
+    live(until_next);
+  }
+  // The answer done, and every frame until nothing moves.
+  std::string at_rest() {
+    (void)apply_ui_event(app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Done, 1, ""}}});
+    live(2);
+    MSG m;
+    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+    Sleep(150);
+    return test::screen_rgb(kShotX, kShotY, kShotW, kShotH).value_or("");
+  }
+  std::shared_ptr<Gfx> gfx;
+  HWND window = nullptr;
+};
+
+// Where two shots differ: how many pixels, and the first one.
+std::string differences(const std::string& a, const std::string& b) {
+  if (a.size() != b.size() || a.empty()) return "no shot to compare";
+  size_t n = 0, first = 0;
+  for (size_t i = 0; i < a.size(); i += 3)
+    if (a.compare(i, 3, b, i, 3) != 0 && n++ == 0) first = i / 3;
+  if (n == 0) return "";
+  return std::to_string(n) + " pixels, the first at " + std::to_string(kShotX + first % kShotW) + "," +
+         std::to_string(kShotY + first / kShotW);
+}
+
+TEST(ChatAtRest, AnAnswerStreamedInTwoPiecesEndsAsTheWholeAnswerDrawnAtOnce) {
+  ScreenLock lock;
+  ASSERT_NE(lock.held, nullptr) << "another screen test held the screen";
+  auto g = create_gfx();
+  ASSERT_TRUE(g.has_value()) << g.error().text();
+  auto gfx = std::make_shared<Gfx>(std::move(*g));
+  // The answer's last line takes faces taller than its first words'
+  // (Japanese, an emoji); its other splits lie inside a math span and
+  // between a word and its bold marker.
+  const std::string head = "Say **hello** with $a^2 + b$ first.\n\n";
+  const std::string last = "Gr\u00fc\u00dfe \u2014 \u65e5\u672c\u8a9e \U0001F600";
+  const std::string answer = head + last;
+  std::string whole;
+  {
+    LiveIsland island(gfx);
+    island.piece(answer, 0.05);
+    whole = island.at_rest();
+  }
+  ASSERT_FALSE(whole.empty()) << "import -window root gave nothing";
+  size_t lit = 0;
+  for (size_t i = 0; i < whole.size(); i += 3) lit += static_cast<unsigned char>(whole[i]) > 200;
+  ASSERT_GT(lit, 300u) << "the answer is on screen";
+  std::vector<size_t> splits;
+  for (std::string_view at : {"hello**", "** with", "^2", "+ b"}) splits.push_back(head.find(at));
+  // Every byte boundary of its first word, then between its characters.
+  const size_t word = last.find(' ') + 1;
+  for (size_t i = 0; i <= word; ++i) splits.push_back(head.size() + i);
+  for (size_t i = word + 1; i < last.size(); ++i)
+    if ((static_cast<unsigned char>(last[i]) & 0xC0) != 0x80) splits.push_back(head.size() + i);
+  // The next piece comes while the panel still grows, or once it rests.
+  for (size_t split : splits)
+    for (double until_next : {0.05, 1.5}) {
+      LiveIsland island(gfx);
+      island.piece(std::string_view(answer).substr(0, split), until_next);
+      island.piece(std::string_view(answer).substr(split), 0.05);
+    EXPECT_EQ(differences(island.at_rest(), whole), "")
+          << "split after " << split << " bytes (\"" << answer.substr(0, split) << "\"), the next piece "
+          << until_next << " s later";
+    }
+}
+
+}  // namespace
+}  // namespace velka
