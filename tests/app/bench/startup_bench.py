@@ -31,7 +31,8 @@ import tempfile
 import time
 
 sys.path.insert(0, os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "e2e"))
-import run_e2e  # noqa: E402  (the end-to-end cases' session and helpers)
+from helpers.screen import Shot, stop_island, xdotool  # noqa: E402  (the end-to-end cases' helpers)
+from helpers.session import Session, cpu_seconds, poll, program_pids  # noqa: E402
 
 
 class Screen:
@@ -72,7 +73,7 @@ class Screen:
         """Whether anything but the bare root shows where the sliver sits (the
         middle of the top edge); the bottom-right corner tells the root's
         colour, as in the end-to-end cases."""
-        corner = self.grab(run_e2e.Shot.W - 2, run_e2e.Shot.H - 2, 1, 1)
+        corner = self.grab(Shot.W - 2, Shot.H - 2, 1, 1)
         box = self.grab(700, 0, 520, 50)
         if not corner or not box:
             return False
@@ -84,7 +85,7 @@ class Screen:
 
     def island_open(self):
         """Whether anything is drawn well below the sliver (an open view)."""
-        corner = self.grab(run_e2e.Shot.W - 2, run_e2e.Shot.H - 2, 1, 1)
+        corner = self.grab(Shot.W - 2, Shot.H - 2, 1, 1)
         row = self.grab(560, 120, 800, 1)
         if not corner or not row:
             return False
@@ -138,19 +139,19 @@ def close_panels(s):
                              text=True)
     try:
         other.stdout.readline()
-        run_e2e.xdotool("mousemove", 900, 650, "click", 1)
+        xdotool("mousemove", 900, 650, "click", 1)
         time.sleep(0.5)
     finally:
         other.kill()
         other.wait()
-    run_e2e.xdotool("mousemove", 900, 700)
+    xdotool("mousemove", 900, 700)
 
 
 def one_start(s, screen, memory, regions=False):
     """Starts the program, waits for its first pixels, and ends it its own
     way; returns the figures of this start."""
-    run_e2e.xdotool("mousemove", 900, 700)  # away from the sliver, so that nothing opens
-    gone, _ = run_e2e.poll(lambda: not screen.island_drawn(), 20, 0.1)
+    xdotool("mousemove", 900, 700)  # away from the sliver, so that nothing opens
+    gone, _ = poll(lambda: not screen.island_drawn(), 20, 0.1)
     if not gone:
         raise RuntimeError("something is still drawn where the sliver goes")
     started = time.monotonic()
@@ -162,7 +163,7 @@ def one_start(s, screen, memory, regions=False):
             break
         time.sleep(0.005)
     figures = {}
-    pids, _ = run_e2e.poll(lambda: run_e2e.program_pids(s), 10)
+    pids, _ = poll(lambda: program_pids(s), 10)
     if shown is not None:
         figures["from start"] = shown - started
         if pids:
@@ -174,28 +175,28 @@ def one_start(s, screen, memory, regions=False):
         # and the figure at start would leave out tens of MiB it holds for
         # good. The start is the sliver at rest: under a tenth of a core.
         for _ in range(30):
-            before = run_e2e.cpu_seconds(pids[0])
+            before = cpu_seconds(pids[0])
             time.sleep(1)
-            if run_e2e.cpu_seconds(pids[0]) - before < 0.1:
+            if cpu_seconds(pids[0]) - before < 0.1:
                 break
         figures["at rest after"] = time.monotonic() - started
         figures["private at start"] = private_mib(pids[0])
         at_start = private_regions(pids[0]) if regions else None
-        run_e2e.xdotool("mousemove", 960, 3)  # Home opens under the resting pointer
+        xdotool("mousemove", 960, 3)  # Home opens under the resting pointer
         time.sleep(2.5)
-        run_e2e.xdotool("mousemove", 900, 700)
+        xdotool("mousemove", 900, 700)
         for place in (9, 8, 6, 10):  # the tray's Claude usage, Clipboard, Settings, Review
             s.probe_run("tray-choose", str(place))
             time.sleep(2.5)
         figures["private after panels"] = private_mib(pids[0])
         after = private_regions(pids[0]) if regions else None
         close_panels(s)
-        run_e2e.poll(lambda: not screen.island_open(), 20, 0.2)
+        poll(lambda: not screen.island_open(), 20, 0.2)
         time.sleep(30)
         figures["private closed, 30 s on"] = private_mib(pids[0])
         if regions:
             print_regions(at_start, after, private_regions(pids[0]))
-    run_e2e.stop_island(s, proc)
+    stop_island(s, proc)
     return figures
 
 
@@ -208,7 +209,7 @@ def main():
     parser.add_argument("exes", nargs="+")
     args = parser.parse_args()
     screen = Screen()
-    sessions = {exe: run_e2e.Session(os.path.abspath(exe), os.path.abspath(args.probe)) for exe in args.exes}
+    sessions = {exe: Session(os.path.abspath(exe), os.path.abspath(args.probe)) for exe in args.exes}
     results = {exe: [] for exe in args.exes}
     try:
         for exe, s in sessions.items():

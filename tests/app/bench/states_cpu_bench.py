@@ -40,8 +40,12 @@ import time
 HERE = os.path.dirname(os.path.abspath(__file__))
 sys.path.insert(0, os.path.join(HERE, "..", "..", "e2e"))
 sys.path.insert(0, HERE)
-import run_e2e  # noqa: E402  (the end-to-end cases' session and helpers)
-from run_e2e import Shot, check, poll, size_of, xdotool  # noqa: E402
+# The end-to-end cases' session and helpers.
+from cases.mood import read_mood_history  # noqa: E402
+from helpers.fakes import start_fake, start_fake_mood, stop_fake  # noqa: E402
+from helpers.screen import (FRAME_BOUND, OwnDisplay, Shot, click_elsewhere, picture, size_of, sliver_box,  # noqa: E402
+                            stop_island, top_box, xdotool)
+from helpers.session import Failure, Session, check, cpu_seconds, poll, program_pids, run_to_end, win_path  # noqa: E402
 from startup_bench import Screen, private_mib  # noqa: E402
 
 AWAY = (900, 700)  # where the pointer rests, off the island
@@ -52,7 +56,7 @@ class Measured(Exception):
 
 
 def own_cpu(s):
-    pids, _ = poll(lambda: run_e2e.program_pids(s), 10)
+    pids, _ = poll(lambda: program_pids(s), 10)
     if len(pids) != 1:
         raise Measured("not one Velka.exe process: %s" % pids)
     return pids[0]
@@ -105,7 +109,7 @@ def start(s, config):
 def corner_start(s):
     proc = start(s, {"dock": {"corner": "top-left"}, "card_sounds": False})
     # Below Wine's stand-in tray window, which lies over the disc's upper part.
-    disc, took = poll(lambda: Shot().box(0, 40, 80, 80), run_e2e.FRAME_BOUND)
+    disc, took = poll(lambda: Shot().box(0, 40, 80, 80), FRAME_BOUND)
     check(disc is not None, "the collapsed island is a disc in the corner: %s" % (disc,))
     return proc
 
@@ -119,7 +123,7 @@ def open_dial():
     xdotool("mousemove", 600, 600)
     time.sleep(1)
     xdotool("mousemove", 34, 15)
-    dial, took = poll(lambda: Shot().box(0, 70, 70, 170), run_e2e.FRAME_BOUND)
+    dial, took = poll(lambda: Shot().box(0, 70, 70, 170), FRAME_BOUND)
     check(dial is not None, "hovering the corner disc opens the dial (%.1f s)" % took)
     time.sleep(2)
 
@@ -138,8 +142,8 @@ def state_after_dial(s):
     open_dial()
     xdotool("mousemove", *AWAY)
     time.sleep(0.5)
-    run_e2e.click_elsewhere(s)
-    gone, _ = poll(lambda: Shot().box(0, 90, 70, 170) is None, run_e2e.FRAME_BOUND)
+    click_elsewhere(s)
+    gone, _ = poll(lambda: Shot().box(0, 90, 70, 170) is None, FRAME_BOUND)
     check(gone, "a click elsewhere collapsed the dial")
     time.sleep(3)
     return proc, DIAL_BOX
@@ -155,14 +159,14 @@ def state_dial_open(s):
 
 
 def state_mood(s):
-    fake, port_file, base = run_e2e.start_fake_mood(s)
-    s.cleanups.append(lambda: run_e2e.stop_fake(fake, port_file))
+    fake, port_file, base = start_fake_mood(s)
+    s.cleanups.append(lambda: stop_fake(fake, port_file))
     s.extra_env = ["VELKA_OPENCODE_GO_KEY=test-key", "VELKA_MOOD_CATALOGUE_URL=" + base]
     proc = start(s, {"chat_endpoint": base + "/mood/valid/chat/completions", "card_sounds": False})
-    sliver, _ = poll(lambda: run_e2e.sliver_box(Shot()), run_e2e.FRAME_BOUND)
+    sliver, _ = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
     check(sliver is not None, "the sliver is drawn")
     xdotool("mousemove", 960, 3)
-    home, _ = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), run_e2e.FRAME_BOUND, 0.1)
+    home, _ = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
     check(home is not None, "Home opens")
     time.sleep(2)
     home = Shot().box(300, 0, 1700, 1080)
@@ -171,15 +175,15 @@ def state_mood(s):
     def mood_view():
         b = Shot().box(300, 0, 1700, 1080)
         return b if b and size_of(b)[0] > 540 and 250 <= size_of(b)[1] <= 300 else None
-    mood, took = poll(mood_view, run_e2e.FRAME_BOUND)
+    mood, took = poll(mood_view, FRAME_BOUND)
     check(mood is not None, "the Mood chip opens the Mood view (%.1f s)" % took)
     time.sleep(2)
     island_x, island_y = mood[0] + 45, mood[1]
     xdotool("mousemove", island_x + 540 - 22 - 30, island_y + 84, "click", 1)  # "Surprise me"
-    lists, took = poll(lambda: run_e2e.read_mood_history(s), 90, 0.5)
+    lists, took = poll(lambda: read_mood_history(s), 90, 0.5)
     check(lists is not None, "the playlist is made (%.1f s)" % took)
     ready, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > 400 else None)(Shot().box(300, 0, 1700, 1080)),
-                       run_e2e.FRAME_BOUND)
+                       FRAME_BOUND)
     check(ready is not None, "the card and its songs are drawn: %s" % (ready,))
     xdotool("mousemove", *AWAY)
     time.sleep(s.after_ready)
@@ -215,16 +219,16 @@ def state_focus(s):
     for day in (today, today + datetime.timedelta(days=1)):  # the program's day is the local day
         with open(os.path.join(notes, day.isoformat() + ".md"), "w", encoding="utf-8") as f:
             f.write("# %s\n\n- [ ] Write the essay\n\n## Notes\n" % day.isoformat())
-    proc = start(s, {"today_dir": run_e2e.win_path(notes), "focus_minutes": 25, "card_sounds": False})
-    sliver, _ = poll(lambda: run_e2e.sliver_box(Shot()), run_e2e.FRAME_BOUND)
+    proc = start(s, {"today_dir": win_path(notes), "focus_minutes": 25, "card_sounds": False})
+    sliver, _ = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
     check(sliver is not None, "the sliver is drawn")
     check(s.probe_run("tray-choose", "12").returncode == 0, "the tray menu opened for Today")
-    tab, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > 100 else None)(run_e2e.top_box()),
-                     run_e2e.FRAME_BOUND, 0.2)
+    tab, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > 100 else None)(top_box()),
+                     FRAME_BOUND, 0.2)
     check(tab is not None, "\"Today\" opens the Today tab: %s" % (tab,))
     time.sleep(2)
-    tab = run_e2e.top_box()
-    shot = Shot(run_e2e.picture("focus-today-tab"))
+    tab = top_box()
+    shot = Shot(picture("focus-today-tab"))
     # The task's focus button sits at the right end of the first row, 79
     # below the panel's top, its middle 60 in from the panel's right edge:
     # where the panel's black inside ends (the chips beside it reach down
@@ -238,33 +242,33 @@ def state_focus(s):
         xdotool("click", 1)
     check(clicked, "a focus button was found on the task's row")
     time.sleep(1.5)
-    Shot(run_e2e.picture("focus-started"))
+    Shot(picture("focus-started"))
     # Closed with a click elsewhere; the session runs on, shown as a dot.
-    run_e2e.click_elsewhere(s)
-    sliver, took = poll(lambda: run_e2e.sliver_box(Shot()), run_e2e.FRAME_BOUND)
+    click_elsewhere(s)
+    sliver, took = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
     check(sliver is not None, "the island collapsed to the sliver (%.1f s)" % took)
     xdotool("mousemove", *AWAY)
     time.sleep(1)
     xdotool("mousemove", 960, 3)
-    home, took = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(run_e2e.top_box()),
-                      run_e2e.FRAME_BOUND, 0.1)
+    home, took = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(top_box()),
+                      FRAME_BOUND, 0.1)
     check(home is not None, "Home opens with the countdown")
     xdotool("mousemove", *AWAY)
     time.sleep(3)
-    Shot(run_e2e.picture("focus-home"))
+    Shot(picture("focus-home"))
     return proc, home
 
 
 def state_chat(s):
-    server, port, port_file = run_e2e.start_fake(s, "chat_completions")
-    s.cleanups.append(lambda: run_e2e.stop_fake(server, port_file))
+    server, port, port_file = start_fake(s, "chat_completions")
+    s.cleanups.append(lambda: stop_fake(server, port_file))
     s.extra_env = ["VELKA_OPENCODE_GO_KEY=test-key"]
     proc = start(s, {"chat_endpoint": "http://127.0.0.1:%d/v1/chat/completions" % port, "card_sounds": False})
-    sliver, _ = poll(lambda: run_e2e.sliver_box(Shot()), run_e2e.FRAME_BOUND)
+    sliver, _ = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
     check(sliver is not None, "the sliver is drawn")
     check(s.probe_run("tray-choose", "7").returncode == 0, "the tray menu opened for quick chat")
     panel, took = poll(lambda: (lambda b: b if b and size_of(b)[0] > 450 and size_of(b)[1] < 200 else None)(
-        run_e2e.top_box()), run_e2e.FRAME_BOUND, 0.2)
+        top_box()), FRAME_BOUND, 0.2)
     check(panel is not None, "\"Quick chat\" opens the chat: %s" % (panel,))
     time.sleep(1)
     # Without a window manager the X keyboard follows the pointer.
@@ -273,7 +277,7 @@ def state_chat(s):
     xdotool("type", "--delay", "40", "steady how do tides work?")  # the first word picks the fake's answer
     xdotool("key", "Return")
     grown, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > size_of(panel)[1] + 20 else None)(
-        run_e2e.top_box()), 30, 0.2)
+        top_box()), 30, 0.2)
     check(grown is not None, "the answer streams into the panel (%.1f s)" % took)
     return proc, (grown[0], grown[1], grown[2], min(grown[3] + 300, 1080))
 
@@ -283,7 +287,7 @@ def state_first_home(s):
     until Home is drawn, the first time after start and the second."""
     proc = start(s, {})
     screen = Screen()
-    sliver, _ = poll(lambda: run_e2e.sliver_box(Shot()), run_e2e.FRAME_BOUND)
+    sliver, _ = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
     check(sliver is not None, "the sliver is drawn")
     time.sleep(5)  # start-up is over
     took = []
@@ -296,12 +300,12 @@ def state_first_home(s):
                                            for p in rows for k in (0, 8, 16))
         xdotool("mousemove", 960, 3)
         hovered = time.monotonic()
-        shown, _ = poll(home_drawn, run_e2e.FRAME_BOUND, 0.005)
+        shown, _ = poll(home_drawn, FRAME_BOUND, 0.005)
         took.append(time.monotonic() - hovered if shown else float("nan"))
         time.sleep(2)
         xdotool("mousemove", *AWAY)
-        run_e2e.click_elsewhere(s)
-        poll(lambda: run_e2e.sliver_box(Shot()), run_e2e.FRAME_BOUND)
+        click_elsewhere(s)
+        poll(lambda: sliver_box(Shot()), FRAME_BOUND)
         time.sleep(2)
     return proc, None, {"first Home (s)": took[0], "second Home (s)": took[1]}
 
@@ -317,7 +321,7 @@ STATES = {"corner": ("idle corner disc with its ring", state_corner),
 
 
 def measure(exe, probe, state, seconds, screen, label, after_ready, settle=0):
-    s = run_e2e.Session(exe, probe)
+    s = Session(exe, probe)
     s.cleanups = []
     s.after_ready = after_ready
     proc = None
@@ -328,19 +332,19 @@ def measure(exe, probe, state, seconds, screen, label, after_ready, settle=0):
             return got[2]
         pid = own_cpu(s)
         time.sleep(settle)
-        before = run_e2e.cpu_seconds(pid)
+        before = cpu_seconds(pid)
         time.sleep(seconds)
-        used = run_e2e.cpu_seconds(pid) - before
+        used = cpu_seconds(pid) - before
         figures = {"CPU s": used, "% of a core": 100 * used / seconds}
         per_second, reads = pictures(screen, box, 3)
         figures["pictures/s"] = per_second
         figures["screen reads/s"] = reads
         figures["private MiB"] = private_mib(pid)
-        Shot(run_e2e.picture("%s-%s" % (state, label)))
+        Shot(picture("%s-%s" % (state, label)))
         return figures
     finally:
         if proc is not None and proc.poll() is None:
-            run_e2e.stop_island(s, proc)
+            stop_island(s, proc)
         for done in s.cleanups:
             done()
         s.close()
@@ -362,10 +366,10 @@ def main():
     for x in states:
         if x not in STATES:
             parser.error("no state %r" % x)
-    display = run_e2e.OwnDisplay()
+    display = OwnDisplay()
     # No window manager on this screen: Wine must not hand windows to one, or
     # the island loses the keyboard as it takes it (quick chat types).
-    run_e2e.run_to_end(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f"])
+    run_to_end(["wine", "reg", "add", r"HKCU\Software\Wine\X11 Driver", "/v", "Managed", "/d", "N", "/f"])
     results = {}
     try:
         time.sleep(3)  # the compositing manager paints the root before the first state
@@ -378,7 +382,7 @@ def main():
                     try:
                         figures = measure(exe, os.path.abspath(args.probe), state, args.seconds, screen, "exe%d" % (n + 1),
                                           args.after_ready, args.settle)
-                    except (run_e2e.Failure, Measured) as e:
+                    except (Failure, Measured) as e:
                         figures = {"failed": str(e)}
                     figures["load"] = load
                     results.setdefault((state, exe), []).append(figures)

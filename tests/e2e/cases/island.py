@@ -1,0 +1,200 @@
+"""The island itself: the sliver and Home, docking, a full-screen window
+over it, and the urgent alert."""
+
+import os
+import subprocess
+import time
+
+from helpers.fakes import fake_request, start_fake_brimcott, stop_fake
+from helpers.screen import (FRAME_BOUND, Shot, click_elsewhere, drag, near, picture, size_of, sliver_box,
+                            start_island, stop_island, xdotool)
+from helpers.session import check, poll, read_config
+
+
+def case_screen_sliver_and_home(s):
+    proc, _ = start_island(s)
+    shot = Shot(picture("sliver"))
+    box = shot.box()
+    w, h = size_of(box)
+    centre = (box[0] + box[2]) / 2
+    check(abs(centre - 960) <= 3 and box[1] <= 2, "the sliver sits at the middle of the top edge: box %s" % (box,))
+    check(shot.box(0, 60) is None, "everything below it is transparent")
+    check(shot.box(0, 0, 800) is None and shot.box(1120, 0) is None, "and everything beside it")
+
+    # Resting the pointer on it opens Home.
+    xdotool("mousemove", 960, 3)
+    opened, took = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
+    check(opened is not None, "resting on the sliver opens Home in %.2f s: box %s" % (took, opened,))
+    print("figure: hover to Home drawn in %.2f s" % took)
+    home = Shot(picture("home")).box()
+    check(size_of(home)[0] > 300, "Home is drawn at its size: %s" % (home,))
+    xdotool("mousemove", 960, 700)
+    time.sleep(1.5)
+    check(size_of(Shot().box())[1] > 100, "moving away leaves it open (a click elsewhere closes it)")
+    click_elsewhere(s)
+    closed, took = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
+    check(closed is not None, "a click elsewhere closes it again in %.2f s" % took)
+
+    # A Home row runs its action: the day's plan row opens the Today tab.
+    time.sleep(0.6)  # the island does not reopen within 500 ms of closing
+    xdotool("mousemove", 960, 3)
+    home, _ = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
+    check(home is not None, "Home opens again")
+    time.sleep(2)  # let the open transition settle
+    home = Shot().box()
+    # The first row sits 54 below the panel's top, which is 6 below the edge.
+    xdotool("mousemove", 960, 6 + 54 + 17, "click", 1)
+    changed, took = poll(lambda: (lambda b: b if b and abs(size_of(b)[1] - size_of(home)[1]) > 4 else None)(
+        Shot().box()), FRAME_BOUND)
+    check(changed is not None, "a click on the plan row opened the Today tab: %s after %s" % (changed, home))
+    check(proc.poll() is None, "the program is still running")
+    stop_island(s, proc)
+
+
+def case_screen_dock_and_dial(s):
+    proc, box = start_island(s)
+    # Pressed on the sliver and dragged to the left edge.
+    path = [(960, 3)] + [(960 - i * 120, 3 + i * 67) for i in range(1, 8)] + [(15, 540)]
+    drag(path)
+    saved, took = poll(lambda: (lambda c: c if c and c.get("dock") == {"left": 0.5} else None)(read_config(s)), 30)
+    check(saved is not None, "the drop wrote dock {\"left\": 0.5} to config.json (%.1f s)" % took)
+    check(saved.get("dock_monitor") == "", "on the primary monitor, dock_monitor is empty")
+    left, took = poll(lambda: (lambda b: b if b and b[0] <= 2 and size_of(b)[1] > size_of(b)[0] else None)(
+        Shot().box()), FRAME_BOUND)
+    check(left is not None, "the island is drawn on the left edge: %s" % (left,))
+    stop_island(s, proc)
+    xdotool("mousemove", 900, 700)  # off the island, so that it stays collapsed
+
+    proc = s.start_program()
+    check(s.wait_window(), "the program starts again")
+    left, took = poll(lambda: (lambda b: b if b and b[0] <= 2 and size_of(b)[1] > size_of(b)[0] else None)(
+        Shot().box()), FRAME_BOUND)
+    check(left is not None, "after the restart the island is drawn on the left edge: %s" % (left,))
+    Shot(picture("left-edge"))
+    middle = (left[1] + left[3]) / 2
+    check(abs(middle - 540) < 6, "in the middle of it (centre y %.0f)" % middle)
+
+    # From the left edge into the top-left corner.
+    x, y = (left[0] + left[2]) // 2, int(middle)
+    drag([(x, y)] + [(x + 10, y - i * 60) for i in range(1, 8)] + [(40, 40)])
+    saved, took = poll(lambda: (lambda c: c if c and c.get("dock") == {"corner": "top-left"} else None)(
+        read_config(s)), 30)
+    check(saved is not None, "the corner drop wrote dock {\"corner\": \"top-left\"}")
+    disc, took = poll(lambda: (lambda b: b if b and b[0] < 20 and b[1] < 20 and size_of(b)[0] < 80 else None)(
+        Shot().box()), FRAME_BOUND)
+    check(disc is not None, "the collapsed island is a disc in the corner: %s" % (disc,))
+    Shot(picture("corner-disc"))
+    # Below the disc and its ring's glow, where the dial's lower bubbles would be.
+    check(Shot().box(0, 90, 70, 170) is None, "no dial while it is collapsed")
+    # A dropped island opens on hover only once the pointer has left it; a
+    # hand on the mouse moves a little over it first.
+    for step in range(1, 4):
+        xdotool("mousemove", 40 + step, 40 + step)
+        time.sleep(0.3)
+    xdotool("mousemove", 600, 600)
+    time.sleep(1)
+    # Above Wine's stand-in tray window, which lies over the disc's lower half.
+    xdotool("mousemove", (disc[0] + disc[2]) // 2, 15)
+    dial, took = poll(lambda: Shot().box(0, 70, 70, 170), FRAME_BOUND)
+    check(dial is not None, "opening it shows the dial's items around the corner (%.1f s): %s" % (took, dial))
+    time.sleep(2)
+    Shot(picture("corner-dial"))
+    stop_island(s, proc)
+
+
+def case_screen_fullscreen(s):
+    proc, box = start_island(s)
+    cx, cy = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+    sliver_colour = Shot().pixel(cx, cy)
+    cover = subprocess.Popen(s.probe_cmd("cover", "120000"), stdout=subprocess.PIPE, text=True)
+    try:
+        check(cover.stdout.readline().strip() == "covered", "a captionless window covers the whole monitor")
+        hidden, took = poll(lambda: s.probe_run("island-shown").stdout.strip() == "0", 30)
+        check(hidden, "the island hides (%.1f s)" % took)
+        blue, _ = poll(lambda: Shot().pixel(cx, cy) == (0, 0, 255), FRAME_BOUND)
+        check(blue, "where the sliver was, the covering window shows")
+        check(s.probe_run("close-cover").returncode == 0 and cover.stdout.readline().strip() == "closing",
+              "the covering window's program quits")
+        cover.wait(timeout=60)
+        check(s.probe_run("foreground-changed").returncode == 0, "the island is told the foreground changed")
+        shown, took = poll(lambda: s.probe_run("island-shown").stdout.strip() == "1", 30)
+        check(shown, "the island shows again (%.1f s)" % took)
+        # Drawn anew rather than kept, the pill may blend a level apart.
+        back, _ = poll(lambda: near(Shot().pixel(cx, cy), sliver_colour, 3), FRAME_BOUND)
+        check(back, "and the sliver is drawn again (%s, was %s)" % (Shot().pixel(cx, cy), sliver_colour))
+    finally:
+        cover.kill()
+        cover.wait()
+    stop_island(s, proc)
+
+
+def is_red(pixel):
+    r, g, b = pixel
+    return r > 200 and g < 110 and b < 100
+
+
+def red_pixels(shot, box):
+    """How many pixels of the box are the panels' red (255, 69, 58)."""
+    n = 0
+    for y in range(box[1], box[3]):
+        for x in range(box[0], box[2], 2):
+            n += is_red(shot.pixel(x, y))
+    return n
+
+
+def case_screen_urgent_alert(s):
+    import json
+    fake, port_file, base = start_fake_brimcott(s)
+    try:
+        stamp = lambda offset: time.strftime("%Y-%m-%dT%H:%M:%SZ", time.gmtime(time.time() + offset))
+        fake_request(base, "POST", "/_data", {"alerts": [{
+            "id": "u-e2e", "at": stamp(-90), "kind": "school-now", "author": "Ms Okafor",
+            "conversationTitle": "Year 10 notices", "headline": "Lockdown drill at 10:30: stay in your classroom",
+            "why": "Every form tutor reads this out before first period.", "action": "Stay where you are",
+            "excerpt": "Please make sure every student knows where to go", "expiresAt": stamp(3600),
+            "teamsUrl": "https://teams.microsoft.com/l/message/1"}]})
+        folder = os.path.join(s.roaming, "Velka")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as f:
+            json.dump({"digest_url": base + "/api/digests"}, f)
+        s.extra_env = ["VELKA_DIGEST_TOKEN=test-token"]
+        proc = s.start_program()
+        try:
+            shown = s.wait_window()
+        except subprocess.TimeoutExpired:
+            shown = False
+        check(shown, "the program shows its island window")
+
+        def urgent_view():
+            shot = Shot()
+            box = shot.box()
+            return (shot, box) if box and size_of(box)[1] > 150 and red_pixels(shot, box) > 200 else None
+        found, took = poll(urgent_view, FRAME_BOUND + 30, 0.5)
+        check(found is not None, "the urgent alert opened the urgent view on screen in %.1f s" % took)
+        shot, box = found
+        Shot(picture("urgent"))
+        w, h = size_of(box)
+        check(420 <= w <= 470, "the urgent view is drawn at its width: box %s" % (box,))
+        log = fake_request(base, "GET", "/_log")
+        urgent = [e for e in log if e["endpoint"] == "urgent"]
+        check(urgent and all(e["authorized"] for e in urgent), "the alert came from the urgent endpoint, with the token")
+
+        # "Dismiss" sits 8 left of the red "Open Teams" at the bottom of the
+        # card (the island's rim is red too: only its inside is searched).
+        time.sleep(1.5)  # let the open transition settle
+        shot = Shot()
+        box = shot.box()
+        inside = range(box[0] + 20, box[2] - 20)
+        row = next(y for y in range(box[3] - 20, box[1], -1) if sum(is_red(shot.pixel(x, y)) for x in inside) > 40)
+        button_y = row - 14
+        x1 = next(x for x in inside if is_red(shot.pixel(x, button_y)))
+        xdotool("mousemove", x1 - 8 - 30, button_y, "click", 1)
+        closed, took = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
+        check(closed is not None, "\"Dismiss\" closes the urgent view in %.1f s" % took)
+        dismissed = os.path.join(s.roaming, "Velka", "urgent-dismissed.json")
+        stored, _ = poll(lambda: os.path.exists(dismissed) and "u-e2e" in open(dismissed, encoding="utf-8").read(), 10)
+        check(stored, "and urgent-dismissed.json keeps the dismissal")
+        check(proc.poll() is None, "the program is still running")
+        stop_island(s, proc)
+    finally:
+        stop_fake(fake, port_file)

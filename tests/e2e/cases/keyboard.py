@@ -1,0 +1,232 @@
+"""Hotkeys and typing: the Clipboard tab, quick chat, Win+Space and a hotkey
+that another program holds."""
+
+import os
+import subprocess
+import time
+
+from helpers.fakes import start_fake, stop_fake
+from helpers.screen import (FRAME_BOUND, Shot, open_box, picture, size_of, sliver_on_top, start_island, stop_island,
+                            top_box, xdotool)
+from helpers.session import check, clipboard_texts, poll, write_config
+from helpers.text_window import TextWindow
+
+
+def case_screen_clipboard(s):
+    proc, sliver = start_island(s)
+    # A text another Windows program copies.
+    check(s.probe_run("set-clip", "alpha from another program").returncode == 0, "a program copies a text")
+    found, took = poll(lambda: "alpha from another program" in clipboard_texts(s), 15)
+    check(found, "it is in clipboard.json %.1f s later" % took)
+    # Marked by its source: left alone.
+    marks = [("ExcludeClipboardContentFromMonitorProcessing", "00"), ("CanIncludeInClipboardHistory", "00000000"),
+             ("CanIncludeInClipboardHistory", "0100")]
+    for i, (fmt, hex_bytes) in enumerate(marks):
+        s.probe_run("set-clip", "secret %d" % i, fmt, hex_bytes)
+        time.sleep(1)
+    s.probe_run("set-clip", "gamma after the marked ones")
+    found, _ = poll(lambda: "gamma after the marked ones" in clipboard_texts(s), 15)
+    check(found, "the next ordinary copy is captured")
+    check(not any(t.startswith("secret") for t in clipboard_texts(s)),
+          "texts marked with the exclusion format or a history flag of 0 (or too short) are not: %s"
+          % clipboard_texts(s))
+
+    # Alt+V opens the Clipboard tab over another program's window.
+    target = TextWindow(s, 25000)
+    try:
+        xdotool("key", "alt+v")
+        tab, took = poll(open_box(), FRAME_BOUND, 0.1)
+        check(tab is not None, "Alt+V opens the Clipboard tab in %.2f s: %s" % (took, tab))
+        time.sleep(1.5)
+        Shot(picture("clipboard-tab"))
+        tab = top_box()
+        check(size_of(tab)[1] >= 80 + 2 * 40 - 4, "with a row for each of the two texts: %s" % (tab,))
+    finally:
+        target.close()
+    stop_island(s, proc)
+
+
+def case_screen_clipboard_paste(s):
+    proc, sliver = start_island(s)
+    s.probe_run("set-clip", "alpha from another program")
+    found, _ = poll(lambda: "alpha from another program" in clipboard_texts(s), 15)
+    check(found, "a copied text is in the history")
+    s.probe_run("set-clip", "beta, copied later")
+    # Alt+V over another program's window; typing filters the tab, Enter
+    # pastes the first match into that window.
+    target = TextWindow(s, 20000)
+    try:
+        xdotool("key", "alt+v")
+        tab, took = poll(open_box(), FRAME_BOUND, 0.1)
+        check(tab is not None, "Alt+V opens the Clipboard tab in %.2f s: %s" % (took, tab))
+        time.sleep(1.5)
+        tab = Shot(picture("clipboard-two")).box(0, 0, Shot.W, 480)  # settled
+        # Without a window manager the X keyboard follows the pointer.
+        xdotool("mousemove", (tab[0] + tab[2]) // 2, tab[1] + 30)
+        time.sleep(0.3)
+        xdotool("type", "--delay", "80", "ALPHA")
+        time.sleep(1.5)
+        searched = Shot(picture("clipboard-search")).box(0, 0, Shot.W, 480)
+        check(searched and size_of(searched)[1] < size_of(tab)[1] - 20,
+              "typing filters the list to the one match: %s (was %s)" % (searched, tab))
+        check(not target.has_foreground(), "while typing, the island has the keyboard")
+        xdotool("key", "Return")
+        closed, took = poll(sliver_on_top, FRAME_BOUND)
+        check(closed is not None, "Enter collapses the island (%.1f s)" % took)
+        back, _ = poll(target.has_foreground, 10)
+        check(back, "the window the user was in has the foreground again: %s" % target.foreground_changes())
+        text = target.text()
+        check(text == "alpha from another program", "the first match was pasted into it: %r" % text)
+    finally:
+        target.close()
+    check(clipboard_texts(s).count("alpha from another program") == 1,
+          "pasting put no second copy into the history: %s" % clipboard_texts(s))
+    stop_island(s, proc)
+
+
+def case_hotkey_taken(s):
+    holder = subprocess.Popen(s.probe_cmd("hotkey", "0x1", "0x56", "90000"), stdout=subprocess.PIPE, text=True)
+    try:
+        check(holder.stdout.readline().strip() == "held", "another program holds Alt+V")
+        proc = s.start_program()
+        start = time.monotonic()
+        check(s.wait_window(), "the program shows its island window")
+        log = os.path.join(s.local, "Velka", "velka.log")
+
+        def logged():
+            try:
+                with open(log, encoding="utf-8") as f:
+                    return "hotkeys taken by another app, not bound: Alt+V" in f.read()
+            except OSError:
+                return False
+        time.sleep(20)
+        check(not logged(), "nothing is logged while the attempts go on")
+        found, _ = poll(logged, 70, 1)
+        took = time.monotonic() - start
+        check(found, "after the retries the log says the hotkey is taken (%.0f s after start)" % took)
+        check(took > 50, "only once 20 attempts 3 s apart are over")
+        with open(log, encoding="utf-8") as f:
+            check(f.read().count("hotkeys taken") == 1, "the line is written once")
+        check(proc.poll() is None, "the program is still running")
+    finally:
+        holder.kill()
+        holder.wait()
+
+
+def case_screen_quick_chat(s):
+    import json
+    import urllib.request
+    server, port, port_file = start_fake(s, "chat_completions")
+    try:
+        write_config(s, {"chat_endpoint": "http://127.0.0.1:%d/v1/chat/completions" % port})
+        s.extra_env = ["VELKA_OPENCODE_GO_KEY=test-key"]
+        proc, sliver = start_island(s)
+        target = TextWindow(s, 60000)
+        try:
+            xdotool("key", "alt+c")
+            # The empty chat is one wide line: the input with its model.
+            panel, took = poll(lambda: (lambda b: b if size_of(b)[0] > 450 else None)(top_box()), FRAME_BOUND, 0.1)
+            check(panel is not None, "Alt+C opens quick chat in %.2f s: %s" % (took, panel))
+            time.sleep(1.5)
+            empty = Shot(picture("chat-empty")).box(0, 0, Shot.W, 480)
+            panel = empty
+            # Without a window manager the X keyboard follows the pointer.
+            xdotool("mousemove", (panel[0] + panel[2]) // 2, panel[3] - 20)
+            time.sleep(0.3)
+            question = "plain question: what colour is the sky?"
+            xdotool("type", "--delay", "60", question)
+            time.sleep(1.5)
+            typed = Shot(picture("chat-typed"))
+            xdotool("key", "Return")
+
+            def asked():
+                try:
+                    with urllib.request.urlopen("http://127.0.0.1:%d/last-request" % port, timeout=5) as r:
+                        last = json.loads(r.read().decode("utf-8"))
+                    if not last:
+                        return None
+                    body = json.loads(last.get("body") or "{}")
+                    return [m.get("content") for m in body.get("messages", []) if m.get("role") == "user"]
+                except (OSError, ValueError):
+                    return None
+            users, took = poll(asked, 30, 0.2)
+            check(users and users[-1] == question, "Enter sent the typed question to the chat server: %s" % users)
+            time.sleep(3)
+            answered = Shot(picture("chat-answer")).box(0, 0, Shot.W, 480)
+            check(answered and size_of(answered)[1] > size_of(empty)[1],
+                  "the answer is drawn below the question: %s (empty panel %s)" % (answered, empty))
+            check(not target.has_foreground(), "while typing, the island has the keyboard")
+            # "Copy" under the answer puts it on the clipboard and at the
+            # front of the history.
+            xdotool("mousemove", answered[0] + 262, answered[3] - 50, "click", 1)
+            copied, _ = poll(lambda: s.probe_run("get-clip").stdout.strip() == "Hello, w\u00f6rld!", 10)
+            check(copied, "\"Copy\" puts the answer on the clipboard: %r" % s.probe_run("get-clip").stdout)
+            front, _ = poll(lambda: clipboard_texts(s)[:1] == ["Hello, w\u00f6rld!"], 10)
+            check(front, "and at the front of clipboard.json: %s" % clipboard_texts(s))
+            xdotool("mousemove", (panel[0] + panel[2]) // 2, panel[3] - 20)
+            time.sleep(0.3)
+            xdotool("key", "Escape")
+            closed, took = poll(sliver_on_top, FRAME_BOUND)
+            check(closed is not None, "Escape closes quick chat (%.1f s)" % took)
+            back, _ = poll(target.has_foreground, 10)
+            check(back, "the other program has the foreground again: %s" % target.foreground_changes())
+        finally:
+            target.close()
+        stop_island(s, proc)
+    finally:
+        stop_fake(server, port_file)
+
+
+def case_screen_win_space(s):
+    proc, sliver = start_island(s)
+    target = TextWindow(s, 30000)
+
+    def close_and_type(panel, keys, what, key):
+        """With the pointer on the open panel, `keys` end the typing; the
+        other program is in front again and, with the pointer on it, `key`
+        types there."""
+        xdotool("mousemove", (panel[0] + panel[2]) // 2, panel[1] + 30)
+        time.sleep(0.3)
+        xdotool(*keys)
+        closed, took = poll(sliver_on_top, FRAME_BOUND)
+        check(closed is not None, "%s closes it (%.1f s)" % (what, took))
+        back, _ = poll(target.has_foreground, 10)
+        check(back, "the other program has the keyboard again: %s" % target.foreground_changes())
+        xdotool("mousemove", *target.centre)
+        time.sleep(0.3)
+        xdotool("type", key)
+        time.sleep(0.5)
+
+    try:
+        # A Space alone still types in other programs.
+        xdotool("type", "--delay", "60", "a b")
+        # Held down, Space repeats (a second press without a release).
+        xdotool("keydown", "super", "keydown", "space", "keydown", "space", "keydown", "space", "keyup", "space",
+                "keyup", "super")
+        panel, took = poll(lambda: (lambda b: b if size_of(b)[0] > 450 else None)(top_box()), FRAME_BOUND, 0.1)
+        check(panel is not None, "Win+Space opens quick chat in %.2f s: %s" % (took, panel))
+        time.sleep(2)
+        panel = top_box()
+        check(size_of(panel)[0] > 450, "and it stays open: the repeats did not close it again: %s" % (panel,))
+        check(not target.has_foreground(), "and takes the keyboard for its input")
+        close_and_type(panel, ("keydown", "super", "key", "space", "keyup", "super"), "Win+Space again", "c")
+
+        # A hotkey held for a moment (shorter than the display's key repeat):
+        # its releases come after the island took the keyboard, so the other
+        # program's last key is older than that.
+        time.sleep(0.6)  # the island does not reopen within 500 ms of closing
+        xdotool("keydown", "alt", "keydown", "v")
+        time.sleep(0.4)
+        xdotool("keyup", "v", "keyup", "alt")
+        tab, took = poll(open_box(), FRAME_BOUND, 0.1)
+        check(tab is not None, "a held Alt+V opens the Clipboard tab (%.1f s)" % took)
+        taken, _ = poll(lambda: not target.has_foreground(), 5)
+        check(taken, "and takes the keyboard for its search")
+        time.sleep(1)
+        close_and_type(tab, ("key", "Escape"), "Escape", "d")
+        text = target.text()
+        check(text == "a bcd", "no Space of the Win+Space presses reached it, and after each close its keys did: %r"
+              % text)
+    finally:
+        target.close()
+    stop_island(s, proc)

@@ -1,0 +1,126 @@
+"""Mood playlists against the fake chat endpoint and catalogue."""
+
+import os
+import time
+
+from helpers.fakes import fake_request, start_fake_mood, stop_fake
+from helpers.screen import FRAME_BOUND, Shot, picture, size_of, start_island, stop_island, xdotool
+from helpers.session import check, poll, read_app_json
+
+
+def read_mood_history(s):
+    history = read_app_json(s, "mood_history.json")
+    return (history.get("lists") or None) if isinstance(history, dict) else None
+
+
+def open_ready_playlist(s, history=None):
+    """Home, its Mood chip, a mood and the playlist the fake services make for
+    it; returns (the program, the Mood view's box) with the songs drawn.
+    `history`: the bytes of a mood_history.json from an earlier run, put in
+    place before the start; the playlist is the first record not in it."""
+    import json
+    import re
+    folder = os.path.join(s.roaming, "Velka")
+    os.makedirs(folder, exist_ok=True)
+    base = s.mood_base
+    with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as f:
+        json.dump({"chat_endpoint": base + "/mood/valid/chat/completions"}, f)
+    earlier_ids = set()
+    if history is not None:
+        with open(os.path.join(folder, "mood_history.json"), "wb") as f:
+            f.write(history)
+        earlier_ids = {int(n) for n in re.findall(rb'"id":(\d+)', history)}
+    s.extra_env = ["VELKA_OPENCODE_GO_KEY=test-key", "VELKA_MOOD_CATALOGUE_URL=" + base]
+    proc, _ = start_island(s)
+
+    # Home, then its Mood chip: the second of the three chips left of the
+    # island (Usage, Mood, Today), on the island's top row.
+    xdotool("mousemove", 960, 3)
+    home, _ = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
+    check(home is not None, "Home opens")
+    time.sleep(2)  # the chips spring into place
+    home = Shot().box(300, 0, 1700, 1080)
+    xdotool("mousemove", home[0] + 18 + 43, home[1] + 18, "click", 1)
+
+    def mood_view():
+        b = mood_middle()
+        return b if b and size_of(b)[0] > 540 and 250 <= size_of(b)[1] <= 300 else None
+    mood, took = poll(mood_view, FRAME_BOUND)
+    check(mood is not None, "the Mood chip opens the Mood view (%.1f s): %s" % (took, mood))
+    time.sleep(2)
+    Shot(picture("mood-idle"))
+    island_x, island_y = mood[0] + 45, mood[1]
+
+    # A click on the field enters the mood input; a typed mood and Enter.
+    xdotool("mousemove", island_x + 200, island_y + 84, "click", 1)
+    time.sleep(1)
+    xdotool("type", "--delay", "60", "late-night drive")
+    time.sleep(0.5)
+    Shot(picture("mood-typed"))
+    xdotool("key", "Return")
+    thinking, took = poll(lambda: (lambda b: b if b and size_of(b)[1] < 282 - 3 else None)(mood_middle()), 20, 0.2)
+    print("note: the Thinking view %s (%.1f s)" % ("was seen" if thinking else "was not caught", took))
+    if thinking:
+        Shot(picture("mood-thinking"))
+
+    def made():
+        lists = read_mood_history(s)
+        return lists if lists and lists[-1].get("id") not in earlier_ids else None
+    lists, took = poll(made, 30, 0.5)
+    if lists is None:
+        # Typing does not reach the island here: the same road from a button.
+        print("note: the typed mood made no playlist; \"Surprise me\" instead")
+        xdotool("mousemove", island_x + 540 - 22 - 30, island_y + 84, "click", 1)
+        lists, took = poll(made, 90, 0.5)
+    check(lists is not None, "the playlist is made and its record written to mood_history.json (%.1f s)" % took)
+
+    def ready_view():
+        b = mood_middle()
+        return b if b and size_of(b)[1] > 400 else None
+    ready, took = poll(ready_view, FRAME_BOUND)
+    check(ready is not None, "the card and its songs are drawn (%.1f s): %s" % (took, ready))
+    return proc, mood
+
+
+def mood_middle():
+    """The middle of the screen: the island and its chips, not the corner's tray."""
+    return Shot().box(300, 0, 1700, 1080)
+
+
+def case_screen_mood(s):
+    fake, port_file, s.mood_base = start_fake_mood(s)
+    try:
+        # A history of an earlier run with one record damaged at the byte
+        # level: the record before it must still be there after the next save.
+        earlier = ('{"lists":[{"id":7,"title":"rain before the damage","when":{"day":1,"hour":20,"minute":5}},'
+                   '{"id":8,"title":"bytes \xff that are not UTF-8","when":{"day":1,"hour":21,"minute":0}}]}')
+        proc, mood = open_ready_playlist(s, earlier.encode("latin-1"))
+        island_x, island_y = mood[0] + 45, mood[1]
+        lists = read_mood_history(s)
+        check([r["title"] for r in lists[:-1]] == ["rain before the damage"],
+              "the earlier record that reads is kept beside it, the damaged one is not: %s"
+              % [r["title"] for r in lists])
+        history = os.path.join(s.roaming, "Velka", "mood_history.json")
+        with open(history + ".bad", "rb") as f:
+            check(f.read() == earlier.encode("latin-1"), "the damaged history is kept aside as it was")
+        record = lists[-1]
+        check([song["title"] for song in record["songs"]] == ["Plastic Love", "Stay With Me", "Ride on Time"],
+              "the record holds the catalogue's songs: %s" % [song["title"] for song in record["songs"]])
+        seen = fake_request(s.mood_base, "GET", "/seen")
+        check(any("/mood/valid/chat/completions" in str(r) for r in seen) and
+              any("smartbox_new.fcg" in str(r) for r in seen), "the model and the catalogue were asked")
+        time.sleep(3)
+        Shot(picture("mood-ready"))
+
+        # The heart of the first song: 70 from the right, 22 below the list's top.
+        list_top = 16 + 508 * 184 / 408 + 12 + 42
+        xdotool("mousemove", island_x + 540 - 70, int(island_y + list_top + 22), "click", 1)
+        liked, took = poll(lambda: (lambda l: l if l and l[-1]["songs"][0]["liked"] else None)(read_mood_history(s)),
+                           FRAME_BOUND)
+        check(liked is not None, "a heart on the first song writes the like to mood_history.json (%.1f s)" % took)
+        time.sleep(2)
+        Shot(picture("mood-hearted"))
+        check(proc.poll() is None, "the program is still running")
+        stop_island(s, proc)
+    finally:
+        stop_fake(fake, port_file)

@@ -1,0 +1,119 @@
+"""What the island sounds like: the open chime and the dial's clicks."""
+
+import os
+import shutil
+import time
+
+from helpers.screen import FRAME_BOUND, PICTURES, Shot, picture, size_of, start_island, stop_island, xdotool
+from helpers.session import check, poll, write_config
+from helpers.sound import SoundServer, click_onsets, heard, loud_span, stop_recorder
+
+
+def open_by_click_and_record(s, sound, name, settings):
+    """Starts the island with these settings, clicks it open while the
+    sink's monitor records, and returns what was heard."""
+    os.makedirs(os.path.join(s.roaming, "Velka"), exist_ok=True)
+    with open(os.path.join(s.roaming, "Velka", "config.json"), "w") as f:
+        f.write(settings)
+    xdotool("mousemove", 960, 700)  # nowhere near the sliver: no hover opening
+    proc, _ = start_island(s)
+    wav = os.path.join(s.root, name + ".wav")
+    recorder = sound.record(wav)
+    try:
+        xdotool("mousemove", 960, 3, "click", 1)
+        opened, took = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
+        check(opened is not None, "a click on the sliver opens Home (%.1f s)" % took)
+        time.sleep(2)
+        Shot(picture(name))
+    finally:
+        stop_recorder(recorder)
+    stop_island(s, proc)
+    if PICTURES:
+        shutil.copy(wav, PICTURES)
+    return heard(wav)
+
+
+def case_screen_open_sound(s):
+    sound = SoundServer(s.root)
+    try:
+        # A reference level as the sink's own (0 dB): sounds play at the
+        # volumes chosen, and start-up does not read the level.
+        recorded, peak, length, gaps, early, late = open_by_click_and_record(s, sound, "open-sound",
+                                                                             '{"sound_reference_db": 0}\n')
+        print("figure: open sound peak %.3f, %.3f s sounding in %.1f s recorded, %d gaps, %.0f Hz early, "
+              "%.0f Hz at 80 ms" % (peak, length, recorded, gaps, early, late))
+        # The open chime: 440 Hz gliding to 660, then a second note 42 ms in,
+        # 660 gliding to 880, each fading: above 0.001 for about 0.31 s.
+        check(0.08 < peak < 0.25, "the open chime was heard at its level: peak %.3f" % peak)
+        check(0.26 < length < 0.37, "for as long as it rings: %.3f s" % length)
+        check(440 < early < 660, "its first note glides up from 440 Hz: %.0f Hz early on" % early)
+        check(abs(late - 880) < 25, "its second note stands at 880 Hz: %.0f Hz" % late)
+
+        # With card sounds off the same click is silent.
+        recorded, peak, _, _, _, _ = open_by_click_and_record(s, sound, "open-silent",
+                                                              '{"sound_reference_db": 0, "card_sounds": false}\n')
+        check(recorded > 1, "the recording spans the click: %.1f s" % recorded)
+        check(peak == 0.0, "with card sounds off nothing is heard: peak %.4f" % peak)
+    finally:
+        sound.close()
+    check(sound.proc.poll() is not None, "the sound server has ended")
+
+
+def case_screen_dial_spin(s):
+    """The wheel over the open corner dial: one notch turns it a step with
+    one click and opens the panel under it; ten quick notches coast on with
+    a train of clicks."""
+    sound = SoundServer(s.root)
+    try:
+        # Card sounds off: what is heard is the dial alone.
+        write_config(s, {"dock": {"corner": "top-left"}, "sound_reference_db": 0, "card_sounds": False})
+        xdotool("mousemove", 900, 700)
+        proc = s.start_program()
+        check(s.wait_window(), "the program shows its island window")
+        disc, took = poll(lambda: Shot().box(0, 40, 80, 80), FRAME_BOUND)
+        check(disc is not None, "the collapsed island is a disc in the corner (%.1f s)" % took)
+        # Wine's stand-in tray window lies over the disc's lower half: the
+        # pointer comes in above it, as in the corner case.
+        for step in range(1, 4):
+            xdotool("mousemove", 40 + step, 40 + step)
+            time.sleep(0.3)
+        xdotool("mousemove", 600, 600)
+        time.sleep(1)
+        xdotool("mousemove", 34, 15)
+        dial, took = poll(lambda: Shot().box(0, 70, 70, 170), FRAME_BOUND)
+        check(dial is not None, "hovering the corner disc opens the dial (%.1f s)" % took)
+        time.sleep(1.5)
+        home = Shot(picture("dial-home")).box(90, 0, Shot.W, 480)
+        xdotool("mousemove", 82, 82)  # over the dial's centre
+        time.sleep(0.3)
+
+        def notches(name, count):
+            wav = os.path.join(s.root, name + ".wav")
+            recorder = sound.record(wav)
+            try:
+                xdotool("click", "--repeat", count, "--delay", 25, 5)  # toward the user
+                time.sleep(2)
+            finally:
+                stop_recorder(recorder)
+            if PICTURES:
+                shutil.copy(wav, PICTURES)
+            return heard(wav)[1], loud_span(wav), click_onsets(wav)
+        peak, one, one_onsets = notches("dial-one-notch", 1)
+        print("figure: one notch heard over %.3f s at peak %.3f, %d onsets" % (one, peak, one_onsets))
+        check(peak > 0.01, "one notch over the dial clicks: peak %.3f" % peak)
+        check(one < 0.2, "once: heard over %.3f s" % one)
+        turned, took = poll(lambda: (lambda b: b if b and b != home else None)(Shot().box(90, 0, Shot.W, 480)), 10)
+        check(turned is not None, "the dial stopped a step on and the panel under it opened: %s, was %s" % (turned, home))
+        Shot(picture("dial-one-step"))
+        peak, train, train_onsets = notches("dial-ten-notches", 10)
+        print("figure: ten notches heard over %.3f s at peak %.3f, %d onsets" % (train, peak, train_onsets))
+        # Counted, not timed: under Wine a busy interface thread can take the
+        # ten notches in one go, and the dial then coasts through its clicks
+        # in a shorter, faster train than notches taken one by one.
+        check(train > one + 0.02 and train_onsets > one_onsets,
+              "ten quick notches sound a train of clicks as the dial coasts: %d onsets over %.3f s against %d over %.3f s"
+              % (train_onsets, train, one_onsets, one))
+        Shot(picture("dial-coasted"))
+        stop_island(s, proc)
+    finally:
+        sound.close()
