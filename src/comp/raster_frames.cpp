@@ -819,9 +819,12 @@ RasterFrames::Plan RasterFrames::plan(Compositor& clock, const DisplayList& list
         continue;
       const uint64_t hash = item.kind == DisplayItem::Kind::BeginGroup ? mask_item(item).hash : item.hash;
       if (auto s = sampled_.find(hash); s != sampled_.end()) area = union_rect(area, s->second);
-      // What waits is drawn exactly once the last frame moved nothing, or
-      // after it waited long enough for motion that does not end.
-      if (auto w = waiting_.find(hash); w != waiting_.end() && (!moved_ || frame_ - w->second.since >= kWaitFrames))
+      // What waits is drawn exactly once the last frame moved nothing or
+      // grew no card (what moves beside it, a dial turning for ever, does
+      // not hold it back), or after it waited long enough for motion that
+      // does not end.
+      if (auto w = waiting_.find(hash);
+          w != waiting_.end() && (!moved_ || !grew_ || frame_ - w->second.since >= kWaitFrames))
         area = union_rect(area, w->second.bounds);
     }
   if (!(area.w > 0) || !(area.h > 0)) return p;
@@ -1262,6 +1265,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     std::erase_if(sampled_, [&](const auto& s) { return drawn_over(s.first, s.second); });
     std::erase_if(waiting_, [&](const auto& w) { return drawn_over(w.first, w.second.bounds); });
     moved_ = true;
+    grew_ = grows;
     const IRect c = whole(composed_);
     if (composed_.w > 0 && c.x0 >= region.x0 && c.y0 >= region.y0 && c.x1 <= region.x1 && c.y1 <= region.y1)
       composed_ = {};
@@ -1270,6 +1274,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
   sampled_ = std::move(sampled_now);
   waiting_ = std::move(waiting_now);
   moved_ = moving;
+  grew_ = grows;
   composed_ = union_rect(composed_, rect_of(drawn_here));
   if (left)
     for (const IRect& p : for_canvas) left->push_back(rect_of(p));
@@ -1424,6 +1429,7 @@ void RasterFrames::clear() {
   sampled_.clear();
   waiting_.clear();
   moved_ = false;
+  grew_ = false;
   composed_ = {};
   kept_pixels_ = 0;
 }

@@ -233,6 +233,7 @@ class RasterFrames {
   };
   std::unordered_map<uint64_t, Waiting> waiting_;  // at rest, sampled, not yet drawn exactly
   bool moved_ = false;  // the last frame sampled something that moves
+  bool grew_ = false;   // the last frame stretched a card that grows
   // Areas of kept rasters a repaint changed (raster pixels, in `at`), and
   // the item that paints them.
   struct Patch {

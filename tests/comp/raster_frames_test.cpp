@@ -613,3 +613,64 @@ TEST(RasterFrames, ARasterCarriedOverToItsRepaintIsCountedOnce) {
 
 }  // namespace
 }  // namespace velka
+
+namespace velka {
+namespace {
+
+// A large drawing that stopped while a card still grew keeps the pixels it
+// was last sampled with only while that growth lasts: once the card is at
+// its size, the next frame draws it exactly, though something beside it
+// (the corner's dial) moves for ever.
+TEST(RasterFrames, ALargeDrawingWaitingForAGrowingCardIsDrawnExactlyOnceTheCardStops) {
+  Stack s(0);
+  auto disc = s.comp.create_shape_visual();
+  auto ellipse = s.comp.create_ellipse_geometry();
+  (void)ellipse->set("Center", Vec2{220, 160});
+  (void)ellipse->set("Radius", Vec2{220, 160});
+  auto fill = s.comp.create_sprite_shape(ellipse);
+  fill->fill_brush = s.comp.create_color_brush({0.2f, 0.4f, 0.9f, 1});
+  disc->shapes.push_back(fill);
+  disc->set_size({440, 320});
+  disc->set_offset({200, 40, 0});
+  (void)s.root->children().insert_at_bottom(disc);
+  auto card = s.comp.create_shape_visual();
+  auto rounded = s.comp.create_rounded_rectangle_geometry();
+  auto shape = s.comp.create_sprite_shape(rounded);
+  shape->fill_brush = s.comp.create_color_brush({0.1f, 0.6f, 0.3f, 1});
+  card->shapes.push_back(shape);
+  card->set_relative_size({1, 1});
+  (void)s.root->children().insert_at_top(card);
+  auto size = [&](float w) {
+    (void)rounded->set("Offset", Vec2{20.5f, 400});
+    (void)rounded->set("Size", Vec2{w, 80});
+    (void)rounded->set("CornerRadius", Vec2{12, 12});
+  };
+  size(100);
+  float step = 0;
+  // The square beside them moves by fractions of a pixel every frame.
+  auto frame = [&] {
+    step += 1;
+    s.square->set_offset({700 + 0.37f * step, 560, 0});
+    return s.planned();
+  };
+  (void)frame();
+  (void)frame();
+  // The drawing slides in, sampled; then stops while the card grows.
+  for (float x : {200.5f, 201.25f, 202.0f}) {
+    disc->set_offset({x, 40, 0});
+    size(100 + 30 * (x - 200));
+    ASSERT_TRUE(frame()) << x;
+  }
+  for (int n = 1; n <= 4; ++n) {
+    size(160 + 7.3f * static_cast<float>(n));
+    ASSERT_TRUE(frame()) << n;
+  }
+  EXPECT_GE(s.frames.sampled(), 2u) << "the square, and the drawing waiting for the card";
+  // The card at its size: the drawing is drawn exactly in the next frame or
+  // the one after, well before a wait for motion that never ends runs out.
+  for (int n = 0; n < 2; ++n) (void)frame();
+  EXPECT_EQ(s.frames.sampled(), 1u) << "only the moving square is sampled";
+}
+
+}  // namespace
+}  // namespace velka

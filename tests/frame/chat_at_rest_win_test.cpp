@@ -45,8 +45,11 @@ struct ScreenLock {
 // The island open on quick chat at the top of a 1920 x 1079 work area over
 // a layered window, its frames presented as the frame timer presents them,
 // on the recording host's clock.
+// Each island holds the screen only while its window stands, so that the
+// other screen tests are not kept waiting for all of them.
 struct LiveIsland : test::Island {
   explicit LiveIsland(std::shared_ptr<Gfx> g) : gfx(std::move(g)) {
+    EXPECT_NE(lock.held, nullptr) << "another screen test held the screen";
     WNDCLASSW wc{};
     wc.lpfnWndProc = DefWindowProcW;
     wc.hInstance = GetModuleHandleW(nullptr);
@@ -103,6 +106,7 @@ struct LiveIsland : test::Island {
     Sleep(150);
     return test::screen_rgb(kShotX, kShotY, kShotW, kShotH).value_or("");
   }
+  ScreenLock lock;
   std::shared_ptr<Gfx> gfx;
   HWND window = nullptr;
 };
@@ -119,8 +123,6 @@ std::string differences(const std::string& a, const std::string& b) {
 }
 
 TEST(ChatAtRest, AnAnswerStreamedInTwoPiecesEndsAsTheWholeAnswerDrawnAtOnce) {
-  ScreenLock lock;
-  ASSERT_NE(lock.held, nullptr) << "another screen test held the screen";
   auto g = create_gfx();
   ASSERT_TRUE(g.has_value()) << g.error().text();
   auto gfx = std::make_shared<Gfx>(std::move(*g));
