@@ -79,6 +79,8 @@ fi
 
 user_dir=$(ls -d "$WINEPREFIX/drive_c/users/"* 2>/dev/null | grep -v '/Public$' | head -1)
 echo "run: settings in $user_dir/AppData/Roaming/Velka/config.json"
+# The log is there from the start, so it can be followed at once.
+mkdir -p "$user_dir/AppData/Local/Velka" && touch "$user_dir/AppData/Local/Velka/velka.log"
 echo "run: log in $user_dir/AppData/Local/Velka/velka.log"
 echo "run: stop it with \"Quit Halvoran\" in its tray menu (the tray is at the top left of the screen), or Ctrl+C here"
 status=0

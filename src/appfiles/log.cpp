@@ -24,6 +24,8 @@ void append_log_line(std::string_view text) {
   append_to_file(path, line);
 }
 
+void create_log_file() { append_to_file(local_app_dir() / "velka.log", {}); }
+
 std::string format_step_error(const StepError& error) {
   char code[16];
   std::snprintf(code, sizeof code, "0x%08X", static_cast<unsigned>(error.code));

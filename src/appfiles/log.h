@@ -15,6 +15,11 @@ inline constexpr uint64_t kLogRestartBytes = 262144;
 // limit is deleted first, so the log starts again. Failures are silent.
 void append_log_line(std::string_view text);
 
+// Creates the log, empty, when it does not exist yet, so that it can be
+// followed from the start of a fresh profile; an existing log is left as it
+// is. Failures are silent.
+void create_log_file();
+
 // A failed step of the windowing or composition layer: a result code and the
 // system's message text.
 struct StepError {

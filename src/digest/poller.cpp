@@ -123,8 +123,7 @@ double DigestPoller::cycle() {
   }
   auto token = world_.token();
   if (!token) {
-    if (last_outcome_ != 1) world_.log(kNoTokenLine);
-    last_outcome_ = 1;
+    if (failures_.starts(1)) world_.log(kNoTokenLine);
     return kNoTokenWait;
   }
   if (!told_insecure_ && !may_carry_secret_encrypted_or_loopback(digest_url_)) {
@@ -168,11 +167,10 @@ double DigestPoller::feed_step(const std::string& token) {
   auto reply = world_.request("GET", url, headers, std::nullopt, kDigestReceiveMs);
   if (!reply) return kNoReplyWait;
   if (reply->status != 200) {
-    if (reply->status != last_outcome_) world_.log("digest: " + http_error_text(*reply, headers));
-    last_outcome_ = reply->status;
+    if (failures_.starts(reply->status)) world_.log("digest: " + http_error_text(*reply, headers));
     return reply->status == 401 || reply->status == 403 ? kRefusedWait : kFailedWait;
   }
-  last_outcome_ = 200;
+  failures_.end();
   Page page;
   if (readable(*reply)) {
     if (auto read = read_digest_page(reply->body)) page = std::move(*read);

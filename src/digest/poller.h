@@ -15,6 +15,7 @@
 #include <string>
 #include <vector>
 
+#include "base/failure_streak.h"
 #include "digest/records.h"
 #include "digest/service.h"
 
@@ -68,7 +69,8 @@ class DigestPoller {
   std::function<void(const Saved&)> save_;
   Saved saved_;
   std::optional<MonoClock::time_point> last_report_attempt_;
-  uint32_t last_outcome_ = 0;
+  // 1 for no token, else the HTTP status of a refused feed request.
+  FailureStreak<uint32_t> failures_;
   bool told_insecure_ = false;
   bool told_root_ = false;
 };

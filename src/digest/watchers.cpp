@@ -63,7 +63,7 @@ double UrgentWatcher::poll() {
     case ReplyKind::NoReply: return kNoReplyWait;
     case ReplyKind::NotModified: return 15;
     case ReplyKind::Success: {
-      last_status_ = 200;
+      failures_.end();
       if (!body_complete(*reply)) return 15;
       auto feed = read_urgent_feed(reply->body);
       if (!feed) return 15;
@@ -77,8 +77,7 @@ double UrgentWatcher::poll() {
     case ReplyKind::Failure: break;
   }
   uint32_t status = reply->status;
-  if (status != last_status_) world_.log("urgent: " + http_error_text(*reply, headers));
-  last_status_ = status;
+  if (failures_.starts(status)) world_.log("urgent: " + http_error_text(*reply, headers));
   switch (status) {
     case 401:
     case 403:
@@ -99,7 +98,7 @@ std::optional<double> AsksWatcher::poll() {
     case ReplyKind::NoReply: return kNoReplyWait;
     case ReplyKind::NotModified: return 10;
     case ReplyKind::Success: {
-      last_status_ = 200;
+      failures_.end();
       if (!body_complete(*reply)) return 10;
       auto feed = read_agent_feed(reply->body);
       if (!feed) return 10;
@@ -114,8 +113,7 @@ std::optional<double> AsksWatcher::poll() {
     world_.log("asks: this Brimcott has no agent API; not watching for asks");
     return std::nullopt;
   }
-  if (status != last_status_) world_.log("asks: " + http_error_text(*reply, headers));
-  last_status_ = status;
+  if (failures_.starts(status)) world_.log("asks: " + http_error_text(*reply, headers));
   return status == 401 || status == 403 ? 1800 : 60;
 }
 

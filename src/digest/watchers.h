@@ -8,6 +8,7 @@
 #include <optional>
 #include <string>
 
+#include "base/failure_streak.h"
 #include "digest/records.h"
 #include "digest/service.h"
 
@@ -30,7 +31,7 @@ class UrgentWatcher {
   std::function<void(UrgentFeed)> post_;
   std::optional<std::string> since_;
   std::optional<std::string> etag_;
-  uint32_t last_status_ = 0;
+  FailureStreak<uint32_t> failures_;
 };
 
 // The latest of the current cursor and the alerts' times (the cursor wins a
@@ -55,7 +56,7 @@ class AsksWatcher {
   DigestWorld world_;
   std::function<void(Feed)> post_;
   std::optional<std::string> etag_;
-  uint32_t last_status_ = 0;
+  FailureStreak<uint32_t> failures_;
 };
 
 // The threads' bodies: poll until the program quits (the asks watcher also

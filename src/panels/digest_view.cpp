@@ -3,6 +3,7 @@
 #include "base/time.h"
 #include "daytext/daytext.h"
 #include "gfx/text.h"
+#include "panels/panel_text.h"
 #include "panels/school_items.h"
 #include "panels/school_text.h"
 #include "panels/views.h"
@@ -13,10 +14,6 @@ namespace velka {
 namespace {
 
 using K = PanelAction::Kind;
-
-std::string count_text(uint32_t n, std::string_view one, std::string_view many) {
-  return n == 1 ? "1 " + std::string(one) : std::to_string(n) + " " + std::string(many);
-}
 
 }  // namespace
 
@@ -48,7 +45,7 @@ std::vector<HitRegion> paint_digest_view(Canvas& c, const App& app, float W, flo
   const std::string age = entry_age_text(e.at, now.unix_seconds);
   const float a = c.measure_text(age, small);
   draw_text_box(c, age, {W - 22 - a, 22, a + 1, 30}, small, palette::kSecondary, TextAlign::Trailing);
-  draw_text_box(c, std::string(" · ") + (is_wechat_entry(e) ? "WeChat" : "Teams"),
+  draw_text_box(c, source_after_category(e),
                 {62 + cw, 22, (W - 22 - a) - 8 - 62 - cw, 30}, small, palette::kSecondary);
 
   c.draw_text_layout({22, 66}, *layout->title, palette::kPrimary);

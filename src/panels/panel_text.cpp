@@ -44,4 +44,8 @@ std::string format_step_value(float value, float step) {
   return buf;
 }
 
+std::string count_text(uint64_t n, std::string_view one, std::string_view many) {
+  return n == 1 ? "1 " + std::string(one) : std::to_string(n) + " " + std::string(many);
+}
+
 }  // namespace velka

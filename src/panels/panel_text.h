@@ -23,6 +23,9 @@ std::string cut_code_points(std::string_view text, size_t max_points);
 // reached the step through float arithmetic reads as the step's value.
 std::string format_step_value(float value, float step);
 
+// "1 {one}" or "{n} {many}".
+std::string count_text(uint64_t n, std::string_view one, std::string_view many);
+
 using ucd::collapse_white_space;
 
 }  // namespace velka

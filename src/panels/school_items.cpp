@@ -157,6 +157,11 @@ bool wechat_logged_out_recently(const App& app, std::string_view chat_id, int64_
   return false;
 }
 
+std::string source_after_category(const Digest& entry) {
+  const std::string source = is_wechat_entry(entry) ? "WeChat" : "Teams";
+  return ucd::trim_white_space(entry.category).empty() ? source : " · " + source;
+}
+
 void paint_alert_row(Canvas& c, const Digest& entry, float x, float y, float right, int64_t now_unix_seconds) {
   const TextStyle small = text_style(12);
   const std::string label = capitalise_category(entry.category);
@@ -165,8 +170,7 @@ void paint_alert_row(Canvas& c, const Digest& entry, float x, float y, float rig
   const std::string age = entry_age_text(entry.at, now_unix_seconds);
   const float w2 = c.measure_text(age, small);
   draw_text_box(c, age, {right - w2, y, w2 + 1, 16}, small, palette::kSecondary, TextAlign::Trailing);
-  const std::string source = std::string(" · ") + (is_wechat_entry(entry) ? "WeChat" : "Teams");
-  draw_text_box(c, source, {x + w1, y, right - w2 - 8 - x - w1, 16}, small, palette::kSecondary);
+  draw_text_box(c, source_after_category(entry), {x + w1, y, right - w2 - 8 - x - w1, 16}, small, palette::kSecondary);
 }
 
 void paint_stacked_bar(Canvas& c, float top, float width, const std::vector<float>& heights) {

@@ -83,4 +83,9 @@ AlertLayout alert_layout_of(const Digest& entry);
 // WeChat entries carry the login state of the Mac's WeChat.
 bool is_wechat_entry(const Digest& entry);
 
+// What follows the category in an entry's header: " · " and the source
+// ("WeChat" or "Teams"); the source alone when there is no category, so the
+// row never starts with the separator.
+std::string source_after_category(const Digest& entry);
+
 }  // namespace velka

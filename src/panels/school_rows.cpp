@@ -6,6 +6,7 @@
 #include "base/utf.h"
 #include "daytext/daytext.h"
 #include "digest/rules.h"
+#include "panels/panel_text.h"
 #include "panels/school_text.h"
 #include "panels/widgets.h"
 #include "md/markdown_layout.h"
@@ -66,7 +67,7 @@ Rgba tone_colour(std::string_view tone) {
   }
 }
 
-std::string count_more_files(size_t n) { return n == 1 ? "1 more file" : std::to_string(n) + " more files"; }
+std::string count_more_files(size_t n) { return count_text(n, "more file", "more files"); }
 
 // ---- Plain sections ----
 
@@ -406,8 +407,8 @@ DigestSection build_review_rows(Typesetter& text, const Search& search, float wi
   if (hidden == 0) {
     std::string teams;
     for (size_t i = 0; i < search.teams.size(); ++i) teams += (i ? ", " : "") + search.teams[i];
-    s.footer = "Read " + std::to_string(search.scanned.files) + " files in " + std::to_string(search.scanned.folders) +
-               " folders · " + teams;
+    s.footer = "Read " + count_text(search.scanned.files, "file", "files") + " in " +
+               count_text(search.scanned.folders, "folder", "folders") + " · " + teams;
   } else if (expanded) {
     s.footer = "Show less";
     s.footer_link = true;

@@ -25,10 +25,6 @@ constexpr Rgba kUnpinned = rgb8(99, 99, 102);
 
 constexpr std::string_view kTabTitles[] = {"Claude", "Today", "Clipboard", "Settings"};
 
-std::string count_text(size_t n, std::string_view one, std::string_view many) {
-  return n == 1 ? "1 " + std::string(one) : std::to_string(n) + " " + std::string(many);
-}
-
 std::string claude_subtitle(const App& app) {
   if (!app.last_notice) {
     const size_t n = app.claude.sessions.size();

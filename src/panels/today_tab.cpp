@@ -5,6 +5,7 @@
 #include "gfx/shapes.h"
 #include "gfx/text.h"
 #include "app/app_reads.h"
+#include "panels/panel_text.h"
 #include "panels/today_rows.h"
 #include "panels/today_tab.h"
 #include "panels/views.h"
@@ -227,7 +228,7 @@ ReviewRowTexts review_row_texts(const App& app, const PanelNow& now) {
     return {"Review: " + materials_search_subject(app),
             "reading… " + std::to_string(materials_search_seconds(app, now.mono)) + " s", kIndigo, false};
   if (const auto* found = std::get_if<MaterialsJob::Found>(&job))
-    return {"Review: " + materials_search_subject(app), std::to_string(found->search.materials.size()) + " files",
+    return {"Review: " + materials_search_subject(app), count_text(found->search.materials.size(), "file", "files"),
             kSecondary, false};
   if (std::holds_alternative<MaterialsJob::Notice>(job)) return {"Find review materials", "failed", kAmber, false};
   return {"Find review materials", "", kSecondary, true};

@@ -75,6 +75,81 @@ void log_save_failure(std::string_view key, std::string_view reason) {
 
 bool is_json_blank(std::string_view text) { return text.find_first_not_of(" \t\r\n") == std::string_view::npos; }
 
+constexpr std::string_view kNotUtf8 = "it is not UTF-8 text";
+
+std::string position_of(const json::Error& e) {
+  return "line " + std::to_string(e.line) + ", column " + std::to_string(e.column);
+}
+
+// What a value of the member's kind is written as, in the user's words;
+// empty for the kinds that have readers of their own.
+template <typename T>
+std::string_view form_words() {
+  if constexpr (std::is_same_v<T, uint16_t>) return "a whole number from 0 to 65535";
+  else if constexpr (std::is_same_v<T, uint32_t>) return "a whole number from 0 to 4294967295";
+  else if constexpr (std::is_same_v<T, uint64_t>) return "a whole number from 0 to 18446744073709551615";
+  else if constexpr (std::is_same_v<T, float>) return "a number";
+  else if constexpr (std::is_same_v<T, std::optional<float>>) return "a number or null";
+  else if constexpr (std::is_same_v<T, bool>) return "true or false";
+  else if constexpr (std::is_same_v<T, std::string>) return "a text in double quotes";
+  else if constexpr (std::is_same_v<T, std::optional<std::string>>) return "a text in double quotes or null";
+  else return {};
+}
+
+template <typename T, typename Codec>
+std::string_view form_of_field(const json::engine::Field<Config, T, Codec>&) {
+  return form_words<T>();
+}
+
+std::string_view form_of_key(std::string_view key) {
+  std::string_view form;
+  std::apply([&](const auto&... f) { ((f.key == key ? (form = form_of_field(f), true) : false) || ...); },
+             json::engine::Table<Config>::fields);
+  return form;
+}
+
+// The key of the object form whose value holds the byte at `offset`, when
+// there is one; the text is known to be JSON.
+std::optional<std::string> key_around(std::string_view text, size_t offset) {
+  json::Reader r(text);
+  auto kind = r.peek();
+  if (!kind || *kind != json::Kind::Object || !r.begin_object()) return std::nullopt;
+  for (;;) {
+    auto key = r.next_key();
+    if (!key || !*key) return std::nullopt;
+    if (!r.peek()) return std::nullopt;
+    const size_t start = r.offset();
+    if (!r.skip_value()) return std::nullopt;
+    if (offset >= start && offset < r.offset()) return std::move(**key);
+  }
+}
+
+// Where and why a settings text does not read, for the log: the line and
+// column, and for a value of the wrong form the key and the form it takes.
+std::string describe_config_error(std::string_view text, const json::Error& error) {
+  if (text.starts_with("\xEF\xBB\xBF")) return "it begins with a byte-order mark; save it as UTF-8 without one";
+  const std::string where = position_of(error);
+  // Text that is JSON refused for what a value holds, not for its syntax.
+  if (json::parse(text, {.duplicates = json::Duplicates::LastWins})) {
+    if (auto key = key_around(text, error.offset)) {
+      const std::string_view form = form_of_key(*key);
+      if (!form.empty()) return "\"" + *key + "\" at " + where + " must be " + std::string(form);
+      return "the value of \"" + *key + "\" at " + where + " does not read: " + error.message;
+    }
+  }
+  return where + ": " + error.message;
+}
+
+// Why the text of config.json does not give a record; nothing when it does.
+std::optional<std::string> config_text_problem(std::string_view text) {
+  if (!is_valid_utf8(text)) return std::string(kNotUtf8);
+  auto parsed = deserialize_config(text);
+  if (parsed) return std::nullopt;
+  return describe_config_error(text, parsed.error());
+}
+
+std::string unreadable(std::string_view problem) { return "config.json could not be read (" + std::string(problem) + ")"; }
+
 }  // namespace
 
 Config config_default() { return Config{}; }
@@ -95,7 +170,7 @@ std::string config_text(const Config& c) {
 
 std::string default_config_text() { return config_text(config_default()); }
 
-Config load_config() {
+ConfigLoad read_config() {
   std::filesystem::path path = roaming_app_dir() / "config.json";
   auto text = read_whole_file(path);
   if (!text) {
@@ -103,13 +178,24 @@ Config load_config() {
       // A fresh start: the defaults, laid out for the user to edit. The
       // defaults hold for this run whether or not the file could be written.
       (void)write_file_atomic(path, default_config_text());
+      return {config_default(), {}};
     }
-    return config_default();
+    return {config_default(), text.error().message};
   }
-  if (!is_valid_utf8(*text)) return config_default();
+  if (!is_valid_utf8(*text)) return {config_default(), std::string(kNotUtf8)};
 
-  Config config = config_default();
-  if (auto parsed = deserialize_config(*text)) config = std::move(*parsed);
+  ConfigLoad load{config_default(), {}};
+  // A blank file holds no setting: the defaults, as for "{}".
+  if (!is_json_blank(*text)) {
+    auto parsed = deserialize_config(*text);
+    if (!parsed) {
+      // The file stays exactly as the user left it, to be mended by hand.
+      load.problem = describe_config_error(*text, parsed.error());
+      return load;
+    }
+    load.config = std::move(*parsed);
+  }
+  Config& config = load.config;
   config.ring_centre = normalise_centre_rules(std::move(config.ring_centre));
   for (SavedSet& set : config.ring_sets) set.rules = normalise_centre_rules(std::move(set.rules));
 
@@ -119,7 +205,15 @@ Config load_config() {
   if (text->find("\"routine\"") == std::string::npos) added.emplace_back("routine", routine_to_json_value(config.routine));
   if (text->find("\"mood_preference\"") == std::string::npos) added.emplace_back("mood_preference", config.mood_preference);
   config_set_keys(std::move(added));
-  return config;
+  return load;
+}
+
+Config load_config() {
+  ConfigLoad load = read_config();
+  if (!load.problem.empty())
+    append_log_line("config: " + unreadable(load.problem) +
+                    "; every setting is at its default until the file is mended");
+  return std::move(load.config);
 }
 
 void config_set_key(std::string_view key, json::Value value) {
@@ -134,20 +228,26 @@ void config_set_keys(std::vector<ConfigKey> keys) {
   for (const auto& [key, value] : keys) names += (names.empty() ? "" : ", ") + key;
   std::filesystem::path path = roaming_app_dir() / "config.json";
   json::Value root{json::Object{}};
+  std::optional<std::string> problem;  // why the file as it is does not read
+  auto refuse = [&] { log_save_failure(names, unreadable(*problem) + "; the change holds only until Halvoran quits"); };
   auto text = read_whole_file(path);
   if (!text) {
     if (!text.error().not_found) return log_save_failure(names, text.error().message);
-  } else if (!is_valid_utf8(*text)) {
-    return log_save_failure(names, "stream did not contain valid UTF-8");
   } else if (!is_json_blank(*text)) {
+    problem = config_text_problem(*text);
     // A key given twice by hand comes out once, with its later value.
     auto parsed = json::parse(*text, {.duplicates = json::Duplicates::LastWins});
-    if (!parsed) return log_save_failure(names, parsed.error().text());
+    if (!parsed) return problem ? refuse() : log_save_failure(names, parsed.error().text());
     if (!parsed->is_object()) return log_save_failure(names, "the file does not hold a JSON object");
     root = std::move(*parsed);
   }
   for (auto& [key, value] : keys) root.set(key, std::move(value));
-  auto written = write_file_atomic(path, json::write(root, {.pretty = true, .sort_keys = true}));
+  std::string out = json::write(root, {.pretty = true, .sort_keys = true});
+  // Written into a file that would still not read, the change would not
+  // take effect at the next start either: the file stays as the user left
+  // it. A change that replaces the one bad value mends the file.
+  if (problem && config_text_problem(out)) return refuse();
+  auto written = write_file_atomic(path, out);
   if (!written) log_save_failure(names, written.error().message);
 }
 

@@ -59,8 +59,20 @@ struct Config {
 Config config_default();
 
 // Reads config.json (creating it with the defaults when missing). Any
-// problem gives the defaults for every key; the file is then left as it is,
-// apart from adding "routine" and "mood_preference" when the text lacks them.
+// problem gives the defaults for every key and leaves the file as it is; a
+// file that reads gets "routine" and "mood_preference" when its text lacks
+// them. `problem` says where and why the file did not read (the line and
+// column, the key of a value of the wrong form and the form it takes);
+// empty when it read or was missing.
+struct ConfigLoad {
+  Config config;
+  std::string problem;
+};
+ConfigLoad read_config();
+
+// read_config at start-up: a file that does not read is logged once, as
+// "config: config.json could not be read ({problem}); every setting is at
+// its default until the file is mended".
 Config load_config();
 
 // The record from a config text (object or array form); an error for
@@ -76,7 +88,9 @@ std::string default_config_text();
 
 // Writes one key back into config.json, keeping every other key (also those
 // the record does not know); keys come out in byte order at every level.
-// A failure is logged as "config: couldn't save {key}: {reason}".
+// A failure is logged as "config: couldn't save {key}: {reason}"; a file
+// that does not read as settings is never written, and the reason then
+// says where it went wrong.
 void config_set_key(std::string_view key, json::Value value);
 
 // Several keys in one rewrite, for keys that only make sense together (the

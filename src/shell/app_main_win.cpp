@@ -75,6 +75,7 @@ void app_main() {
   // Writes that a crash cut short left their temporary files behind. Nothing
   // of this run has written yet, and no other copy runs.
   remove_cut_writes_of_app_folders();
+  create_log_file();
 
   RegisterApplicationRestart(nullptr, 0);
   SetProcessDpiAwarenessContext(DPI_AWARENESS_CONTEXT_PER_MONITOR_AWARE_V2);

@@ -242,7 +242,8 @@ LRESULT CALLBACK island_window_proc(HWND window, UINT message, WPARAM wparam, LP
         return 0;
       }
       if (wparam == kHotkeyRetryTimer) {
-        register_hotkeys(window, load_config());  // the settings as they are now
+        // The settings as they are now; a file that does not read was logged at start.
+        register_hotkeys(window, read_config().config);
         return 0;
       }
       if (on_island_timer(app_cell(), static_cast<unsigned>(wparam))) return 0;

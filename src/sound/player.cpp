@@ -6,6 +6,7 @@
 #include <memory>
 #include <thread>
 
+#include "base/failure_streak.h"
 #include "base/threads.h"
 #include "appfiles/log.h"
 
@@ -206,6 +207,7 @@ Checked<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& output
 }
 
 void run_sound_player(SoundWork& work, const SoundOutputOpener& open, const std::function<void(std::string)>& log) {
+  FailureStreak<std::string> streak;
   for (;;) {
     wait_for_sound_work(work);
     std::expected<void, std::string> played;
@@ -213,8 +215,11 @@ void run_sound_player(SoundWork& work, const SoundOutputOpener& open, const std:
       played = play_until_quiet(work, **output, sound_levels());
     else
       played = std::unexpected(output.error());
-    if (played) continue;
-    log(played.error());
+    if (played) {
+      streak.end();
+      continue;
+    }
+    if (streak.starts(played.error())) log(played.error());
     {
       // What was asked for during the failure would only sound late.
       std::lock_guard lock(work.mutex);

@@ -91,7 +91,8 @@ void wait_for_sound_work(SoundWork& work);
 Checked<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& output, const SoundLevels& levels);
 
 // The thread body: wait, open, play; a failure logs "dial sound failed: "
-// with its text, drops the queued work, waits a second. Never returns.
+// with its text (once while the same failure repeats, until a sound plays),
+// drops the queued work, waits a second. Never returns.
 [[noreturn]] void run_sound_player(SoundWork& work, const SoundOutputOpener& open,
                                    const std::function<void(std::string)>& log);
 

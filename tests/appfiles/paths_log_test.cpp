@@ -92,6 +92,18 @@ TEST_F(ProfileTest, LogRestartsPastItsLimit) {
   EXPECT_TRUE(fresh.ends_with(" fresh\n"));
 }
 
+// At start the log exists before its first line, so it can be followed on
+// a fresh profile; a log with lines is left as it is.
+TEST_F(ProfileTest, TheLogIsCreatedEmptyAtStartAndKeptAfterwards) {
+  ASSERT_FALSE(fs::exists(log_path()));
+  create_log_file();
+  ASSERT_TRUE(fs::exists(log_path()));
+  EXPECT_EQ(fs::file_size(log_path()), 0u);
+  append_log_line("first");
+  create_log_file();
+  EXPECT_TRUE(log_text().ends_with(" first\n")) << log_text();
+}
+
 TEST_F(ProfileTest, StepFailuresInTheirDiagnosticForm) {
   log_step_failure("dial", std::nullopt);
   EXPECT_EQ(log_text(), "");

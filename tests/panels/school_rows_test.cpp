@@ -352,6 +352,11 @@ TEST(ReviewRows, ShownCountsFootersAndOrder) {
     EXPECT_EQ(s.footer_link, k.link) << k.n;
     EXPECT_EQ(s.id, "materials");
   }
+  // One file in one folder is said in the singular.
+  Search single = search_of(1, std::nullopt);
+  single.scanned = {1, 1};
+  single.teams = {"10B Physics"};
+  EXPECT_EQ(build_review_rows(c, single, 480, false, test::fixed_now()).footer, "Read 1 file in 1 folder · 10B Physics");
   const DigestSection s = build_review_rows(c, search_of(4, std::nullopt), 480, true, test::fixed_now());
   std::vector<std::string> titles;
   for (const auto& row : s.rows) titles.push_back(std::get<DigestFileRow>(row).title);

@@ -77,6 +77,39 @@ TEST(AlertView, AssignmentDrawsItsDueTextAndOnlyTarget) {
   EXPECT_EQ(c.ops_of(DrawOp::Kind::FillRoundedRect)[0]->brush.colour, subject_badge_colour("").with_alpha(0.2f));
 }
 
+// The header names the category, then " · " and the source; an entry with
+// no category shows the source alone, never a leading separator.
+TEST(AlertView, SourceFollowsTheCategoryOrStandsAlone) {
+  struct Case {
+    std::string category, importance, alert_kind;
+    IslandView::Kind view;
+    const char* source;
+  } cases[] = {
+      {"admin", "", "", IslandView::Kind::Alert, " · Teams"},
+      {"", "", "", IslandView::Kind::Alert, "Teams"},
+      {"  ", "important", "", IslandView::Kind::Alert, "Teams"},
+      {"", "important", "wechat-logged-out", IslandView::Kind::Alert, "WeChat"},
+      {"social", "", "", IslandView::Kind::Digest, " · Teams"},
+      {"", "", "", IslandView::Kind::Digest, "Teams"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.category + "/" + k.importance + "/" + k.source);
+    App app;
+    test::use_still_clock(app);
+    Digest d = test::make_entry("d", 60, "Trip money is due", k.alert_kind);
+    d.category = k.category;
+    d.importance = k.importance;
+    app.digests = {d};
+    RecordingCanvas c;
+    paint(c, app, k.view);
+    const std::vector<std::string> texts = c.texts();
+    EXPECT_NE(std::find(texts.begin(), texts.end(), k.source), texts.end());
+    if (k.source[0] != ' ') {
+      EXPECT_EQ(std::find(texts.begin(), texts.end(), " · " + std::string(k.source)), texts.end());
+    }
+  }
+}
+
 TEST(AlertView, NothingPastTheEnd) {
   App app;
   test::use_still_clock(app);

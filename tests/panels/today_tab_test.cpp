@@ -222,6 +222,20 @@ TEST(TodayTab, WarningReportAndReviewRows) {
   ASSERT_TRUE(text_op(c, "Nothing planned yet. Add the first thing."));
 }
 
+// The review row counts the files found, one in the singular.
+TEST(TodayTab, ReviewRowCountsTheFilesFound) {
+  App app = today_app();
+  for (auto [n, want] : {std::pair<size_t, const char*>{0, "0 files"}, {1, "1 file"}, {2, "2 files"}}) {
+    MaterialsJob::Found found;
+    found.search.request.subject = "Physics";
+    found.search.materials.resize(n);
+    app.materials = MaterialsJob{found, 1};
+    const ReviewRowTexts texts = review_row_texts(app, panel_now(app));
+    EXPECT_EQ(texts.left, "Review: Physics");
+    EXPECT_EQ(texts.right, want);
+  }
+}
+
 TEST(TodayTab, TestDayLabels) {
   const CivilTime today = test::fixed_now().local;  // Monday 1 June 2026
   ASSERT_EQ(today.weekday, 1);

@@ -160,6 +160,78 @@ TEST_F(ProfileTest, EveryFailureGivesAllDefaultsAndLeavesTheFile) {
   }
 }
 
+// The log lines of the file since the test began, without their times.
+std::vector<std::string> log_lines(const std::string& log) {
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < log.size();) {
+    size_t end = log.find('\n', at);
+    if (end == std::string::npos) end = log.size();
+    lines.push_back(log.substr(at + 20, end - at - 20));  // "YYYY-MM-DD HH:MM:SS "
+    at = end + 1;
+  }
+  return lines;
+}
+
+std::string with_line_replaced(std::string text, std::string_view from, std::string_view to) {
+  text.replace(text.find(from), from.size(), to);
+  return text;
+}
+
+// A settings file that does not read says so once at start, with where it
+// went wrong; a change made meanwhile is refused with the same reason and
+// the file keeps every byte the user wrote.
+TEST_F(ProfileTest, AFileThatDoesNotReadIsLoggedAndNeverWritten) {
+  const std::string kept = "; every setting is at its default until the file is mended";
+  const std::string refused = "; the change holds only until Halvoran quits";
+  struct Case {
+    std::string text, where;
+  } cases[] = {
+      {with_line_replaced(kDefaultFile, "\"focus_minutes\": 25,", "\"focus_minutes\": 25,,"),
+       "line 11, column 23: expected a key"},
+      {with_line_replaced(kDefaultFile, "\"focus_minutes\": 25,", "\"focus_minutes\": \"25\","),
+       "\"focus_minutes\" at line 11, column 20 must be a whole number from 0 to 4294967295"},
+      {R"({"chat_win_space": "true", "routine": {}, "mood_preference": ""})",
+       "\"chat_win_space\" at line 1, column 20 must be true or false"},
+      {"{\n  \"routine\": {\"mon\": [1]}\n}", "the value of \"routine\" at line 2, column 23 does not read: invalid type: a number, expected a string"},
+      {"\xEF\xBB\xBF{}", "it begins with a byte-order mark; save it as UTF-8 without one"},
+      {"{\"mood_preference\": \"\xFF\"}", "it is not UTF-8 text"},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.text);
+    std::filesystem::remove(log_path());
+    write_config(k.text);
+    EXPECT_EQ(load_config(), config_default());
+    // The hotkey retry reads the file again, and says nothing more.
+    EXPECT_EQ(read_config().config, config_default());
+    config_set_keys({{"dock", dock_to_json_value(Dock::at_corner(1))}, {"dock_monitor", ""}});
+    config_set_key("hover_ms", 900);
+    EXPECT_EQ(test::read_file(config_path()), k.text);
+    const std::vector<std::string> lines = log_lines(log_text());
+    ASSERT_EQ(lines.size(), 3u) << log_text();
+    const std::string reason = "config.json could not be read (" + k.where;
+    EXPECT_TRUE(lines[0].starts_with("config: " + reason) && lines[0].ends_with(")" + kept)) << lines[0];
+    EXPECT_TRUE(lines[1].starts_with("config: couldn't save dock, dock_monitor: " + reason) &&
+                lines[1].ends_with(")" + refused))
+        << lines[1];
+    EXPECT_TRUE(lines[2].starts_with("config: couldn't save hover_ms: " + reason)) << lines[2];
+  }
+  // A change that replaces the one bad value mends the file, keeping the
+  // rest of what the user wrote.
+  write_config(R"({"dock": {"top": null}, "hover_ms": 900, "routine": {}, "mood_preference": ""})");
+  std::filesystem::remove(log_path());
+  EXPECT_EQ(load_config().hover_ms, 450u);
+  config_set_keys({{"dock", dock_to_json_value(Dock::at_corner(1))}, {"dock_monitor", ""}});
+  EXPECT_EQ(read_config().config.hover_ms, 900u);
+  EXPECT_EQ(log_lines(log_text()).size(), 1u) << log_text();
+  // Mended, the file reads and takes the next change at once.
+  write_config(R"({"focus_minutes": 25, "routine": {}, "mood_preference": ""})");
+  std::filesystem::remove(log_path());
+  EXPECT_EQ(load_config().focus_minutes, 25u);
+  config_set_key("focus_minutes", 30);
+  EXPECT_EQ(load_config().focus_minutes, 30u);
+  EXPECT_EQ(log_text(), "");
+}
+
 TEST_F(ProfileTest, ValuesAreReadInTheirForms) {
   write_config(R"({"today_dir": null, "sound_reference_db": -12.5, "motion_scale": 2, "Hover_ms": 5,
     "hover_ms": 300, "unknown": {"deep": [1, {"x": null}]}, "dock": {"float": {"y": 0.25, "x": 0.75, "note": 1}},

@@ -7,6 +7,8 @@
 
 #include <atomic>
 #include <cmath>
+#include <functional>
+#include <mutex>
 #include <thread>
 
 namespace velka {
@@ -178,44 +180,71 @@ TEST(SoundSchedule, CancelledFutureClickIsNeverHeard) {
   EXPECT_FALSE(out.first_sound);
 }
 
-TEST(SoundPlayer, AFailureIsLoggedOnceAndDropsTheWorkAskedMeanwhile) {
-  // The player never returns: what it holds lives on after the test.
-  struct Shared {
-    SoundWork work;
-    std::atomic<int> opens{0};
-    std::mutex mutex;
-    std::vector<std::string> lines;
-  };
-  static Shared* s = new Shared;
-  std::thread([] {
+// A player on a thread of its own, opening outputs with `open` (given the
+// attempt's number from 1); what it logs is kept. The player never returns:
+// what it holds lives on after the test.
+struct PlayerRun {
+  SoundWork work;
+  std::atomic<int> opens{0};
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  std::vector<std::string> logged() {
+    std::lock_guard lock(mutex);
+    return lines;
+  }
+};
+using ScriptedOpen = std::function<Checked<std::unique_ptr<SoundOutput>, std::string>(int)>;
+PlayerRun& start_player(ScriptedOpen open) {
+  auto* run = new PlayerRun;
+  std::thread([run, open] {
     run_sound_player(
-        s->work,
-        []() -> Checked<std::unique_ptr<SoundOutput>, std::string> {
-          ++s->opens;
-          return std::unexpected(std::string("activate: no device (0x88890004)"));
-        },
-        [](std::string line) {
-          std::lock_guard lock(s->mutex);
-          s->lines.push_back(line);
+        run->work, [run, open] { return open(++run->opens); },
+        [run](std::string line) {
+          std::lock_guard lock(run->mutex);
+          run->lines.push_back(line);
         });
   }).detach();
-  for (int i = 0; i < 5; ++i) queue_tone(s->work, 2);
+  return *run;
+}
+
+TEST(SoundPlayer, AFailureIsLoggedOnceAndDropsTheWorkAskedMeanwhile) {
+  PlayerRun& s = start_player([](int) -> Checked<std::unique_ptr<SoundOutput>, std::string> {
+    return std::unexpected(std::string("activate: no device (0x88890004)"));
+  });
+  for (int i = 0; i < 5; ++i) queue_tone(s.work, 2);
   std::this_thread::sleep_for(300ms);
+  EXPECT_EQ(s.logged(), std::vector<std::string>{"activate: no device (0x88890004)"});
   {
-    std::lock_guard lock(s->mutex);
-    ASSERT_EQ(s->lines.size(), 1u);
-    EXPECT_EQ(s->lines[0], "activate: no device (0x88890004)");
+    std::lock_guard lock(s.work.mutex);
+    EXPECT_TRUE(s.work.tones.empty());
   }
-  {
-    std::lock_guard lock(s->work.mutex);
-    EXPECT_TRUE(s->work.tones.empty());
-  }
-  EXPECT_EQ(s->opens.load(), 1);
+  EXPECT_EQ(s.opens.load(), 1);
   // Nothing new asked: no second attempt and no second line.
   std::this_thread::sleep_for(1200ms);
-  std::lock_guard lock(s->mutex);
-  EXPECT_EQ(s->lines.size(), 1u);
-  EXPECT_EQ(s->opens.load(), 1);
+  EXPECT_EQ(s.logged().size(), 1u);
+  EXPECT_EQ(s.opens.load(), 1);
+}
+
+// The same failure met again and again (a device that is gone) is one log
+// line; another failure is a new line, and after a sound has played the
+// old failure is news again.
+TEST(SoundPlayer, ARepeatedFailureIsLoggedOncePerStreak) {
+  PlayerRun& s = start_player([](int n) -> Checked<std::unique_ptr<SoundOutput>, std::string> {
+    if (n == 4) return std::make_unique<ClockedOutput>();
+    return std::unexpected(std::string(n <= 2 ? "default output: Element not found." : "activate: busy"));
+  });
+  for (int attempt = 1; attempt <= 5; ++attempt) {
+    queue_tone(s.work, 2);
+    const auto give_up = Clock::now() + 5s;
+    while (s.opens.load() < attempt && Clock::now() < give_up) std::this_thread::sleep_for(10ms);
+    ASSERT_EQ(s.opens.load(), attempt);
+    // Past the attempt's own handling (a failure drops what was queued), or
+    // the played tone and its quiet tail.
+    std::this_thread::sleep_for(attempt == 4 ? 2500ms : 200ms);
+  }
+  std::this_thread::sleep_for(100ms);
+  EXPECT_EQ(s.logged(), (std::vector<std::string>{"default output: Element not found.", "activate: busy",
+                                                   "activate: busy"}));
 }
 
 }  // namespace
