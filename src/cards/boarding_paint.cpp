@@ -330,7 +330,9 @@ struct Painter {
     diamond(c, {X + 6.5f, m}, 2.55f, 3.4f, kGold);
     c.fill_ellipse({X + 18.5f, m}, 3, 3, d.status_colour);
     if (d.is_playing) c.draw_ellipse({X + 18.5f, m}, 5.5f, 5.5f, d.status_colour.with_alpha(0.45f), 1);
-    draw_text_box(c, d.status, {X + 27.5f, m - 8, (S - 14) - (X + 27.5f), 16}, segoe(10, 1), d.status_colour);
+    // The whole footer's height, for a status that needs two lines.
+    draw_sentence(c, d.status, {X + 27.5f, m - 12, (S - 14) - (X + 27.5f), 24}, segoe(10, 1), d.status_colour,
+                  TextAlign::Leading, kCardSentenceFloor);
   }
 
   void stub() {

@@ -4,9 +4,11 @@
 #include <array>
 #include <cmath>
 #include <numbers>
+#include <optional>
 
 #include "base/utf.h"
 #include "gfx/fills.h"
+#include "gfx/text.h"
 #include "ucd/ucd.h"
 
 namespace velka {
@@ -397,5 +399,47 @@ CardClip::CardClip(Canvas& canvas, const RectF& rect, float radius) : canvas_(ca
 }
 
 CardClip::~CardClip() { canvas_.pop_layer(); }
+
+std::pair<std::string, std::string> split_status(std::string_view text) {
+  if (const size_t dot = text.find(" · "); dot != std::string_view::npos)
+    return {std::string(ucd::trim_white_space(text.substr(0, dot))),
+            std::string(ucd::trim_white_space(text.substr(dot + std::string_view(" · ").size())))};
+  std::vector<size_t> starts;  // byte offset of each character
+  for (size_t pos = 0; pos < text.size();) {
+    starts.push_back(pos);
+    next_code_point(text, pos);
+  }
+  const size_t middle = starts.size() / 2;
+  std::optional<size_t> best;
+  for (size_t i = 0; i < starts.size(); ++i)
+    if (text[starts[i]] == ' ') {
+      const size_t dist = i > middle ? i - middle : middle - i;
+      const size_t best_dist = best ? (*best > middle ? *best - middle : middle - *best) : SIZE_MAX;
+      if (dist < best_dist) best = i;
+    }
+  if (best) {
+    const size_t at = starts[*best];
+    return {std::string(text.substr(0, at)), std::string(text.substr(at + 1))};
+  }
+  const size_t at = middle < starts.size() ? starts[middle] : text.size();
+  return {std::string(text.substr(0, at)), std::string(text.substr(at))};
+}
+
+SpacedSentence fit_spaced_sentence(Typesetter& ts, std::string_view text, TextStyle style, float spacing, float room,
+                                   float floor) {
+  auto width = [&](std::string_view t, TextStyle at) {
+    return ts.measure_text(t, at) + static_cast<float>(char_count(t)) * spacing;
+  };
+  const float least = std::min(floor, style.size());
+  const int steps = sentence_steps(style.size(), least);
+  auto size_at = [&](int i) { return style.with_size(i < steps ? style.size() - 0.5f * static_cast<float>(i) : least); };
+  for (int i = 0; i <= steps; ++i)
+    if (const float w = width(text, size_at(i)); w <= room) return {{std::string(text)}, size_at(i), w, true};
+  auto [first, second] = split_status(text);
+  for (int i = 0;; ++i) {
+    const float w = std::max(width(first, size_at(i)), width(second, size_at(i)));
+    if (w <= room || i >= steps) return {{std::move(first), std::move(second)}, size_at(i), w, w <= room};
+  }
+}
 
 }  // namespace velka

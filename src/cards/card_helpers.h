@@ -11,6 +11,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <utility>
 #include <vector>
 
 #include "base/time.h"
@@ -22,6 +23,9 @@ namespace velka {
 
 inline constexpr float kCardDesignWidth = 408;
 inline constexpr float kCardDesignHeight = 184;
+// The smallest size a card's status sentence shrinks to before it takes a
+// second line; the cards' smallest labels are about this size.
+inline constexpr float kCardSentenceFloor = 8;
 
 // A seed and an index to a value in [0, 1) in steps of 1/65536; the one
 // hash behind every per-card and per-cover variation.
@@ -125,6 +129,24 @@ void draw_dashed_line(Canvas& canvas, Point from, Point to, float dash, float ga
 // One line of text with `spacing` after every character, its middle at
 // y + size / 2 and its left at x; returns its width with the spacing after
 // the last character (0 when it cannot be laid out).
+// The two lines a status splits into: at its " · ", else at the space
+// nearest its middle character, else at that character.
+std::pair<std::string, std::string> split_status(std::string_view text);
+
+// A status sentence set in spaced letters (`spacing` after each character),
+// smaller rather than cut: on one line at the first size, from the style's
+// down to the floor by halves, at which it is no wider than `room`; else on
+// the two lines of split_status at the first size at which both fit (at the
+// floor when none does, `fits` false).
+struct SpacedSentence {
+  std::vector<std::string> lines;
+  TextStyle style;
+  float width = 0;  // the widest line, its spacing included
+  bool fits = true;
+};
+SpacedSentence fit_spaced_sentence(Typesetter& typesetter, std::string_view text, TextStyle style, float spacing,
+                                   float room, float floor = kCardSentenceFloor);
+
 float draw_spaced_text(Canvas& canvas, std::string_view text, float x, float y, TextStyle style, const Rgba& colour,
                        float spacing);
 

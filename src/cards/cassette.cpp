@@ -184,19 +184,9 @@ std::vector<std::string> cassette_label_lines(Typesetter& ts, std::string_view l
   return {std::string(one), std::string(two.substr(trim))};
 }
 
-std::pair<std::string, float> cassette_ribbon_text(Typesetter& ts, std::string_view status, float k) {
-  const std::string upper = card_upper(status);
-  const TextStyle style = text_style(10 * k, FontFamily::Bahnschrift, 3);
-  std::string s = upper;
-  size_t c = char_count(s);
-  auto spaced = [&] { return ts.measure_text(s, style) + static_cast<float>(c) * 0.8f * k; };
-  float w = spaced();
-  while (c >= 5 && w > 186 * k) {
-    --c;
-    s = truncate_with_ellipsis(upper, c);
-    w = spaced();
-  }
-  return {s, w};
+SpacedSentence cassette_ribbon_text(Typesetter& ts, std::string_view status, float k) {
+  return fit_spaced_sentence(ts, card_upper(status), text_style(10 * k, FontFamily::Bahnschrift, 3), 0.8f * k, 186 * k,
+                             kCardSentenceFloor * k);
 }
 
 }  // namespace velka

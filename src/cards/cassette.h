@@ -16,6 +16,7 @@
 #include <vector>
 
 #include "cards/card_data.h"
+#include "cards/card_helpers.h"
 #include "gfx/canvas.h"
 
 namespace velka {
@@ -73,9 +74,9 @@ std::string cassette_totals_text(Typesetter& typesetter, std::span<const CardSon
                                  float k);
 // The request label on one line, else split at the last space that fits.
 std::vector<std::string> cassette_label_lines(Typesetter& typesetter, std::string_view label, float k);
-// The ribbon's upper-cased status, shortened while it has five characters
-// or more and is wider than 186k; with its spaced width.
-std::pair<std::string, float> cassette_ribbon_text(Typesetter& typesetter, std::string_view status, float k);
+// The ribbon's upper-cased status in Bahnschrift 10k with 0.8k spacing,
+// at most 186k wide: smaller, or on two lines, rather than cut.
+SpacedSentence cassette_ribbon_text(Typesetter& typesetter, std::string_view status, float k);
 
 struct CassetteCardArgs {
   Canvas& canvas;

@@ -374,9 +374,12 @@ struct Cassette {
   }
 
   void ribbon() const {
-    const auto [text, w] = cassette_ribbon_text(c, d.status, k);
+    const SpacedSentence ribbon = cassette_ribbon_text(c, d.status, k);
+    const float w = ribbon.width, s = ribbon.style.size();
+    // A second line makes the ribbon that much deeper.
+    const float extra = 1.15f * s * static_cast<float>(ribbon.lines.size() - 1);
     const float x141 = at(141, 0).x;
-    const float T = at(0, 128).y, M = T + 6.5f * k, B = T + 13 * k;
+    const float T = at(0, 128).y, M = T + (6.5f * k + extra / 2), B = T + (13 * k + extra);
     const float L = x141 - (w + 14 * k) / 2, R = x141 + (w + 14 * k) / 2;
     const std::vector<Point> hex{{L, T}, {R, T}, {R - 3 * k, M}, {R, B}, {L, B}, {L + 3 * k, M}};
     const Rgba& sc = d.status_colour;
@@ -387,9 +390,15 @@ struct Cassette {
       fill_polygon(c, shadow, black(0.4f));
       fill_polygon(c, hex, scaled_rgb(sc, 0.65f, 1));
       line({L + 1.2f * k, T + 0.3f * k}, {R - 1.2f * k, T + 0.3f * k}, white(0.25f), 0.6f * k);
-      const TextStyle style = bahn(10 * k, 3);
-      draw_spaced_text(c, text, x141 - w / 2 + 0.6f * k, M - 5.4f * k + 0.6f * k, style, black(0.35f), 0.8f * k);
-      draw_spaced_text(c, text, x141 - w / 2, M - 5.4f * k, style, white(0.95f), 0.8f * k);
+      float y = ribbon.lines.size() == 1 ? M - 5.4f * k : M - extra / 2 - 0.54f * s;
+      for (const std::string& text : ribbon.lines) {
+        const float lw = ribbon.lines.size() == 1
+                             ? w
+                             : c.measure_text(text, ribbon.style) + static_cast<float>(char_count(text)) * 0.8f * k;
+        draw_spaced_text(c, text, x141 - lw / 2 + 0.6f * k, y + 0.6f * k, ribbon.style, black(0.35f), 0.8f * k);
+        draw_spaced_text(c, text, x141 - lw / 2, y, ribbon.style, white(0.95f), 0.8f * k);
+        y += 1.15f * s;
+      }
     }
     const Point led{L - 9 * k, M};
     disc(led, 3.3f * k, black(0.55f));

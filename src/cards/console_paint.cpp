@@ -444,10 +444,18 @@ struct Desk {
         }
       }
     }
-    TextLayoutPtr layout = fit_console_label(c, text, segoe(10, 1), W);
+    // Two lines at most: a status that needs more is set smaller, down to
+    // the cards' floor, before any of it is cut.
+    float size = 10;
+    for (; size > kCardSentenceFloor; size -= 0.5f) {
+      auto whole = c.make_text_layout(text, segoe(size, 1), TextAlign::Leading, W, 400, true);
+      if (!whole) break;
+      if (const auto m = (*whole)->metrics(); m && m->line_count < 3) break;
+    }
+    TextLayoutPtr layout = fit_console_label(c, text, segoe(size, 1), W);
     float dy = 8.5f;
     if (layout) {
-      layout->set_uniform_line_spacing(11.5f, 9);
+      layout->set_uniform_line_spacing(11.5f * size / 10, 9 * size / 10);
       if (const auto m = layout->metrics(); m && m->line_count >= 2) dy = 3;
     }
     const float ty = ky + 14 + dy;

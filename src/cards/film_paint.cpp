@@ -630,8 +630,8 @@ void draw_film_card(Canvas& c, const RectF& rect, const CardData& d) {
   draw_text_box(c, d.title, {x + 18, y + 18 * k, Q, 29 * k}, title, Rgba{0.984f, 0.965f, 0.925f, 1});
 
   draw_glyph(c, film_status_glyph(d), {x + 23, y + 169.5f * k}, 9, d.status_colour);
-  const float V = draw_text_box(c, d.status, {x + 33, y + 162 * k, 0.62f * (w - 52), 15 * k}, segoe(11, 1),
-                                d.status_colour);
+  const float V = draw_sentence(c, d.status, {x + 33, y + 162 * k, 0.62f * (w - 52), 15 * k}, segoe(11, 1),
+                                d.status_colour, TextAlign::Leading, kCardSentenceFloor);
 
   const std::vector<std::string_view> artists = distinct_artists(d.songs);
   const float limit = (x + w - 18) - (x + 33 + V + 14);

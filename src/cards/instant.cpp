@@ -145,29 +145,44 @@ float room_at(const InstantLayout& l, const RectF& r, float row) {
   return edge - 6 * l.k - (r.x + 16 * l.k);
 }
 
-std::pair<std::string, std::string> split_status(std::string_view text) {
-  if (const size_t dot = text.find(" · "); dot != std::string_view::npos)
-    return {std::string(ucd::trim_white_space(text.substr(0, dot))),
-            std::string(ucd::trim_white_space(text.substr(dot + std::string_view(" · ").size())))};
+// The text in three: at its " · " and then the longer side in two, else at
+// the spaces nearest a third and two thirds of its characters; fewer pieces
+// when it has fewer spaces.
+std::vector<std::string> split_in_three(std::string_view text) {
+  if (const size_t dot = text.find(" \u00b7 "); dot != std::string_view::npos) {
+    const std::string before(ucd::trim_white_space(text.substr(0, dot)));
+    const std::string after(ucd::trim_white_space(text.substr(dot + std::string_view(" \u00b7 ").size())));
+    if (char_count(before) >= char_count(after)) {
+      auto [a, b] = split_status(before);
+      return {a, b, after};
+    }
+    auto [a, b] = split_status(after);
+    return {before, a, b};
+  }
   std::vector<size_t> starts;  // byte offset of each character
   for (size_t pos = 0; pos < text.size();) {
     starts.push_back(pos);
     next_code_point(text, pos);
   }
-  const size_t middle = starts.size() / 2;
-  std::optional<size_t> best;
+  std::vector<size_t> spaces;  // character indices
   for (size_t i = 0; i < starts.size(); ++i)
-    if (text[starts[i]] == ' ') {
-      const size_t dist = i > middle ? i - middle : middle - i;
-      const size_t best_dist = best ? (*best > middle ? *best - middle : middle - *best) : SIZE_MAX;
-      if (dist < best_dist) best = i;
+    if (text[starts[i]] == ' ') spaces.push_back(i);
+  if (spaces.size() < 2) return {std::string(text)};
+  auto nearest = [&](size_t target, size_t from, size_t to) {
+    size_t best = from;
+    for (size_t j = from; j < to; ++j) {
+      const size_t d = spaces[j] > target ? spaces[j] - target : target - spaces[j];
+      const size_t bd = spaces[best] > target ? spaces[best] - target : target - spaces[best];
+      if (d < bd) best = j;
     }
-  if (best) {
-    const size_t at = starts[*best];
-    return {std::string(text.substr(0, at)), std::string(text.substr(at + 1))};
-  }
-  const size_t at = middle < starts.size() ? starts[middle] : text.size();
-  return {std::string(text.substr(0, at)), std::string(text.substr(at))};
+    return best;
+  };
+  const size_t n = starts.size();
+  const size_t a = nearest(n / 3, 0, spaces.size() - 1);
+  const size_t b = nearest(2 * n / 3, a + 1, spaces.size());
+  const size_t pa = starts[spaces[a]], pb = starts[spaces[b]];
+  return {std::string(text.substr(0, pa)), std::string(text.substr(pa + 1, pb - pa - 1)),
+          std::string(text.substr(pb + 1))};
 }
 
 }  // namespace
@@ -179,8 +194,12 @@ std::vector<InstantLabelLine> instant_label_lines(Typesetter& ts, const RectF& r
   struct Candidate {
     float size, spacing;
   };
-  const Candidate candidates[] = {{std::max(11.5f * k, 9.0f), 0.8f}, {std::max(10.5f * k, 9.0f), 0.6f},
-                                  {std::max(9.5f * k, 9.0f), 0.6f}};
+  // The last two, smaller still, before any of the sentence is cut.
+  const Candidate candidates[] = {{std::max(11.5f * k, 9.0f), 0.8f},
+                                  {std::max(10.5f * k, 9.0f), 0.6f},
+                                  {std::max(9.5f * k, 9.0f), 0.6f},
+                                  {std::max(8.75f * k, kCardSentenceFloor), 0.4f},
+                                  {std::max(8.0f * k, kCardSentenceFloor), 0.3f}};
   auto style_of = [](const Candidate& c) { return text_style(c.size, FontFamily::Bahnschrift, 2); };
   auto fits = [&](std::string_view t, const Candidate& c, float room) {
     return layout_spaced_text(ts, t, style_of(c), c.spacing).width + 20 * k <= room;
@@ -191,12 +210,32 @@ std::vector<InstantLabelLine> instant_label_lines(Typesetter& ts, const RectF& r
     if (fits(text, c, room1)) return {{text, style_of(c), c.spacing, r.x + 16 * k, y1, -0.004f}};
   const auto [upper, lower] = split_status(text);
   const float room_upper = room_at(l, r, y2), room_lower = room1 - 4 * k;
-  const Candidate* chosen = &candidates[2];
+  const Candidate* chosen = nullptr;
   for (const Candidate& c : candidates)
     if (fits(upper, c, room_upper) && fits(lower, c, room_lower)) {
       chosen = &c;
       break;
     }
+  if (!chosen) {
+    // A third sticker above the two, for a sentence two cannot hold whole.
+    const std::vector<std::string> three = split_in_three(text);
+    const float y3 = r.y + r.h - 78 * k, room_top = room_at(l, r, y3);
+    const Candidate& least = candidates[std::size(candidates) - 1];
+    if (three.size() == 3 && fits(three[0], least, room_top) && fits(three[1], least, room_upper) &&
+        fits(three[2], least, room_lower)) {
+      const Candidate* c3 = &least;
+      for (const Candidate& c : candidates)
+        if (fits(three[0], c, room_top) && fits(three[1], c, room_upper) && fits(three[2], c, room_lower)) {
+          c3 = &c;
+          break;
+        }
+      const TextStyle style = style_of(*c3);
+      return {{three[0], style, c3->spacing, r.x + 18 * k, y3, 0.004f},
+              {three[1], style, c3->spacing, r.x + 16 * k, y2, -0.005f},
+              {three[2], style, c3->spacing, r.x + 20 * k, y1, 0.003f}};
+    }
+    chosen = &least;
+  }
   const TextStyle style = style_of(*chosen);
   return {{fit_spaced_text_to_width(ts, 20 * k, style, chosen->spacing, upper, room_upper), style, chosen->spacing,
            r.x + 16 * k, y2, -0.005f},

@@ -52,7 +52,8 @@ struct InstantLabelLine {
 };
 // The status upper-cased on one line, else split in two (at " · ", else at
 // the space nearest the middle, else at the middle), each fitted to the room
-// left of the film pack.
+// left of the film pack; in three when two cannot hold it whole even at
+// the smallest size.
 std::vector<InstantLabelLine> instant_label_lines(Typesetter& typesetter, const RectF& rect,
                                                   const InstantLayout& layout, std::string_view status);
 

@@ -36,6 +36,13 @@ float shadowed(Canvas& c, std::string_view text, const RectF& box, TextStyle sty
   return draw_text_box(c, text, box, style, colour, align);
 }
 
+// A sentence of the program's own over the same shadows, smaller rather
+// than cut.
+void shadowed_sentence(Canvas& c, std::string_view text, const RectF& box, TextStyle style, const Rgba& colour) {
+  const TextStyle fitted = fit_sentence(c, text, box, box.y + box.h, style, kCardSentenceFloor).style;
+  shadowed(c, text, box, fitted, colour, TextAlign::Leading, Shadow::Both);
+}
+
 void fill_radial_shadow(Canvas& c, const RectF& rect, Point centre, float rx, float ry) {
   const GradientStop stops[] = {{0, black(0.35f)}, {0.55f, black(0.21f)}, {1, black(0)}};
   auto list = make_gradient_stops(stops);
@@ -196,8 +203,8 @@ struct Magazine {
 
   void status() const {
     c.fill_ellipse({L + 19, T + 151}, 3, 3, d.status_colour);
-    shadowed(c, magazine_status_text(d.status), {L + 26, T + 144, 196, 14}, text_style(10, FontFamily::SegoeUi, 2),
-             magazine_status_colour(d), TextAlign::Leading, Shadow::Both);
+    shadowed_sentence(c, magazine_status_text(d.status), {L + 26, T + 144, 196, 14},
+                      text_style(10, FontFamily::SegoeUi, 2), magazine_status_colour(d));
   }
 
   void bars_and_footer() const {

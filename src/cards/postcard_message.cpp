@@ -453,7 +453,16 @@ void draw_postcard_message_side(Canvas& c, const RectF& M, const CardData& d, co
   const float w = mx + mw - 8 * k - 3 * k - xs - 11 * k;
   TextStyle status = bahn(10.5f * k, 1);
   if (c.measure_text(d.status, status) > w) status = status.with_size(9.5f * k);
-  draw_text_box(c, d.status, {xs + 11 * k, t, w, 20 * k}, status, d.status_colour);
+  const RectF box{xs + 11 * k, t, w, 20 * k};
+  const SentenceFit fit = fit_sentence(c, d.status, box, box.y + box.h, status, kCardSentenceFloor * k);
+  if (!fit.wrap) {
+    draw_text_box(c, d.status, box, fit.style, d.status_colour);
+  } else if (auto two = c.make_text_layout(d.status, fit.style, TextAlign::Leading, w, 20 * k, true)) {
+    // Two lines set close, so that they stay inside the label.
+    (*two)->set_uniform_line_spacing(1.12f * fit.style.size(), 0.9f * fit.style.size());
+    const auto m = (*two)->metrics();
+    c.draw_text_layout({box.x, t + (20 * k - (m ? m->height : 0)) / 2}, **two, d.status_colour);
+  }
 
   const float r = mx + mw, l = r - 8 * k;
   const Point cut[] = {{l - 0.5f * k, t - 0.5f * k}, {r + 0.5f * k, t - 0.5f * k}, {r + 0.5f * k, t + 8.5f * k}};

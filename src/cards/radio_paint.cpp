@@ -377,8 +377,15 @@ struct Radio {
     fill_radial_glow(c, {20, cy}, 8, sc.with_alpha(0.45f));
     c.fill_ellipse({20, cy}, 2.6f, 2.6f, sc);
     c.fill_ellipse({19.4f, cy - 0.7f}, 0.8f, 0.8f, white(0.7f));
-    const std::string status = fit_radio_label(c, d.status, bahn(11.5f, 2), 0.3f, W - 220);
-    draw_spaced_text(c, status, 28, cy - 5.75f, bahn(11.5f, 2), mix(sc, kCream, 0.25f).with_alpha(1), 0.3f);
+    // The status is the program's own sentence: smaller, or on two lines
+    // about the lamp, rather than cut.
+    const SpacedSentence status = fit_spaced_sentence(c, d.status, bahn(11.5f, 2), 0.3f, W - 220);
+    const float s = status.style.size(), pitch = 1.15f * s;
+    float y = cy - pitch * static_cast<float>(status.lines.size() - 1) / 2 - s / 2;
+    for (const std::string& line : status.lines) {
+      draw_spaced_text(c, line, 28, y, status.style, mix(sc, kCream, 0.25f).with_alpha(1), 0.3f);
+      y += pitch;
+    }
   }
 
   // ---- controls ----

@@ -569,7 +569,7 @@ void draw_setlist_card(const SetlistCardArgs& args) {
   if (c.measure_text(status, ink_free(12)) > A)
     if (const size_t dot = status.find(" · "); dot != std::string::npos)
       status = status.substr(0, dot) + "\n" + status.substr(dot + std::string_view(" · ").size());
-  for (float s : {12.0f, 11.0f, 10.0f}) {
+  for (float s : {12.0f, 11.0f, 10.0f, 9.0f, kCardSentenceFloor}) {
     auto layout = c.make_text_layout(status, ink_free(s), TextAlign::Leading, A, 1000, true);
     if (!layout) return;
     const auto m = (*layout)->metrics();
@@ -579,7 +579,7 @@ void draw_setlist_card(const SetlistCardArgs& args) {
       return;
     }
   }
-  if (TextLayoutPtr l = make_trimmed_layout(c, status, ink_free(10), A, 26)) {
+  if (TextLayoutPtr l = make_trimmed_layout(c, status, ink_free(kCardSentenceFloor), A, 26)) {
     c.draw_text_layout({left + 0.45f, tc.y - 13}, *l, d.status_colour);
     c.draw_text_layout({left, tc.y - 13}, *l, d.status_colour);
   }

@@ -348,7 +348,8 @@ void draw_ticket_face(Canvas& c, float x, float y, float S, const CardData& d, T
   if (state == TicketState::Playing || failed) fill_radial_glow(c, icon, 8, d.status_colour.with_alpha(0.5f));
   draw_glyph(c, kIcons[static_cast<int>(state)], icon, 9, d.status_colour);
   const Rgba half = mix(d.status_colour, accent, 0.5f).with_alpha(1);
-  draw_text_box(c, d.status, {xl + 13, y + 146, wT - 13, 14}, mono(9.5f), half);
+  draw_sentence(c, d.status, {xl + 13, y + 146, wT - 13, 14}, mono(9.5f), half, TextAlign::Leading,
+                kCardSentenceFloor);
 
   // Ticket number, swatches, registration mark and small print.
   char number[64];

@@ -645,7 +645,8 @@ struct Card {
     fill_radial_glow(c(), {f.x + 3 * k, ym}, 7 * k, sc.with_alpha(0.45f));
     p.circle({f.x + 3 * k, ym}, 2.4f * k, sc);
     p.circle({f.x + 2.4f * k, ym - 0.7f * k}, 0.8f * k, white(0.7f));
-    draw_text_box(c(), d.status, {f.x + 10 * k, f.y, f.w - 10 * k, f.h}, text_style(10.5f, FontFamily::SegoeUi, 1), sc);
+    draw_sentence(c(), d.status, {f.x + 10 * k, f.y, f.w - 10 * k, f.h}, text_style(10.5f, FontFamily::SegoeUi, 1), sc,
+                  TextAlign::Leading, kCardSentenceFloor);
   }
 };
 

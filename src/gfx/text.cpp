@@ -1,8 +1,72 @@
 #include "gfx/text.h"
 
+#include <algorithm>
+#include <cmath>
+
 #include "base/utf.h"
 
 namespace velka {
+
+namespace {
+
+float sentence_floor(TextStyle style, float floor) {
+  if (floor > 0) return std::min(floor, style.size());
+  return std::min(style.size(), std::max(9.0f, 0.75f * style.size()));
+}
+
+
+// The wrapped layout, centred in the height from the line's top to the
+// bottom, and where it goes.
+struct Wrapped {
+  TextLayoutPtr layout;
+  float top = 0;
+  float height = 0;
+};
+
+std::optional<Wrapped> wrapped_sentence(Typesetter& ts, std::string_view text, const RectF& line, float bottom,
+                                        TextStyle style, TextAlign align) {
+  auto layout = ts.make_text_layout(text, style, align, line.w, std::max(bottom - line.y, line.h), true);
+  if (!layout) return std::nullopt;
+  const auto m = (*layout)->metrics();
+  if (!m) return std::nullopt;
+  const float top = line.y + (std::max(bottom - line.y, line.h) - m->height) / 2;
+  return Wrapped{std::move(*layout), top, m->height};
+}
+
+}  // namespace
+
+// How many half-unit steps lie between the size and the floor (none for a
+// size that is not a number or a floor not under it).
+int sentence_steps(float size, float floor) {
+  if (!(size > floor) || !std::isfinite(size) || !std::isfinite(floor)) return 0;
+  return static_cast<int>(std::min(std::ceil((size - floor) / 0.5f), 400.0f));
+}
+
+SentenceFit fit_sentence(Typesetter& ts, std::string_view text, const RectF& line, float bottom, TextStyle style,
+                         float floor) {
+  const float least = sentence_floor(style, floor);
+  // A hair of room, so a line that measures exactly the box is not trimmed.
+  constexpr float kSlack = 0.01f;
+  const int steps = sentence_steps(style.size(), least);
+  for (int i = 0;; ++i) {
+    const TextStyle at = style.with_size(i < steps ? style.size() - 0.5f * static_cast<float>(i) : least);
+    if (ts.measure_text(text, at) <= line.w) return {at, false, true};
+    if (auto w = wrapped_sentence(ts, text, line, bottom, at, TextAlign::Leading))
+      if (w->height <= std::max(bottom - line.y, line.h) + kSlack) return {at, true, true};
+    if (i >= steps) return {at, true, false};
+  }
+}
+
+float draw_sentence(Canvas& canvas, std::string_view text, const RectF& line, float bottom, TextStyle style,
+                    const Rgba& colour, TextAlign align, float floor) {
+  const SentenceFit fit = fit_sentence(canvas, text, line, bottom, style, floor);
+  if (!fit.wrap) return draw_text_box(canvas, text, line, fit.style, colour, align);
+  auto w = wrapped_sentence(canvas, text, line, bottom, fit.style, align);
+  if (!w) return 0;
+  canvas.draw_text_layout({line.x, w->top}, *w->layout, colour);
+  const auto m = w->layout->metrics();
+  return m ? m->width : 0;
+}
 
 float draw_text_box(Canvas& canvas, std::string_view text, const RectF& box, TextStyle style, const Rgba& colour,
                     TextAlign align) {

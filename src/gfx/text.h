@@ -16,6 +16,36 @@ namespace velka {
 float draw_text_box(Canvas& canvas, std::string_view text, const RectF& box, TextStyle style, const Rgba& colour,
                     TextAlign align = TextAlign::Leading);
 
+// How a sentence of the program's own fits its box without being cut.
+struct SentenceFit {
+  TextStyle style;    // at the size it is drawn
+  bool wrap = false;  // on more than one line
+  bool fits = true;   // false: not even the smallest size fits, and it runs past the box
+};
+
+// A sentence the program writes (a hint, a status, an error that tells the
+// user what to do) is never cut: it stays on one line in `line` when it fits
+// there, else it wraps onto the lines that fit between the line's top and
+// `bottom` (centred in that height), else the same at a smaller
+// size, half a unit at a time down to `floor` (0: three quarters of the
+// size, never under 9). When even that does not fit, it is drawn wrapped at
+// the floor, past the box rather than cut.
+SentenceFit fit_sentence(Typesetter& ts, std::string_view text, const RectF& line, float bottom, TextStyle style,
+                         float floor = 0);
+// How many half-unit steps a sentence may shrink from its size to the floor
+// (none for a size that is not a number or a floor not under it).
+int sentence_steps(float size, float floor);
+
+// Draws the sentence as fit_sentence places it; returns the width of its
+// widest line.
+float draw_sentence(Canvas& canvas, std::string_view text, const RectF& line, float bottom, TextStyle style,
+                    const Rgba& colour, TextAlign align = TextAlign::Leading, float floor = 0);
+// On one line's box alone: smaller, never onto a second line.
+inline float draw_sentence(Canvas& canvas, std::string_view text, const RectF& line, TextStyle style,
+                           const Rgba& colour, TextAlign align = TextAlign::Leading, float floor = 0) {
+  return draw_sentence(canvas, text, line, line.y + line.h, style, colour, align, floor);
+}
+
 // The same line drawn a character at a time, each where the whole line's
 // layout places it: a text whose characters change a few at a time (a
 // countdown's digits) then changes only where they did, so the frame draws

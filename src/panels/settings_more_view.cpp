@@ -87,7 +87,7 @@ void slider_row(Canvas& c, float x0, float y, uint8_t item, float f, float d, bo
   draw_text_box(c, value, {x0 + kTileWidth - m - 1, y, m + 1, 20}, value_style, value == "Off" ? kGrey : kOrange,
                 TextAlign::Trailing);
   if (changed) reset_arrow(c, {x0 + kTileWidth - m - 27, y, 20, 20}, item, out);
-  layout_text(c, kHints[item], {x0, y + 20}, text_style(12), kTileWidth, 18, false, kDim);
+  draw_sentence(c, kHints[item], {x0, y + 20, kTileWidth, 18}, text_style(12), kDim);
   const float lo = kTuningMin[item], span = kTuningMax[item] - kTuningMin[item];
   const float p = std::clamp((f - lo) / span, 0.0f, 1.0f);
   const float q = std::clamp((d - lo) / span, 0.0f, 1.0f);
@@ -122,7 +122,7 @@ std::vector<HitRegion> paint_settings_more_page(Canvas& c, const App& app, float
   draw_glyph(c, 0xE76B, {28, 34}, 13, kLight);
   out.push_back({{14, 16, 36, 36}, A::of(AK::CloseSettingsItem)});
   draw_text_box(c, "Sound, motion & more", {48, 22, W - 70, 24}, text_style(15, FontFamily::SegoeUi, 2), kLight);
-  draw_text_box(c, "Drag a slider or click a switch: it changes at once. The round arrow puts one back.",
+  draw_sentence(c, "Drag a slider or click a switch: it changes at once. The round arrow puts one back.",
                 {22, 52, W - 44, 18}, text_style(12), kGrey);
   for (const Tile& tile : kTiles) {
     draw_text_box(c, tile.title, {tile.x, tile.y, kTileWidth, 18}, text_style(12), kOrange);

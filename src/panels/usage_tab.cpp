@@ -210,7 +210,8 @@ std::vector<HitRegion> paint_usage_tab(Canvas& c, const App& app, const RectF& b
   paint_usage_label_row(c, y0, C, x0 + 136, "5-hour", st.five_hour, five_colour, false);
   paint_usage_label_row(c, y0, C, x0 + 136 + C, "Weekly", st.seven_day, kWeekly, true);
   const UsageStatus status = usage_status_line(st, now.unix_seconds);
-  draw_text_box(c, status.text, {x0 + 136, y0 + 76, W - 136, 18}, kLabel, status.forecast ? kAmber : kGrey);
+  // Two lines fit above the separator.
+  draw_sentence(c, status.text, {x0 + 136, y0 + 76, W - 136, 18}, y0 + 110, kLabel, status.forecast ? kAmber : kGrey);
   separator(c, x0, y0 + 116, W);
 
   // Today

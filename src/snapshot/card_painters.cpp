@@ -69,7 +69,7 @@ CardFixture card_fixture(std::string_view state) {
     play(11, true);
   } else if (state == "failed") {
     play(4, true);
-    d.status = "QQ Music didn't start the song";
+    d.status = "Open QQ Music first; the playlist plays in it.";
     d.status_colour = kCardFailedColour;
     d.failed = true;
   } else if (state == "cjk") {

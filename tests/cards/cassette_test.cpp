@@ -173,20 +173,29 @@ TEST(CassetteJCard, LabelSplitAndTotals) {
   EXPECT_TRUE(totals.ends_with(" MIN")) << totals;  // the long form is 26 characters: too wide
 }
 
-TEST(CassetteRibbon, ShortenedToItsRoomButNeverBelowFiveCharacters) {
+TEST(CassetteRibbon, SmallerOrOnTwoLinesButNeverCut) {
   RecordingCanvas c;
   // Bahnschrift 10 with 0.8 spacing is 5.8 a character: 32 fit in 186.
-  const auto [long_text, long_width] =
-      cassette_ribbon_text(c, "Open QQ Music first; the playlist plays in it, song after song", 1);
-  EXPECT_EQ(char_count(long_text), 32u);
-  EXPECT_TRUE(long_text.ends_with("…"));
-  EXPECT_LE(long_width, 186);
-  EXPECT_TRUE(long_text.starts_with("OPEN QQ MUSIC FIRST"));
-  const auto [short_text, short_width] = cassette_ribbon_text(c, "straße", 1);
-  EXPECT_EQ(short_text, "STRASSE");  // the full upper-case mapping
-  EXPECT_FLOAT_EQ(short_width, 7 * 5.8f);
-  // The room scales with the card.
-  EXPECT_EQ(char_count(cassette_ribbon_text(c, long_text, 2).first), 32u);
+  const SpacedSentence short_one = cassette_ribbon_text(c, "straße", 1);
+  ASSERT_EQ(short_one.lines.size(), 1u);
+  EXPECT_EQ(short_one.lines[0], "STRASSE");  // the full upper-case mapping
+  EXPECT_FLOAT_EQ(short_one.width, 7 * 5.8f);
+  EXPECT_FLOAT_EQ(short_one.style.size(), 10);
+  // 36 characters: 5.15 each at 9 (8.5 would do, but 9 is the first that fits).
+  const SpacedSentence smaller = cassette_ribbon_text(c, "The song couldn't be sent to QQ Music", 1);
+  ASSERT_EQ(smaller.lines.size(), 1u);
+  EXPECT_EQ(smaller.lines[0], "THE SONG COULDN'T BE SENT TO QQ MUSIC");
+  EXPECT_LE(smaller.width, 186);
+  EXPECT_LT(smaller.style.size(), 10);
+  // Too long even at 8: two lines, split near the middle, every word kept.
+  const std::string long_text = "Open QQ Music first; the playlist plays in it, song after song";
+  for (float k : {1.0f, 2.0f}) {
+    const SpacedSentence two = cassette_ribbon_text(c, long_text, k);
+    ASSERT_EQ(two.lines.size(), 2u) << k;
+    EXPECT_EQ(two.lines[0] + " " + two.lines[1], "OPEN QQ MUSIC FIRST; THE PLAYLIST PLAYS IN IT, SONG AFTER SONG");
+    EXPECT_LE(two.width, 186 * k);
+    EXPECT_TRUE(two.fits);
+  }
 }
 
 TEST(CassetteCard, ClipReelsAndSideFollowThePlayState) {

@@ -85,7 +85,9 @@ TEST(InstantLabels, OneLineElseSplitAtTheDotTheMiddleSpaceOrTheMiddle) {
   EXPECT_FLOAT_EQ(dot[1].x, 16 + 20);
   EXPECT_FLOAT_EQ(dot[0].turns, -0.005f);
   EXPECT_FLOAT_EQ(dot[1].turns, 0.003f);
-  EXPECT_NE(dot[0].text.find("…"), std::string::npos) << dot[0].text << ": cut to the room";
+  // Too wide for the room at 9: smaller, and whole.
+  EXPECT_EQ(dot[0].text, "PLAYING IN QQ MUSIC");
+  EXPECT_LT(dot[0].style.size(), 9);
 
   const auto spaces = instant_label_lines(ts, kCard, l, "aaaa bbbb cccc dddd eeee");
   ASSERT_EQ(spaces.size(), 2u);
