@@ -336,16 +336,6 @@ uint64_t look_of(uint64_t content, float fade) {
   return h.h;
 }
 
-// What one item of a frame is drawn from.
-struct Choice {
-  uint64_t key = 0;  // the kept raster
-  RasterFrames::Placement exact;
-  bool blit = false;  // its pixels as they are, at the exact placement's shift
-  uint32_t alpha = 255;  // a fade sampled from a raster at full opacity
-  std::optional<Card> card;  // drawn from a card raster of its family
-  float reach = RasterFrames::kScaleReach;  // how far off its scale a kept raster may be
-  const DisplayTrim* trim = nullptr;  // drawn from its whole stroke's raster, the trimmed part kept
-};
 
 // The item a trimmed stroke grows into: its whole stroke, as it is listed
 // once the trim stops.
@@ -554,10 +544,12 @@ RasterFrames::Placement part_of(const RasterFrames::Placement& whole, const IRec
 RasterFrames::Placement RasterFrames::ahead_of(uint64_t content, const Matrix& transform, const RectF& local_bounds,
                                                float spread) const {
   Matrix ahead = transform;
-  if (by_content_.contains(content) && stretches(ahead).second >= 1) {
+  const bool kept_before = by_content_.contains(content);
+  const float least = stretches(ahead).second;
+  if (kept_before && least >= 1) {
     const Placement now = own_axes(content, ahead, local_bounds, spread);
-    if (static_cast<float>(uint64_t{now.width} * now.height) * kAhead * kAhead <= static_cast<float>(kWholeRaster))
-      for (float* v : {&ahead.m11, &ahead.m12, &ahead.m21, &ahead.m22}) *v *= kAhead;
+    if (Rules::draws_ahead(kept_before, least, uint64_t{now.width} * now.height))
+      for (float* v : {&ahead.m11, &ahead.m12, &ahead.m21, &ahead.m22}) *v *= Rules::kAhead;
   }
   return own_axes(content, ahead, local_bounds, spread);
 }
@@ -590,13 +582,13 @@ bool RasterFrames::halve_toward(uint64_t content, const Matrix& transform) {
     const Kept& k = kept_.at(key);
     if (k.corners.x >= 0) continue;  // a card's corners, not its drawing
     const auto [big, small] = stretches(back * k.to_raster);
-    if (small > kScaleReach && small < least && std::isfinite(big)) {
+    if (small > Rules::kScaleReach && small < least && std::isfinite(big)) {
       from = key;
       least = small;
     }
   }
   if (!from) return false;
-  for (; least > kScaleReach; least /= 2) {
+  for (; least > Rules::kScaleReach; least /= 2) {
     const Kept& k = kept_.at(from);
     if (k.block.width < 2 || k.block.height < 2) return false;
     Matrix to_raster = k.to_raster;
@@ -631,21 +623,21 @@ uint64_t RasterFrames::part_holding(const Part& wanted) const {
   return 0;
 }
 
+float RasterFrames::Rules::corner_reach(float kept, float now) {
+  if (std::fabs(kept - now) <= kCornerSlack) return 1 + std::fabs(kept - now) / 64;
+  if (!(kept > 0) || !(now > 0)) return INFINITY;
+  return std::max(kept / now, now / kept);
+}
+
 const std::pair<const uint64_t, RasterFrames::Kept>* RasterFrames::nearest_card(uint64_t family, Point radii) const {
   auto found = by_content_.find(family);
   if (found == by_content_.end()) return nullptr;
-  // Small corners that spring from nothing would otherwise want a raster
-  // every frame: within three quarters of a pixel they are alike.
-  auto ratio = [](float kept, float now) {
-    if (std::fabs(kept - now) <= 0.75f) return 1 + std::fabs(kept - now) / 64;
-    if (!(kept > 0) || !(now > 0)) return INFINITY;
-    return std::max(kept / now, now / kept);
-  };
   const std::pair<const uint64_t, Kept>* best = nullptr;
-  float best_reach = kCornerReach;
+  float best_reach = Rules::kCornerReach;
   for (uint64_t key : found->second) {
     const auto& k = *kept_.find(key);
-    const float reach = std::max(ratio(k.second.corners.x, radii.x), ratio(k.second.corners.y, radii.y));
+    const float reach =
+        std::max(Rules::corner_reach(k.second.corners.x, radii.x), Rules::corner_reach(k.second.corners.y, radii.y));
     if (reach <= best_reach) {
       best = &k;
       best_reach = reach;
@@ -824,7 +816,7 @@ RasterFrames::Plan RasterFrames::plan(Compositor& clock, const DisplayList& list
       // not hold it back), or after it waited long enough for motion that
       // does not end.
       if (auto w = waiting_.find(hash);
-          w != waiting_.end() && (!moved_ || !grew_ || frame_ - w->second.since >= kWaitFrames))
+          w != waiting_.end() && Rules::drawn_exactly(moved_, grew_, frame_ - w->second.since))
         area = union_rect(area, w->second.bounds);
     }
   if (!(area.w > 0) || !(area.h > 0)) return p;
@@ -835,111 +827,67 @@ RasterFrames::Plan RasterFrames::plan(Compositor& clock, const DisplayList& list
   return p;
 }
 
-bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin, uint32_t* pixels, size_t stride,
-                        const Rasterizer& rasterize, bool at_rest, std::span<const RectF> parts,
-                        std::vector<RectF>* left) {
-  ++frame_;
-  if (left) left->clear();
-  if (!patches_.empty()) patch(rasterize);
-  const IRect region = whole(area);
-  std::vector<IRect> pieces;
-  for (const RectF& part : parts)
-    if (const IRect r = meet(whole(part), region); !r.empty()) pieces.push_back(r);
-  if (pieces.empty()) pieces.push_back(region);
-  // A large item with a new look, part of which is kept under that look
-  // (carried over by `repainted`): its kept part is put together, and
-  // what the frame draws of it outside that part goes to the canvas, which
-  // draws a small repainted area for less than it would draw all of them.
-  std::vector<IRect> for_canvas;
-  IRect drawn_here = region;  // what the frame puts together
-  if (left && !at_rest && pixels) {
-    std::vector<IRect> kept_pieces = pieces;
-    for (const DisplayItem& item : list.items) {
-      if (item.kind == DisplayItem::Kind::BeginGroup || item.kind == DisplayItem::Kind::EndGroup) continue;
-      if (had(last_, item.hash) || had(seen_, item.content)) continue;
-      const Placement e =
-          exact(look_of(item.content, std::clamp(item.fade, 0.0f, 1.0f)), item.transform, item.local_bounds, item.spread);
-      if (uint64_t{e.width} * e.height <= kWholeRaster || kept_.contains(e.key)) continue;
-      auto found = parts_.find(e.key);
-      if (found == parts_.end()) continue;
-      const IRect b = whole(item.bounds);
-      // The kept part that holds the most of what the frame draws of it.
-      IRect best{};
-      int64_t most = 0;
-      for (uint64_t key : found->second) {
-        const Part& p = kept_.at(key).part;
-        const IRect k{e.shift_x + p.x0, e.shift_y + p.y0, e.shift_x + p.x1, e.shift_y + p.y1};
-        int64_t n = 0;
-        for (const IRect& piece : kept_pieces) n += area_of(meet(meet(piece, b), k));
-        if (n > most) {
-          most = n;
-          best = k;
-        }
-      }
-      if (most == 0) continue;
-      std::vector<IRect> next;
-      for (const IRect& piece : kept_pieces) {
-        if (meet(piece, b).empty()) {
-          next.push_back(piece);
-          continue;
-        }
-        if (const IRect in = meet(piece, best); !in.empty()) next.push_back(in);
-        cut_out(piece, best, for_canvas);
-      }
-      kept_pieces = std::move(next);
-    }
-    if (kept_pieces.empty()) for_canvas.clear();  // the canvas draws it all, as before
-    if (!for_canvas.empty()) {
-      pieces = std::move(kept_pieces);
-      drawn_here = {};
-      for (const IRect& p : pieces) drawn_here = hull(drawn_here, p);
-    }
-  }
-  auto in_pieces = [&](const IRect& r) {
-    return std::any_of(pieces.begin(), pieces.end(), [&](const IRect& p) { return !meet(r, p).empty(); });
+// How one item of a frame is drawn, and what the frame notes of it.
+struct RasterFrames::Choice {
+  enum class Via {
+    Outside,   // not in what the frame puts together
+    Device,    // exactly, through the device: the frame goes to the canvas
+    Blit,      // its kept pixels as they are, at the exact placement's shift
+    Sample,    // sampled from a kept raster within its reach
+    Card,      // stretched from a card raster of its family
+    Trim,      // its whole stroke's raster through the trim's mask
+    Waits,     // sampled as it was last: deferred to the frame at rest
+    Entering,  // a look new to the frame: chosen again once every item is
+    Stopped,   // a large item at rest after it was sampled: the same
   };
-  // How each item (a clipped group: its mask) is drawn, and what the next
-  // frame needs to know of it: its content, and whether it moved.
-  std::vector<Choice> choices(list.items.size());
-  std::unordered_map<size_t, DisplayItem> masks;  // of clipped groups, few
-  // Every item's hashes are noted each frame: kept in vectors that keep
-  // their room, not a node apiece.
-  std::vector<uint64_t>& seen_now = seen_next_;
-  std::vector<uint64_t>& last_now = last_next_;
-  seen_now.clear();
-  last_now.clear();
-  std::vector<uint64_t>& places_now = places_next_;
-  places_now.clear();
-  std::vector<uint64_t>& trims_now = trims_next_;
-  trims_now.clear();
-  std::unordered_map<uint64_t, RectF> sampled_now;
+  Via via = Via::Outside;
+  uint64_t key = 0;  // the kept raster; 0: the nearest of its content, found once the new ones are in
+  Placement exact;
+  bool blit = false;     // exact: `key` lies at the exact placement's shift
+  uint32_t alpha = 255;  // a fade sampled from a raster at full opacity
+  std::optional<Card> card;                   // Card: the card drawn
+  float reach = Rules::kScaleReach;           // how far off its scale a kept raster may be
+  const DisplayTrim* trim = nullptr;          // Trim (or Device for one): its trim
+  uint64_t whole_stroke = 0;                  // a trimmed stroke's: its whole stroke's exact raster
+  Placement piece;                            // the exact raster made at rest: whole, or
+  Part part;                                  // the part the frame draws of a large one
+  bool grows = false;                         // a card changing its size
+  bool large_rest = false;                    // a large item at rest, made exact
+};
+
+// One item as a frame draws it: a clipped group's mask stands for it.
+struct RasterFrames::Drawn {
+  size_t i = 0;
+  const DisplayItem& item;
+  const DisplayItem& drawn;
+  bool mask = false;
+  float fade = 1;    // its own
+  float around = 1;  // its groups'
+  std::optional<Card> card;
+};
+
+namespace {
+
+// The new rasters a frame asks for, within the budget.
+struct Batch {
   std::vector<RasterJob> jobs;
-  std::vector<uint64_t> job_keys, job_contents;
-  std::vector<Part> job_parts;
-  std::vector<Point> job_corners;
-  std::vector<float> job_margins;
-  uint64_t job_pixels = 0;
-  bool drawable = !at_rest && !region.empty() && pixels != nullptr;
-  bool budget = true;  // false once a frame needs more new rasters than it may make
-  bool moving = false;  // something in the area is sampled: it moves, turns, fades or grows
-  bool grows = false, large_rest = false;  // a card grows; a large item comes to rest
-  std::vector<size_t> entering;  // items whose look is new
-  struct Stopped {
-    size_t i;
-    Placement piece;
-    Part part;
-  };
-  std::vector<Stopped> stopped;  // large items that came to rest after being sampled
-  std::unordered_map<uint64_t, Waiting> waiting_now;
-  // Makes a raster for this frame, if it may.
-  auto make_of = [&](const Placement& p, const DisplayItem& of_item, uint64_t kept_content, const Part& of,
-                     Point corners, float margin) {
+  std::vector<uint64_t> keys, contents;
+  std::vector<RasterFrames::Part> parts;
+  std::vector<Point> corners;
+  std::vector<float> margins;
+  uint64_t pixels = 0;
+  bool over = false;  // the frame asked for more than it may make
+
+  // Asks for a raster of `of_item` placed by `p`, kept as showing `content`
+  // at full opacity (0: none); false when it cannot be made this frame.
+  bool add(const RasterFrames::Placement& p, const DisplayItem& of_item, uint64_t content,
+           const RasterFrames::Part& of = {}, Point corner = {-1, -1}, float margin = 0) {
     const uint64_t n = uint64_t{p.width} * p.height;
-    if (n == 0 || n > kLargestRaster || !std::isfinite(p.to_raster.dx) || !std::isfinite(p.to_raster.dy))
+    if (n == 0 || n > RasterFrames::kLargestRaster || !std::isfinite(p.to_raster.dx) || !std::isfinite(p.to_raster.dy))
       return false;
-    if (std::find(job_keys.begin(), job_keys.end(), p.key) != job_keys.end()) return true;
-    if (jobs.size() >= kNewPerFrame || job_pixels + n > kNewPixelsPerFrame) {
-      budget = false;
+    if (std::find(keys.begin(), keys.end(), p.key) != keys.end()) return true;
+    if (!RasterFrames::Rules::within_budget(jobs.size(), pixels, n)) {
+      over = true;
       return false;
     }
     // Drawn in its own axes: the item's units straight to the raster's pixels.
@@ -947,228 +895,346 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
     job.transform = p.to_raster;
     job.bounds = {0, 0, static_cast<float>(p.width), static_cast<float>(p.height)};
     jobs.push_back({std::move(job), p.width, p.height});
-    job_keys.push_back(p.key);
-    job_contents.push_back(kept_content);
-    job_parts.push_back(of);
-    job_corners.push_back(corners);
-    job_margins.push_back(margin);
-    job_pixels += n;
+    keys.push_back(p.key);
+    contents.push_back(content);
+    parts.push_back(of);
+    corners.push_back(corner);
+    margins.push_back(margin);
+    pixels += n;
     return true;
-  };
-  // The opacity of the groups round each item: (last item, opacity so far).
-  std::vector<std::pair<size_t, float>> groups;
-  for (size_t i = 0; i < list.items.size(); ++i) {
+  }
+};
+
+bool meets_any(const std::vector<IRect>& pieces, const IRect& r) {
+  return std::any_of(pieces.begin(), pieces.end(), [&](const IRect& p) { return !meet(r, p).empty(); });
+}
+
+bool inside(const IRect& b, const IRect& region) {
+  return b.x0 >= region.x0 && b.y0 >= region.y0 && b.x1 <= region.x1 && b.y1 <= region.y1;
+}
+
+// Draws items [begin, end) of `list` over `target` inside `clip`, each as
+// its choice says, from the raster `find(i)` gives (null: not drawn).
+template <class Find>
+void compose(const DisplayList& list, std::span<const RasterFrames::Choice> choices,
+             const std::unordered_map<size_t, DisplayItem>& masks, Find& find, size_t begin, size_t end,
+             const Target& target, const IRect& clip) {
+  for (size_t i = begin; i < end; ++i) {
     const DisplayItem& item = list.items[i];
-    while (!groups.empty() && groups.back().first < i) groups.pop_back();
-    const float around = groups.empty() ? 1.0f : groups.back().second;
-    if (item.kind == DisplayItem::Kind::BeginGroup)
-      groups.emplace_back(item.group_end, around * std::clamp(item.opacity, 0.0f, 1.0f));
     if (item.kind == DisplayItem::Kind::EndGroup) continue;
-    if (item.kind == DisplayItem::Kind::BeginGroup && !item.clipped) continue;
-    const bool mask = item.kind == DisplayItem::Kind::BeginGroup;
-    // A clipped group's mask is drawn as an item of its own.
-    const DisplayItem& drawn = mask ? (masks[i] = mask_item(item)) : item;
-    const uint64_t content = drawn.content;
-    const float fade = mask ? 1.0f : std::clamp(item.fade, 0.0f, 1.0f);
-    const uint64_t hash = drawn.hash;
-    seen_now.push_back(content);
-    if (!mask) places_now.push_back(item.place);
-    last_now.push_back(hash);
-    const std::optional<Card> card = card_of(drawn);
-    if (card) seen_now.push_back(card->family);
-    if (!drawable || !in_pieces(whole(item.bounds))) {
-      if (auto s = sampled_.find(hash); s != sampled_.end()) sampled_now.insert(*s);
-      if (auto w = waiting_.find(hash); w != waiting_.end()) waiting_now.insert(*w);
-      continue;
-    }
-    const RectF& local = drawn.local_bounds;
-    const float spread = drawn.spread;
-    Choice& c = choices[i];
-    c.exact = exact(look_of(content, fade), drawn.transform, local, spread);
-    if (auto k = kept_.find(c.exact.key); k != kept_.end()) {
-      c.key = c.exact.key;
-      c.blit = true;
-      continue;
-    }
-    // A large item's exact pixels are kept in the parts frames draw.
-    Part part;
-    Placement piece = c.exact;
-    if (uint64_t{c.exact.width} * c.exact.height > kWholeRaster) {
-      piece = part_of(c.exact, meet(whole(item.bounds), drawn_here), part);
-      const bool all = part.x0 == 0 && part.y0 == 0 && piece.width == c.exact.width && piece.height == c.exact.height;
-      const uint64_t held = all ? 0 : part_holding(part);
-      // Once a frame needs more of it than its kept part holds (a region
-      // that wanders), it is made whole, as a smaller one is.
-      if (all || piece.width == 0 || piece.height == 0 || (!held && parts_.contains(c.exact.key))) {
-        piece = c.exact;
-        part = {};
-      } else if (held) {
-        const Part& p = kept_.at(held).part;
-        c.key = held;
-        c.exact.shift_x += p.x0;
-        c.exact.shift_y += p.y0;
-        c.blit = true;
+    const IRect r = meet(whole(item.bounds), clip);
+    if (item.kind == DisplayItem::Kind::BeginGroup) {
+      const size_t group_end = std::min<size_t>(item.group_end, end);
+      if (r.empty()) {
+        i = group_end;
         continue;
       }
-    }
-    auto make = [&](const Placement& p, bool full_opacity, const Part& of = {}) {
-      return make_of(p, full_opacity ? unfaded(drawn) : drawn, full_opacity && !of.whole ? content : 0, of, {-1, -1},
-                     0);
-    };
-    const bool resting = had(last_, hash) && !item.held;
-    // At rest, exactly as the canvas draws it; but a large item that has
-    // just stopped may wait, decided once every item is.
-    const bool large = uint64_t{piece.width} * piece.height > kWholeRaster;
-    if (resting && large && (sampled_.contains(hash) || waiting_.contains(hash))) {
-      stopped.push_back({i, piece, part});
-      continue;
-    }
-    if (resting && large) large_rest = true;
-    if (resting && make(piece, fade == 1, part)) {
-      c.key = piece.key;
-      c.exact.shift_x = piece.shift_x;
-      c.exact.shift_y = piece.shift_y;
-      c.blit = true;
-      continue;
-    }
-    c.alpha = static_cast<uint32_t>(std::lround(fade * 255));
-    // A stroke drawn on (a chord growing from its start) is new geometry
-    // every frame: its pixels come from one raster of the whole stroke,
-    // cut to what the trim keeps. Exact while it stays where the frame
-    // before had it, so the raster is the one its whole stroke blits at
-    // rest; sampled while it moves.
-    if (item.trim && !mask) {
-      const DisplayTrim& t = *item.trim;
-      const DisplayItem whole = whole_stroke(drawn);
-      c.trim = &t;
-      seen_now.push_back(t.content);
-      sampled_now[hash] = item.bounds;
-      moving = true;
-      const Placement at = exact(look_of(t.content, fade), t.transform, t.local_bounds, t.spread);
-      trims_now.push_back(at.key);
-      const bool full = fade == 1;
-      if (kept_.contains(at.key) ||
-          (had(trims_, at.key) && make_of(at, full ? unfaded(whole) : whole, full ? t.content : 0, {}, {-1, -1}, 0))) {
-        c.key = at.key;
-        c.exact = at;
-        c.blit = true;
-        continue;
-      }
-      if (nearest(t.content, t.transform) || halve_toward(t.content, t.transform)) {
-        c.key = 0;
-        continue;
-      }
-      const Placement own = ahead_of(t.content, t.transform, t.local_bounds, t.spread);
-      if (make_of(own, unfaded(whole), t.content, {}, {-1, -1}, 0)) c.key = own.key;
-      else drawable = false;
-      continue;
-    }
-    // Past reach of every raster kept of it, an item faint as it fades
-    // (the corner's ring fading in from well over twice its size as the
-    // dial collapses into its disc) is sampled from one further off rather
-    // than stall the frame for a drawing the next few frames no longer want.
-    bool near = nearest(content, drawn.transform) || halve_toward(content, drawn.transform);
-    if (!near && fade * around < kFaint) {
-      c.reach = kFaintReach;
-      near = nearest(content, drawn.transform, c.reach);
-    }
-    if (near) {
-      c.key = 0;  // found again below, after the new rasters are in
-      sampled_now[hash] = item.bounds;
-      moving = true;
-      continue;
-    }
-    // A card that changes its size (a pill as it grows) is stretched from a
-    // small one with its corners, made once its family was seen before.
-    if (card && !resting && !had(seen_, content)) {
-      grows = true;
-      if (const auto* k = nearest_card(card->family, card->radii)) {
-        c.key = k->first;
-        c.card = card;
-        sampled_now[hash] = item.bounds;
-        moving = true;
-        continue;
-      }
-      if (had(seen_, card->family)) {
-        const Point radii{snap(card->radii.x, 16), snap(card->radii.y, 16)};
-        const CardRaster size = card_raster(radii);
-        DisplayItem small = unfaded(drawn);
-        small.geometry = Geometry::rounded_rect({0, 0, size.width, size.height}, radii.x, radii.y);
-        small.local_bounds = small.geometry.rect;
-        small.stroke_width = card->rim;
-        Placement p;
-        p.to_raster = Matrix::translation(card->margin, card->margin);
-        p.width = static_cast<uint32_t>(size.width + 2 * card->margin);
-        p.height = static_cast<uint32_t>(size.height + 2 * card->margin);
-        Hasher key;
-        key.u(card->family).point(radii).u(p.width).u(p.height);
-        p.key = key.h;
-        if (make_of(p, small, card->family, {}, radii, card->margin)) {
-          c.key = p.key;
-          c.card = card;
-          sampled_now[hash] = item.bounds;
-          moving = true;
+      const auto gw = static_cast<size_t>(r.x1 - r.x0), gh = static_cast<size_t>(r.y1 - r.y0);
+      std::vector<uint32_t> layer(gw * gh, 0);
+      const Target inside{layer.data(), gw, r.x0, r.y0};
+      compose(list, choices, masks, find, i + 1, group_end, inside, r);
+      if (item.clipped) {
+        // Each pixel keeps what the mask covers of it.
+        std::vector<uint8_t> cover(gw * gh, 0);
+        const auto* k = find(i);
+        if (!k) {
+          i = group_end;
           continue;
         }
+        const RasterFrames::Choice& c = choices[i];
+        auto covers = [&](int32_t x, int32_t y, uint32_t s) {
+          cover[static_cast<size_t>(y - r.y0) * gw + static_cast<size_t>(x - r.x0)] = static_cast<uint8_t>(s >> 24);
+        };
+        if (c.card) sample_card(k->block, k->corners, k->margin, *c.card, r, covers);
+        else sample_over(k->block, k->spans, k->to_raster, c.blit, c.exact.shift_x, c.exact.shift_y,
+                         masks.at(i).transform, r, covers);
+        // Most of a panel's mask covers its pixels wholly or not at all.
+        for (size_t n = 0; n < layer.size(); ++n)
+          if (cover[n] != 255) layer[n] = cover[n] ? times(layer[n], cover[n]) : 0;
       }
-    }
-    // A look not seen in the frame before: decided once every item is.
-    if (!had(seen_, content)) {
-      entering.push_back(i);
+      const auto alpha = static_cast<uint32_t>(std::lround(std::clamp(item.opacity, 0.0f, 1.0f) * 255));
+      for (int32_t y = r.y0; y < r.y1; ++y) {
+        const uint32_t* from = layer.data() + static_cast<size_t>(y - r.y0) * gw;
+        uint32_t* to = &target.at(r.x0, y);
+        for (size_t x = 0; x < gw; ++x) {
+          uint32_t s = from[x];
+          if (!s) continue;
+          if (alpha < 255) s = times(s, alpha);
+          if (s) to[x] = over(to[x], s);
+        }
+      }
+      i = group_end;
       continue;
     }
-    // A new raster, a reach ahead of an item that grows past its size.
-    const Placement own = ahead_of(content, drawn.transform, local, spread);
-    if (!make(own, true)) {
-      drawable = false;
+    if (r.empty()) continue;
+    const auto* k = find(i);
+    if (!k) continue;
+    const RasterFrames::Choice& c = choices[i];
+    if (c.card) {
+      sample_card(k->block, k->corners, k->margin, *c.card, r, [&](int32_t x, int32_t y, uint32_t s) {
+        if (c.alpha < 255) s = times(s, c.alpha);
+        if (s) target.at(x, y) = over(target.at(x, y), s);
+      });
       continue;
     }
-    c.key = own.key;
-    sampled_now[hash] = item.bounds;
-    moving = true;
+    const std::optional<TrimMask> trim =
+        c.trim ? std::optional<TrimMask>(std::in_place, *c.trim, item.transform) : std::nullopt;
+    const Matrix& drawn_as = c.trim ? c.trim->transform : item.transform;
+    const uint32_t alpha = c.blit ? 255 : c.alpha;
+    if (alpha > 0)
+      sample_over(k->block, k->spans, k->to_raster, c.blit, c.exact.shift_x, c.exact.shift_y, drawn_as, r,
+                  [&](int32_t x, int32_t y, uint32_t s) {
+                    if (trim) {
+                      const uint32_t kept = trim->at(x, y);
+                      if (kept < 255) s = kept ? times(s, kept) : 0;
+                    }
+                    if (alpha < 255) s = times(s, alpha);
+                    if (s) target.at(x, y) = over(target.at(x, y), s);
+                  });
   }
-  // What comes into view while other things move (a chip's entrance beside
-  // a growing panel) is drawn once, exactly, into a raster of its own. On a
-  // frame where nothing else moves, for a clip that changed its shape, or
-  // for what is too large to keep whole, the canvas draws it: what changed
-  // its look once (a countdown's time) may change it again in the next
-  // frame.
-  for (size_t i : entering) {
-    if (!drawable) break;
-    const DisplayItem& item = list.items[i];
-    if (!moving || item.kind == DisplayItem::Kind::BeginGroup) {
-      drawable = false;
-      break;
-    }
-    Choice& c = choices[i];
-    if (uint64_t{c.exact.width} * c.exact.height > kWholeRaster) {
-      // A large layer zooming in where none was (a panel's content coming
-      // in as the panel grows) is drawn into a raster in its own axes,
-      // which the frames after sample as it zooms and fades: the canvas
-      // would draw it here and the next frame make that raster all the
-      // same. One painted again in its place (an answer's next words) or
-      // shown at its own size is left to the canvas, which draws only what
-      // changed of it, and what rests of it is kept in parts.
-      const Matrix& m = item.transform;
-      const bool zooms = std::fabs(m.m11 - 1) > 1e-3f || std::fabs(m.m22 - 1) > 1e-3f || std::fabs(m.m12) > 1e-3f ||
-                         std::fabs(m.m21) > 1e-3f;
-      const Placement own = own_axes(item.content, item.transform, item.local_bounds, item.spread);
-      if (!zooms || had(places_, item.place) || !make_of(own, unfaded(item), item.content, {}, {-1, -1}, 0)) {
-        drawable = false;
-        break;
+}
+
+}  // namespace
+
+struct RasterFrames::Frame {
+  explicit Frame(const DisplayList& l) : list(l), choices(l.items.size()) {}
+  const DisplayList& list;
+  IRect region, drawn_here;  // the frame's area; what it puts together of it
+  std::vector<IRect> pieces;      // the changed parts it puts together
+  std::vector<IRect> for_canvas;  // what it leaves to the canvas (`left`)
+  std::vector<Choice> choices;    // by item
+  std::unordered_map<size_t, DisplayItem> masks;  // of clipped groups, few
+  std::unordered_map<uint64_t, RectF> sampled;    // the next sampled_
+  std::unordered_map<uint64_t, Waiting> waiting;  // the next waiting_
+  std::vector<Drawn> entering, stopped;           // chosen again once every item is
+  Batch batch;
+  bool drawable = false;
+  bool moving = false;      // something in the area is sampled: it moves, turns, fades or grows
+  bool grows = false;       // a card grows
+  bool large_rest = false;  // a large item at rest is made exact
+};
+
+void RasterFrames::leave_to_canvas(Frame& f) const {
+  // A large item with a new look, part of which is kept under that look
+  // (carried over by `repainted`): its kept part is put together, and
+  // what the frame draws of it outside that part goes to the canvas, which
+  // draws a small repainted area for less than it would draw all of them.
+  std::vector<IRect> kept_pieces = f.pieces;
+  for (const DisplayItem& item : f.list.items) {
+    if (item.kind == DisplayItem::Kind::BeginGroup || item.kind == DisplayItem::Kind::EndGroup) continue;
+    if (had(last_, item.hash) || had(seen_, item.content)) continue;
+    const Placement e =
+        exact(look_of(item.content, std::clamp(item.fade, 0.0f, 1.0f)), item.transform, item.local_bounds, item.spread);
+    if (uint64_t{e.width} * e.height <= kWholeRaster || kept_.contains(e.key)) continue;
+    auto found = parts_.find(e.key);
+    if (found == parts_.end()) continue;
+    const IRect b = whole(item.bounds);
+    // The kept part that holds the most of what the frame draws of it.
+    IRect best{};
+    int64_t most = 0;
+    for (uint64_t key : found->second) {
+      const Part& p = kept_.at(key).part;
+      const IRect k{e.shift_x + p.x0, e.shift_y + p.y0, e.shift_x + p.x1, e.shift_y + p.y1};
+      int64_t n = 0;
+      for (const IRect& piece : kept_pieces) n += area_of(meet(meet(piece, b), k));
+      if (n > most) {
+        most = n;
+        best = k;
       }
-      c.key = own.key;
-      sampled_now[item.hash] = item.bounds;
-      continue;
     }
-    const bool full = std::clamp(item.fade, 0.0f, 1.0f) == 1;
-    if (!make_of(c.exact, full ? unfaded(item) : item, full ? item.content : 0, {}, {-1, -1}, 0)) {
-      drawable = false;
-      break;
+    if (most == 0) continue;
+    std::vector<IRect> next;
+    for (const IRect& piece : kept_pieces) {
+      if (meet(piece, b).empty()) {
+        next.push_back(piece);
+        continue;
+      }
+      if (const IRect in = meet(piece, best); !in.empty()) next.push_back(in);
+      cut_out(piece, best, f.for_canvas);
     }
-    c.key = c.exact.key;
+    kept_pieces = std::move(next);
+  }
+  if (kept_pieces.empty()) f.for_canvas.clear();  // the canvas draws it all, as before
+  if (!f.for_canvas.empty()) {
+    f.pieces = std::move(kept_pieces);
+    f.drawn_here = {};
+    for (const IRect& p : f.pieces) f.drawn_here = hull(f.drawn_here, p);
+  }
+}
+
+RasterFrames::Choice RasterFrames::choose(Frame& f, const Drawn& d) {
+  using Via = Choice::Via;
+  const DisplayItem& drawn = d.drawn;
+  const uint64_t content = drawn.content, hash = drawn.hash;
+  Choice c;
+  c.exact = exact(look_of(content, d.fade), drawn.transform, drawn.local_bounds, drawn.spread);
+  auto blit = [&c](uint64_t key) {
+    c.via = Via::Blit;
+    c.key = key;
     c.blit = true;
+    return c;
+  };
+  // Moved by whole pixels, or not at all: its exact pixels as they are.
+  if (kept_.contains(c.exact.key)) return blit(c.exact.key);
+  // A large item's exact pixels are kept in the parts frames draw.
+  c.piece = c.exact;
+  if (uint64_t{c.exact.width} * c.exact.height > kWholeRaster) {
+    c.piece = part_of(c.exact, meet(whole(d.item.bounds), f.drawn_here), c.part);
+    const bool all =
+        c.part.x0 == 0 && c.part.y0 == 0 && c.piece.width == c.exact.width && c.piece.height == c.exact.height;
+    const uint64_t held = all ? 0 : part_holding(c.part);
+    // Once a frame needs more of it than its kept part holds (a region
+    // that wanders), it is made whole, as a smaller one is.
+    if (all || c.piece.width == 0 || c.piece.height == 0 || (!held && parts_.contains(c.exact.key))) {
+      c.piece = c.exact;
+      c.part = {};
+    } else if (held) {
+      const Part& p = kept_.at(held).part;
+      c.exact.shift_x += p.x0;
+      c.exact.shift_y += p.y0;
+      return blit(held);
+    }
   }
+  // At rest, exactly as the canvas draws it; but a large item that has
+  // just stopped may wait (choose_stopped).
+  const bool resting = had(last_, hash) && !d.item.held;
+  const bool large = uint64_t{c.piece.width} * c.piece.height > kWholeRaster;
+  if (resting && large && (sampled_.contains(hash) || waiting_.contains(hash))) {
+    c.via = Via::Stopped;
+    return c;
+  }
+  c.large_rest = resting && large;
+  const bool full = d.fade == 1;
+  if (resting && f.batch.add(c.piece, full ? unfaded(drawn) : drawn, full && !c.part.whole ? content : 0, c.part)) {
+    c.exact.shift_x = c.piece.shift_x;
+    c.exact.shift_y = c.piece.shift_y;
+    return blit(c.piece.key);
+  }
+  c.alpha = static_cast<uint32_t>(std::lround(d.fade * 255));
+  // A stroke drawn on (a chord growing from its start) is new geometry
+  // every frame: its pixels come from one raster of the whole stroke,
+  // cut to what the trim keeps. Exact while it stays where the frame
+  // before had it, so the raster is the one its whole stroke blits at
+  // rest; sampled while it moves.
+  if (d.item.trim && !d.mask) {
+    const DisplayTrim& t = *d.item.trim;
+    const DisplayItem stroke = whole_stroke(drawn);
+    c.via = Via::Trim;
+    c.trim = &t;
+    const Placement at = exact(look_of(t.content, d.fade), t.transform, t.local_bounds, t.spread);
+    c.whole_stroke = at.key;
+    if (kept_.contains(at.key) ||
+        (had(trims_, at.key) && f.batch.add(at, full ? unfaded(stroke) : stroke, full ? t.content : 0))) {
+      c.key = at.key;
+      c.exact = at;
+      c.blit = true;
+      return c;
+    }
+    if (nearest(t.content, t.transform) || halve_toward(t.content, t.transform)) return c;
+    const Placement own = ahead_of(t.content, t.transform, t.local_bounds, t.spread);
+    if (f.batch.add(own, unfaded(stroke), t.content)) c.key = own.key;
+    else c.via = Via::Device;
+    return c;
+  }
+  bool near = nearest(content, drawn.transform) || halve_toward(content, drawn.transform);
+  if (!near && Rules::faint(d.fade * d.around)) {
+    c.reach = Rules::kFaintReach;
+    near = nearest(content, drawn.transform, c.reach);
+  }
+  if (near) {
+    c.via = Via::Sample;  // its raster is found once the new ones are in
+    return c;
+  }
+  // A card that changes its size (a pill as it grows) is stretched from a
+  // small one with its corners, made once its family was seen before.
+  const std::optional<Card>& card = d.card;
+  if (card && !resting && !had(seen_, content)) {
+    c.grows = true;
+    if (const auto* k = nearest_card(card->family, card->radii)) {
+      c.via = Via::Card;
+      c.key = k->first;
+      c.card = card;
+      return c;
+    }
+    if (had(seen_, card->family)) {
+      const Point radii{snap(card->radii.x, 16), snap(card->radii.y, 16)};
+      const CardRaster size = card_raster(radii);
+      DisplayItem small = unfaded(drawn);
+      small.geometry = Geometry::rounded_rect({0, 0, size.width, size.height}, radii.x, radii.y);
+      small.local_bounds = small.geometry.rect;
+      small.stroke_width = card->rim;
+      Placement p;
+      p.to_raster = Matrix::translation(card->margin, card->margin);
+      p.width = static_cast<uint32_t>(size.width + 2 * card->margin);
+      p.height = static_cast<uint32_t>(size.height + 2 * card->margin);
+      Hasher key;
+      key.u(card->family).point(radii).u(p.width).u(p.height);
+      p.key = key.h;
+      if (f.batch.add(p, small, card->family, {}, radii, card->margin)) {
+        c.via = Via::Card;
+        c.key = p.key;
+        c.card = card;
+        return c;
+      }
+    }
+  }
+  if (!had(seen_, content)) {
+    c.via = Via::Entering;
+    return c;
+  }
+  // A new raster, a reach ahead of an item that grows past its size.
+  const Placement own = ahead_of(content, drawn.transform, drawn.local_bounds, drawn.spread);
+  if (!f.batch.add(own, unfaded(drawn), content)) {
+    c.via = Via::Device;
+    return c;
+  }
+  c.via = Via::Sample;
+  c.key = own.key;
+  return c;
+}
+
+RasterFrames::Choice RasterFrames::choose_entering(Frame& f, const Drawn& d) {
+  // What comes into view while other things move (a chip's entrance beside
+  // a growing panel) is drawn once, exactly, into a raster of its own.
+  using Via = Choice::Via;
+  Choice c = f.choices[d.i];
+  const DisplayItem& item = d.item;
+  if (!Rules::enters_by_raster(f.moving, d.mask)) {
+    c.via = Via::Device;
+    return c;
+  }
+  if (uint64_t{c.exact.width} * c.exact.height > kWholeRaster) {
+    // A large layer zooming in where none was (a panel's content coming
+    // in as the panel grows) is drawn into a raster in its own axes,
+    // which the frames after sample as it zooms and fades: the canvas
+    // would draw it here and the next frame make that raster all the
+    // same. One painted again in its place (an answer's next words) or
+    // shown at its own size is left to the canvas, which draws only what
+    // changed of it, and what rests of it is kept in parts.
+    const Matrix& m = item.transform;
+    const bool zooms = std::fabs(m.m11 - 1) > 1e-3f || std::fabs(m.m22 - 1) > 1e-3f || std::fabs(m.m12) > 1e-3f ||
+                       std::fabs(m.m21) > 1e-3f;
+    const Placement own = own_axes(item.content, item.transform, item.local_bounds, item.spread);
+    if (!zooms || had(places_, item.place) || !f.batch.add(own, unfaded(item), item.content)) {
+      c.via = Via::Device;
+      return c;
+    }
+    c.via = Via::Sample;
+    c.key = own.key;
+    return c;
+  }
+  const bool full = d.fade == 1;
+  if (!f.batch.add(c.exact, full ? unfaded(item) : item, full ? item.content : 0)) {
+    c.via = Via::Device;
+    return c;
+  }
+  c.via = Via::Blit;
+  c.key = c.exact.key;
+  c.blit = true;
+  return c;
+}
+
+RasterFrames::Choice RasterFrames::choose_stopped(Frame& f, const Drawn& d) {
   // A large layer that stops while a card still grows (a panel at its size
   // while the chips beside it slide out) would be made exact whole, in one
   // frame, for the area the growth damages: it keeps the pixels it was
@@ -1176,47 +1242,128 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
   // frame at rest that draws everything exactly, or for the motion around
   // it to end. What a later frame draws over it meanwhile is sampled the
   // same way; once nothing grows, exactly.
-  for (const Stopped& st : stopped) {
-    if (!drawable) break;
-    const DisplayItem& item = list.items[st.i];
-    const bool mask = item.kind == DisplayItem::Kind::BeginGroup;
-    const DisplayItem& drawn = mask ? masks[st.i] : item;
-    const float fade = mask ? 1.0f : std::clamp(item.fade, 0.0f, 1.0f);
-    const bool full = fade == 1;
-    Choice& c = choices[st.i];
-    const auto w = waiting_.find(drawn.hash);
-    const bool now = !grows || (w != waiting_.end() && frame_ - w->second.since >= kWaitFrames);
-    if (now && make_of(st.piece, full ? unfaded(drawn) : drawn, full && !st.part.whole ? drawn.content : 0, st.part,
-                          {-1, -1}, 0)) {
-      c.key = st.piece.key;
-      c.exact.shift_x = st.piece.shift_x;
-      c.exact.shift_y = st.piece.shift_y;
-      c.blit = true;
-      continue;
-    }
-    c.alpha = static_cast<uint32_t>(std::lround(fade * 255));
-    const std::optional<Card> card = card_of(drawn);
-    const auto* kept_card = card ? nearest_card(card->family, card->radii) : nullptr;
-    if (kept_card) {
-      c.key = kept_card->first;
-      c.card = card;
-    } else if (nearest(drawn.content, drawn.transform)) {
-      c.key = 0;
-    } else {
-      drawable = false;
-      break;
-    }
-    if (now) {
-      sampled_now[drawn.hash] = item.bounds;
-      continue;
-    }
-    waiting_now[drawn.hash] = {item.bounds, w != waiting_.end() ? w->second.since : frame_};
+  using Via = Choice::Via;
+  Choice c = f.choices[d.i];
+  const DisplayItem& drawn = d.drawn;
+  const bool full = d.fade == 1;
+  const auto w = waiting_.find(drawn.hash);
+  const bool now = !Rules::waits(f.grows, w != waiting_.end(), w != waiting_.end() ? frame_ - w->second.since : 0);
+  if (now &&
+      f.batch.add(c.piece, full ? unfaded(drawn) : drawn, full && !c.part.whole ? drawn.content : 0, c.part)) {
+    c.via = Via::Blit;
+    c.key = c.piece.key;
+    c.exact.shift_x = c.piece.shift_x;
+    c.exact.shift_y = c.piece.shift_y;
+    c.blit = true;
+    return c;
   }
-  // While a card grows, a large layer at rest under it that a frame needs
-  // a large part of would be made for the area the growth damages: the
-  // canvas draws such a frame, and frames after the growth keep only the
-  // part they draw.
-  if (grows && large_rest) drawable = false;
+  c.alpha = static_cast<uint32_t>(std::lround(d.fade * 255));
+  if (const auto* kept_card = d.card ? nearest_card(d.card->family, d.card->radii) : nullptr) {
+    c.via = Via::Card;
+    c.key = kept_card->first;
+    c.card = d.card;
+  } else if (nearest(drawn.content, drawn.transform)) {
+    c.via = Via::Sample;
+    c.key = 0;
+  } else {
+    c.via = Via::Device;
+    return c;
+  }
+  if (!now) c.via = Via::Waits;
+  return c;
+}
+
+bool RasterFrames::make(Frame& f, const Rasterizer& rasterize) {
+  Batch& b = f.batch;
+  std::vector<PixelBlock> blocks;
+  bool made = rasterize(b.jobs, blocks) && blocks.size() == b.jobs.size();
+  for (size_t j = 0; made && j < b.jobs.size(); ++j)
+    made = blocks[j].width == b.jobs[j].width && blocks[j].height == b.jobs[j].height &&
+           blocks[j].pixels.size() == size_t{blocks[j].width} * blocks[j].height;
+  for (size_t j = 0; made && j < b.jobs.size(); ++j) {
+    keep(b.keys[j], std::move(blocks[j]), b.jobs[j].item.transform, b.contents[j], b.parts[j], b.corners[j],
+         b.margins[j]);
+    const DisplayItem& drawn = b.jobs[j].item;
+    Kept& k = kept_.at(b.keys[j]);
+    k.dear = drawn.kind == DisplayItem::Kind::Picture && drawn.picture && drawn.picture->size() >= kDearCalls &&
+             k.content && k.block.pixels.size() <= kWholeRaster;
+  }
+  return made;
+}
+
+void RasterFrames::plan_choices(Frame& f) {
+  using Via = Choice::Via;
+  // The plan: each item's choice (a clipped group's: its mask's), and what
+  // the next frame needs to know of it: its content, and whether it moved.
+  // Every item's hashes are noted each frame: kept in vectors that keep
+  // their room, not a node apiece.
+  std::vector<uint64_t>& seen_now = seen_next_;
+  std::vector<uint64_t>& last_now = last_next_;
+  std::vector<uint64_t>& places_now = places_next_;
+  std::vector<uint64_t>& trims_now = trims_next_;
+  for (auto* hashes : {&seen_now, &last_now, &places_now, &trims_now}) hashes->clear();
+  // The opacity of the groups round each item: (last item, opacity so far).
+  std::vector<std::pair<size_t, float>> groups;
+  for (size_t i = 0; i < f.list.items.size(); ++i) {
+    const DisplayItem& item = f.list.items[i];
+    while (!groups.empty() && groups.back().first < i) groups.pop_back();
+    const float around = groups.empty() ? 1.0f : groups.back().second;
+    if (item.kind == DisplayItem::Kind::BeginGroup)
+      groups.emplace_back(item.group_end, around * std::clamp(item.opacity, 0.0f, 1.0f));
+    if (item.kind == DisplayItem::Kind::EndGroup) continue;
+    if (item.kind == DisplayItem::Kind::BeginGroup && !item.clipped) continue;
+    const bool mask = item.kind == DisplayItem::Kind::BeginGroup;
+    Drawn d{i, item, mask ? (f.masks[i] = mask_item(item)) : item, mask,
+            mask ? 1.0f : std::clamp(item.fade, 0.0f, 1.0f), around, std::nullopt};
+    const uint64_t hash = d.drawn.hash;
+    seen_now.push_back(d.drawn.content);
+    if (!mask) places_now.push_back(item.place);
+    last_now.push_back(hash);
+    d.card = card_of(d.drawn);
+    if (d.card) seen_now.push_back(d.card->family);
+    if (!f.drawable || !meets_any(f.pieces, whole(item.bounds))) {
+      if (auto s = sampled_.find(hash); s != sampled_.end()) f.sampled.insert(*s);
+      if (auto w = waiting_.find(hash); w != waiting_.end()) f.waiting.insert(*w);
+      continue;
+    }
+    const Choice& c = f.choices[i] = choose(f, d);
+    if (c.trim) {
+      seen_now.push_back(c.trim->content);
+      trims_now.push_back(c.whole_stroke);
+    }
+    f.grows |= c.grows;
+    f.large_rest |= c.large_rest;
+    switch (c.via) {
+      case Via::Device: f.drawable = false; break;
+      case Via::Sample:
+      case Via::Card:
+      case Via::Trim:
+        f.sampled[hash] = item.bounds;
+        f.moving = true;
+        break;
+      case Via::Entering: f.entering.push_back(d); break;
+      case Via::Stopped: f.stopped.push_back(d); break;
+      default: break;
+    }
+  }
+  for (const std::vector<Drawn>* later : {&f.entering, &f.stopped})
+    for (const Drawn& d : *later) {
+      if (!f.drawable) break;
+      const Choice c = f.choices[d.i].via == Via::Entering ? choose_entering(f, d) : choose_stopped(f, d);
+      if (c.via == Via::Device) {
+        f.drawable = false;
+        break;
+      }
+      f.choices[d.i] = c;
+      const uint64_t hash = d.drawn.hash;
+      if (c.via == Via::Waits) {
+        const auto w = waiting_.find(hash);
+        f.waiting[hash] = {d.item.bounds, w != waiting_.end() ? w->second.since : frame_};
+      } else if (c.via != Via::Blit) {
+        f.sampled[hash] = d.item.bounds;
+      }
+    }
+  if (Rules::to_canvas(f.grows, f.large_rest)) f.drawable = false;
   for (auto* hashes : {&seen_now, &last_now, &places_now, &trims_now}) {
     std::sort(hashes->begin(), hashes->end());
     hashes->erase(std::unique(hashes->begin(), hashes->end()), hashes->end());
@@ -1225,159 +1372,81 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
   last_.swap(last_now);
   places_.swap(places_now);
   trims_.swap(trims_now);
+}
 
-  // The new rasters are made even for a frame the canvas draws when only
-  // the number of them held it back, so that the next frame finds them.
-  if (!jobs.empty() && (drawable || !budget)) {
-    std::vector<PixelBlock> blocks;
-    bool made = rasterize(jobs, blocks) && blocks.size() == jobs.size();
-    for (size_t j = 0; made && j < jobs.size(); ++j)
-      made = blocks[j].width == jobs[j].width && blocks[j].height == jobs[j].height &&
-             blocks[j].pixels.size() == size_t{blocks[j].width} * blocks[j].height;
-    if (!made) drawable = false;
-    for (size_t j = 0; made && j < jobs.size(); ++j) {
-      keep(job_keys[j], std::move(blocks[j]), jobs[j].item.transform, job_contents[j], job_parts[j], job_corners[j],
-           job_margins[j]);
-      const DisplayItem& drawn = jobs[j].item;
-      Kept& k = kept_.at(job_keys[j]);
-      k.dear = drawn.kind == DisplayItem::Kind::Picture && drawn.picture && drawn.picture->size() >= kDearCalls &&
-               k.content && k.block.pixels.size() <= kWholeRaster;
-    }
+void RasterFrames::drawn_by_canvas(const Frame& f, bool at_rest) {
+  // The canvas draws the area: what was sampled there is exact again.
+  if (at_rest) {
+    sampled_.clear();
+    waiting_.clear();
+    composed_ = {};
+    // Nothing moves: the rasters wait for the next motion no longer.
+    kept_.clear();
+    by_content_.clear();
+    parts_.clear();
+    kept_pixels_ = 0;
+    return;
   }
-  if (!drawable) {
-    // The canvas draws the area: what was sampled there is exact again.
-    if (at_rest) {
-      sampled_.clear();
-      waiting_.clear();
-      composed_ = {};
-      // Nothing moves: the rasters wait for the next motion no longer.
-      kept_.clear();
-      by_content_.clear();
-      parts_.clear();
-      kept_pixels_ = 0;
-      return false;
-    }
-    auto drawn_over = [&](uint64_t hash, const RectF& bounds) {
-      const IRect b = whole(bounds);
-      return !had(last_, hash) ||
-             (b.x0 >= region.x0 && b.y0 >= region.y0 && b.x1 <= region.x1 && b.y1 <= region.y1);
-    };
-    std::erase_if(sampled_, [&](const auto& s) { return drawn_over(s.first, s.second); });
-    std::erase_if(waiting_, [&](const auto& w) { return drawn_over(w.first, w.second.bounds); });
-    moved_ = true;
-    grew_ = grows;
-    const IRect c = whole(composed_);
-    if (composed_.w > 0 && c.x0 >= region.x0 && c.y0 >= region.y0 && c.x1 <= region.x1 && c.y1 <= region.y1)
-      composed_ = {};
+  auto drawn_over = [&](uint64_t hash, const RectF& bounds) {
+    return !had(last_, hash) || inside(whole(bounds), f.region);
+  };
+  std::erase_if(sampled_, [&](const auto& s) { return drawn_over(s.first, s.second); });
+  std::erase_if(waiting_, [&](const auto& w) { return drawn_over(w.first, w.second.bounds); });
+  moved_ = true;
+  grew_ = f.grows;
+  if (composed_.w > 0 && inside(whole(composed_), f.region)) composed_ = {};
+}
+
+bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin, uint32_t* pixels, size_t stride,
+                        const Rasterizer& rasterize, bool at_rest, std::span<const RectF> parts,
+                        std::vector<RectF>* left) {
+  ++frame_;
+  if (left) left->clear();
+  if (!patches_.empty()) patch(rasterize);
+  Frame f(list);
+  f.region = whole(area);
+  for (const RectF& part : parts)
+    if (const IRect r = meet(whole(part), f.region); !r.empty()) f.pieces.push_back(r);
+  if (f.pieces.empty()) f.pieces.push_back(f.region);
+  f.drawn_here = f.region;
+  if (left && !at_rest && pixels) leave_to_canvas(f);
+  // Planned, the rasters the plan needs made, composed.
+  f.drawable = !at_rest && !f.region.empty() && pixels != nullptr;
+  plan_choices(f);
+  // The rasters the plan needs, made even for a frame the canvas draws
+  // when only the budget held it back, so that the next frame finds them.
+  if (!f.batch.jobs.empty() && (f.drawable || f.batch.over) && !make(f, rasterize)) f.drawable = false;
+  if (!f.drawable) {
+    drawn_by_canvas(f, at_rest);
     return false;
   }
-  sampled_ = std::move(sampled_now);
-  waiting_ = std::move(waiting_now);
-  moved_ = moving;
-  grew_ = grows;
-  composed_ = union_rect(composed_, rect_of(drawn_here));
+  sampled_ = std::move(f.sampled);
+  waiting_ = std::move(f.waiting);
+  moved_ = f.moving;
+  grew_ = f.grows;
+  composed_ = union_rect(composed_, rect_of(f.drawn_here));
   if (left)
-    for (const IRect& p : for_canvas) left->push_back(rect_of(p));
+    for (const IRect& p : f.for_canvas) left->push_back(rect_of(p));
 
+  // Composed from the rasters the choices name.
   const Target top{pixels, stride, static_cast<int32_t>(origin.x), static_cast<int32_t>(origin.y)};
-  for (const IRect& piece : pieces)
+  for (const IRect& piece : f.pieces)
     for (int32_t y = piece.y0; y < piece.y1; ++y)
       std::memset(&top.at(piece.x0, y), 0, static_cast<size_t>(piece.x1 - piece.x0) * 4);
-
-  // The raster an item is drawn from, and where it lies.
-  auto raster = [&](size_t i, const Kept*& k, Matrix& to_raster) {
-    const Choice& c = choices[i];
+  auto find = [&](size_t i) -> const Kept* {
+    const Choice& c = f.choices[i];
+    const Kept* k = nullptr;
     if (c.key) {
       auto found = kept_.find(c.key);
       k = found == kept_.end() ? nullptr : &found->second;
     } else {
-      const DisplayItem& item = list.items[i].kind == DisplayItem::Kind::BeginGroup ? masks[i] : list.items[i];
+      const DisplayItem& item = list.items[i].kind == DisplayItem::Kind::BeginGroup ? f.masks[i] : list.items[i];
       k = c.trim ? nearest(c.trim->content, c.trim->transform, c.reach) : nearest(item.content, item.transform, c.reach);
     }
-    if (!k) return false;
-    const_cast<Kept*>(k)->used = frame_;
-    to_raster = k->to_raster;
-    return true;
+    if (k) const_cast<Kept*>(k)->used = frame_;
+    return k;
   };
-  // Draws items [begin, end) over `target` inside `clip`.
-  auto compose = [&](auto&& self, size_t begin, size_t end, const Target& target, const IRect& clip) -> void {
-    for (size_t i = begin; i < end; ++i) {
-      const DisplayItem& item = list.items[i];
-      if (item.kind == DisplayItem::Kind::EndGroup) continue;
-      const IRect r = meet(whole(item.bounds), clip);
-      if (item.kind == DisplayItem::Kind::BeginGroup) {
-        const size_t group_end = std::min<size_t>(item.group_end, end);
-        if (r.empty()) {
-          i = group_end;
-          continue;
-        }
-        const auto gw = static_cast<size_t>(r.x1 - r.x0), gh = static_cast<size_t>(r.y1 - r.y0);
-        std::vector<uint32_t> layer(gw * gh, 0);
-        const Target inside{layer.data(), gw, r.x0, r.y0};
-        self(self, i + 1, group_end, inside, r);
-        if (item.clipped) {
-          // Each pixel keeps what the mask covers of it.
-          std::vector<uint8_t> cover(gw * gh, 0);
-          const Kept* k = nullptr;
-          Matrix to_raster;
-          if (!raster(i, k, to_raster)) {
-            i = group_end;
-            continue;
-          }
-          const Choice& c = choices[i];
-          auto covers = [&](int32_t x, int32_t y, uint32_t s) {
-            cover[static_cast<size_t>(y - r.y0) * gw + static_cast<size_t>(x - r.x0)] = static_cast<uint8_t>(s >> 24);
-          };
-          if (c.card) sample_card(k->block, k->corners, k->margin, *c.card, r, covers);
-          else sample_over(k->block, k->spans, to_raster, c.blit, c.exact.shift_x, c.exact.shift_y, masks[i].transform,
-                           r, covers);
-          // Most of a panel's mask covers its pixels wholly or not at all.
-          for (size_t n = 0; n < layer.size(); ++n)
-            if (cover[n] != 255) layer[n] = cover[n] ? times(layer[n], cover[n]) : 0;
-        }
-        const auto alpha = static_cast<uint32_t>(std::lround(std::clamp(item.opacity, 0.0f, 1.0f) * 255));
-        for (int32_t y = r.y0; y < r.y1; ++y) {
-          const uint32_t* from = layer.data() + static_cast<size_t>(y - r.y0) * gw;
-          uint32_t* to = &target.at(r.x0, y);
-          for (size_t x = 0; x < gw; ++x) {
-            uint32_t s = from[x];
-            if (!s) continue;
-            if (alpha < 255) s = times(s, alpha);
-            if (s) to[x] = over(to[x], s);
-          }
-        }
-        i = group_end;
-        continue;
-      }
-      if (r.empty()) continue;
-      const Kept* k = nullptr;
-      Matrix to_raster;
-      if (!raster(i, k, to_raster)) continue;
-      const Choice& c = choices[i];
-      if (c.card) {
-        sample_card(k->block, k->corners, k->margin, *c.card, r, [&](int32_t x, int32_t y, uint32_t s) {
-          if (c.alpha < 255) s = times(s, c.alpha);
-          if (s) target.at(x, y) = over(target.at(x, y), s);
-        });
-        continue;
-      }
-      const std::optional<TrimMask> trim = c.trim ? std::optional<TrimMask>(std::in_place, *c.trim, item.transform)
-                                                  : std::nullopt;
-      const Matrix& drawn_as = c.trim ? c.trim->transform : item.transform;
-      const uint32_t alpha = c.blit ? 255 : c.alpha;
-      if (alpha > 0)
-        sample_over(k->block, k->spans, to_raster, c.blit, c.exact.shift_x, c.exact.shift_y, drawn_as, r,
-                    [&](int32_t x, int32_t y, uint32_t s) {
-                      if (trim) {
-                        const uint32_t kept = trim->at(x, y);
-                        if (kept < 255) s = kept ? times(s, kept) : 0;
-                      }
-                      if (alpha < 255) s = times(s, alpha);
-                      if (s) target.at(x, y) = over(target.at(x, y), s);
-                    });
-    }
-  };
-  for (const IRect& piece : pieces) compose(compose, 0, list.items.size(), top, piece);
+  for (const IRect& piece : f.pieces) compose(list, f.choices, f.masks, find, 0, list.items.size(), top, piece);
   let_go();
   return true;
 }

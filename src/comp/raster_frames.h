@@ -57,34 +57,84 @@ class RasterFrames {
   // that needs more of it than its kept part holds makes it whole.
   static constexpr uint64_t kWholeRaster = 256 * 256;
   static constexpr int32_t kPartCell = 64;
-  // At most this many new rasters, and pixels of them, are made for one frame.
-  static constexpr size_t kNewPerFrame = 48;
-  static constexpr uint64_t kNewPixelsPerFrame = 2 * 1024 * 1024;
   // Kept pixels beyond this are let go, the longest unused first.
   static constexpr uint64_t kKeptPixels = 4 * 1024 * 1024;
   // Rasters no frame used for this many frames are let go.
   static constexpr uint64_t kUnusedFrames = 240;
-  // A raster is sampled for an item drawn at most this much larger or
-  // smaller than it was drawn; past that a new one is made.
-  static constexpr float kScaleReach = 1.5f;
-  // An item grown past its own size and every raster kept of it is drawn
-  // this much larger than it is, for the rest of its growth; a raster
-  // drawn larger than reach is halved (box-filtered, on the CPU) until it
-  // is within it.
-  static constexpr float kAhead = 1.4f;
   // Rasters of a drawing of at least this many calls are dear (the device
   // pays per call where it is emulated): up to kDearPixels of them are
   // kept past kUnusedFrames.
   static constexpr size_t kDearCalls = 16;
   static constexpr uint64_t kDearPixels = 256 * 1024;
-  // An item fading below this opacity (its groups' included) is sampled
-  // from a raster as far as kFaintReach off its scale.
-  static constexpr float kFaint = 0.6f;
-  static constexpr float kFaintReach = 2.5f;
-  // A rounded card's corners are stretched from a raster whose corners are
-  // at most this much larger or smaller (or three quarters of a pixel); the
-  // rim's width goes with them.
-  static constexpr float kCornerReach = 1.2f;
+
+  // The rules each item's choice follows (RasterFrames::choose), one row
+  // for each case a frame must not stall on; the comp README names the
+  // benchmark row each was measured on, and raster_frames_test a test of
+  // each row.
+  struct Rules {
+    // Reach: a kept raster is sampled for an item drawn at most this much
+    // larger or smaller than it was drawn; past that a new one is made, or
+    // a larger one is halved (box-filtered, on the CPU) until it is within.
+    static constexpr float kScaleReach = 1.5f;
+    // Faint reach: past reach of every raster kept of it, an item fading
+    // below kFaint (its groups' opacity included: the corner's ring fading
+    // in from well over twice its size as the dial collapses) is sampled
+    // from one as far as kFaintReach off its scale rather than stall the
+    // frame for a drawing the next few frames no longer want.
+    static constexpr float kFaint = 0.6f;
+    static constexpr float kFaintReach = 2.5f;
+    static constexpr bool faint(float opacity) { return opacity < kFaint; }
+    // Card: a card (a rectangle or rounded rectangle in one colour) that
+    // changes its size is stretched from a kept raster of its family whose
+    // corners are at most kCornerReach larger or smaller, or within
+    // kCornerSlack pixels (small corners springing from nothing would want
+    // a raster every frame); the rim's width goes with them.
+    static constexpr float kCornerReach = 1.2f;
+    static constexpr float kCornerSlack = 0.75f;
+    // How far kept corners are from the card's, as a scale (just over 1
+    // within the slack, the nearer the lower).
+    static float corner_reach(float kept, float now);
+    // Ahead: a new raster of an item grown past its own size and past every
+    // raster kept of it (a ring bursting out of its disc, a chord's whole
+    // stroke zooming with the dial) is drawn kAhead larger, while that
+    // stays within kWholeRaster, so that one raster serves the rest of the
+    // growth and the way back down.
+    static constexpr float kAhead = 1.4f;
+    static constexpr bool draws_ahead(bool kept_before, float least_stretch, uint64_t pixels) {
+      return kept_before && least_stretch >= 1 &&
+             static_cast<float>(pixels) * kAhead * kAhead <= static_cast<float>(kWholeRaster);
+    }
+    // Budget: at most this many new rasters, and pixels of them, are made
+    // for one frame; a frame past it goes to the canvas, and what it asked
+    // for is made all the same, so that the next frame finds it.
+    static constexpr size_t kNewPerFrame = 48;
+    static constexpr uint64_t kNewPixelsPerFrame = 2 * 1024 * 1024;
+    static constexpr bool within_budget(size_t rasters, uint64_t pixels, uint64_t more) {
+      return rasters < kNewPerFrame && pixels + more <= kNewPixelsPerFrame;
+    }
+    // Deferred: a large item that comes to rest while a card still grows
+    // keeps the pixels it was last sampled with, for at most kWaitFrames
+    // frames; the frame at rest, or one after a frame that moved nothing or
+    // grew no card (what moves beside it, a dial turning for ever, does not
+    // hold it back), draws it exactly.
+    static constexpr uint64_t kWaitFrames = 60;
+    static constexpr bool waits(bool card_grows, bool waited_before, uint64_t waited) {
+      return card_grows && !(waited_before && waited >= kWaitFrames);
+    }
+    static constexpr bool drawn_exactly(bool last_moved, bool last_grew, uint64_t waited) {
+      return !last_moved || !last_grew || waited >= kWaitFrames;
+    }
+    // Never deferred: the frame at rest goes to the canvas whole; a look
+    // new to the frame gets an exact raster of its own only while others
+    // move and it is no clip's mask (the canvas draws it otherwise: what
+    // changed its look once may change it again); a large layer made exact
+    // at rest while a card grows sends the frame to the canvas, and frames
+    // after the growth keep only the part they draw.
+    static constexpr bool enters_by_raster(bool others_move, bool mask) { return others_move && !mask; }
+    static constexpr bool to_canvas(bool card_grows, bool large_made_at_rest) {
+      return card_grows && large_made_at_rest;
+    }
+  };
 
   // What the frame the compositor just ticked to must draw: `damage` and,
   // where an item now at rest was last sampled from a raster, its bounds,
@@ -138,9 +188,6 @@ class RasterFrames {
   // exact pixels), and those at rest still showing the pixels they were
   // last sampled with.
   size_t sampled() const { return sampled_.size() + waiting_.size(); }
-  // A large item that stops while a card still grows shows the pixels it
-  // was last sampled with for at most this many frames.
-  static constexpr uint64_t kWaitFrames = 60;
 
   // Each row's runs of drawn pixels in a kept raster (a ring's two edges,
   // not the hollow between them): row y's are the pairs (first column, one
@@ -148,6 +195,10 @@ class RasterFrames {
   struct Runs {
     std::vector<uint32_t> at, runs;
   };
+
+  // How one item of a frame is drawn: the choice RasterFrames::choose makes
+  // under the Rules (raster_frames.cpp).
+  struct Choice;
 
   // How one item lies over a raster of its own. Public for the tests.
   struct Placement {
@@ -174,6 +225,24 @@ class RasterFrames {
   };
 
  private:
+  // One frame's plan, and one item of it as the frame draws it.
+  struct Frame;
+  struct Drawn;
+  // Splits off for the canvas what a repainted large item draws outside
+  // its kept part (`left`).
+  void leave_to_canvas(Frame& f) const;
+  // Each item's choice; a look new to the frame and a large item come to
+  // rest after it was sampled are chosen again once every item is.
+  Choice choose(Frame& f, const Drawn& d);
+  Choice choose_entering(Frame& f, const Drawn& d);
+  Choice choose_stopped(Frame& f, const Drawn& d);
+  // Every item's choice, and what the next frame needs to know of each.
+  void plan_choices(Frame& f);
+  // Makes the new rasters the plan asked for; false when they could not be.
+  bool make(Frame& f, const Rasterizer& rasterize);
+  // Forgets what the canvas draws over, for a frame it draws.
+  void drawn_by_canvas(const Frame& f, bool at_rest);
+
   struct Kept {
     PixelBlock block;
     Runs spans;
@@ -208,13 +277,11 @@ class RasterFrames {
   // than reach under `transform`, down to one within it; false when none.
   bool halve_toward(uint64_t content, const Matrix& transform);
   // The own-axes raster to make of `content` under `transform`: grown past
-  // its own size and past every raster kept of it (a ring bursting out of
-  // its disc, a chord's whole stroke zooming with the dial), drawn kAhead
-  // larger, so that one raster serves the rest of the growth and the way
-  // back down.
+  // its own size and past every raster kept of it drawn Rules::kAhead
+  // larger.
   Placement ahead_of(uint64_t content, const Matrix& transform, const RectF& local_bounds, float spread) const;
   // The kept raster of `content` that samples best under `transform`.
-  const Kept* nearest(uint64_t content, const Matrix& transform, float reach = kScaleReach) const;
+  const Kept* nearest(uint64_t content, const Matrix& transform, float reach = Rules::kScaleReach) const;
 
   std::unordered_map<uint64_t, Kept> kept_;
   std::unordered_map<uint64_t, std::vector<uint64_t>> by_content_;  // full-opacity rasters of each content

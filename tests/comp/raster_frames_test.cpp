@@ -334,19 +334,28 @@ TEST(RasterFrames, MovesScalesAndFadesAreSampledFromTheRastersKept) {
   }
 }
 
-TEST(RasterFrames, ADrawingScaledFarFromItsRasterGetsANewOne) {
-  Scene s;
+// The square kept at its size, then scaled and faded in one frame put
+// together: `made` is how many new rasters that frame made.
+void scaled_from_kept(Scene& s, float scale, float opacity, size_t& made) {
   ASSERT_FALSE(s.planned());
   ASSERT_TRUE(s.frame());
   const size_t jobs = s.painter.jobs;
-  (void)s.square->set("Scale", Vec3{3, 3, 1});
-  ASSERT_TRUE(s.planned());
-  EXPECT_EQ(s.painter.jobs, jobs + 1) << "three times larger is drawn anew, not blown up";
+  (void)s.square->set("Scale", Vec3{scale, scale, 1});
+  if (opacity < 1) s.square->set_opacity(opacity);
+  ASSERT_TRUE(s.planned()) << scale << " " << opacity;
+  made = s.painter.jobs - jobs;
+}
+
+TEST(KeptRasterRules, ReachADrawingScaledFarFromItsRasterGetsANewOne) {
+  Scene s;
+  size_t made = 0;
+  ASSERT_NO_FATAL_FAILURE(scaled_from_kept(s, 3, 1, made));
+  EXPECT_EQ(made, 1u) << "three times larger is drawn anew, not blown up";
   EXPECT_NEAR(s.coverage(), 9 * 400 + 30 * 6, 40);
   EXPECT_EQ(s.alpha(49, 39), 255u);
 }
 
-TEST(RasterFrames, WhatComesToRestIsDrawnExactly) {
+TEST(KeptRasterRules, NeverDeferredWhatComesToRestIsDrawnExactly) {
   Scene s;
   s.keep_running();
   ASSERT_FALSE(s.planned());
@@ -366,7 +375,7 @@ TEST(RasterFrames, WhatComesToRestIsDrawnExactly) {
   EXPECT_EQ(s.pixels, sharp);
 }
 
-TEST(RasterFrames, AStillSceneIsDrawnThroughTheCanvasOverWhatWasPutTogether) {
+TEST(KeptRasterRules, NeverDeferredAStillSceneIsDrawnThroughTheCanvasOverWhatWasPutTogether) {
   Scene s;
   (void)s.square->set("RotationAngleInDegrees", 20.0f);
   ASSERT_FALSE(s.planned());
@@ -503,10 +512,22 @@ TEST(RasterFrames, LayersAtRestUnderAMovingItemAreKeptOnlyWhereFramesDrawThem) {
   }
 }
 
+// A rounded card in one colour over the rest of `parent`: its geometry.
+auto add_card(Compositor& comp, ContainerVisual& parent) {
+  auto card = comp.create_shape_visual();
+  auto g = comp.create_rounded_rectangle_geometry();
+  auto shape = comp.create_sprite_shape(g);
+  shape->fill_brush = comp.create_color_brush({0.1f, 0.6f, 0.3f, 1});
+  card->shapes.push_back(shape);
+  card->set_relative_size({1, 1});
+  (void)parent.children().insert_at_top(card);
+  return g;
+}
+
 // A card that changes its size every frame (the pill as a panel grows) is
 // stretched from one small kept raster of its corners, and looks as if it
 // were drawn at that size.
-TEST(RasterFrames, ACardThatGrowsIsStretchedFromItsKeptCorners) {
+TEST(KeptRasterRules, CardThatGrowsIsStretchedFromItsKeptCorners) {
   struct Case {
     const char* what;
     float radius, radius_after;  // its corners before and after it grew
@@ -522,13 +543,7 @@ TEST(RasterFrames, ACardThatGrowsIsStretchedFromItsKeptCorners) {
   for (const Case& c : cases) {
     Scene s;
     s.keep_running();
-    auto card = s.comp.create_shape_visual();
-    auto g = s.comp.create_rounded_rectangle_geometry();
-    auto shape = s.comp.create_sprite_shape(g);
-    shape->fill_brush = s.comp.create_color_brush({0.1f, 0.6f, 0.3f, 1});
-    card->shapes.push_back(shape);
-    card->set_relative_size({1, 1});
-    (void)s.group->children().insert_at_top(card);
+    auto g = add_card(s.comp, *s.group);
     auto size = [&](float w, float h, float radius) {
       (void)g->set("Offset", Vec2{12.25f, 8.5f});
       (void)g->set("Size", Vec2{w, h});
@@ -611,17 +626,141 @@ TEST(RasterFrames, ARasterCarriedOverToItsRepaintIsCountedOnce) {
   }
 }
 
-}  // namespace
-}  // namespace velka
+// The rules of each item's choice (RasterFrames::Rules), a test for each
+// row named for it; the trim's row is KeptFrames.TheDialsDrawOnComesFromRastersOfItsWholeStrokes.
 
-namespace velka {
-namespace {
+TEST(KeptRasterRules, ReachEndsAtOneAndAHalfTimesTheScaleARasterWasDrawnAt) {
+  struct Case {
+    float scale;
+    bool served;  // by the raster drawn at scale 1, or a halved copy of it
+  };
+  // Smaller than reach, the raster is halved on the CPU: no new one.
+  for (const Case& c : {Case{1.45f, true}, Case{0.7f, true}, Case{1.6f, false}, Case{0.6f, true}, Case{0.3f, true}}) {
+    Scene s;
+    size_t made = 0;
+    ASSERT_NO_FATAL_FAILURE(scaled_from_kept(s, c.scale, 1, made));
+    EXPECT_EQ(made, c.served ? 0u : 1u) << c.scale;
+    EXPECT_EQ(s.frames.sampled(), 1u) << c.scale;
+  }
+}
+
+TEST(KeptRasterRules, FaintReachSamplesAFadingItemFromARasterFurtherOffItsScale) {
+  struct Case {
+    const char* what;
+    float scale, opacity;
+    bool served;  // by the raster drawn at scale 1
+  };
+  const Case cases[] = {
+      {"twice as large, half faded", 2.0f, 0.5f, true},
+      {"twice as large, nearly gone", 2.4f, 0.1f, true},
+      {"twice as large, hardly faded", 2.0f, 0.7f, false},
+      {"past the faint reach", 2.7f, 0.3f, false},
+  };
+  for (const Case& c : cases) {
+    Scene s;
+    size_t made = 0;
+    ASSERT_NO_FATAL_FAILURE(scaled_from_kept(s, c.scale, c.opacity, made)) << c.what;
+    EXPECT_EQ(made, c.served ? 0u : 1u) << c.what;
+    EXPECT_NEAR(static_cast<double>(s.alpha(50, 40)), 255 * c.opacity, 1) << c.what;
+  }
+}
+
+TEST(KeptRasterRules, AheadARasterOfAGrowingItemIsDrawnLargerThanItIs) {
+  // Three times larger, past every raster kept of it: drawn 1.4 times
+  // larger still (84 pixels and its margin, not 60).
+  Scene s;
+  size_t made = 0;
+  ASSERT_NO_FATAL_FAILURE(scaled_from_kept(s, 3, 1, made));
+  EXPECT_EQ(made, 1u);
+  const size_t jobs = s.painter.jobs;
+  EXPECT_GE(s.planner.new_pixels, uint64_t{84} * 84);
+  EXPECT_LE(s.planner.new_pixels, uint64_t{88} * 88);
+  // So the raster serves the growth on to 5.5 times: within reach of 4.2.
+  (void)s.square->set("Scale", Vec3{5.5f, 5.5f, 1});
+  ASSERT_TRUE(s.planned());
+  EXPECT_EQ(s.painter.jobs, jobs) << "the raster drawn ahead serves";
+  EXPECT_EQ(s.alpha(50, 40), 255u);
+
+  // One that would be larger than is kept whole once drawn ahead is drawn
+  // at its size.
+  Scene large;
+  ASSERT_NO_FATAL_FAILURE(scaled_from_kept(large, 10, 1, made));
+  EXPECT_GE(large.planner.new_pixels, uint64_t{200} * 200);
+  EXPECT_LE(large.planner.new_pixels, uint64_t{204} * 204);
+}
+
+TEST(KeptRasterRules, BudgetAFrameMakesAtMost48NewRastersAndTheNextFindsThem) {
+  Scene s;
+  for (int n = 0; n < 50; ++n) {
+    auto sprite = s.comp.create_sprite_visual();
+    sprite->brush = s.comp.create_color_brush({0, 0.5f, 1, 1});
+    // Each of its own size: a look of its own.
+    sprite->set_size({2.0f + static_cast<float>(n), 3});
+    sprite->set_offset({static_cast<float>(n % 5) * 4, static_cast<float>(n % 10) * 5, 0});
+    (void)s.group->children().insert_at_top(sprite);
+  }
+  EXPECT_FALSE(s.frame()) << "nothing was seen before the first frame";
+  EXPECT_FALSE(s.frame()) << "52 rasters wanted, 48 may be made";
+  EXPECT_EQ(s.painter.calls, 1u) << "what the frame asked for is made all the same";
+  EXPECT_EQ(s.painter.jobs, RasterFrames::Rules::kNewPerFrame);
+  ASSERT_TRUE(s.frame()) << "the next frame finds them and makes the rest";
+  EXPECT_EQ(s.painter.jobs, 52u);
+}
+
+TEST(KeptRasterRules, DeferredALargeLayerThatStopsWhileACardGrowsWaitsForTheMotionToEnd) {
+  struct Case {
+    const char* what;
+    int growing;  // frames the card grows on after the layer stops
+  };
+  for (const Case& c : {Case{"the card stops", 4}, Case{"the card grows on", 70}}) {
+    Stack s(1);
+    auto g = add_card(s.comp, *s.root);
+    // Large enough that the part of the layer it damages is not kept whole.
+    (void)g->set("Offset", Vec2{100, 100});
+    (void)g->set("CornerRadius", Vec2{6, 6});
+    auto grow = [&](int n) {
+      (void)g->set("Size", Vec2{300.0f + static_cast<float>(n), 280.0f + static_cast<float>(n)});
+    };
+    grow(0);
+    ASSERT_FALSE(s.planned()) << c.what;
+    // The layer moves: sampled from a raster of all of it.
+    s.layers[0]->set_offset({50.5f, 50, 0});
+    ASSERT_TRUE(s.planned()) << c.what;
+    ASSERT_EQ(s.frames.sampled(), 1u) << c.what;
+    // It stops while the card grows: it keeps the pixels it was sampled
+    // with (the card is sampled beside it), and no frame makes it exact
+    // meanwhile.
+    const uint64_t whole = uint64_t{802} * 602;
+    int waited = 0;
+    for (int n = 1; n <= c.growing; ++n) {
+      grow(n);
+      ASSERT_TRUE(s.planned()) << c.what << ": frame " << n;
+      if (s.frames.sampled() < 2) {
+        EXPECT_LT(s.last_new, whole) << c.what << ": made exact only in the part the frame draws";
+        break;
+      }
+      ++waited;
+      EXPECT_LT(s.last_new, whole / 8) << c.what << ": frame " << n;
+    }
+    if (c.growing < static_cast<int>(RasterFrames::Rules::kWaitFrames)) {
+      EXPECT_EQ(waited, c.growing) << c.what << ": it waits while the card grows";
+      // The card stops: the next frame draws the layer exactly.
+      s.square->set_offset({301, 300, 0});
+      ASSERT_TRUE(s.planned()) << c.what;
+      EXPECT_EQ(s.frames.sampled(), 0u) << c.what << ": drawn exactly";
+    } else {
+      EXPECT_EQ(waited, static_cast<int>(RasterFrames::Rules::kWaitFrames))
+          << c.what << ": past the frames it may wait it is drawn exactly";
+      EXPECT_EQ(s.frames.sampled(), 1u) << c.what << ": the card alone is sampled";
+    }
+  }
+}
 
 // A large drawing that stopped while a card still grew keeps the pixels it
 // was last sampled with only while that growth lasts: once the card is at
 // its size, the next frame draws it exactly, though something beside it
 // (the corner's dial) moves for ever.
-TEST(RasterFrames, ALargeDrawingWaitingForAGrowingCardIsDrawnExactlyOnceTheCardStops) {
+TEST(KeptRasterRules, DeferredALargeDrawingWaitingForAGrowingCardIsDrawnExactlyOnceTheCardStops) {
   Stack s(0);
   auto disc = s.comp.create_shape_visual();
   auto ellipse = s.comp.create_ellipse_geometry();
