@@ -35,18 +35,7 @@ auto table_key(const FileKey& k) { return std::tuple(k.team, k.channel, k.folder
 
 MaterialFetchState failed(std::string text) { return MaterialFetchState{MaterialFetchState::Failed{std::move(text)}}; }
 
-bool is_blank(std::string_view s) {
-  for (char c : s)
-    if (c != ' ' && c != '\t' && c != '\n' && c != '\r' && c != '\f' && c != '\v') return false;
-  return true;
-}
-
-std::string_view trim_space(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
+bool is_blank(std::string_view s) { return ucd::trim_ascii_space(s).empty(); }
 
 bool is_device_name(std::string_view name) {
   // The part before the first dot decides: "nul.txt" is the device too.
@@ -234,7 +223,7 @@ std::optional<std::string> hand_over_text(const ProcessRun& run) {
     case ProcessRun::End::Exited: break;
   }
   if (run.exit_code == 0) return std::nullopt;
-  std::string_view said = trim_space(run.error_output);
+  std::string_view said = ucd::trim_ascii_space(run.error_output);
   if (said.empty()) return std::string("The Mac couldn't hand the file over.");
   return std::string(said);
 }
@@ -270,7 +259,7 @@ std::string sanitise_download_name(std::string_view name) {
     else
       append_utf8(out, cp);
   }
-  std::string trimmed(trim_space(out));
+  std::string trimmed(ucd::trim_ascii_space(out));
   while (!trimmed.empty() && (trimmed.back() == '.' || trimmed.back() == ' ')) trimmed.pop_back();
   if (trimmed.empty()) return "file";
   if (is_device_name(trimmed)) trimmed.insert(0, "_");

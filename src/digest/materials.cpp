@@ -30,13 +30,6 @@ MaterialsJob notice(std::string_view text, uint64_t request) {
   return MaterialsJob{MaterialsJob::Notice{std::string(text)}, request};
 }
 
-std::string_view trim_space(std::string_view s) {
-  auto space = [](char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r' || c == '\f' || c == '\v'; };
-  while (!s.empty() && space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The "error" string of a JSON object body, if it has one.
 std::optional<std::string> error_member(std::string_view body) {
   auto value = json::parse(body);
@@ -73,8 +66,8 @@ std::optional<MaterialsRequest> parse_materials_request(std::string_view text) {
     width = 3;
   }
   if (at == std::string_view::npos) return std::nullopt;
-  std::string_view subject = trim_space(text.substr(0, at));
-  std::string_view topic = trim_space(text.substr(at + width));
+  std::string_view subject = ucd::trim_ascii_space(text.substr(0, at));
+  std::string_view topic = ucd::trim_ascii_space(text.substr(at + width));
   if (subject.empty() || topic.empty()) return std::nullopt;
   std::string lowered = ucd::to_lower(topic);
   return MaterialsRequest{std::string(subject), std::string(topic),

@@ -83,7 +83,6 @@ VELKA_DIGEST_RECORD(Feed)
 // ---- The named readers ----
 
 json::Result<Report> read_digest_report(json::Reader& r) { return read_record<Report>(r); }
-json::Result<Counts> read_report_counts(json::Reader& r) { return read_record<Counts>(r); }
 json::Result<std::vector<ChatLine>> read_report_chat_line(json::Reader& r) { return read_record_list<ChatLine>(r); }
 json::Result<std::vector<Work>> deserialize_digest_work(json::Reader& r) { return read_record_list<Work>(r); }
 json::Result<std::vector<Announcement>> read_report_announcements(json::Reader& r) {

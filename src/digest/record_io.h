@@ -54,7 +54,6 @@ void write_record(json::Writer& writer, const R& record);
 // ---- The report ----
 
 json::Result<Report> read_digest_report(json::Reader& reader);
-json::Result<Counts> read_report_counts(json::Reader& reader);
 json::Result<std::vector<ChatLine>> read_report_chat_line(json::Reader& reader);
 json::Result<std::vector<Work>> deserialize_digest_work(json::Reader& reader);
 json::Result<std::vector<Announcement>> read_report_announcements(json::Reader& reader);

@@ -55,7 +55,6 @@ json::Result<void> visit_song_fate(json::Reader& r, SongFate& out) {
 json::Result<void> read_when(json::Reader& r, When& out) { return engine::read_into(r, out); }
 
 json::Result<void> read_mood_history_record(json::Reader& r, Record& out) { return engine::read_into(r, out); }
-json::Result<void> read_heard_song(json::Reader& r, Heard& out) { return engine::read_into(r, out); }
 
 std::string write_mood_history(const std::vector<Record>& lists) {
   json::Writer w;

@@ -73,7 +73,6 @@ std::vector<Record> read_mood_history_kept(std::string_view text, bool* lost);
 
 // The pieces of the reader, for the record lists other readers hold.
 json::Result<void> read_mood_history_record(json::Reader& reader, Record& out);
-json::Result<void> read_heard_song(json::Reader& reader, Heard& out);
 json::Result<void> read_when(json::Reader& reader, When& out);
 json::Result<void> visit_song_fate(json::Reader& reader, SongFate& out);
 

@@ -4,17 +4,7 @@
 #include <compare>
 #include <cstdlib>
 
-#include "base/time.h"
-
 namespace velka {
-
-uint32_t local_now_when() {
-  const CivilTime t = local_time(now_unix_seconds());
-  // CivilTime counts weekdays from Sunday.
-  const When when{static_cast<uint8_t>((t.weekday + 6) % 7), static_cast<uint8_t>(t.hour),
-                  static_cast<uint8_t>(t.minute)};
-  return when.packed();
-}
 
 namespace {
 

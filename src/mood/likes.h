@@ -10,9 +10,6 @@
 
 namespace velka {
 
-// The local moment now, packed (day Monday 0 .. Sunday 6, hour, minute).
-uint32_t local_now_when();
-
 // Flips the heart of one song of record `id` and saves; nothing for an
 // unknown record or an index past its songs.
 void toggle_song_liked(Memory& memory, uint64_t id, size_t song);

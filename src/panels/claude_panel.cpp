@@ -45,14 +45,6 @@ int64_t whole_seconds(MonoInstant since, MonoInstant now) {
   return std::max<int64_t>(std::chrono::duration_cast<std::chrono::seconds>(now - since).count(), 0);
 }
 
-bool is_ascii_space(char ch) { return ch == ' ' || ch == '\t' || ch == '\n' || ch == '\r' || ch == '\f' || ch == '\v'; }
-
-std::string_view trim_ascii(std::string_view s) {
-  while (!s.empty() && is_ascii_space(s.front())) s.remove_prefix(1);
-  while (!s.empty() && is_ascii_space(s.back())) s.remove_suffix(1);
-  return s;
-}
-
 // The text between the first "<name>" and the first "</name>" after it,
 // trimmed; none when either is missing.
 std::optional<std::string_view> tag_inner(std::string_view text, std::string_view name) {
@@ -63,7 +55,7 @@ std::optional<std::string_view> tag_inner(std::string_view text, std::string_vie
   const size_t from = a + open.size();
   const size_t b = text.find(close, from);
   if (b == std::string_view::npos) return std::nullopt;
-  return trim_ascii(text.substr(from, b - from));
+  return ucd::trim_ascii_space(text.substr(from, b - from));
 }
 
 std::string remove_system_reminders(std::string text) {
@@ -91,7 +83,7 @@ std::string strip_markup(std::string_view text) {
         return out;
       }
       const std::string_view inner = text.substr(i + 1, end - i - 1);
-      const bool spaced = std::any_of(inner.begin(), inner.end(), is_ascii_space);
+      const bool spaced = std::any_of(inner.begin(), inner.end(), ucd::is_ascii_space);
       if (!spaced || inner.find('=') != std::string_view::npos) {
         out += ' ';
       } else {
@@ -211,11 +203,11 @@ std::optional<std::string> clean_prompt_text(std::string_view prompt) {
     std::string command(*name);
     if (command.empty() || command.front() != '/') command.insert(command.begin(), '/');
     const std::string_view args = tag_inner(prompt, "command-args").value_or("");
-    text = std::string(trim_ascii(command + " " + std::string(args)));
+    text = std::string(ucd::trim_ascii_space(command + " " + std::string(args)));
   } else if (auto out = tag_inner(prompt, "local-command-stdout")) {
     text = "Command output: " + std::string(*out);
   } else {
-    text = std::string(trim_ascii(strip_markup(remove_system_reminders(std::string(prompt)))));
+    text = std::string(ucd::trim_ascii_space(strip_markup(remove_system_reminders(std::string(prompt)))));
     own = true;
   }
   text = cut_code_points(collapse_white_space(text), 150);

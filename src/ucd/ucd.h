@@ -19,6 +19,12 @@ bool is_numeric(char32_t c);
 // The text without White_Space at either end (a view into the same bytes).
 std::string_view trim_white_space(std::string_view text);
 
+// Space, tab, line feed, carriage return, form feed or vertical tab (the
+// white space of the C locale; a no-break space is none).
+bool is_ascii_space(char c);
+// The text without ASCII white space at either end (a view into the same bytes).
+std::string_view trim_ascii_space(std::string_view text);
+
 // The words of the text: runs of White_Space separate them, and there are
 // none at either end (views into the same bytes).
 std::vector<std::string_view> split_white_space(std::string_view text);

@@ -54,6 +54,17 @@ TEST(Ucd, AlphabeticAndWhiteSpace) {
   EXPECT_EQ(trim_white_space("a\x80"), "a\x80");
 }
 
+TEST(Ucd, AsciiSpaceTrimmedOnly) {
+  EXPECT_EQ(trim_ascii_space(" \t\n\r\f\vkey value\v\f\r\n\t "), "key value");
+  // Unicode's white space, a no-break space among it, is text here.
+  EXPECT_EQ(trim_ascii_space("\xC2\xA0key\xE3\x80\x80"), "\xC2\xA0key\xE3\x80\x80");
+  EXPECT_EQ(trim_ascii_space(" \t "), "");
+  EXPECT_EQ(trim_ascii_space(""), "");
+  EXPECT_TRUE(is_ascii_space('\v'));
+  EXPECT_FALSE(is_ascii_space('\0'));
+  EXPECT_FALSE(is_ascii_space('\xA0'));
+}
+
 TEST(Ucd, WordsBetweenRunsOfWhiteSpace) {
   using Words = std::vector<std::string_view>;
   EXPECT_EQ(split_white_space(""), Words{});
