@@ -3,8 +3,11 @@
 
 A heuristic that reads the source as text, not as C++. A name is taken to
 stand for a record where a file declares it so without `const`
-(`App& app`, `App* app`, `App app`, `FrameOutput& out`, `auto& x = app.frame`
-...). A write is an assignment to a field reached through such a name
+(`App& app`, `App* app`, `App app`, `FrameOutput& out`), and a reference
+declared without `const` to stand for a field of one (`auto& x = app.frame`,
+`WatchBubble& b = app.watch_bubbles[i]`, `for (WatchBubble& b :
+app.watch_bubbles)`) stands for that field to the end of its block or loop.
+A write is an assignment to a field reached through such a name
 (`app.mode = ...`, `app.claude.sessions[i].seen += 1`, `++app.turn`), a
 mutating call on one (`push_back`, `clear`, `reset`, `emplace` ...) or a
 field moved or swapped out (`std::move(app.turn)`). A field of the App whose
@@ -41,6 +44,13 @@ MUTATORS = {
 ASSIGN = re.compile(r"\s*(?:<<=|>>=|\+=|-=|\*=|/=|%=|&=|\|=|\^=|=(?!=)|\+\+|--)")
 PATH_TAIL = re.compile(r"((?:\s*(?:\.|->)\s*[A-Za-z_]\w*|\s*\[[^\]\n]*\])+)")
 SEGMENT = re.compile(r"(?:\.|->)\s*([A-Za-z_]\w*)|\[[^\]\n]*\]")
+# A reference declared to stand for a path from a name: its type (`auto`,
+# `WatchBubble`, `std::vector<Item>`, with any `const` before it), its name,
+# the name it starts from and the path on from there (members, subscripts).
+_TYPE = r"(?P<type>(?<![\w:])(?:const\s+)?[A-Za-z_][\w:]*(?:\s*<[^;(){}=]*>)?)"
+_FROM = r"\*?\s*(?P<base>[A-Za-z_]\w*)(?P<path>(?:\s*(?:\.|->)\s*\w+|\s*\[[^\]\n]*\])*)"
+ALIAS = re.compile(_TYPE + r"\s*&\s*(?P<name>[A-Za-z_]\w*)\s*=(?!=)\s*" + _FROM + r"\s*;")
+RANGE_FOR = re.compile(r"\bfor\s*\(\s*" + _TYPE + r"\s*&&?\s*(?P<name>[A-Za-z_]\w*)\s*:\s*" + _FROM + r"\s*\)")
 
 
 def strip(text):
@@ -105,33 +115,84 @@ def record_fields(src):
     return nested
 
 
+def scope_end(text, at, statement=False):
+    """Where the scope of a name declared at `at` ends: the close of the block
+    around it, or with `statement` the end of the statement that starts
+    there (a loop's body, braced or not)."""
+    depth, j, n = 0, at, len(text)
+    if statement:
+        # Past the loop's parentheses to its body.
+        j = text.find("(", at)
+        j = n if j < 0 else j
+        parens = 0
+        while j < n:
+            parens += {"(": 1, ")": -1}.get(text[j], 0)
+            j += 1
+            if parens == 0:
+                break
+        while j < n and text[j].isspace():
+            j += 1
+        if j < n and text[j] != "{":
+            k = text.find(";", j)
+            return n if k < 0 else k + 1
+    while j < n:
+        c = text[j]
+        if c == "{":
+            depth += 1
+        elif c == "}":
+            depth -= 1
+            if depth < 0 or (statement and depth == 0):
+                return j + 1
+        j += 1
+    return n
+
+
+def binding_at(names, name, at):
+    """(record, path) the name stands for at `at`: the innermost declaration
+    whose scope holds it, else None."""
+    best = None
+    for record, prefix, start, end in names.get(name, []):
+        if start <= at < end and (best is None or start >= best[2]):
+            best = (record, prefix, start)
+    return None if best is None else best[:2]
+
+
 def bound_names(text, nested):
-    """{name: record} for every name the file binds to a record it may write."""
+    """{name: [(record, path, start, end)]}: every name the file binds to a
+    record it may write, to the fields `path` of it, between start and end."""
     names = {}
+    whole = len(text)
     for record in RECORDS:
         decl = re.compile(r"(?<![\w:])(?<!const )(?:velka::)?" + record + r"\s*(?:&&?|\*)?\s*(?:const\s*)?([A-Za-z_]\w*)\s*[,;)=({\[]")
         for m in decl.finditer(text):
             before = text[max(0, m.start() - 6):m.start()]
             if "const" in before:
                 continue
-            names[m.group(1)] = record
+            names[m.group(1)] = [(record, [], 0, whole)]
         owned = re.compile(r"(?:std::)?(?:unique_ptr|shared_ptr|optional)<\s*" + record + r"\s*>\s*&?\s*([A-Za-z_]\w*)\s*[,;)=({]"
                            r"|\bauto\s+([A-Za-z_]\w*)\s*=\s*std::make_(?:unique|shared)<\s*" + record + r"\s*>")
         for m in owned.finditer(text):
             if "const" in text[max(0, m.start() - 6):m.start()]:
                 continue
-            names[m.group(1) or m.group(2)] = record
-    # Aliases: auto& x = app.field, auto& x = *app.field: x stands for the field.
-    alias = re.compile(r"(?<!const )\bauto\s*&\s*([A-Za-z_]\w*)\s*=\s*\*?\s*([A-Za-z_]\w*)((?:\s*(?:\.|->)\s*\w+)*)\s*;")
-    for m in alias.finditer(text):
-        base = names.get(m.group(2))
+            names[m.group(1) or m.group(2)] = [(record, [], 0, whole)]
+    # Aliases: `auto& x = app.field`, `Bubble& x = app.bubbles[i]`, `auto& x =
+    # *app.field` and `for (Bubble& x : app.bubbles)`: x stands for the field
+    # (an element of it) to the end of its block or loop. Taken in the order
+    # they stand, so that an alias of an alias is seen too.
+    found = sorted([(m, pattern is RANGE_FOR) for pattern in (ALIAS, RANGE_FOR) for m in pattern.finditer(text)],
+                   key=lambda f: f[0].start())
+    for m, loop in found:
+        if re.search(r"\bconst\b", m.group("type")) or re.match(r"\s*const\b", text[m.end("type"):]):
+            continue
+        base = binding_at(names, m.group("base"), m.start("base"))
         if base is None:
             continue
-        record, prefix = base if isinstance(base, tuple) else (base, [])
-        segs = prefix + SEGMENT.findall(m.group(3))
+        record, prefix = base
+        segs = prefix + [s for s in SEGMENT.findall(m.group("path")) if s]
         if segs and segs[0] in nested.get(record, {}):
             record, segs = nested[record][segs[0]], segs[1:]
-        names.setdefault(m.group(1), (record, segs[:1]))
+        names.setdefault(m.group("name"), []).append(
+            (record, segs[:1], m.start("name"), scope_end(text, m.start(), statement=loop)))
     return names
 
 
@@ -141,9 +202,12 @@ def writes_in(text, names, nested):
     if not names:
         return found
     pattern = re.compile(r"(?<![\w.>:])(" + "|".join(map(re.escape, sorted(names, key=len, reverse=True))) + r")\b")
+    declared = {start for bindings in names.values() for _, _, start, _ in bindings if start}
     for m in pattern.finditer(text):
-        bound = names[m.group(1)]
-        record, prefix = bound if isinstance(bound, tuple) else (bound, [])
+        bound = binding_at(names, m.group(1), m.start())
+        if bound is None or m.start() in declared:
+            continue  # not a record here, or an alias being declared
+        record, prefix = bound
         tail = PATH_TAIL.match(text, m.end())
         segs = prefix + ([s for s in SEGMENT.findall(tail.group(1)) if s] if tail else [])
         end = tail.end() if tail else m.end()

@@ -15,6 +15,7 @@
 
 #include "app/island_host.h"
 #include "island/frame_output.h"
+#include "island/panel_cache.h"
 #include "island/island_types.h"
 #include "dock/pointer.h"
 #include "app/watch_bubble.h"
@@ -91,6 +92,9 @@ struct App {
   std::shared_ptr<Gfx> gfx;
   std::optional<IslandScene> scene;
   FrameOutput frame;
+  // The painters' own cache (the chat answer's layout), beside the frame's
+  // record: made with the App, and never another one.
+  std::shared_ptr<PanelCache> panel_cache = std::make_shared<PanelCache>();
   // Asks for the next frame to move the island without a spring (a new
   // work area, a drop); the frame answers each in `frame.snaps_answered`.
   uint64_t snaps_asked = 0;

@@ -79,4 +79,40 @@ void open_watch_bubble(App& app, const std::string& key);
 // past the end changes nothing.
 void remove_watch_bubble(App& app, size_t index);
 
+// Bubbles whose session has gone go with it.
+void drop_watch_bubbles_without_session(App& app);
+
+// What a bubble goes through, as its window sees it; the shell moves the
+// window and arms the bubble's timers, these keep the record.
+
+// The bubble's shape (the circle or the card) is now `r`, in screen pixels.
+void set_watch_shape(WatchBubble& b, const PixelRect& r);
+// A click opened the card: it stops any snap-back move.
+void expand_watch_bubble(WatchBubble& b);
+// The card starts shrinking back into the bubble; its targets go.
+void start_watch_shrink(WatchBubble& b);
+// Whether the card has just shrunk (its layers are still to fade), and
+// that is now seen.
+bool take_watch_just_shrunk(WatchBubble& b);
+// The card's click targets from its last paint.
+void set_watch_card_targets(WatchBubble& b, std::vector<HitRegion> targets);
+
+// A press on the bubble at the cursor `at` (screen pixels): a move under way stops.
+void press_watch_bubble(WatchBubble& b, WatchPoint at);
+// The press has become a drag: the bubble stands at `pos`.
+void drag_watch_bubble(WatchBubble& b, WatchPoint pos);
+// The press ended; true when it was a click (no drag).
+bool release_watch_bubble(WatchBubble& b);
+// The snap-back move from where the bubble stands to `to`, from `start`.
+void start_watch_move(WatchBubble& b, Instant start, WatchPoint to);
+// One step of the move: the bubble at `pos`; the move ends when `done`.
+void step_watch_move(WatchBubble& b, WatchPoint pos, bool done);
+void stop_watch_move(WatchBubble& b);
+
+// "Close": no move or press is left, and the flight into the island
+// (`target`, screen pixels) starts at its first phase.
+void start_watch_close(WatchBubble& b, const PixelRect& target);
+// The close phase `phase` has run: the next one is due.
+void next_watch_close_phase(WatchBubble& b, uint8_t phase);
+
 }  // namespace velka

@@ -322,16 +322,15 @@ CompResult lay_out_card(App& app, WatchBubble& b, const ClaudeSession& s) {
   CardPaint paint{&app, &s, height, {}};
   if (auto ok = comp_move_layer(scene, "card", {0, 0, kWatchCardWidth, height}, {&paint, paint_watch_card}); !ok)
     return ok;
-  b.hit_regions = std::move(paint.regions);
+  set_watch_card_targets(b, std::move(paint.regions));
   return {};
 }
 
 // A collapsed bubble: a card that has just shrunk fades out, and the ring
 // comes back round the icon.
 CompResult lay_out_bubble(WatchBubble& b, const ClaudeSession& s) {
-  const bool shrunk = b.just_shrunk;
+  const bool shrunk = take_watch_just_shrunk(b);
   if (shrunk) {
-    b.just_shrunk = false;
     if (auto ok = comp_retire_all_layers(*b.scene); !ok) return ok;
   }
   return watch_build_ring(b, s, watch_circle_in_shape(b), shrunk);
@@ -358,7 +357,7 @@ void layout_watch_windows(App& app) {
     app.host->kill_timer(kWatchStepTimer);
     return;
   }
-  std::erase_if(app.watch_bubbles, [&](const WatchBubble& b) { return !watch_session_of(app, b); });
+  drop_watch_bubbles_without_session(app);
   for (WatchBubble& b : app.watch_bubbles) {
     if (b.closing || !b.scene) continue;
     const ClaudeSession& s = *watch_session_of(app, b);

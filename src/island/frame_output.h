@@ -6,7 +6,6 @@
 // it through the App they are given.
 
 #include <cstdint>
-#include <memory>
 #include <optional>
 #include <vector>
 
@@ -14,7 +13,6 @@
 #include "gfx/geometry.h"
 #include "island/island_types.h"
 #include "island/panel_action.h"
-#include "md/markdown_stream.h"
 
 namespace velka {
 
@@ -30,20 +28,6 @@ struct TextCaret {
 struct Painted {
   std::vector<HitRegion> hits;
   TextCaret caret;
-};
-
-// The chat answer as the chat panel last laid it out, so that a streaming
-// answer is laid out once per refresh and only where it changed.
-struct ChatAnswerCache {
-  // The island measures its panels with the scene's typesetter, which is no
-  // canvas, and paints them into picture recorders over it, which draw only
-  // layouts a recorder made. So the size query lays the answer out through
-  // this recorder over the typesetter it was given, and a paint into a
-  // recorder draws those same layouts. A canvas measured with and painted on
-  // directly lays the answer out itself.
-  const Typesetter* measured_with = nullptr;
-  std::unique_ptr<PictureRecorder> recorder;
-  MarkdownStreamLayout answer;
 };
 
 struct FrameOutput {
@@ -77,9 +61,6 @@ struct FrameOutput {
   TextCaret caret;
   // The chat panel's height at its last paint; 0 before it.
   float chat_panel_height = 0;
-  // The panels fill the cache this points to: the record holds the pointer,
-  // made with the record, and never another one.
-  std::shared_ptr<ChatAnswerCache> chat_answer_cache = std::make_shared<ChatAnswerCache>();
 };
 
 }  // namespace velka

@@ -2,8 +2,8 @@
 // The quick-chat panel: the input box with the model label, the history
 // line, the answer as markdown and the footer controls, and the panel's
 // height, which grows with the input and the conversation. The answer's
-// layout is kept in the frame's record (`ChatAnswerCache`) between the size
-// query and the paint and while it streams; everything else is laid out afresh each time.
+// layout is kept in the painters' cache (`ChatAnswerCache`, `App::panel_cache`)
+// between the size query and the paint and while it streams; everything else is laid out afresh each time.
 
 #include <optional>
 #include <string>

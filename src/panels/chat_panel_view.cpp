@@ -130,8 +130,8 @@ std::optional<std::string> chat_answer_text(const App& app) {
 
 namespace {
 
-// The cache the frame's record points to from its start.
-ChatAnswerCache& answer_cache(const App& app) { return *app.frame.chat_answer_cache; }
+// The painters' cache the App holds from its start.
+ChatAnswerCache& answer_cache(const App& app) { return app.panel_cache->chat_answer; }
 
 Typesetter& answer_typesetter_to_measure(Typesetter& ts, const App& app) {
   if (dynamic_cast<Canvas*>(&ts)) return ts;

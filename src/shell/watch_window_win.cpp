@@ -70,7 +70,7 @@ void place_watch_window(WatchBubble& b, const RECT& outer) {
 
 void set_watch_window_shape(WatchBubble& b, const PixelRect& r) {
   const int32_t old_w = b.shape_rect.right - b.shape_rect.left, old_h = b.shape_rect.bottom - b.shape_rect.top;
-  b.shape_rect = r;
+  set_watch_shape(b, r);
   const int32_t m = watch_margin_px(b.scale);
   const WatchRegion region = watch_region(r, b.scale, b.expanded, b.corner_radius);
   if (old_w != r.right - r.left || old_h != r.bottom - r.top) {
@@ -101,9 +101,7 @@ CompResult watch_finish_shrink(WatchBubble& b) {
 }
 
 CompResult watch_start_shrink(WatchBubble& b) {
-  b.expanded = false;
-  b.just_shrunk = true;
-  b.hit_regions.clear();
+  start_watch_shrink(b);
   IslandScene& scene = *b.scene;
   if (auto ok = comp_offset_scale_spring(scene, static_cast<int32_t>(LayerTransition::Zoom), 0); !ok) return ok;
   if (auto ok = comp_set_rounded_rect(scene, std::nullopt, watch_circle_in_shape(b), kWatchDiameter / 2, spring(0.36f, 0.8f), 0);
@@ -119,16 +117,14 @@ void remove_bubble(App& app, size_t index) {
   layout_watch_windows(app);
 }
 
-void arm_close_step(WatchBubble& b, uint8_t phase, const PixelRect& target, double delay_ms) {
-  b.closing = WatchBubble::Closing{static_cast<uint8_t>(phase + 1), target};
+void arm_close_step(WatchBubble& b, uint8_t phase, double delay_ms) {
+  next_watch_close_phase(b, phase);
   SetTimer(hwnd_of(b), kWatchCloseTimer, static_cast<UINT>(std::max(delay_ms, 16.0)), nullptr);
 }
 
 void start_closing(App& app, size_t index) {
   WatchBubble& b = app.watch_bubbles[index];
   const PixelRect target = collapsed_island_screen_rect(app);
-  b.moving.reset();
-  b.pressed = false;
   double delay = 0;
   if (b.expanded) {
     if (!watch_start_shrink(b)) return remove_bubble(app, index);
@@ -137,11 +133,10 @@ void start_closing(App& app, size_t index) {
   KillTimer(hwnd_of(b), kWatchShrinkTimer);
   KillTimer(hwnd_of(b), kWatchMoveTimer);
   if (const ClaudeSession* s = watch_session_of(app, b)) {
-    const bool shrunk = b.just_shrunk;
-    b.just_shrunk = false;
+    const bool shrunk = take_watch_just_shrunk(b);
     if (!watch_build_ring(b, *s, watch_circle_in_shape(b), shrunk)) return remove_bubble(app, index);
   }
-  b.closing = WatchBubble::Closing{0, target};
+  start_watch_close(b, target);
   SetTimer(hwnd_of(b), kWatchCloseTimer, static_cast<UINT>(std::max(delay, 16.0)), nullptr);
   layout_watch_windows(app);
 }
@@ -153,7 +148,7 @@ bool run_close_phase(App& app, WatchBubble& b) {
   switch (b.closing->phase) {
     case 0: {
       const PixelRect flight = watch_flight_rect(b.pos, size_of(b), target, b.scale);
-      b.shape_rect = flight;
+      set_watch_shape(b, flight);
       const int32_t m = watch_margin_px(b.scale);
       comp_set_window_region(scene, nullptr);
       place_watch_window(b, RECT{flight.left - m, flight.top - m, flight.right + m, flight.bottom + m});
@@ -169,7 +164,7 @@ bool run_close_phase(App& app, WatchBubble& b) {
         scene.move_spring = {};
         if (!landed) return false;
       }
-      arm_close_step(b, 0, target, default_spring_settle_secs() * 1000 * 0.7);
+      arm_close_step(b, 0, default_spring_settle_secs() * 1000 * 0.7);
       break;
     }
     case 1: {
@@ -179,7 +174,7 @@ bool run_close_phase(App& app, WatchBubble& b) {
       if (!comp_ring_leave(scene, {g.neck.x + g.neck.w / 2, g.neck.y + g.neck.h / 2})) return false;
       if (!comp_set_rounded_rect(scene, std::nullopt, g.neck, std::min(g.neck.w, g.neck.h) / 2, spring(0.26f, 0.74f), 0))
         return false;
-      arm_close_step(b, 1, target, 170);
+      arm_close_step(b, 1, 170);
       break;
     }
     case 2: {
@@ -194,7 +189,7 @@ bool run_close_phase(App& app, WatchBubble& b) {
         (void)comp_scale_pop(*app.scene, island);
         comp_schedule_frame(static_cast<HWND>(app.island_hwnd));
       }
-      arm_close_step(b, 2, target, 300);
+      arm_close_step(b, 2, 300);
       break;
     }
     default:
@@ -208,9 +203,7 @@ void expand(App& app, WatchBubble& b) {
   const ClaudeSession* s = watch_session_of(app, b);
   if (!s) return layout_watch_windows(app);
   const float height = watch_open_card_height(app, b, *s);
-  b.expanded = true;
-  b.corner_radius = kWatchCardRadius;
-  b.moving.reset();
+  expand_watch_bubble(b);
   KillTimer(hwnd_of(b), kWatchShrinkTimer);
   const PixelRect rect = card_rect(b, height);
   set_watch_window_shape(b, rect);
@@ -229,7 +222,7 @@ void snap_back(App& app, size_t index) {
   const WatchPoint to =
       watch_snap_point(start, size, work_area_near({start.x + size / 2, start.y + size / 2}), spots, app.scale);
   if (to == b.pos || b.expanded) return;
-  b.moving = WatchBubble::Moving{std::chrono::steady_clock::now(), b.pos, to};
+  start_watch_move(b, std::chrono::steady_clock::now(), to);
   SetTimer(hwnd_of(b), kWatchMoveTimer, kWatchMoveStepMs, nullptr);
 }
 
@@ -259,10 +252,9 @@ void follow_drag(WatchBubble& b) {
   const POINT cursor = message_cursor();
   const int32_t dx = cursor.x - b.press_cursor.x, dy = cursor.y - b.press_cursor.y;
   if (!watch_press_drags(dx, dy, b.moved)) return;
-  b.moved = true;
   const int32_t size = size_of(b);
   const WatchPoint to{b.press_pos.x + dx, b.press_pos.y + dy};
-  b.pos = clamp_watch_point(to, size, work_area_near({to.x + size / 2, to.y + size / 2}));
+  drag_watch_bubble(b, clamp_watch_point(to, size, work_area_near({to.x + size / 2, to.y + size / 2})));
   set_watch_window_shape(b, {b.pos.x, b.pos.y, b.pos.x + size, b.pos.y + size});
   show_moved(b);
 }
@@ -277,12 +269,8 @@ std::optional<LRESULT> handle_watch_message(App& app, HWND window, UINT message,
     case WM_LBUTTONDOWN: {
       if (b.expanded || b.closing) return 0;
       const POINT cursor = message_cursor();
-      b.moving.reset();
+      press_watch_bubble(b, {cursor.x, cursor.y});
       KillTimer(window, kWatchMoveTimer);
-      b.press_cursor = {cursor.x, cursor.y};
-      b.press_pos = b.pos;
-      b.pressed = true;
-      b.moved = false;
       SetCapture(window);
       return 0;
     }
@@ -297,8 +285,7 @@ std::optional<LRESULT> handle_watch_message(App& app, HWND window, UINT message,
       // The drop point is where the button came up, whatever moves a
       // busy thread saw before.
       if (b.pressed) follow_drag(b);
-      const bool click = b.pressed && !b.moved;
-      b.pressed = false;
+      const bool click = release_watch_bubble(b);
       ReleaseCapture();
       if (click)
         expand(app, b);
@@ -310,7 +297,7 @@ std::optional<LRESULT> handle_watch_message(App& app, HWND window, UINT message,
       // The capture taken away mid-press (another window took it): the
       // press ends where the bubble is, as a drag would.
       if (b.pressed) {
-        b.pressed = false;
+        (void)release_watch_bubble(b);
         snap_back(app, index);
       }
       return 0;
@@ -334,11 +321,10 @@ std::optional<LRESULT> handle_watch_message(App& app, HWND window, UINT message,
             return 0;
           }
           const double t = std::chrono::duration<double>(std::chrono::steady_clock::now() - b.moving->start).count();
-          b.pos = watch_move_position(*b.moving, t);
-          if (b.pos == b.moving->to && t >= watch_move_settle_secs() + 0.004) {
-            b.moving.reset();
-            KillTimer(window, kWatchMoveTimer);
-          }
+          const WatchPoint pos = watch_move_position(*b.moving, t);
+          const bool done = pos == b.moving->to && t >= watch_move_settle_secs() + 0.004;
+          step_watch_move(b, pos, done);
+          if (done) KillTimer(window, kWatchMoveTimer);
           set_watch_window_shape(b, {b.pos.x, b.pos.y, b.pos.x + size_of(b), b.pos.y + size_of(b)});
           show_moved(b);
           return 0;

@@ -51,6 +51,26 @@ class Check(unittest.TestCase):
             ("a painter writes the App through an alias", {
                 "panels/p.cpp": "void f(App& app) {\n  auto& items = app.items;\n  items.emplace_back(1);\n}\n",
             }, ["src/panels/p.cpp:3: writes App::"]),
+            ("the shell writes an element of the App through a typed alias", {
+                "shell/s.cpp": "void f(App& app, size_t i) {\n  Item& it = app.items[i];\n  it.seen = true;\n}\n",
+            }, ["src/shell/s.cpp:3: writes App::items outside src/app"]),
+            ("the shell writes elements of the App in a range-for", {
+                "shell/s.cpp": "void f(App& app) {\n  for (Item& it : app.items)\n    it.seen = true;\n}\n",
+            }, ["src/shell/s.cpp:3: writes App::items outside src/app"]),
+            ("a typed alias of a typed alias", {
+                "shell/s.cpp": "void f(App& app) {\n  std::vector<Item>& all = app.items;\n  Item& first = all[0];\n"
+                               "  first.seen = 1;\n}\n",
+            }, ["src/shell/s.cpp:4: writes App::items outside src/app"]),
+            ("const aliases and const range-fors read", {
+                "shell/s.cpp": "int f(App& app) {\n  const Item& it = app.items[0];\n  int n = it.seen;\n"
+                               "  for (const Item& e : app.items) n += e.seen;\n  for (Item const& e : app.items) n += e.seen;\n"
+                               "  return n;\n}\n",
+            }, []),
+            ("an alias ends with its block: the same name elsewhere is another thing", {
+                "shell/s.cpp": "void f(App& app) {\n  for (Item& b : app.items) (void)b;\n}\n"
+                               "void g(Other& b) { b.seen = 1; }\n"
+                               "void h(App& app) {\n  { Item& b = app.items[0]; (void)b; }\n  int b = 2;\n  b = 3;\n}\n",
+            }, []),
             ("the model writes the frame's record", {"app/a.cpp": "void f(App& app) { app.frame.last = 0; }\n"},
              ["src/app/a.cpp:1: writes FrameOutput::last outside src/frame"]),
             ("a field moved out is written", {"frame/f.cpp": "void f(App& app) { auto v = std::move(app.items); }\n"},
