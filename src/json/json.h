@@ -57,6 +57,11 @@ struct Number {
   float as_f32() const;
 };
 
+// A float read from a file, an infinity (a number beyond the float's range)
+// becoming the largest finite float of its sign: an infinity is written null,
+// and the file would not read back as it was.
+float finite_f32(float value);
+
 class Reader {
  public:
   explicit Reader(std::string_view text, unsigned max_depth = 127);
@@ -265,6 +270,18 @@ struct Pieces {
 // last piece as it stands; an empty piece (two commas in a row) is dropped.
 // Nothing when the text does not open with "[" or "{".
 std::optional<Pieces> split_outer_pieces(std::string_view text);
+
+// The elements of the damaged array that opens the text, for a list of
+// records in which one stray quote would put a split by structure out of
+// step with the strings. Each element is read as one whole value from where
+// an element begins, and kept when `take` accepts its text. Past damage
+// (a stretch that does not read), an element begins only at a "{" or "["
+// behind a "[" or "," (white space aside); each such place is tried in
+// turn, so `take` must refuse whatever is not a whole element of the list
+// (a nested object, say) until one reads that it accepts, and the reading is
+// in step again. `max_depth` bounds the nesting of each element.
+std::vector<std::string_view> salvage_array_elements(std::string_view text, unsigned max_depth,
+                                                     const std::function<bool(std::string_view element)>& take);
 
 // ---- Writing ----
 

@@ -1,6 +1,7 @@
 #include <charconv>
 #include <cmath>
 #include <cstring>
+#include <limits>
 
 #include "base/utf.h"
 #include "json/json.h"
@@ -108,6 +109,10 @@ std::optional<int64_t> Number::as_i64() const {
 
 double Number::as_f64() const { return convert_floating<double>(text); }
 float Number::as_f32() const { return convert_floating<float>(text); }
+
+float finite_f32(float value) {
+  return std::isinf(value) ? std::copysign(std::numeric_limits<float>::max(), value) : value;
+}
 
 // ---- Reader ----
 

@@ -183,13 +183,13 @@ inline Result<void> read_into(Reader& r, int64_t& out) {
   return {};
 }
 
-// Any JSON number, rounded once to single precision (beyond its range it
-// becomes infinite, which the writer puts down as null).
+// Any JSON number, rounded once to single precision (beyond its range, the
+// largest finite float of its sign).
 inline Result<void> read_into(Reader& r, float& out) {
   if (auto k = expect_kind(r, Kind::Number, "f32"); !k) return std::unexpected(k.error());
   auto n = r.read_number();
   if (!n) return std::unexpected(n.error());
-  out = n->as_f32();
+  out = finite_f32(n->as_f32());
   return {};
 }
 
@@ -296,7 +296,8 @@ inline constexpr Codec<Read, Write> codec{};
 
 // A float read as any float and written with the shortest digits of its
 // double widening (0.1f as 0.10000000149011612), for a file whose other
-// writers put down doubles; not finite, it is written null.
+// writers put down doubles; not finite (never so when read), it is written
+// null.
 struct FloatAsDouble {
   static Result<void> read(Reader& r, float& out) { return read_into(r, out); }
   static void write(Writer& w, float v) { w.number(static_cast<double>(v), json::kDoubleLayout); }

@@ -93,4 +93,71 @@ std::optional<Pieces> split_outer_pieces(std::string_view text) {
   return out;
 }
 
+std::vector<std::string_view> salvage_array_elements(std::string_view text, unsigned max_depth,
+                                                     const std::function<bool(std::string_view element)>& take) {
+  std::vector<std::string_view> kept;
+  auto skip_space = [&](size_t at) {
+    while (at < text.size() && is_json_space(text[at])) ++at;
+    return at;
+  };
+  // The whole value that begins at `at`, or nothing.
+  auto value_at = [&](size_t at) -> std::optional<std::string_view> {
+    Reader reader(text.substr(at), max_depth);
+    auto raw = reader.skip_value_raw();
+    if (!raw) return std::nullopt;
+    return *raw;
+  };
+  // Where an element may begin past damage: "{" or "[" behind "[" or ",".
+  auto next_start = [&](size_t from) -> std::optional<size_t> {
+    for (size_t at = from; at < text.size(); ++at) {
+      if (text[at] != '{' && text[at] != '[') continue;
+      size_t before = at;
+      while (before > 0 && is_json_space(text[before - 1])) --before;
+      if (before > 0 && (text[before - 1] == '[' || text[before - 1] == ',')) return at;
+    }
+    return std::nullopt;
+  };
+
+  size_t at = skip_space(0);
+  if (at == text.size() || text[at] != '[') return kept;
+  at = skip_space(at + 1);
+  bool in_step = true;
+  while (at < text.size()) {
+    std::optional<std::string_view> element;
+    if (in_step) {
+      if (text[at] == ']') break;
+      element = value_at(at);
+      if (element && take(*element)) kept.push_back(*element);
+    } else {
+      const std::optional<size_t> start = next_start(at);
+      if (!start) break;
+      element = value_at(*start);
+      // Only an element that is taken shows the reading to be in step;
+      // anything else may be a piece of the damaged one, so each place
+      // after its start is tried.
+      if (!element || !take(*element)) {
+        at = *start + 1;
+        continue;
+      }
+      kept.push_back(*element);
+      at = *start;
+      in_step = true;
+    }
+    if (!element) {
+      in_step = false;
+      ++at;
+      continue;
+    }
+    at = skip_space(at + element->size());
+    if (at < text.size() && text[at] == ',') {
+      at = skip_space(at + 1);
+    } else if (at < text.size() && text[at] == ']') {
+      break;
+    } else {
+      in_step = false;
+    }
+  }
+  return kept;
+}
+
 }  // namespace velka::json

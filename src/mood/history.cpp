@@ -71,31 +71,65 @@ json::Result<std::vector<Record>> read_mood_history(std::string_view text) {
   return std::move(file.lists);
 }
 
-std::vector<Record> read_mood_history_kept(std::string_view text, bool* lost) {
-  if (auto whole = read_mood_history(text)) return std::move(*whole);
-  *lost = true;
-  // The file did not read whole: each record of its lists is read on its
-  // own, so one that does not (a bad field, bytes that are not UTF-8, a
-  // stretch cut short) costs only itself. A record sits two levels down and
-  // reads under the depth bound it had in the whole file.
+namespace {
+
+// A record sits two levels down and reads under the depth bound it had in
+// the whole file.
+constexpr unsigned kRecordDepth = json::ParseOptions{}.max_depth - 2;
+
+// The text from the value of the file's "lists" on. Written files begin
+// with it, so it is read in step from the start of the file when it can be;
+// past damage before it, the members are split by structure alone.
+std::optional<std::string_view> lists_text(std::string_view text) {
+  json::Reader reader(text);
+  if (reader.begin_object()) {
+    for (;;) {
+      auto key = reader.next_key();
+      if (!key || !*key) break;
+      if (**key == "lists") return text.substr(reader.offset());
+      if (!reader.skip_value()) break;
+    }
+  }
   auto file = json::split_outer_pieces(text);
-  if (!file || !file->object) return {};
+  if (!file || !file->object) return std::nullopt;
   std::optional<std::string_view> lists;
   for (const json::Piece& member : file->pieces) {
     if (!is_valid_utf8(member.key)) continue;
     auto key = json::parse(member.key, {.max_depth = 1});
     if (key && key->is_string() && key->as_string() == "lists") lists = member.value;
   }
+  return lists;
+}
+
+// Every record the program writes has its id and its moment of the week
+// (the first two elements of the array form); a piece without them, such as
+// a song of a record that went out of step, is no record of the file.
+bool has_id_and_moment(std::string_view element) {
+  auto value = json::parse(element, {.max_depth = kRecordDepth, .duplicates = json::Duplicates::LastWins});
+  if (!value) return false;
+  if (value->is_object()) return value->find("id") && value->find("when");
+  return value->is_array() && value->as_array().size() >= 2;
+}
+
+}  // namespace
+
+std::vector<Record> read_mood_history_kept(std::string_view text, bool* lost) {
+  if (auto whole = read_mood_history(text)) return std::move(*whole);
+  *lost = true;
+  // The file did not read whole: each record of its lists is read on its
+  // own, so one that does not (a bad field, bytes that are not UTF-8, a
+  // stretch cut short, a stray quote) costs only itself.
+  auto lists = lists_text(text);
   if (!lists) return {};
-  auto records = json::split_outer_pieces(*lists);
-  if (!records || records->object) return {};
   std::vector<Record> kept;
-  for (const json::Piece& piece : records->pieces) {
-    if (!is_valid_utf8(piece.value)) continue;
-    json::Reader reader(piece.value, json::ParseOptions{}.max_depth - 2);
+  json::salvage_array_elements(*lists, kRecordDepth, [&](std::string_view element) {
+    if (!is_valid_utf8(element) || !has_id_and_moment(element)) return false;
+    json::Reader reader(element, kRecordDepth);
     Record record;
-    if (read_mood_history_record(reader, record) && reader.expect_end()) kept.push_back(std::move(record));
-  }
+    if (!read_mood_history_record(reader, record) || !reader.expect_end()) return false;
+    kept.push_back(std::move(record));
+    return true;
+  });
   return kept;
 }
 

@@ -12,7 +12,11 @@ namespace {
 constexpr std::array<std::string_view, 6> kVariants = {"top", "bottom", "left", "right", "corner", "float"};
 constexpr std::array<std::string_view, 4> kCorners = {"top-left", "top-right", "bottom-left", "bottom-right"};
 
-json::Result<float> read_position(json::Reader& r) { return r.read_f32(); }
+json::Result<float> read_position(json::Reader& r) {
+  auto position = r.read_f32();
+  if (!position) return position;
+  return json::finite_f32(*position);
+}
 
 json::Result<uint8_t> corner_from_name(json::Reader& r, size_t at, const std::string& name) {
   for (size_t i = 0; i < kCorners.size(); ++i)

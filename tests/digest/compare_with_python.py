@@ -78,6 +78,9 @@ def f32(x):
         return math.copysign(math.inf, x)
 
 
+FLOAT_MAX = f32(3.4028234663852886e38)
+
+
 CHARS = ["a", "Z", "0", " ", '"', "\\", "/", "\n", "\t", "\r", "\b", "\f", "\x00", "\x01", "\x1f", "\x7f",
          "\u00e9", "\u65e5", "\U0001F600", "\u2028", "\ufeff", "u00", "{", "]", ","]
 
@@ -151,7 +154,7 @@ def is_empty(v, kind):
 def leaf_json(rng, v):
     if isinstance(v, F32):
         if math.isinf(v.value):
-            return "-1e40" if v.value < 0 else "1e40"  # beyond single precision: read as infinite
+            return "-1e40" if v.value < 0 else "1e40"  # beyond single precision: read as the largest float
         return repr(v.value)
     return json.dumps(v, ensure_ascii=rng.random() < 0.5)
 
@@ -187,12 +190,11 @@ PLACEHOLDER = "\x00\x00F32\x00\x00"
 
 
 def canonical(v, floats):
-    """The value for json.dumps: floats become a placeholder string (or None
-    when not finite, as the program writes them)."""
+    """The value for json.dumps: floats become a placeholder string, one
+    beyond single precision the largest float of its sign, as the program
+    reads it."""
     if isinstance(v, F32):
-        if math.isinf(v.value):
-            return None
-        floats.append(v.value)
+        floats.append(math.copysign(FLOAT_MAX, v.value) if math.isinf(v.value) else v.value)
         return PLACEHOLDER
     if isinstance(v, dict):
         return {k: canonical(e, floats) for k, e in v.items()}

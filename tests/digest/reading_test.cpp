@@ -253,8 +253,8 @@ TEST(DigestReading, PointsRoundToSinglePrecision) {
       {"0.1", 0.1f},
       {"7", 7.0f},
       {"2.5", 2.5f},
-      {"1e40", std::numeric_limits<float>::infinity()},
-      {"-1e40", -std::numeric_limits<float>::infinity()},
+      {"1e40", std::numeric_limits<float>::max()},
+      {"-1e40", -std::numeric_limits<float>::max()},
       {"1e-50", 0.0f},
       // Halfway between two floats in the decimal text: rounded once, from
       // the text, not through a double first.

@@ -7,6 +7,7 @@
 #include <string>
 
 #include "digest/record_io.h"
+#include "support/read_write_read.h"
 
 namespace velka::digest {
 namespace {
@@ -233,14 +234,18 @@ TEST(DigestWriting, WrittenStateReadsBackEqual) {
   ASSERT_TRUE(back) << back.error().text();
   EXPECT_EQ(*back, s);
 
-  // A points value beyond single precision was read as infinity, is written
-  // null and reads back as none: the one value that does not survive.
-  auto inf = read_saved_digest(R"({"report":{"sections":{"dueToday":[{"points":1e40}]}}})");
-  ASSERT_TRUE(inf);
-  ASSERT_TRUE(std::isinf(*inf->report->sections.due_today[0].points));
-  auto again = read_saved_digest(written(*inf));
-  ASSERT_TRUE(again);
-  EXPECT_FALSE(again->report->sections.due_today[0].points);
+}
+
+// Whatever reads from digest.json is written so that it reads back the same:
+// a points value beyond single precision reads as the largest float, which
+// survives, where an infinity would be written null and read back as none.
+TEST(DigestWriting, WhatReadsIsWrittenSoThatItReadsAgain) {
+  test::expect_what_reads_writes_back(
+      written(full_state()), [](const std::string& text) { return read_saved_digest(text); },
+      [](const Saved& saved) { return written(saved); });
+  auto huge = read_saved_digest(R"({"report":{"sections":{"dueToday":[{"points":1e40}]}}})");
+  ASSERT_TRUE(huge);
+  EXPECT_EQ(huge->report->sections.due_today[0].points, std::numeric_limits<float>::max());
 }
 
 }  // namespace

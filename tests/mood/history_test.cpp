@@ -3,8 +3,10 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <limits>
 #include <optional>
 
+#include "support/read_write_read.h"
 #include "support/support.h"
 
 namespace velka {
@@ -76,6 +78,22 @@ TEST(MoodHistoryFile, RoundTripsEveryField) {
   ASSERT_TRUE(back) << back.error().text();
   EXPECT_EQ(*back, lists);
   EXPECT_EQ(write_mood_history({}), R"({"lists":[]})");
+}
+
+// A song's seconds or length beyond a float's range read as the largest
+// float, not as an infinity that would be written null and refuse the record
+// at the next start.
+TEST(MoodHistoryFile, WhatReadsIsWrittenSoThatItReadsAgain) {
+  Record none = sample_record();
+  none.id = 2;
+  none.verdict.reset();
+  test::expect_what_reads_writes_back(
+      write_mood_history({sample_record(), none}), [](const std::string& text) { return read_mood_history(text); },
+      [](const std::vector<Record>& lists) { return write_mood_history(lists); });
+  auto huge = read_mood_history(R"({"lists":[{"songs":[{"secs":1e39,"length":-1e39}]}]})");
+  ASSERT_TRUE(huge);
+  EXPECT_EQ(huge->at(0).songs.at(0).secs, std::numeric_limits<float>::max());
+  EXPECT_EQ(huge->at(0).songs.at(0).length, -std::numeric_limits<float>::max());
 }
 
 TEST(MoodHistoryFile, ReaderRules) {
@@ -181,7 +199,8 @@ TEST(MoodHistoryFile, ARecordThatDoesNotReadCostsOnlyItself) {
   }
   // One level less deep reads, as in a whole file.
   bool lost = false;
-  EXPECT_EQ(read_mood_history_kept(R"({"lists":[{"id":2,"extra":)" + deep + "},\"\xff\"]}", &lost).size(), 1u);
+  EXPECT_EQ(read_mood_history_kept(R"({"lists":[{"id":2,"when":[1,2,3],"extra":)" + deep + "},\"\xff\"]}", &lost).size(),
+            1u);
   EXPECT_TRUE(lost);
   // A file cut short keeps the records before the cut.
   lost = false;
@@ -206,6 +225,50 @@ TEST(MoodHistoryFile, ARecordThatDoesNotReadCostsOnlyItself) {
     lost = false;
     EXPECT_EQ(read_mood_history_kept(w.text, &lost).size(), w.kept) << w.text;
     EXPECT_EQ(lost, w.lost) << w.text;
+  }
+}
+
+// One unescaped quote in one record puts a split by structure out of step
+// with the strings: the songs of a later record must not come back as
+// playlists of their own. Every record kept is one of the file's.
+TEST(MoodHistoryFile, AStrayQuoteInventsNoRecord) {
+  Record first = sample_record();
+  Record damaged = sample_record();
+  damaged.id = 2;
+  damaged.title = "Harbour lights";
+  damaged.asked = "something like the sea";
+  damaged.songs = {{"Tide", "Wren", 7, 31.0f, 180.0f, SongFate::Skipped, false}};
+  Record last = sample_record();
+  last.id = 3;
+  last.title = "Last";
+  last.songs = {{"Lantern", "Moss", 11, 200.0f, 210.0f, SongFate::Whole, true},
+                {"Paper Boats", "Kite", 12, 0.0f, 0.0f, SongFate::Unheard, false}};
+  const std::string file = write_mood_history({first, damaged, last});
+  const std::string damaged_text = write_mood_history({damaged}).substr(10);  // from the record's "{"
+  const size_t from = file.find(damaged_text.substr(0, damaged_text.size() - 2));
+  ASSERT_NE(from, std::string::npos);
+  const size_t size = damaged_text.size() - 2;
+
+  // The fault as found: a quote typed into what was asked.
+  std::string stray = file;
+  stray.insert(file.find("like the sea"), "\"");
+  bool lost = false;
+  EXPECT_EQ(read_mood_history_kept(stray, &lost), (std::vector<Record>{first, last}));
+  EXPECT_TRUE(lost);
+
+  // One stray quote at every place in the record, its braces included.
+  for (size_t at = from; at <= from + size; ++at) {
+    std::string text = file;
+    text.insert(at, "\"");
+    if (read_mood_history(text)) continue;  // still a whole file, read as it stands
+    lost = false;
+    const std::vector<Record> kept = read_mood_history_kept(text, &lost);
+    EXPECT_TRUE(lost) << text;
+    for (const Record& record : kept)
+      EXPECT_TRUE(record == first || record == damaged || record == last) << "invented: " << record.title << " from " << text;
+    ASSERT_GE(kept.size(), 2u) << text;
+    EXPECT_EQ(kept.front(), first) << text;
+    EXPECT_EQ(kept.back(), last) << text;
   }
 }
 

@@ -1,8 +1,10 @@
 #include "settings/config.h"
 
 #include <cmath>
+#include <limits>
 
 #include "support/profile_test.h"
+#include "support/read_write_read.h"
 
 namespace velka {
 namespace {
@@ -344,7 +346,7 @@ TEST(ConfigRecord, EachKindTakesAndRefusesItsValues) {
     auto config = deserialize_config(text);
     EXPECT_EQ(config.has_value(), c.valid) << text;
   }
-  EXPECT_TRUE(std::isinf(deserialize_config(R"({"motion_scale": 1e39})")->motion_scale));
+  EXPECT_EQ(deserialize_config(R"({"motion_scale": 1e39})")->motion_scale, std::numeric_limits<float>::max());
   EXPECT_EQ(deserialize_config(R"({"bridge_port": 65535})")->bridge_port, 65535);
 }
 
@@ -499,6 +501,15 @@ TEST(ConfigRecord, TheWrittenRecordReadsBackAsItself) {
   EXPECT_FALSE(deserialize_config(text)) << "a null is no float";
 }
 
+// Whatever reads from config.json is written so that it reads back the same:
+// a float beyond its range reads as the largest float, not as an infinity
+// that would be written null and refuse the whole file at the next start.
+TEST(ConfigRecord, WhatReadsIsWrittenSoThatItReadsAgain) {
+  test::expect_what_reads_writes_back(
+      kUnusualFile, [](const std::string& text) { return deserialize_config(text); },
+      [](const Config& config) { return config_text(config); });
+}
+
 TEST(ConfigRecord, DockForms) {
   struct Case {
     const char* text;
@@ -516,7 +527,7 @@ TEST(ConfigRecord, DockForms) {
       {R"({"float": {"x": 1, "x": 2, "y": 0}})", std::nullopt},
       {R"({"float": {"x": null, "y": 0}})", std::nullopt},
       {R"({"float": {"x": "1", "y": 0}})", std::nullopt},
-      {R"({"float": {"y": -2, "x": 1e39, "z": [1]}})", Dock::floating(INFINITY, -2.0f)},
+      {R"({"float": {"y": -2, "x": 1e39, "z": [1]}})", Dock::floating(std::numeric_limits<float>::max(), -2.0f)},
       {R"({"float": null})", std::nullopt},
       {R"({"float": 0.5})", std::nullopt},
       {R"("top")", std::nullopt},
