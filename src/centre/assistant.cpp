@@ -177,7 +177,7 @@ CentreAssistantResult ask_model_for_centre_rules(std::string_view endpoint, std:
   if (!key) return std::unexpected(std::string(kCentreNoKey));
   if (!parse_http_url(endpoint)) return std::unexpected(std::string(kCentreUnreachable));
   // The key travels only where no one on the way can read it.
-  if (!may_carry_secret_encrypted_or_private(endpoint)) return std::unexpected(std::string(kChatEndpointNotSecure));
+  if (!may_carry_secret(endpoint)) return std::unexpected(std::string(kChatEndpointNotSecure));
   const std::string body = centre_assistant_body(model, centre_assistant_prompt(current), request);
   const std::vector<HttpHeader> headers = centre_assistant_headers(*key, deps.unix_nanos());
   auto reply = deps.send(endpoint, headers, body);

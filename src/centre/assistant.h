@@ -63,8 +63,8 @@ struct CentreAssistantDeps {
 // The real key lookup, WinHTTP and the system clock.
 CentreAssistantDeps real_centre_assistant_deps();
 
-// One whole request. The key goes only to an https endpoint or one on a
-// loopback or private address; anything else is refused before sending.
+// One whole request. The key goes only over https or to this computer;
+// anything else is refused before sending.
 CentreAssistantResult ask_model_for_centre_rules(std::string_view endpoint, std::string_view model,
                                                  const Rules& current, std::string_view request,
                                                  const CentreAssistantDeps& deps = real_centre_assistant_deps());

@@ -27,7 +27,7 @@ struct Served {
   std::variant<std::string, std::string_view> key() const {
     auto key = deps.chat_key ? deps.chat_key() : std::nullopt;
     if (!key) return kNoChatKey;
-    if (!may_carry_secret_encrypted_or_private(http_url_text(*endpoint))) return kChatEndpointNotSecure;
+    if (!may_carry_secret(http_url_text(*endpoint))) return kChatEndpointNotSecure;
     return std::move(*key);
   }
 

@@ -18,10 +18,11 @@ std::string field(const json::Value* object, std::string_view key) {
 
 }  // namespace
 
-SearchSend search_service(std::string url) {
-  return [url = std::move(url)](const std::string& body, const std::string& key) -> std::optional<HttpResponse> {
-    if (!may_carry_secret_encrypted_or_private(url)) return std::nullopt;
-    return http_request("POST", url, {{"X-API-KEY", key}, {"Content-Type", "application/json"}}, body, 4000);
+SearchSend search_service(std::string url, HttpSend http) {
+  return [url = std::move(url), http = std::move(http)](const std::string& body,
+                                                        const std::string& key) -> std::optional<HttpResponse> {
+    if (!may_carry_secret(url)) return std::nullopt;
+    return http("POST", url, {{"X-API-KEY", key}, {"Content-Type", "application/json"}}, body, 4000);
   };
 }
 

@@ -20,8 +20,10 @@ inline constexpr std::string_view kDefaultSearchEndpoint = "https://google.serpe
 // request did not complete.
 using SearchSend = std::function<std::optional<HttpResponse>(const std::string& body, const std::string& key)>;
 
-// The real service at `url`: a POST with X-API-KEY, 4,000 ms to answer.
-SearchSend search_service(std::string url);
+// The service at `url`: a POST with X-API-KEY, 4,000 ms to answer, through
+// `http` (the real client unless a test stands in). The key goes only where
+// may_carry_secret lets it.
+SearchSend search_service(std::string url, HttpSend http = http_request);
 
 // The tool result for one query: the digest, or a sentence saying what went
 // wrong (a failed search is the model's news, not the turn's error).

@@ -126,7 +126,7 @@ double DigestPoller::cycle() {
     if (failures_.starts(1)) world_.log(kNoTokenLine);
     return kNoTokenWait;
   }
-  if (!told_insecure_ && !may_carry_secret_encrypted_or_loopback(digest_url_)) {
+  if (!told_insecure_ && !may_carry_secret(digest_url_)) {
     // The requests are refused before they leave; say why once.
     world_.log(kInsecureLine);
     told_insecure_ = true;

@@ -184,7 +184,7 @@ std::optional<HttpResponse> DigestWorld::request(std::string_view method, std::s
                                                  uint32_t receive_timeout_ms) const {
   bool carries_token = false;
   for (const auto& header : headers) carries_token |= is_credential_header(header.first);
-  if (carries_token && !may_carry_secret_encrypted_or_loopback(url)) return std::nullopt;
+  if (carries_token && !may_carry_secret(url)) return std::nullopt;
   return http(method, url, headers, body, receive_timeout_ms);
 }
 

@@ -59,9 +59,7 @@ ReplyKind classify_reply(const std::optional<HttpResponse>& reply, bool conditio
 // ---- The world as the client's threads see it ----
 
 using MonoClock = std::chrono::steady_clock;
-using HttpFunction = std::function<std::optional<HttpResponse>(
-    std::string_view method, std::string_view url, const std::vector<HttpHeader>& headers,
-    const std::optional<std::string>& body, uint32_t receive_timeout_ms)>;
+using HttpFunction = HttpSend;
 
 // A worker's seams. The defaults are the real ones; tests replace them.
 struct DigestWorld {

@@ -3,8 +3,9 @@
 #include <chrono>
 
 #include "base/utf.h"
-#include "json/json.h"
 #include "chat/chat_keys.h"
+#include "chat/chat_worker.h"
+#include "json/json.h"
 #include "net/url.h"
 
 namespace velka {
@@ -81,8 +82,7 @@ Checked<std::string, std::string> mood_chat_completion(const MoodChatServices& s
                                                              std::string_view system, std::string_view user) {
   auto key = services.find_key();
   if (!key) return std::unexpected("No OpenCode Go key is set up.");
-  if (!may_carry_secret_encrypted_or_private(endpoint))
-    return std::unexpected("The chat endpoint must be an https address; the key was not sent.");
+  if (!may_carry_secret(endpoint)) return std::unexpected(std::string(kChatEndpointNotSecure));
   const std::vector<HttpHeader> headers = {
       {"Content-Type", "application/json"},
       {"Authorization", "Bearer " + *key},

@@ -18,9 +18,7 @@ namespace velka {
 inline constexpr uint32_t kMoodChatTimeoutMs = 90000;
 
 // The request's way out, injectable for tests.
-using MoodHttp = std::function<std::optional<HttpResponse>(
-    std::string_view method, std::string_view url, const std::vector<HttpHeader>& headers,
-    const std::optional<std::string>& body, uint32_t receive_timeout_ms)>;
+using MoodHttp = HttpSend;
 
 struct MoodChatServices {
   std::function<std::optional<std::string>()> find_key;

@@ -47,6 +47,12 @@ std::optional<HttpResponse> http_request(std::string_view method, std::string_vi
                                          const std::vector<HttpHeader>& headers,
                                          const std::optional<std::string>& body, uint32_t receive_timeout_ms);
 
+// A request's way out, as http_request sends it: what a caller takes so that
+// a test can stand in for the network.
+using HttpSend = std::function<std::optional<HttpResponse>(
+    std::string_view method, std::string_view url, const std::vector<HttpHeader>& headers,
+    const std::optional<std::string>& body, uint32_t receive_timeout_ms)>;
+
 // Whether a redirect may go on to `url` (absolute). Asked before anything is
 // sent there; an empty check lets every redirect through.
 using RedirectCheck = std::function<bool(std::string_view url)>;

@@ -169,9 +169,7 @@ std::optional<HttpUrl> parse_http_url(std::string_view url) {
   bool has_port = false;
   if (starts_with(authority, "[")) {
     size_t close = authority.find(']');
-    if (close == std::string_view::npos || close == 1) return std::nullopt;
-    for (char c : authority.substr(1, close - 1))
-      if (!is_hex(c) && c != ':' && c != '.') return std::nullopt;
+    if (close == std::string_view::npos || !parse_ipv6(authority.substr(1, close - 1))) return std::nullopt;
     host = authority.substr(0, close + 1);
     std::string_view after = authority.substr(close + 1);
     if (!after.empty()) {
@@ -188,11 +186,13 @@ std::optional<HttpUrl> parse_http_url(std::string_view url) {
     }
   }
   if (host.empty()) return std::nullopt;
-  // A plain host is one name: a ":" there would write back as a port, and
-  // white space or a control byte would end the request line early.
+  // A plain host is one name: a ":" there would write back as a port, a
+  // bracket would make it half an IPv6 address, and white space or a control
+  // byte would end the request line early.
   if (host.front() != '[')
     for (char c : host)
-      if (c == ':' || static_cast<unsigned char>(c) <= 0x20 || c == 0x7F) return std::nullopt;
+      if (c == ':' || c == '[' || c == ']' || static_cast<unsigned char>(c) <= 0x20 || c == 0x7F)
+        return std::nullopt;
   out.host = std::string(host);
   if (has_port) {
     auto port = parse_port(port_text);
@@ -240,12 +240,7 @@ bool is_loopback_url(std::string_view url) {
   return false;
 }
 
-bool may_carry_secret_encrypted_or_private(std::string_view url) {
-  const std::optional<HttpUrl> parsed = parse_http_url(url);
-  return parsed && (parsed->secure || proxy_access_for_host(parsed->host) == kAccessNoProxy);
-}
-
-bool may_carry_secret_encrypted_or_loopback(std::string_view url) {
+bool may_carry_secret(std::string_view url) {
   const std::optional<HttpUrl> parsed = parse_http_url(url);
   return parsed && (parsed->secure || is_loopback_url(url));
 }

@@ -21,9 +21,10 @@ struct HttpUrl {
 };
 
 // "http://" or "https://" (lower case only), a host (a name, an IPv4 address
-// or a bracketed IPv6 address; outside brackets no ":", space or control
-// byte), an optional ":port", then the path, query and fragment as they
-// stand. Anything else gives nothing.
+// or a bracketed IPv6 address; outside brackets no ":", "[", "]", space or
+// control byte, and inside them only an IPv6 address), an optional ":port",
+// then the path, query and fragment as they stand. Anything else gives
+// nothing.
 std::optional<HttpUrl> parse_http_url(std::string_view url);
 
 // The URL text of a parsed URL, with the port only when it is not the default.
@@ -35,12 +36,10 @@ std::string http_url_text(const HttpUrl& url);
 // can send a user's program elsewhere.
 bool is_loopback_url(std::string_view url);
 
-// Where a request that carries a secret (an API key, a bearer token) may go.
-// Both allow any https URL. A key for a service the user chose may also go in
-// the clear to a host WinHTTP reaches without a proxy (loopback, the private
-// ranges, a mesh name); a bearer token in the clear only to this machine.
-bool may_carry_secret_encrypted_or_private(std::string_view url);
-bool may_carry_secret_encrypted_or_loopback(std::string_view url);
+// Where a request that carries a secret (an API key, a bearer token) may go:
+// any https URL, and in the clear only to this machine (is_loopback_url).
+// Every key and token the program sends is asked of this one rule.
+bool may_carry_secret(std::string_view url);
 // A test switch that may act only while `url` is a loopback URL: whether it
 // may. A switch ignored is logged with `refusal` once per process.
 bool loopback_switch_acts(std::string_view url, std::string_view refusal,
@@ -51,7 +50,8 @@ inline constexpr uint32_t kAccessNoProxy = 1;         // WINHTTP_ACCESS_TYPE_NO_
 inline constexpr uint32_t kAccessAutomaticProxy = 4;  // WINHTTP_ACCESS_TYPE_AUTOMATIC_PROXY
 
 // Local, private-range and mesh-network hosts go direct; everything else
-// through the system's automatic proxy.
+// through the system's automatic proxy. Only the route: going direct is no
+// leave to send a secret in the clear (see may_carry_secret).
 uint32_t proxy_access_for_host(std::string_view host);
 
 // The absolute URL that a "Location" value names, taken relative to the URL

@@ -161,7 +161,7 @@ std::optional<std::string> block_done_error(const std::optional<HttpResponse>& r
 std::optional<std::string> send_block_done(std::string_view url, const std::optional<std::string>& key,
                                            const PlannerHttp& http) {
   if (!key || key->empty()) return std::string(kNoPlannerKey);
-  if (!may_carry_secret_encrypted_or_loopback(url)) return std::string(kPlannerInTheClear);
+  if (!may_carry_secret(url)) return std::string(kPlannerInTheClear);
   return block_done_error(http("POST", url, {{"Authorization", digest::bearer_value(*key)}}, std::nullopt,
                                kPlannerReceiveMs));
 }

@@ -65,9 +65,7 @@ std::optional<PlanBlock> parse_plan_block(const json::Value& block, const json::
 std::vector<PlanBlock> collect_plan_blocks(const json::Array& blocks, const json::Array& assignments,
                                            std::optional<NoteDate> tomorrow);
 
-using PlannerHttp = std::function<std::optional<HttpResponse>(
-    std::string_view method, std::string_view url, const std::vector<HttpHeader>& headers,
-    const std::optional<std::string>& body, uint32_t receive_timeout_ms)>;
+using PlannerHttp = HttpSend;
 
 // GET the plan: the blocks, or none when the service did not answer 200
 // with a whole body of the expected shape.

@@ -4,6 +4,7 @@
 #include "centre/assistant.h"
 #include "centre/sets.h"
 #include "json/json.h"
+#include "support/secret_endpoints.h"
 
 namespace velka {
 namespace {
@@ -156,13 +157,20 @@ TEST(CentreAssistant, RequestBodyHeadersAndWhereTheKeyMayGo) {
     return std::optional<HttpResponse>(response(200, reply_body("{\"rules\":[]}")));
   };
   const Rules r = default_centre_rules();
-  EXPECT_TRUE(ask_model_for_centre_rules("https://models.example/v1/chat/completions", "m", r, "x", deps));
-  EXPECT_TRUE(ask_model_for_centre_rules("http://127.0.0.1:9/v1/chat/completions", "m", r, "x", deps));
-  EXPECT_TRUE(ask_model_for_centre_rules("http://192.168.1.4/v1", "m", r, "x", deps));
-  auto plain = ask_model_for_centre_rules("http://models.example/v1/chat/completions", "m", r, "x", deps);
-  ASSERT_FALSE(plain);
-  EXPECT_EQ(plain.error(), "The chat endpoint in config.json must use https to send your key.");
-  EXPECT_EQ(sent_to.size(), 3u);  // the plain-http request never left
+  // The key goes over https or to this computer, never in the clear to the
+  // private network.
+  for (const auto& c : test::kSecretEndpoints) {
+    sent_to.clear();
+    auto answer = ask_model_for_centre_rules(c.url, "m", r, "x", deps);
+    EXPECT_EQ(answer.has_value(), c.carries) << c.url;
+    EXPECT_EQ(sent_to, c.carries ? std::vector<std::string>{c.url} : std::vector<std::string>{}) << c.url;
+    if (!answer) {
+      EXPECT_EQ(answer.error(), parse_http_url(c.url) ? "The chat endpoint in config.json must use https to send your key."
+                                                      : "The model couldn't be reached.")
+          << c.url;
+    }
+  }
+  sent_to.clear();
   EXPECT_EQ(ask_model_for_centre_rules("not a url", "m", r, "x", deps).error(), "The model couldn't be reached.");
 
   // An error that quotes the request shows no key.
@@ -176,7 +184,7 @@ TEST(CentreAssistant, RequestBodyHeadersAndWhereTheKeyMayGo) {
   deps.key = [] { return std::optional<std::string>(); };
   EXPECT_EQ(ask_model_for_centre_rules("https://models.example/", "m", r, "x", deps).error(),
             "No OpenCode Go key is set up.");
-  EXPECT_EQ(sent_to.size(), 3u);
+  EXPECT_TRUE(sent_to.empty());
 }
 
 }  // namespace

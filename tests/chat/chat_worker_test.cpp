@@ -7,6 +7,7 @@
 #include "chat/chat_cancel.h"
 #include "chat/chat_request.h"
 #include "scripted_transport.h"
+#include "support/secret_endpoints.h"
 
 namespace velka {
 namespace {
@@ -147,12 +148,24 @@ TEST(ChatWorker, Refusals) {
   EXPECT_EQ(ids_of(keyless.models.at(0)), std::vector<std::string>{"(error) " + std::string(kNoChatKey)});
   EXPECT_TRUE(transport.opened.empty());
 
-  // The key never goes in the clear to a public address.
-  Reports exposed;
-  HttpUrl plain{"example.com", "/v1/chat/completions", 80, false};
-  serve({turn(t)}, plain, deps_with(&transport), exposed);
-  EXPECT_EQ(exposed.chat, (std::vector<ChatEvent>{ChatEvent{ChatEvent::Error, t, std::string(kChatEndpointNotSecure)}}));
-  EXPECT_TRUE(transport.opened.empty());
+}
+
+// The key goes over https or to this computer, never in the clear to the
+// private network; the endpoint read from the setting says which.
+TEST(ChatWorker, TheKeyGoesOnlyOverHttpsOrToThisComputer) {
+  for (const auto& c : test::kSecretEndpoints) {
+    SCOPED_TRACE(c.url);
+    const uint64_t t = test::next_turn();
+    ScriptedTransport transport({Reply{200, {"data: [DONE]\n\n"}}});
+    Reports reports;
+    const std::optional<HttpUrl> endpoint = parse_http_url(c.url);
+    serve({turn(t)}, endpoint, deps_with(&transport), reports);
+    EXPECT_EQ(!transport.opened.empty(), c.carries);
+    if (!c.carries) {
+      const std::string_view why = endpoint ? kChatEndpointNotSecure : kChatEndpointInvalid;
+      EXPECT_EQ(reports.chat, (std::vector<ChatEvent>{ChatEvent{ChatEvent::Error, t, std::string(why)}}));
+    }
+  }
 }
 
 TEST(ChatWorker, RequestsAreServedInOrder) {

@@ -2,6 +2,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/secret_endpoints.h"
+
 namespace velka {
 namespace {
 
@@ -54,6 +56,20 @@ TEST(WebSearch, Results) {
   HttpResponse cut{200, R"({"organic":[)", {}, {}};
   cut.incomplete = true;
   EXPECT_EQ(search_web(answering(cut), "k", "q"), "The search service answered with something unreadable.");
+}
+
+// The search key goes over https or to this computer only.
+TEST(WebSearch, TheKeyGoesOnlyOverHttpsOrToThisComputer) {
+  for (const auto& c : test::kSecretEndpoints) {
+    std::vector<std::string> sent_to;
+    SearchSend send = search_service(c.url, [&](std::string_view, std::string_view url, const std::vector<HttpHeader>&,
+                                                const std::optional<std::string>&, uint32_t) {
+      sent_to.emplace_back(url);
+      return std::optional<HttpResponse>(HttpResponse{200, "{}", {}, {}});
+    });
+    EXPECT_EQ(send("{}", "serper-key").has_value(), c.carries) << c.url;
+    EXPECT_EQ(sent_to, c.carries ? std::vector<std::string>{c.url} : std::vector<std::string>{}) << c.url;
+  }
 }
 
 TEST(WebSearch, ToolCalls) {

@@ -8,6 +8,7 @@
 
 #include "digest/service.h"
 #include "digest/digest_test_support.h"
+#include "support/secret_endpoints.h"
 #include "support/support.h"
 
 namespace velka::digest {
@@ -69,11 +70,15 @@ TEST(DigestWorld, RefusesToSendTheTokenInTheClear) {
     ++sent;
     return test::reply(200, "{}");
   };
-  EXPECT_FALSE(world.request("GET", "http://brimcott.example/api/urgent", digest_headers("t", std::nullopt),
-                             std::nullopt, 4000));
-  EXPECT_EQ(sent, 0);
-  EXPECT_TRUE(
-      world.request("GET", "http://127.0.0.1:1/api/urgent", digest_headers("t", std::nullopt), std::nullopt, 4000));
+  for (const auto& c : velka::test::kSecretEndpoints) {
+    sent = 0;
+    EXPECT_EQ(world.request("GET", c.url, digest_headers("t", std::nullopt), std::nullopt, 4000).has_value(), c.carries)
+        << c.url;
+    EXPECT_EQ(sent, c.carries ? 1 : 0) << c.url;
+  }
+  // Without the token, any address may be asked.
+  sent = 0;
+  EXPECT_TRUE(world.request("GET", "http://10.0.0.1/api/urgent", {}, std::nullopt, 4000));
   EXPECT_EQ(sent, 1);
 }
 

@@ -3,6 +3,8 @@
 #include <gtest/gtest.h>
 
 #include "chat/chat_keys.h"
+#include "chat/chat_worker.h"
+#include "support/secret_endpoints.h"
 
 namespace velka {
 namespace {
@@ -99,10 +101,22 @@ TEST(MoodChat, KeyAndEndpointRules) {
             std::unexpected(std::string("No OpenCode Go key is set up.")));
   EXPECT_EQ(mood_chat_completion(services("k", std::nullopt, sent), "https://x/", "m", "s", "u"),
             std::unexpected(std::string("The model couldn't be reached.")));
-  // The key never goes out in the clear to a public host.
-  EXPECT_FALSE(mood_chat_completion(services("k", HttpResponse{200, "", {}, {}}, sent), "http://chat.example/v1", "m",
-                                    "s", "u"));
-  EXPECT_EQ(sent.size(), 1u);
+}
+
+// The key goes over https or to this computer, never in the clear to the
+// private network; a refusal says so as quick chat does.
+TEST(MoodChat, TheKeyGoesOnlyOverHttpsOrToThisComputer) {
+  const HttpResponse ok{200, R"({"choices":[{"message":{"content":"x"}}]})", {}, {}};
+  for (const auto& c : test::kSecretEndpoints) {
+    std::vector<Sent> sent;
+    auto answer = mood_chat_completion(services("k", ok, sent), c.url, "m", "s", "u");
+    EXPECT_EQ(sent.size(), c.carries ? 1u : 0u) << c.url;
+    if (c.carries) {
+      EXPECT_EQ(answer, "x") << c.url;
+    } else {
+      EXPECT_EQ(answer, std::unexpected(std::string(kChatEndpointNotSecure))) << c.url;
+    }
+  }
 }
 
 TEST(MoodChat, KeyFromTheOpencodeAuthFile) {

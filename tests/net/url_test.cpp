@@ -5,6 +5,8 @@
 #include <string>
 #include <vector>
 
+#include "support/secret_endpoints.h"
+
 namespace velka {
 namespace {
 
@@ -42,16 +44,25 @@ TEST(HttpUrlParse, FormEncodingAgreesWithUrllib) {
   for (const auto& c : kFormCases) EXPECT_EQ(form_urlencode(c.text), c.encoded) << c.text;
 }
 
-TEST(HttpUrlParse, BracketedHostsNeedTheirClosingBracketAndOnlyAddressCharacters) {
-  for (const char* bad : {"http://[]/", "http://[::1]x/", "http://[::1]:/", "http://[a b]/", "http://[::1]:99999/"})
+// Brackets hold an IPv6 address and nothing else.
+TEST(HttpUrlParse, BracketedHostsAreWholeIpv6Addresses) {
+  for (const char* bad : {"http://[]/", "http://[::1]x/", "http://[::1]:/", "http://[a b]/", "http://[::1]:99999/",
+                          "http://[10.0.0.1]/v1", "http://[127.0.0.1]:80/", "http://[::1]]/", "http://[[::1]]/",
+                          "http://[1:2]/", "http://[::1::]/", "http://[fffff::1]/", "http://[v1.a]/"})
     EXPECT_FALSE(parse_http_url(bad)) << bad;
+  for (const char* good : {"http://[::1]:8/", "http://[fe80::1]/", "https://[2001:DB8::1]/", "http://[::ffff:127.0.0.1]/"}) {
+    auto url = parse_http_url(good);
+    ASSERT_TRUE(url) << good;
+    EXPECT_EQ(parse_http_url(http_url_text(*url)), url) << good;
+  }
 }
 
 // Outside brackets a host is one name: a second ":" or a byte no host name
 // holds would give a URL that writes back as one that does not parse.
 TEST(HttpUrlParse, PlainHostsHoldNoColonSpaceOrControl) {
   for (const char* bad : {"http://a:b:80/", "http://a:b/", "http://::80/", "http://a b/", "http://a\tb/",
-                          "http://a\x01:80/", "http://a\x7F/", "https://h\r\nX-Injected: 1/", "http://[::1/"})
+                          "http://a\x01:80/", "http://a\x7F/", "https://h\r\nX-Injected: 1/", "http://[::1/",
+                          "http://10.0.0.1]]]/v1/chat/completions", "http://127.0.0.1]/", "http://a]b/", "http://a[b/"})
     EXPECT_FALSE(parse_http_url(bad)) << bad;
   for (const char* good : {"http://a.b:80/", "http://b\xC3\xBC" "cher.example/", "http://a-b_c~d/", "http://h:8080"}) {
     auto url = parse_http_url(good);
@@ -173,36 +184,13 @@ TEST(LoopbackUrl, OnlyThisMachinesOwnAddresses) {
   for (const auto& [url, loopback] : cases) EXPECT_EQ(is_loopback_url(url), loopback) << url;
 }
 
-// Where a secret may go: the key policy lets a user's own network in, the
-// token policy only this machine; both let any https through.
-TEST(SecretPolicy, KeysMayGoToThePrivateNetworkTokensOnlyToThisMachine) {
-  struct Case {
-    const char* url;
-    bool key;
-    bool token;
-  } cases[] = {
-      {"https://brimcott.example/api/urgent", true, true},
-      {"https://google.serper.dev/search", true, true},
-      {"http://127.0.0.1:8000/api/urgent", true, true},
-      {"http://127.10.0.3/api", true, true},
-      {"http://localhost:9/api", true, true},
-      {"http://LOCALHOST/api", true, true},
-      {"http://[::1]:80/api", true, true},
-      {"http://192.168.1.4/v1", true, false},
-      {"http://10.0.0.2/v1", true, false},
-      {"http://box.tail9.ts.net/v1", true, false},
-      {"http://brimcott.example/api", false, false},
-      {"http://8.8.8.8/", false, false},
-      {"http://127.0.0.1.evil.example/api", false, false},
-      {"http://127.0.0/api", false, false},
-      {"ftp://127.0.0.1/api", false, false},
-      {"not a url", false, false},
-      {"", false, false},
-  };
-  for (const auto& c : cases) {
-    EXPECT_EQ(may_carry_secret_encrypted_or_private(c.url), c.key) << c.url;
-    EXPECT_EQ(may_carry_secret_encrypted_or_loopback(c.url), c.token) << c.url;
-  }
+// Where a secret may go: over https anywhere, in the clear only to this
+// machine. A host that goes without a proxy is no exception.
+TEST(SecretPolicy, OverHttpsOrToThisMachineOnly) {
+  for (const auto& c : test::kSecretEndpoints) EXPECT_EQ(may_carry_secret(c.url), c.carries) << c.url;
+  for (const char* url : {"http://8.8.8.8/", "http://127.0.0/api", "ftp://127.0.0.1/api", "HTTPS://a.example/",
+                          "not a url", ""})
+    EXPECT_FALSE(may_carry_secret(url)) << url;
 }
 
 TEST(LoopbackUrl, AnIgnoredSwitchIsLoggedOnce) {

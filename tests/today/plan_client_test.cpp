@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include "support/secret_endpoints.h"
+
 namespace velka {
 namespace {
 
@@ -166,6 +168,15 @@ TEST(PlanClient, TheKeyNeverTravelsInTheClearOrMissing) {
   EXPECT_EQ(send_block_done("https://planner.example/api/blocks/k/done", std::string("k"), s.http()), std::nullopt);
   EXPECT_EQ(send_block_done("http://localhost:8765/api/blocks/k/done", std::string("k"), s.http()), std::nullopt);
   EXPECT_EQ(s.sent.size(), 2u);
+  // Over https or to this computer only; the private network is no exception.
+  for (const auto& c : test::kSecretEndpoints) {
+    Script each;
+    each.reply = status(200);
+    EXPECT_EQ(send_block_done(c.url, std::string("k"), each.http()),
+              c.carries ? std::nullopt : std::optional<std::string>(std::string(kPlannerInTheClear)))
+        << c.url;
+    EXPECT_EQ(each.sent.size(), c.carries ? 1u : 0u) << c.url;
+  }
 }
 
 }  // namespace
