@@ -17,6 +17,112 @@ std::string ascii_lowered(std::string_view s) {
   return out;
 }
 
+int hex_value(char c) {
+  if (c >= '0' && c <= '9') return c - '0';
+  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
+  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
+  return -1;
+}
+
+// The value of the four hex digits at `at`, or -1.
+long hex4_at(std::string_view text, size_t at) {
+  if (at + 4 > text.size()) return -1;
+  long value = 0;
+  for (size_t i = at; i < at + 4; ++i) {
+    const int digit = hex_value(text[i]);
+    if (digit < 0) return -1;
+    value = value * 16 + digit;
+  }
+  return value;
+}
+
+// The JSON escape of one character at `at` ("\n", "\/", "\u00e9", a
+// surrogate pair): its length, and the code point it stands for.
+std::optional<std::pair<size_t, char32_t>> json_escape_at(std::string_view text, size_t at) {
+  if (at + 1 >= text.size() || text[at] != '\\') return std::nullopt;
+  switch (text[at + 1]) {
+    case '"': return std::pair<size_t, char32_t>{2, U'"'};
+    case '\\': return std::pair<size_t, char32_t>{2, U'\\'};
+    case '/': return std::pair<size_t, char32_t>{2, U'/'};
+    case 'b': return std::pair<size_t, char32_t>{2, U'\b'};
+    case 'f': return std::pair<size_t, char32_t>{2, U'\f'};
+    case 'n': return std::pair<size_t, char32_t>{2, U'\n'};
+    case 'r': return std::pair<size_t, char32_t>{2, U'\r'};
+    case 't': return std::pair<size_t, char32_t>{2, U'\t'};
+    case 'u': break;
+    default: return std::nullopt;
+  }
+  const long high = hex4_at(text, at + 2);
+  if (high < 0) return std::nullopt;
+  if (high >= 0xD800 && high <= 0xDBFF && at + 12 <= text.size() && text[at + 6] == '\\' && text[at + 7] == 'u') {
+    const long low = hex4_at(text, at + 8);
+    if (low >= 0xDC00 && low <= 0xDFFF)
+      return std::pair<size_t, char32_t>{12, static_cast<char32_t>(0x10000 + ((high - 0xD800) << 10) + (low - 0xDC00))};
+  }
+  return std::pair<size_t, char32_t>{6, static_cast<char32_t>(high)};
+}
+
+// Where the spelling of `secret` from its byte `s` on, begun at `pos` in
+// `text`, ends; nothing when none begins there. Each character may stand as
+// itself, JSON-escaped (any escape JSON allows) or byte by byte
+// percent-encoded in either case (a space also as "+"), in any mix.
+std::optional<size_t> spelling_end(std::string_view text, size_t pos, std::string_view secret, size_t s) {
+  if (s == secret.size()) return pos;
+  size_t next = s;
+  const char32_t cp = next_code_point(secret, next);
+  const std::string_view bytes = secret.substr(s, next - s);
+  if (text.substr(pos, bytes.size()) == bytes)
+    if (auto end = spelling_end(text, pos + bytes.size(), secret, next)) return end;
+  if (auto escape = json_escape_at(text, pos); escape && escape->second == cp)
+    if (auto end = spelling_end(text, pos + escape->first, secret, next)) return end;
+  size_t p = pos;
+  bool encoded = false;
+  for (const char c : bytes) {
+    const auto byte = static_cast<unsigned char>(c);
+    const bool percent = p + 3 <= text.size() && text[p] == '%' && hex_value(text[p + 1]) >= 0 &&
+                         hex_value(text[p + 2]) >= 0 &&
+                         hex_value(text[p + 1]) * 16 + hex_value(text[p + 2]) == byte;
+    if (p < text.size() && c == ' ' && text[p] == '+') {
+      ++p;
+      encoded = true;
+    } else if (percent) {
+      p += 3;
+      encoded = true;
+    } else if (p < text.size() && text[p] == c) {
+      ++p;
+    } else {
+      return std::nullopt;
+    }
+  }
+  if (!encoded) return std::nullopt;  // the character as itself, tried above
+  return spelling_end(text, p, secret, next);
+}
+
+// The bytes a standard base64 text (padding optional) stands for; nothing
+// when it is not one.
+std::optional<std::string> base64_decoded(std::string_view text) {
+  while (!text.empty() && text.back() == '=') text.remove_suffix(1);
+  std::string out;
+  uint32_t bits = 0;
+  int count = 0;
+  for (const char c : text) {
+    int value;
+    if (c >= 'A' && c <= 'Z') value = c - 'A';
+    else if (c >= 'a' && c <= 'z') value = c - 'a' + 26;
+    else if (c >= '0' && c <= '9') value = c - '0' + 52;
+    else if (c == '+') value = 62;
+    else if (c == '/') value = 63;
+    else return std::nullopt;
+    bits = (bits << 6) | static_cast<uint32_t>(value);
+    if ((count += 6) >= 8) {
+      count -= 8;
+      out.push_back(static_cast<char>((bits >> count) & 0xFF));
+    }
+  }
+  if (count >= 6) return std::nullopt;  // a lone sixth of a byte
+  return out;
+}
+
 }  // namespace
 
 std::optional<HttpResponse> http_request(std::string_view method, std::string_view url,
@@ -49,6 +155,12 @@ std::vector<std::string> request_secrets(const std::vector<HttpHeader>& headers)
       std::string_view credentials = v.substr(space + 1);
       while (!credentials.empty() && credentials.front() == ' ') credentials.remove_prefix(1);
       secrets.emplace_back(credentials);
+      // Basic sends "user:password" in base64: a service may echo it decoded.
+      if (ascii_lowered(v.substr(0, space)) == "basic")
+        if (auto pair = base64_decoded(credentials)) {
+          secrets.push_back(*pair);
+          if (const size_t colon = pair->find(':'); colon != std::string::npos) secrets.push_back(pair->substr(colon + 1));
+        }
     }
   }
   return secrets;
@@ -58,10 +170,22 @@ std::string without_secrets(std::string_view text, std::vector<std::string> secr
   // The longest first: a secret that holds another is hidden whole.
   std::erase_if(secrets, [](const std::string& s) { return s.empty(); });
   std::sort(secrets.begin(), secrets.end(), [](const auto& a, const auto& b) { return a.size() > b.size(); });
-  std::string out(text);
-  for (const std::string& secret : secrets) {
-    for (size_t at = out.find(secret); at != std::string::npos; at = out.find(secret, at + kHiddenSecret.size()))
-      out.replace(at, secret.size(), kHiddenSecret);
+  std::string out;
+  out.reserve(text.size());
+  for (size_t at = 0; at < text.size();) {
+    std::optional<size_t> end;
+    const char c = text[at];
+    for (const std::string& secret : secrets) {
+      if (c != secret[0] && c != '\\' && c != '%' && c != '+') continue;
+      if ((end = spelling_end(text, at, secret, 0))) break;
+    }
+    if (end) {
+      out += kHiddenSecret;
+      at = *end;
+    } else {
+      out.push_back(c);
+      ++at;
+    }
   }
   return out;
 }

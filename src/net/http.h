@@ -88,11 +88,16 @@ std::string http_error_text(const HttpResponse& response, const std::vector<Http
 
 // The secrets a request's headers carry: the value of each credential
 // header (see is_credential_header) and, for one given as "<scheme>
-// <credentials>" ("Bearer abc"), the credentials alone too.
+// <credentials>" ("Bearer abc"), the credentials alone too; for "Basic",
+// also the "user:password" its base64 stands for, and the password.
 std::vector<std::string> request_secrets(const std::vector<HttpHeader>& headers);
 inline constexpr std::string_view kHiddenSecret = "[hidden]";
 // The text with every occurrence of each (non-empty) secret replaced by
-// kHiddenSecret, for a text that is logged or shown.
+// kHiddenSecret, for a text that is logged or shown. A service that quotes
+// a request back may spell it otherwise, so each character of a secret may
+// also stand JSON-escaped (any escape JSON allows, "\/" and "\u00XX" in
+// either case included) or percent-encoded byte by byte (either case of hex,
+// a space as "+" too), in any mix.
 std::string without_secrets(std::string_view text, std::vector<std::string> secrets);
 
 // ---- Pieces of the request logic, kept portable so they are tested natively.

@@ -104,6 +104,32 @@ TEST(ChatReply, Failures) {
   EXPECT_EQ(rec.events, std::vector<ChatEvent>{ev(ChatEvent::Error, spec.turn_id, "Couldn't reach OpenCode Go.")});
 }
 
+// The panel shows the service's message, which may quote the key in a
+// spelling of its own (escaped once more, percent-encoded): it shows none.
+TEST(ChatReply, AnEchoedKeyIsHiddenInEverySpelling) {
+  struct Case {
+    const char* what;
+    const char* message;  // as the JSON body writes it
+  } cases[] = {
+      {"as sent", "tok/EN+secret"},
+      {"the solidus escaped", R"(tok\\/EN+secret)"},
+      {"\\u escapes, mixed case", R"(\\u0074ok\\u002fEN\\u002Bsecret)"},
+      {"percent-encoded, upper case", "tok%2FEN%2Bsecret"},
+      {"percent-encoded, lower case", "tok%2fEN%2bsecret"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    ScriptedTransport transport(
+        {Reply{401, {std::string(R"({"error":{"message":"Key )") + c.message + R"( is not valid."}})"}}});
+    Recorder rec;
+    auto spec = turn_spec();
+    spec.key = "tok/EN+secret";
+    stream_chat_reply(transport, spec, {}, a_thursday(), rec.post());
+    ASSERT_FALSE(rec.events.empty());
+    EXPECT_EQ(rec.events.back(), ev(ChatEvent::Error, spec.turn_id, "Key [hidden] is not valid."));
+  }
+}
+
 TEST(ChatReply, ToolRoundsGrowTheConversationAndEndByTheLastRound) {
   std::string call = sse(R"({"tool_calls":[{"index":0,"id":"c1","function":{"name":"web_search","arguments":"{\"query\":\"q\"}"}}]})");
   std::vector<Reply> replies(4, Reply{200, {sse(R"({"reasoning_content":"r"})"), call, kDone}});

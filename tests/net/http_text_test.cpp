@@ -66,6 +66,42 @@ TEST(HttpErrorText, HidesEverySecretTheRequestCarried) {
   EXPECT_EQ(http_error_text(echoed_server, sent), "HTTP 500 from [hidden]: ");
 }
 
+// A service that quotes the request back may spell the secret its own way:
+// JSON-escaped (any escape JSON allows, in any mix), percent-encoded in
+// either case, or, for Basic, the pair that its base64 stands for. The logged
+// line shows none of them.
+TEST(HttpErrorText, HidesASecretInEverySpellingAnEchoMayUse) {
+  const std::vector<HttpHeader> sent = {{"Authorization", "Bearer tok/EN+secret"},
+                                        {"Proxy-Authorization", "Basic dXNlcjpwYXNzLzE="}};
+  struct Case {
+    const char* what;
+    const char* body;
+    const char* snippet;
+  } cases[] = {
+      {"as sent", "bad token tok/EN+secret", "bad token [hidden]"},
+      {"JSON, the solidus escaped", R"({"token":"tok\/EN+secret"})", R"({"token":"[hidden]"})"},
+      {"JSON, u escapes in lower case", R"(tok\u002fEN\u002bsecret)", "[hidden]"},
+      {"JSON, u escapes in upper case", R"(\u0074ok\u002FEN+secret)", "[hidden]"},
+      {"JSON, every escape mixed", R"(\u0074o\u006B\/\u0045N\u002Bsecre\u0074!)", "[hidden]!"},
+      {"percent-encoded, upper case", "key=tok%2FEN%2Bsecret&x=1", "key=[hidden]&x=1"},
+      {"percent-encoded, lower case", "key=tok%2fEN%2bsecret", "key=[hidden]"},
+      {"percent-encoded, every byte", "%74%6F%6B%2F%45%4E%2B%73%65%63%72%65%74", "[hidden]"},
+      {"percent-encoded inside JSON", R"({"url":"/cb?t=tok%2FEN%2Bsecret"})", R"({"url":"/cb?t=[hidden]"})"},
+      {"the header, base64 as sent", "Basic dXNlcjpwYXNzLzE= refused", "[hidden] refused"},
+      {"the Basic pair decoded", "user:pass/1 refused", "[hidden] refused"},
+      {"the Basic password, escaped", R"({"password":"pass\/1"})", R"({"password":"[hidden]"})"},
+      {"what only looks like it stays", R"(tok/EN-secret tok%2GEN tok\/EN+secreT)",
+       R"(tok/EN-secret tok%2GEN tok\/EN+secreT)"},
+  };
+  for (const Case& c : cases) {
+    HttpResponse r;
+    r.status = 401;
+    r.server = "proxy";
+    r.body = c.body;
+    EXPECT_EQ(http_error_text(r, sent), std::string("HTTP 401 from proxy: ") + c.snippet) << c.what;
+  }
+}
+
 TEST(HttpSecrets, CredentialHeadersGiveTheirValuesAndCredentials) {
   EXPECT_EQ(request_secrets({{"Authorization", "Bearer  abc"}, {"Cookie", "a=1; b=2"}, {"Accept", "x y"}}),
             (std::vector<std::string>{"Bearer  abc", "abc", "a=1; b=2", "b=2"}));
