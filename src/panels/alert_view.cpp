@@ -13,11 +13,10 @@ namespace {
 
 using K = PanelAction::Kind;
 
-constexpr Rgba kWeChatGreen = rgb8(7, 193, 96);
 constexpr char32_t kWeChatGlyph = 0xE8F2;
 constexpr char32_t kTeamsGlyph = 0xE716;
 
-Rgba source_colour(const Digest& e) { return is_wechat_entry(e) ? kWeChatGreen : palette::kTeamsIndigo; }
+Rgba source_colour(const Digest& e) { return is_wechat_entry(e) ? palette::kWeChatGreen : palette::kTeamsIndigo; }
 char32_t source_glyph(const Digest& e) { return is_wechat_entry(e) ? kWeChatGlyph : kTeamsGlyph; }
 
 std::vector<HitRegion> paint_assignment(Canvas& c, const Digest& e, float W, const PanelNow& now) {

@@ -14,14 +14,6 @@ namespace velka {
 
 namespace {
 
-constexpr Rgba kWhite{1, 1, 1, 1};
-constexpr Rgba kLight = rgb8(245, 245, 247);
-constexpr Rgba kMuted = rgb8(152, 152, 157);
-constexpr Rgba kGreen = rgb8(48, 209, 88);
-constexpr Rgba kLiftedFill = rgb8(44, 44, 46);
-constexpr Rgba kFocusTrack = rgb8(16, 48, 58);
-constexpr Rgba kFocusBlue = rgb8(100, 210, 255);
-constexpr Rgba kClaude = rgb8(217, 119, 87);
 constexpr char32_t kNoteGlyph = 0xEC4F;
 
 size_t code_points(std::string_view text) {
@@ -63,16 +55,16 @@ Rgba centre_source_colour(const App& app, uint8_t source) {
       const PlanLimit& limit = app.claude.five_hour;
       if (limit.known && limit.percent_used >= 95) return rgb8(255, 69, 58);
       if (limit.known && limit.percent_used >= 80) return rgb8(255, 159, 10);
-      return kClaude;
+      return palette::kClaudeOrange;
     }
     case 1: return rgb8(10, 132, 255);
     case 2: return rgb8(123, 131, 235);
-    case 3: return kFocusBlue;
-    case 4: return kClaude;
+    case 3: return palette::kFocusBlue;
+    case 4: return palette::kClaudeOrange;
     case 5:
-    case 6: return kGreen;
+    case 6: return palette::kGreen;
     case 7: return app.accent;
-    default: return kMuted;
+    default: return palette::kSecondary;
   }
 }
 
@@ -102,7 +94,7 @@ void paint_centre_content(Canvas& c, const App& app, const Shown& shown, float c
         case 1: draw_glyph(c, 0xE8BD, {cx, cy + 0.08f * r}, 1.15f * r, colour); return;
         case 2: draw_glyph(c, 0xE716, {cx, cy}, 1.15f * r, colour); return;
         case 3:
-          draw_progress_ring(c, {cx, cy}, 0.62f * r, 0.22f * r, remaining_share(app), kFocusTrack, colour);
+          draw_progress_ring(c, {cx, cy}, 0.62f * r, 0.22f * r, remaining_share(app), palette::kFocusTrack, colour);
           return;
         case 4: draw_burst(c, {cx, cy}, 0.8f * r, colour); return;
         case 5: draw_glyph(c, 0xE73E, {cx, cy}, 1.05f * r, colour); return;
@@ -122,7 +114,7 @@ void paint_centre_preview(Canvas& c, const App& app, const Shown& shown, float c
   const float w = std::max(0.14f * r, 1.5f);
   const size_t n = colours.size();
   if (n == 0) {
-    c.draw_ellipse({cx, cy}, r, r, kWhite.with_alpha(0.16f), w);
+    c.draw_ellipse({cx, cy}, r, r, palette::kWhite.with_alpha(0.16f), w);
   } else {
     const float gap = n == 1 ? 0.0f : 0.03f;
     for (size_t i = 0; i < n; ++i) {
@@ -136,8 +128,8 @@ void paint_centre_preview(Canvas& c, const App& app, const Shown& shown, float c
 void paint_dial_bubble_glyph(Canvas& c, const App& app, uint8_t kind, uint8_t index) {
   const Point mid{18.5f, 18.5f};
   switch (kind) {
-    case 1: draw_burst(c, mid, 9, kClaude); return;
-    case 2: draw_progress_ring(c, mid, 10, 3, remaining_share(app), kFocusTrack, kFocusBlue); return;
+    case 1: draw_burst(c, mid, 9, palette::kClaudeOrange); return;
+    case 2: draw_progress_ring(c, mid, 10, 3, remaining_share(app), palette::kFocusTrack, palette::kFocusBlue); return;
     case 3:
       if (auto image = cover_of(app))
         draw_image_rounded(c, *image, {5, 5, 27, 27}, 13.5f);
@@ -147,8 +139,10 @@ void paint_dial_bubble_glyph(Canvas& c, const App& app, uint8_t kind, uint8_t in
     case 4: {
       const PlanLimit& five = app.claude.five_hour;
       const PlanLimit& week = app.claude.seven_day;
-      draw_progress_ring(c, mid, 11, 3, five.known ? five.percent_used / 100 : 0, rgb8(58, 32, 24), kClaude);
-      draw_progress_ring(c, mid, 6.5f, 3, week.known ? week.percent_used / 100 : 0, kFocusTrack, kFocusBlue);
+      draw_progress_ring(c, mid, 11, 3, five.known ? five.percent_used / 100 : 0, rgb8(58, 32, 24),
+                         palette::kClaudeOrange);
+      draw_progress_ring(c, mid, 6.5f, 3, week.known ? week.percent_used / 100 : 0, palette::kFocusTrack,
+                         palette::kFocusBlue);
       return;
     }
     case 5: {
@@ -157,21 +151,21 @@ void paint_dial_bubble_glyph(Canvas& c, const App& app, uint8_t kind, uint8_t in
       draw_glyph(c, 0xE73E, {18.5f, 19}, 9, pink);
       return;
     }
-    case 6: draw_glyph(c, 0xE77F, mid, 14, kLight); return;
-    case 7: draw_glyph(c, 0xE8BD, {18.5f, 19.5f}, 14, kLight); return;
+    case 6: draw_glyph(c, 0xE77F, mid, 14, palette::kPrimary); return;
+    case 7: draw_glyph(c, 0xE8BD, {18.5f, 19.5f}, 14, palette::kPrimary); return;
     case 8: {
       const Playlist* ready = app.mood.ready_playlist();
       paint_disc_icon(c, 18.5f, 18.5f, 12.5f,
                       ready && !ready->palette.empty() ? ready->palette.front() : rgb8(191, 90, 242));
       return;
     }
-    case 9: draw_glyph(c, 0xE713, mid, 14, kLight); return;
+    case 9: draw_glyph(c, 0xE713, mid, 14, palette::kPrimary); return;
     case 10:
-      c.draw_ellipse(mid, 12, 12, kClaude, 1.75f);
-      draw_text_box(c, session_initial(app, index), {0, 0, 37, 37}, text_style(14, FontFamily::SegoeUi, 2), kClaude,
-                    TextAlign::Centre);
+      c.draw_ellipse(mid, 12, 12, palette::kClaudeOrange, 1.75f);
+      draw_text_box(c, session_initial(app, index), {0, 0, 37, 37}, text_style(14, FontFamily::SegoeUi, 2),
+                    palette::kClaudeOrange, TextAlign::Centre);
       return;
-    default: draw_glyph(c, 0xE80F, mid, 14, kLight); return;
+    default: draw_glyph(c, 0xE80F, mid, 14, palette::kPrimary); return;
   }
 }
 
@@ -183,26 +177,26 @@ void paint_centre_rule_row(Canvas& c, const App& app, uint64_t i, float y, float
   const bool showing = !lifted && static_cast<uint8_t>(rule.source) == shown_source;
   const RectF box{14, y + 1, R - 14, 32};
   if (lifted) {
-    c.fill_rounded_rect(box, 10, 10, kLiftedFill);
-    c.draw_rounded_rect(box, 10, 10, kWhite.with_alpha(0.28f), 1);
+    c.fill_rounded_rect(box, 10, 10, palette::kDarkFill);
+    c.draw_rounded_rect(box, 10, 10, palette::kWhite.with_alpha(0.28f), 1);
   } else if (showing) {
-    c.fill_rounded_rect(box, 10, 10, kWhite.with_alpha(0.06f));
+    c.fill_rounded_rect(box, 10, 10, palette::kWhite.with_alpha(0.06f));
   }
-  draw_glyph(c, 0xE700, {26, y + 17}, 11, kWhite.with_alpha(lifted ? 0.7f : 0.28f));
+  draw_glyph(c, 0xE700, {26, y + 17}, 11, palette::kWhite.with_alpha(lifted ? 0.7f : 0.28f));
   const RectF sw = paint_toggle_switch(c, 42, y + 17, rule.on);
-  c.draw_ellipse({94, y + 17}, 12, 12, kWhite.with_alpha(0.16f), 1.68f);
+  c.draw_ellipse({94, y + 17}, 12, 12, palette::kWhite.with_alpha(0.16f), 1.68f);
   paint_centre_content(c, app, preview_centre_rule(rule.source, rule.option, build_centre_snapshot(app)), 94, y + 17,
                        7.68f);
   const TextStyle label_style = text_style(13, FontFamily::SegoeUi, 2);
   const std::string_view label = centre_source_label(rule.source);
   const float K = c.measure_text(label, label_style);
-  draw_text_box(c, label, {118, y, K + 1, 34}, label_style, rule.on ? kLight : kMuted);
-  if (showing) draw_text_box(c, "Now", {R - 28 - 60, y, 60, 34}, text_style(12), kGreen, TextAlign::Trailing);
+  draw_text_box(c, label, {118, y, K + 1, 34}, label_style, rule.on ? palette::kPrimary : palette::kSecondary);
+  if (showing) draw_text_box(c, "Now", {R - 28 - 60, y, 60, 34}, text_style(12), palette::kGreen, TextAlign::Trailing);
   const auto options = centre_source_options(rule.source);
   const std::string_view option =
       rule.on ? options[std::min<size_t>(rule.option, options.size() - 1)] : std::string_view("Off");
-  draw_text_box(c, option, {126 + K, y, std::max(R - 186 - K, 0.0f), 34}, text_style(13), kMuted);
-  draw_glyph(c, 0xE76C, {R - 14, y + 17}, 11, kMuted);
+  draw_text_box(c, option, {126 + K, y, std::max(R - 186 - K, 0.0f), 34}, text_style(13), palette::kSecondary);
+  draw_glyph(c, 0xE76C, {R - 14, y + 17}, 11, palette::kSecondary);
   if (!regions) return;
   const RectF toggle{sw.x - 4, sw.y - 6, std::max(sw.w + 8, 0.0f), std::max(sw.h + 12, 0.0f)};
   regions->push_back({toggle, PanelAction::rule_row(i, 0)});

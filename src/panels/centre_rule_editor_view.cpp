@@ -11,11 +11,12 @@ namespace velka {
 
 namespace {
 
+// Written as decimals a hair off the palette's 8-bit colours, and drawn so:
+// these stay as they are rather than move a pixel.
 constexpr Rgba kLight{0.961f, 0.961f, 0.969f, 1};
 constexpr Rgba kGrey{0.596f, 0.596f, 0.616f, 1};
 constexpr Rgba kGreen{0.188f, 0.820f, 0.345f, 1};
 constexpr Rgba kOrange{1.0f, 0.624f, 0.039f, 1};
-constexpr Rgba kWhite{1, 1, 1, 1};
 
 constexpr std::string_view kConditions[kCentreSourceCount] = {
     "the window's use",      "answering or unread", "an important one unread", "while a session runs",
@@ -99,9 +100,9 @@ std::vector<HitRegion> paint_centre_rule_editor(Canvas& c, const App& app, const
     const float x = 22 + static_cast<float>(i) * (w + 10);
     const bool selected = i == chosen;
     const RectF tile{x, 208, w, 96};
-    c.fill_rounded_rect(tile, 16, 16, kWhite.with_alpha(selected ? 0.12f : 0.05f));
-    if (selected) c.draw_rounded_rect(tile, 16, 16, kWhite.with_alpha(0.75f), 1.5f);
-    c.draw_ellipse({x + w / 2, 246}, 20, 20, kWhite.with_alpha(0.16f), 2.8f);
+    c.fill_rounded_rect(tile, 16, 16, palette::kWhite.with_alpha(selected ? 0.12f : 0.05f));
+    if (selected) c.draw_rounded_rect(tile, 16, 16, palette::kWhite.with_alpha(0.75f), 1.5f);
+    c.draw_ellipse({x + w / 2, 246}, 20, 20, palette::kWhite.with_alpha(0.16f), 2.8f);
     const Shown tile_shown = rule ? preview_centre_rule(rule->source, static_cast<uint8_t>(i), snapshot)
                                   : otherwise_shown(static_cast<uint8_t>(i), snapshot);
     paint_centre_content(c, app, tile_shown, x + w / 2, 246, 12.8f);

@@ -14,16 +14,6 @@ namespace velka {
 
 namespace {
 
-constexpr Rgba kWhite = rgb8(245, 245, 247);
-constexpr Rgba kGrey = rgb8(152, 152, 157);
-constexpr Rgba kDim = rgb8(99, 99, 102);
-constexpr Rgba kAmber = rgb8(255, 159, 10);
-constexpr Rgba kField = rgb8(28, 28, 30);
-constexpr Rgba kCardOrange = rgb8(255, 165, 58);
-constexpr Rgba kAssistant = rgb8(191, 90, 242);
-constexpr Rgba kFocusOutline = rgb8(142, 140, 248, 0.7f);
-constexpr Rgba kPure{1, 1, 1, 1};
-constexpr Rgba kBlack{0, 0, 0, 1};
 constexpr TextStyle kChipStyle = text_style(13, FontFamily::SegoeUi, 1);
 
 using A = PanelAction;
@@ -36,16 +26,17 @@ std::string percent_or_off(bool on, float volume) {
 
 void paint_tuning_card(Canvas& c, const App& app, float W, std::vector<HitRegion>& out) {
   const Config& cfg = app.config;
-  c.fill_rounded_rect({14, 58, W - 28, 44}, 14, 14, kPure.with_alpha(0.06f));
-  c.fill_ellipse({38, 80}, 14, 14, kCardOrange.with_alpha(0.22f));
-  draw_glyph(c, 0xE767, {38, 80}, 12, kCardOrange);
-  draw_text_box(c, "Sound, motion & more", {62, 62, W - 108, 18}, text_style(13, FontFamily::SegoeUi, 2), kWhite);
+  c.fill_rounded_rect({14, 58, W - 28, 44}, 14, 14, palette::kWhite.with_alpha(0.06f));
+  c.fill_ellipse({38, 80}, 14, 14, palette::kSettingsOrange.with_alpha(0.22f));
+  draw_glyph(c, 0xE767, {38, 80}, 12, palette::kSettingsOrange);
+  draw_text_box(c, "Sound, motion & more", {62, 62, W - 108, 18}, text_style(13, FontFamily::SegoeUi, 2),
+                palette::kPrimary);
   const std::string summary = "Cards " + percent_or_off(cfg.card_sounds, cfg.card_volume) + " \u00b7 Dial " +
                               percent_or_off(true, cfg.dial_volume) + " \u00b7 Animation " +
                               format_step_value(cfg.motion_scale, 0.01f) + "\u00d7 \u00b7 Hover " + std::to_string(cfg.hover_ms) +
                               " ms";
-  draw_text_box(c, summary, {62, 80, W - 108, 16}, text_style(12), kGrey);
-  draw_glyph(c, 0xE76C, {W - 28, 80}, 11, kGrey);
+  draw_text_box(c, summary, {62, 80, W - 108, 16}, text_style(12), palette::kSecondary);
+  draw_glyph(c, 0xE76C, {W - 28, 80}, 11, palette::kSecondary);
   out.push_back({{14, 58, W - 28, 44}, A::of(AK::OpenTuning)});
 }
 
@@ -61,7 +52,7 @@ std::string first_option_label(const Rules& rules, CentreSource source) {
 void paint_preview(Canvas& c, const App& app, const Shown& shown, float W) {
   const std::vector<Rgba> stops = build_dial_colour_stops(app);
   paint_centre_preview(c, app, shown, 46, 136, 21, stops);
-  draw_text_box(c, "Showing now", {82, 117, W - 104, 18}, text_style(12), kGrey);
+  draw_text_box(c, "Showing now", {82, 117, W - 104, 18}, text_style(12), palette::kSecondary);
   std::string label;
   if (!shown.source)
     label = shown.what.kind == CentreContent::Kind::Empty ? "Nothing: the centre stays dark"
@@ -69,12 +60,12 @@ void paint_preview(Canvas& c, const App& app, const Shown& shown, float W) {
   else
     label = std::string(centre_source_label(*shown.source)) + " \u00b7 " +
             first_option_label(app.config.ring_centre, *shown.source);
-  draw_text_box(c, label, {82, 135, W - 104, 20}, text_style(13, FontFamily::SegoeUi, 2), kWhite);
+  draw_text_box(c, label, {82, 135, W - 104, 20}, text_style(13, FontFamily::SegoeUi, 2), palette::kPrimary);
 }
 
 void paint_chips(Canvas& c, const App& app, const CentreChipLayout& layout, std::vector<HitRegion>& out) {
   const size_t preset = match_centre_preset(app.config.ring_centre);
-  const Rgba selected_text = kBlack.with_alpha(0.9f);
+  const Rgba selected_text = palette::kBlack.with_alpha(0.9f);
   for (const CentreChip& chip : layout.chips) {
     const RectF box{chip.x + 20, chip.y + 166, chip.w, chip.h};
     const std::string label = centre_chip_label(app, chip);
@@ -82,7 +73,7 @@ void paint_chips(Canvas& c, const App& app, const CentreChipLayout& layout, std:
       case 0: {
         const bool on = preset == chip.preset;
         paint_tab_indicator(c, box, on);
-        draw_text_box(c, label, box, kChipStyle, on ? selected_text : kWhite, TextAlign::Centre);
+        draw_text_box(c, label, box, kChipStyle, on ? selected_text : palette::kPrimary, TextAlign::Centre);
         out.push_back({box, A::bytes(AK::ApplyPreset, chip.preset)});
         break;
       }
@@ -90,22 +81,22 @@ void paint_chips(Canvas& c, const App& app, const CentreChipLayout& layout, std:
         const bool on = chip.set < app.config.ring_sets.size() &&
                         app.config.ring_sets[chip.set].rules == app.config.ring_centre;
         paint_tab_indicator(c, box, on);
-        draw_text_box(c, label, {box.x, box.y, box.w - 16, box.h}, kChipStyle, on ? selected_text : kWhite,
+        draw_text_box(c, label, {box.x, box.y, box.w - 16, box.h}, kChipStyle, on ? selected_text : palette::kPrimary,
                       TextAlign::Centre);
         draw_text_box(c, "\u00d7", {box.x + box.w - 24, box.y - 1, 18, box.h}, kChipStyle,
-                      on ? kBlack.with_alpha(0.5f) : kGrey, TextAlign::Centre);
+                      on ? palette::kBlack.with_alpha(0.5f) : palette::kSecondary, TextAlign::Centre);
         out.push_back({{box.x + box.w - 24, box.y, 22, box.h}, A::at(AK::DeleteRuleSet, chip.set)});
         out.push_back({box, A::at(AK::LoadRuleSet, chip.set)});
         break;
       }
       case 2:
-        c.fill_rounded_rect(box, 14, 14, kPure.with_alpha(0.92f));
+        c.fill_rounded_rect(box, 14, 14, palette::kWhite.with_alpha(0.92f));
         draw_text_box(c, label, box, kChipStyle, selected_text, TextAlign::Centre);
         break;
       default: {
         const RectF inset{box.x + 0.5f, box.y + 0.5f, std::max(box.w - 1, 0.0f), std::max(box.h - 1, 0.0f)};
-        c.draw_rounded_rect(inset, 14, 14, kPure.with_alpha(0.35f), 1);
-        draw_text_box(c, label, box, kChipStyle, kWhite, TextAlign::Centre);
+        c.draw_rounded_rect(inset, 14, 14, palette::kWhite.with_alpha(0.35f), 1);
+        draw_text_box(c, label, box, kChipStyle, palette::kPrimary, TextAlign::Centre);
         out.push_back({box, A::of(AK::SaveRuleSet)});
         break;
       }
@@ -117,12 +108,12 @@ void paint_assistant_field(Canvas& c, const App& app, float W, float yf, Painted
   std::vector<HitRegion>& out = painted.hits;
   const bool typing = app.input_mode == InputMode::CentreRequest || app.input_mode == InputMode::SetName;
   const RectF field{16, yf, W - 32, 40};
-  c.fill_rounded_rect(field, 20, 20, kField);
-  if (typing) c.draw_rounded_rect(field, 20, 20, kFocusOutline, 1);
+  c.fill_rounded_rect(field, 20, 20, palette::kCardFill);
+  if (typing) c.draw_rounded_rect(field, 20, 20, palette::kFocusOutline, 1);
   if (app.input_mode == InputMode::SetName)
-    draw_glyph(c, 0xE710, {36, yf + 20}, 11, kWhite);
+    draw_glyph(c, 0xE710, {36, yf + 20}, 11, palette::kPrimary);
   else
-    draw_burst(c, {36, yf + 20}, 7, kAssistant);
+    draw_burst(c, {36, yf + 20}, 7, palette::kAccent);
   const RectF text{54, yf, W - 84, 40};
   const TextStyle style = text_style(13);
   if (app.input_mode == InputMode::SetName) {
@@ -134,21 +125,21 @@ void paint_assistant_field(Canvas& c, const App& app, float W, float yf, Painted
     switch (status.kind) {
       case CentreStatus::Kind::Done:
         if (app.centre_undo) {
-          draw_text_box(c, status.text, {54, yf, W - 148, 40}, style, kWhite);
+          draw_text_box(c, status.text, {54, yf, W - 148, 40}, style, palette::kPrimary);
           const RectF undo{W - 88, yf + 6, 62, 28};
-          c.fill_rounded_rect(undo, 14, 14, kPure.with_alpha(0.12f));
-          draw_text_box(c, "Undo", undo, kChipStyle, kWhite, TextAlign::Centre);
+          c.fill_rounded_rect(undo, 14, 14, palette::kWhite.with_alpha(0.12f));
+          draw_text_box(c, "Undo", undo, kChipStyle, palette::kPrimary, TextAlign::Centre);
           out.push_back({undo, A::of(AK::UndoCentreEdit)});
         } else {
-          draw_text_box(c, status.text, text, style, kWhite);
+          draw_text_box(c, status.text, text, style, palette::kPrimary);
         }
         break;
       case CentreStatus::Kind::Asking:
-        draw_text_box(c, "Setting it up: \u201c" + status.text + "\u201d\u2026", text, style, kGrey);
+        draw_text_box(c, "Setting it up: \u201c" + status.text + "\u201d\u2026", text, style, palette::kSecondary);
         break;
-      case CentreStatus::Kind::Failed: draw_text_box(c, status.text, text, style, kAmber); break;
+      case CentreStatus::Kind::Failed: draw_text_box(c, status.text, text, style, palette::kAmber); break;
       case CentreStatus::Kind::None:
-        draw_text_box(c, "Describe it: \u201cmusic first, hide Teams\u201d", text, style, kDim);
+        draw_text_box(c, "Describe it: \u201cmusic first, hide Teams\u201d", text, style, palette::kDim);
         break;
     }
   }
@@ -180,17 +171,17 @@ void paint_rule_list(Canvas& c, const App& app, float W, float y0, uint8_t shown
 }
 
 void paint_otherwise_row(Canvas& c, const App& app, float W, float y1, bool showing, std::vector<HitRegion>& out) {
-  if (showing) c.fill_rounded_rect({14, y1 + 1, W - 28, 32}, 10, 10, kPure.with_alpha(0.06f));
-  c.draw_ellipse({94, y1 + 17}, 12, 12, kPure.with_alpha(0.16f), 1.68f);
+  if (showing) c.fill_rounded_rect({14, y1 + 1, W - 28, 32}, 10, 10, palette::kWhite.with_alpha(0.06f));
+  c.draw_ellipse({94, y1 + 17}, 12, 12, palette::kWhite.with_alpha(0.16f), 1.68f);
   Rules fallback;
   fallback.otherwise = app.config.ring_centre.otherwise;
   paint_centre_content(c, app, evaluate_centre_rules(fallback, build_centre_snapshot(app)), 94, y1 + 17, 7.68f);
   const TextStyle bold = text_style(13, FontFamily::SegoeUi, 2);
   const float tw = c.measure_text("Otherwise", bold);
-  draw_text_box(c, "Otherwise", {118, y1, tw + 1, 34}, bold, kWhite);
+  draw_text_box(c, "Otherwise", {118, y1, tw + 1, 34}, bold, palette::kPrimary);
   draw_text_box(c, app.config.ring_centre.otherwise == 1 ? "Date" : "Empty", {126 + tw, y1, 200, 34}, text_style(13),
-                kGrey);
-  draw_glyph(c, 0xE76C, {W - 28, y1 + 17}, 11, kGrey);
+                palette::kSecondary);
+  draw_glyph(c, 0xE76C, {W - 28, y1 + 17}, 11, palette::kSecondary);
   out.push_back({{14, y1, W - 28, 34}, A::bytes(AK::OtherwiseRow, 0)});
 }
 
@@ -213,9 +204,9 @@ Painted paint_centre_settings_tab(Canvas& c, const App& app, const RectF& body) 
   paint_chips(c, app, chips, out);
   const float yf = 166 + chips.height;
   paint_assistant_field(c, app, W, yf, painted);
-  draw_text_box(c, "Priority", {22, yf + 48, 100, 20}, text_style(12), kGrey);
-  draw_text_box(c, "Drag to reorder \u00b7 click to set up", {22, yf + 48, W - 44, 20}, text_style(12), kGrey,
-                TextAlign::Trailing);
+  draw_text_box(c, "Priority", {22, yf + 48, 100, 20}, text_style(12), palette::kSecondary);
+  draw_text_box(c, "Drag to reorder \u00b7 click to set up", {22, yf + 48, W - 44, 20}, text_style(12),
+                palette::kSecondary, TextAlign::Trailing);
   const float y0 = yf + 74;
   const uint8_t source = shown_source_byte(shown);
   paint_rule_list(c, app, W, y0, source, out);

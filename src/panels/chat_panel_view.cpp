@@ -18,6 +18,8 @@ namespace velka {
 
 namespace {
 
+// Written as decimals a hair off the palette's 8-bit colours, and drawn so:
+// these stay as they are rather than move a pixel.
 constexpr Rgba kInputBox{0.109804f, 0.109804f, 0.117647f, 1.0f};
 constexpr Rgba kLight{0.960784f, 0.960784f, 0.968627f, 1.0f};
 constexpr Rgba kGrey{0.596078f, 0.596078f, 0.615686f, 1.0f};

@@ -17,16 +17,6 @@ namespace velka {
 
 namespace {
 
-constexpr Rgba kLight = rgb8(245, 245, 247);
-constexpr Rgba kMuted = rgb8(152, 152, 157);
-constexpr Rgba kDim = rgb8(99, 99, 102);
-constexpr Rgba kGreen = rgb8(48, 209, 88);
-constexpr Rgba kOrange = rgb8(217, 119, 87);
-constexpr Rgba kAmber = rgb8(255, 159, 10);
-constexpr Rgba kRed = rgb8(255, 69, 58);
-constexpr Rgba kLightBlue = rgb8(100, 210, 255);
-constexpr Rgba kWhite{1, 1, 1, 1};
-
 constexpr TextStyle kTitle = text_style(15, FontFamily::SegoeUi, 2);
 constexpr TextStyle kBody = text_style(13);
 constexpr TextStyle kStrong = text_style(13, FontFamily::SegoeUi, 1);
@@ -99,7 +89,7 @@ std::string strip_markup(std::string_view text) {
 }
 
 void draw_section_label(Canvas& c, std::string_view label, float y, float d) {
-  draw_text_box(c, label, {22, y, d - 44, 16}, kSection, kMuted);
+  draw_text_box(c, label, {22, y, d - 44, 16}, kSection, palette::kSecondary);
 }
 
 // The recorded right-aligned text ending at `right`: returns its width.
@@ -118,22 +108,23 @@ void paint_todo_row(Canvas& c, const Todo& t, float top, float d) {
   const Point marker{29, top + 12};
   const RectF box{44, top, d - 66, 24};
   if (t.status == "completed") {
-    draw_glyph(c, U'\uE73E', marker, 10, kGreen);
-    draw_text_box(c, t.content, box, kBody, kDim);
+    draw_glyph(c, U'\uE73E', marker, 10, palette::kGreen);
+    draw_text_box(c, t.content, box, kBody, palette::kDim);
   } else if (t.status == "in_progress") {
-    c.draw_ellipse(marker, 6, 6, Brush::solid(kOrange), 1.5f);
-    c.fill_ellipse(marker, 3, 3, Brush::solid(kOrange));
-    draw_text_box(c, t.active_form && !t.active_form->empty() ? *t.active_form : t.content, box, kStrong, kLight);
+    c.draw_ellipse(marker, 6, 6, Brush::solid(palette::kClaudeOrange), 1.5f);
+    c.fill_ellipse(marker, 3, 3, Brush::solid(palette::kClaudeOrange));
+    draw_text_box(c, t.active_form && !t.active_form->empty() ? *t.active_form : t.content, box, kStrong,
+                  palette::kPrimary);
   } else {
-    c.draw_ellipse(marker, 6, 6, Brush::solid(kDim), 1.5f);
-    draw_text_box(c, t.content, box, kBody, kMuted);
+    c.draw_ellipse(marker, 6, 6, Brush::solid(palette::kDim), 1.5f);
+    draw_text_box(c, t.content, box, kBody, palette::kSecondary);
   }
 }
 
 // Returns the x after the meter.
 float paint_meter(Canvas& c, float x, float y, std::string_view label, float percent, const Rgba& colour) {
   const float lw = c.measure_text(label, kSmall);
-  draw_text_box(c, label, {x, y, lw + 1, 30}, kSmall, kMuted);
+  draw_text_box(c, label, {x, y, lw + 1, 30}, kSmall, palette::kSecondary);
   const std::string value = std::to_string(static_cast<int>(std::lround(percent))) + "%";
   const float vw = c.measure_text(value, kSmall);
   draw_text_box(c, value, {x + lw + 4, y, vw + 1, 30}, kSmall, colour);
@@ -146,14 +137,14 @@ const ClaudeSession* chosen_live_session(const App& app) { return choose_live_se
 
 Rgba tool_kind_colour(ToolKind kind) {
   switch (kind) {
-    case ToolKind::Think: return kOrange;
+    case ToolKind::Think: return palette::kClaudeOrange;
     case ToolKind::Read:
-    case ToolKind::Plan: return kLightBlue;
-    case ToolKind::Edit: return kAmber;
+    case ToolKind::Plan: return palette::kFocusBlue;
+    case ToolKind::Edit: return palette::kAmber;
     case ToolKind::Write:
     case ToolKind::Tool: return rgb8(255, 55, 95);
     case ToolKind::Command:
-    case ToolKind::Todo: return kGreen;
+    case ToolKind::Todo: return palette::kGreen;
     case ToolKind::Build:
     case ToolKind::Ask:
     case ToolKind::Skill: return rgb8(255, 214, 10);
@@ -167,7 +158,7 @@ Rgba tool_kind_colour(ToolKind kind) {
     case ToolKind::Compact: return rgb8(94, 92, 230);
     case ToolKind::Message: return rgb8(123, 131, 235);
   }
-  return kOrange;
+  return palette::kClaudeOrange;
 }
 
 void tool_kind_style(Canvas& c, float x, float y, float size, ToolKind kind) {
@@ -261,10 +252,11 @@ float paint_recent_activity(Canvas& c, const ActivityRing& ring, bool highlight,
     const Rgba colour = tool_kind_colour(it->kind);
     c.fill_rounded_rect({22, y + 3, 20, 20}, 6, 6, Brush::solid(colour.with_alpha(0.2f)));
     draw_icon(c, it->kind, {32, y + 13}, 6.4f, colour);
-    const float k = draw_trailing(c, recent_age_text(whole_seconds(it->at, now)), 22 + width, y, 26, kSmall, kMuted);
+    const float k =
+        draw_trailing(c, recent_age_text(whole_seconds(it->at, now)), 22 + width, y, 26, kSmall, palette::kSecondary);
     const bool lit = newest && highlight;
     draw_text_box(c, it->label, {52, y, std::max(width - 40 - k, 0.0f), 26}, lit ? kStrong : kBody,
-                  lit ? kLight : kMuted);
+                  lit ? palette::kPrimary : palette::kSecondary);
     newest = false;
   }
   return y;
@@ -302,7 +294,7 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, const ClaudeSession& s, 
   std::vector<HitRegion> regions;  // in the order made; returned reversed
 
   // Header
-  Rgba activity_colour = kGreen;
+  Rgba activity_colour = palette::kGreen;
   std::string activity;
   if (s.working) {
     const ToolKind kind = s.activity ? s.tool_kind : ToolKind::Think;
@@ -315,17 +307,17 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, const ClaudeSession& s, 
       if (const size_t dot = activity.find(" · "); dot != std::string::npos) activity.resize(dot);
     }
   } else {
-    c.fill_rounded_rect({22, 22, 42, 42}, 12.6f, 12.6f, Brush::solid(kGreen.with_alpha(0.2f)));
+    c.fill_rounded_rect({22, 22, 42, 42}, 12.6f, 12.6f, Brush::solid(palette::kGreen.with_alpha(0.2f)));
     const Point tick[] = {{-0.6f, 0}, {-0.15f, 0.45f}, {0.65f, -0.45f}};
-    IconContext ctx = icon_context(c, {43, 43}, 13.44f, kGreen);
+    IconContext ctx = icon_context(c, {43, 43}, 13.44f, palette::kGreen);
     ctx.width = 2.688f;
     draw_icon_polyline(ctx, tick);
     activity = "Waiting for you";
   }
   const std::string right =
       s.working && s.turn_started ? elapsed_text(*s.turn_started, in.now) : std::string("idle");
-  const float w = draw_trailing(c, right, d - 22, 22, 22, kStrong, kMuted);
-  draw_text_box(c, s.name, {76, 22, std::max(d - 22 - w - 8 - 76, 0.0f), 22}, kTitle, kLight);
+  const float w = draw_trailing(c, right, d - 22, 22, 22, kStrong, palette::kSecondary);
+  draw_text_box(c, s.name, {76, 22, std::max(d - 22 - w - 8 - 76, 0.0f), 22}, kTitle, palette::kPrimary);
   draw_text_box(c, activity, {76, 43, d - 98, 20}, kStrong, activity_colour);
   regions.push_back({{0, 0, d, 64}, PanelAction::of(in.in_watch_window ? K::ShrinkWatch : K::CloseSessionView)});
 
@@ -337,8 +329,9 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, const ClaudeSession& s, 
   if (cut) c.push_clip({0, 64, d, footer_top - 64});
   if (l.has_prompt) {
     if (auto prompt = clean_prompt_for_display(c, s, d)) {
-      c.fill_rounded_rect({22, 78, d - 44, l.prompt_height + 24}, 14, 14, Brush::solid(kOrange.with_alpha(0.13f)));
-      c.draw_text_layout({34, 90}, **prompt, kLight);
+      c.fill_rounded_rect({22, 78, d - 44, l.prompt_height + 24}, 14, 14,
+                          Brush::solid(palette::kClaudeOrange.with_alpha(0.13f)));
+      c.draw_text_layout({34, 90}, **prompt, palette::kPrimary);
     }
   }
 
@@ -347,17 +340,18 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, const ClaudeSession& s, 
     const float y0 = l.todos_top;
     const size_t done = completed_count(todos);
     draw_section_label(c, "TO-DO", y0 + 18, d);
-    draw_trailing(c, std::to_string(done) + " of " + std::to_string(todos.size()), d - 22, y0 + 18, 16, kSmall, kMuted);
-    c.fill_rounded_rect({22, y0 + 38, d - 44, 4}, 2, 2, Brush::solid(kWhite.with_alpha(0.1f)));
+    draw_trailing(c, std::to_string(done) + " of " + std::to_string(todos.size()), d - 22, y0 + 18, 16, kSmall,
+                  palette::kSecondary);
+    c.fill_rounded_rect({22, y0 + 38, d - 44, 4}, 2, 2, Brush::solid(palette::kWhite.with_alpha(0.1f)));
     if (done > 0) {
       const float bar = std::max(static_cast<float>(done) / static_cast<float>(todos.size()) * (d - 44), 4.0f);
-      c.fill_rounded_rect({22, y0 + 38, bar, 4}, 2, 2, Brush::solid(kGreen));
+      c.fill_rounded_rect({22, y0 + 38, bar, 4}, 2, 2, Brush::solid(palette::kGreen));
     }
     const TodoWindow win = todo_window(todos);
     float y = y0 + 44;
     for (size_t i = win.first; i < win.first + win.shown; ++i, y += 24) paint_todo_row(c, todos[i], y, d);
     if (const std::string hidden = todo_hidden_line(win); !hidden.empty())
-      draw_text_box(c, hidden, {44, y, d - 66, 18}, kSmall, kDim);
+      draw_text_box(c, hidden, {44, y, d - 66, 18}, kSmall, palette::kDim);
   }
 
   // Recent activity
@@ -371,18 +365,20 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, const ClaudeSession& s, 
     const float y0 = l.agents_top;
     draw_section_label(c, "SUBAGENTS", y0 + 18, d);
     const auto running = std::count_if(s.agents.begin(), s.agents.end(), [](const SubAgent& a) { return !a.ended_at; });
-    if (running > 0) draw_trailing(c, std::to_string(running) + " running", d - 22, y0 + 18, 16, kSmall, kMuted);
+    if (running > 0)
+      draw_trailing(c, std::to_string(running) + " running", d - 22, y0 + 18, 16, kSmall, palette::kSecondary);
     float top = y0 + 38;
     for (size_t i = 0; i < std::min<size_t>(s.agents.size(), 3); ++i, top += 26) {
       const SubAgent& a = s.agents[i];
       const bool runs = !a.ended_at;
       tool_kind_style(c, 32, top + 13, 20, runs && !a.recent.empty() ? a.recent.back().kind : ToolKind::Agent);
-      const float ew = runs ? draw_trailing(c, elapsed_text(a.started_at, in.now), d - 22, top, 26, kSmall, kMuted)
-                            : draw_trailing(c, "done", d - 22, top, 26, kSmall, kGreen);
+      const float ew =
+          runs ? draw_trailing(c, elapsed_text(a.started_at, in.now), d - 22, top, 26, kSmall, palette::kSecondary)
+               : draw_trailing(c, "done", d - 22, top, 26, kSmall, palette::kGreen);
       const float nw = c.measure_text(a.kind, kStrong);
-      draw_text_box(c, a.kind, {52, top, nw + 8, 26}, kStrong, kLight);
+      draw_text_box(c, a.kind, {52, top, nw + 8, 26}, kStrong, palette::kPrimary);
       draw_text_box(c, a.description, {52 + nw + 8, top, std::max(d - 44 - 40 - (nw + 8) - ew, 0.0f), 26}, kSmall,
-                    kMuted);
+                    palette::kSecondary);
       if (!in.in_watch_window && top + 26 <= footer_top)
         regions.push_back({{0, top, d, 26}, PanelAction::with_text(K::SelectSubagent, a.id)});
     }
@@ -395,13 +391,14 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, const ClaudeSession& s, 
   float x = 22;
   if (in.five_hour) x = paint_meter(c, x, fy, "5-hour", *in.five_hour, five_hour_colour(*in.five_hour));
   if (s.context_percent)
-    paint_meter(c, x, fy, "Context", *s.context_percent, *s.context_percent >= 80 ? kAmber : kLightBlue);
+    paint_meter(c, x, fy, "Context", *s.context_percent,
+                *s.context_percent >= 80 ? palette::kAmber : palette::kFocusBlue);
   const std::string_view label = in.in_watch_window ? "Close" : "Pop out";
   const float lw = c.measure_text(label, kStrong);
   const RectF button{d - 22 - (lw + 46), fy, lw + 46, 30};
-  c.fill_rounded_rect(button, 15, 15, Brush::solid(kWhite.with_alpha(0.14f)));
-  draw_glyph(c, in.in_watch_window ? U'\uE711' : U'\uE8A7', {button.x + 18, button.y + 15}, 11, kLight);
-  draw_text_box(c, label, {button.x + 30, button.y, lw + 8, 30}, kStrong, kLight);
+  c.fill_rounded_rect(button, 15, 15, Brush::solid(palette::kWhite.with_alpha(0.14f)));
+  draw_glyph(c, in.in_watch_window ? U'\uE711' : U'\uE8A7', {button.x + 18, button.y + 15}, 11, palette::kPrimary);
+  draw_text_box(c, label, {button.x + 30, button.y, lw + 8, 30}, kStrong, palette::kPrimary);
   regions.push_back({button, in.in_watch_window ? PanelAction::of(K::CloseWatch)
                                                 : PanelAction::with_text(K::PopOutSession, s.id)});
 
@@ -410,18 +407,18 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, const ClaudeSession& s, 
 }
 
 Rgba five_hour_colour(float percent) {
-  if (percent >= 95) return kRed;
-  if (percent >= 80) return kAmber;
-  return kOrange;
+  if (percent >= 95) return palette::kRed;
+  if (percent >= 80) return palette::kAmber;
+  return palette::kClaudeOrange;
 }
 
 std::vector<UsageMeter> build_usage_meters(const App& app) {
   std::vector<UsageMeter> meters;
   if (app.claude.five_hour.known)
     meters.push_back({"5-hour", app.claude.five_hour.percent_used, five_hour_colour(app.claude.five_hour.percent_used)});
-  if (app.claude.seven_day.known) meters.push_back({"Weekly", app.claude.seven_day.percent_used, kLightBlue});
+  if (app.claude.seven_day.known) meters.push_back({"Weekly", app.claude.seven_day.percent_used, palette::kFocusBlue});
   if (const ClaudeSession* s = chosen_live_session(app); s && s->context_percent)
-    meters.push_back({"Context", *s->context_percent, kLight});
+    meters.push_back({"Context", *s->context_percent, palette::kPrimary});
   return meters;
 }
 
@@ -432,7 +429,7 @@ std::vector<SubagentRow> build_subagent_rows(const App& app) {
   const MonoInstant now = app.claude.mono_now();
   for (const SubAgent& a : s->agents)
     rows.push_back({a.id, a.kind, a.description, a.ended_at ? std::string("done") : elapsed_text(a.started_at, now),
-                    a.ended_at ? kGreen : kOrange});
+                    a.ended_at ? palette::kGreen : palette::kClaudeOrange});
   return rows;
 }
 

@@ -12,6 +12,8 @@ namespace velka {
 
 namespace {
 
+// Written as decimals a hair off the palette's 8-bit colours, and drawn so:
+// these stay as they are rather than move a pixel.
 constexpr Rgba kGreyText{0.596078f, 0.596078f, 0.615686f, 1.0f};
 constexpr Rgba kLightText{0.960784f, 0.960784f, 0.968627f, 1.0f};
 constexpr Rgba kFocusBlue{0.392157f, 0.823529f, 1.0f, 1.0f};

@@ -20,19 +20,6 @@ namespace {
 
 using K = PanelAction::Kind;
 
-constexpr Rgba kWhite = rgb8(245, 245, 247);
-constexpr Rgba kGrey = rgb8(152, 152, 157);
-constexpr Rgba kRed = rgb8(255, 69, 58);
-constexpr Rgba kAmber = rgb8(255, 159, 10);
-constexpr Rgba kYellow = rgb8(255, 214, 10);
-constexpr Rgba kClaudeOrange = rgb8(217, 119, 87);
-constexpr Rgba kLimitTrack = rgb8(58, 32, 24);
-constexpr Rgba kWeeklyTrack = rgb8(16, 48, 58);
-constexpr Rgba kCyan = rgb8(100, 210, 255);
-constexpr Rgba kIndigo = rgb8(123, 131, 235);
-constexpr Rgba kGreen = rgb8(7, 193, 96);
-constexpr Rgba kPlanPink = rgb8(255, 55, 95);
-
 constexpr TextStyle kTitle = text_style(13, FontFamily::SegoeUi, 2);
 constexpr TextStyle kDetail = text_style(13);
 constexpr TextStyle kTrailing = text_style(12);
@@ -60,15 +47,15 @@ std::string two_digits(uint64_t n) {
 }
 
 void paint_header(Canvas& c, const App& app, float W, const PanelNow& now, std::vector<HitRegion>& out) {
-  draw_text_box(c, format_time("%A %-d %B", now.local), {26, 22, W - 134, 24}, kDate, kWhite);
+  draw_text_box(c, format_time("%A %-d %B", now.local), {26, 22, W - 134, 24}, kDate, palette::kPrimary);
   const PlanLimit& five = app.claude.five_hour;
   if (!five.known) return;
   const float p = five.percent_used;
   const float pw = app.claude.seven_day.known ? app.claude.seven_day.percent_used / 100 : 0;
-  const Rgba limit = p >= 95 ? kRed : p >= 80 ? kAmber : kClaudeOrange;
+  const Rgba limit = p >= 95 ? palette::kRed : p >= 80 ? palette::kAmber : palette::kClaudeOrange;
   const Point centre{W - 34, 34};
-  draw_progress_ring(c, centre, 11, 3, p / 100, kLimitTrack, limit);
-  draw_progress_ring(c, centre, 6.5f, 3, pw, kWeeklyTrack, kCyan);
+  draw_progress_ring(c, centre, 11, 3, p / 100, palette::kClaudeTrack, limit);
+  draw_progress_ring(c, centre, 6.5f, 3, pw, palette::kFocusTrack, palette::kFocusBlue);
   const std::string label = std::to_string(static_cast<long long>(std::round(p))) + "%";
   const float tw = c.measure_text(label, kTrailing);
   draw_text_box(c, label, {W - 52 - tw, 22, tw + 1, 24}, kTrailing, limit, TextAlign::Trailing);
@@ -77,31 +64,31 @@ void paint_header(Canvas& c, const App& app, float W, const PanelNow& now, std::
 
 PanelAction paint_open_ask(Canvas& c, const App& app, Row row, float W, uint64_t i, const PanelNow& now) {
   const Ask& ask = app.asks[i];
-  row_background(c, row, W, kRed.with_alpha(0.12f));
-  draw_glyph(c, 0xE99A, {kIconX, row.cy}, 14, kRed);
-  paint_home_row_text(c, row.y, W, ask.line, "", ask_time_left(ask.expires_at, now.unix_millis), kRed, 0);
+  row_background(c, row, W, palette::kRed.with_alpha(0.12f));
+  draw_glyph(c, 0xE99A, {kIconX, row.cy}, 14, palette::kRed);
+  paint_home_row_text(c, row.y, W, ask.line, "", ask_time_left(ask.expires_at, now.unix_millis), palette::kRed, 0);
   return PanelAction::with_text(K::ShowAsk, ask.id);
 }
 
 PanelAction paint_agent_chat(Canvas& c, const App& app, Row row, float W, uint64_t i) {
   const Ask& ask = app.active_asks[i];
-  draw_glyph(c, 0xE99A, {kIconX, row.cy}, 13, kGrey);
+  draw_glyph(c, 0xE99A, {kIconX, row.cy}, 13, palette::kSecondary);
   const std::string& who = ask.session.empty() ? ask.agent : ask.session;
   const std::string chat = ask.chat.title.empty() ? "a chat" : ask.chat.title;
-  paint_home_row_text(c, row.y, W, who + " is talking to " + chat, "", "on Teams", kGrey, 0);
+  paint_home_row_text(c, row.y, W, who + " is talking to " + chat, "", "on Teams", palette::kSecondary, 0);
   return PanelAction::of(K::OpenAsksPanel);
 }
 
 PanelAction paint_warning(Canvas& c, const App& app, Row row, float W, uint64_t i) {
   const digest::AssignmentAlert& alert = *app.digests[i].alert;
-  row_background(c, row, W, kAmber.with_alpha(0.1f));
+  row_background(c, row, W, palette::kAmber.with_alpha(0.1f));
   paint_subject_badge(c, subject_code(alert.subject), 20, row.cy);
-  paint_home_row_text(c, row.y, W, clean_assignment_title(alert.title), "", "Not turned in", kAmber, 0);
+  paint_home_row_text(c, row.y, W, clean_assignment_title(alert.title), "", "Not turned in", palette::kAmber, 0);
   return show_mode(IslandMode::ShelfToday);
 }
 
 PanelAction paint_claude(Canvas& c, const App& app, Row row, float W, const PanelNow& now) {
-  draw_burst(c, {kIconX, row.cy}, 8, kClaudeOrange);
+  draw_burst(c, {kIconX, row.cy}, 8, palette::kClaudeOrange);
   const auto live = list_live_sessions(app.claude.sessions);
   if (live.empty()) {
     std::string title = "Claude", detail;
@@ -110,7 +97,7 @@ PanelAction paint_claude(Canvas& c, const App& app, Row row, float W, const Pane
       const auto secs = std::chrono::duration_cast<std::chrono::seconds>(app.last_notice->elapsed).count();
       detail = "finished in " + format_working_time(static_cast<uint64_t>(std::max<int64_t>(secs, 0)));
     }
-    paint_home_row_text(c, row.y, W, title, detail, "", kGrey, 0);
+    paint_home_row_text(c, row.y, W, title, detail, "", palette::kSecondary, 0);
     return show_mode(IslandMode::ShelfClaude);
   }
   const ClaudeSession* chosen = live.front();
@@ -126,7 +113,7 @@ PanelAction paint_claude(Canvas& c, const App& app, Row row, float W, const Pane
     trailing = format_working_time(static_cast<uint64_t>(std::max<int64_t>(secs, 0)));
   }
   paint_home_row_text(c, row.y, W, chosen->name, session_activity_line(*chosen, app.claude.bridge_heard), trailing,
-                      kGrey, 0);
+                      palette::kSecondary, 0);
   return live.size() == 1 ? open_panel(PanelKind::Claude) : open_panel(PanelKind::Session, 0);
 }
 
@@ -140,10 +127,10 @@ void paint_media(Canvas& c, const App& app, Row row, float W, std::vector<HitReg
   const float room = W - 116;
   float m = c.measure_text(app.media.title, kTitle);
   m = std::isnan(m) ? room : std::min(m, room);
-  draw_text_box(c, app.media.title, {52, row.y, m + 1, 34}, kTitle, kWhite);
+  draw_text_box(c, app.media.title, {52, row.y, m + 1, 34}, kTitle, palette::kPrimary);
   if (!app.media.artist.empty() && room - m > 40)
-    draw_text_box(c, app.media.artist, {52 + m + 7, row.y, room - m - 7, 34}, kDetail, kGrey);
-  draw_glyph(c, app.media.playing ? 0xF8AE : 0xF5B0, {W - 34, row.cy}, 16, kWhite);
+    draw_text_box(c, app.media.artist, {52 + m + 7, row.y, room - m - 7, 34}, kDetail, palette::kSecondary);
+  draw_glyph(c, app.media.playing ? 0xF8AE : 0xF5B0, {W - 34, row.cy}, 16, palette::kPrimary);
   out.push_back({{W - 52, row.y, 36, 34}, PanelAction::of(K::PlayPause)});
 }
 
@@ -154,23 +141,25 @@ void paint_focus(Canvas& c, const App& app, Row row, float W, const PanelNow& no
   const double length_s = std::max(1.0, std::floor(std::chrono::duration<double>(focus.length).count()));
   const uint64_t left_s = static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::seconds>(left).count());
   draw_progress_ring(c, {kIconX, row.cy}, 8, 2.5f, static_cast<float>(static_cast<double>(left_s) / length_s),
-                     kWeeklyTrack, kCyan);
+                     palette::kFocusTrack, palette::kFocusBlue);
   // Its time changes a digit or two a second: drawn a character at a time,
   // a second that comes back to digits drawn before is put together from
   // their kept pixels.
-  paint_home_row_text(c, row.y, W, focus.label, "", focus_time_left_text(left_s), kCyan, 0, true);
+  paint_home_row_text(c, row.y, W, focus.label, "", focus_time_left_text(left_s), palette::kFocusBlue, 0, true);
 }
 
 void paint_report(Canvas& c, const App& app, Row row, float W) {
   const Report& report = *app.report;
-  Rgba tone = kYellow;
+  Rgba tone = palette::kYellow;
   if (report.view) {
     const std::string& t = report.view->tone;
-    if (t == "urgent") tone = kRed;
-    else if (t == "warn" || t == "busy") tone = kAmber;
+    if (t == "urgent")
+      tone = palette::kRed;
+    else if (t == "warn" || t == "busy")
+      tone = palette::kAmber;
   }
   draw_glyph(c, 0xE70B, {kIconX, row.cy}, 13, tone);
-  paint_home_row_text(c, row.y, W, report.headline, "", "Report", kGrey, 0);
+  paint_home_row_text(c, row.y, W, report.headline, "", "Report", palette::kSecondary, 0);
 }
 
 // Clock times compare as texts, byte by byte, a prefix before the longer
@@ -180,7 +169,7 @@ bool ends_after(const PlanBlock& block, std::string_view now_hm) {
 }
 
 void paint_plan(Canvas& c, const App& app, Row row, float W, const PanelNow& now) {
-  c.draw_ellipse({kIconX, row.cy}, 8, 8, kPlanPink, 1.6f);
+  c.draw_ellipse({kIconX, row.cy}, 8, 8, palette::kPink, 1.6f);
   if (app.plan) {
     const std::string now_hm = format_time("%H:%M", now.local);
     const PlanBlock* shown = nullptr;
@@ -196,8 +185,8 @@ void paint_plan(Canvas& c, const App& app, Row row, float W, const PanelNow& now
     if (!shown) shown = first_open;
     if (shown) {
       const std::string trailing = shown->start ? *shown->start : std::to_string(shown->minutes) + " min";
-      paint_home_row_text(c, row.y, W, shown->title, shown->subject_name, trailing, shown->due_soon ? kAmber : kGrey,
-                          0);
+      paint_home_row_text(c, row.y, W, shown->title, shown->subject_name, trailing,
+                          shown->due_soon ? palette::kAmber : palette::kSecondary, 0);
       return;
     }
   }
@@ -208,11 +197,11 @@ void paint_plan(Canvas& c, const App& app, Row row, float W, const PanelNow& now
       const auto first = std::find_if(app.today->tasks.begin(), app.today->tasks.end(),
                                       [](const TodayTask& t) { return !t.done; });
       const std::string trailing = open >= 2 ? std::to_string(open) + " to do" : std::string();
-      paint_home_row_text(c, row.y, W, first->text, "", trailing, kGrey, 0);
+      paint_home_row_text(c, row.y, W, first->text, "", trailing, palette::kSecondary, 0);
       return;
     }
   }
-  draw_text_box(c, "Nothing planned today", {52, row.y, W - 74, 34}, kDetail, kGrey);
+  draw_text_box(c, "Nothing planned today", {52, row.y, W - 74, 34}, kDetail, palette::kSecondary);
 }
 
 PanelAction paint_digest(Canvas& c, const App& app, Row row, float W, const PanelNow& now) {
@@ -221,15 +210,16 @@ PanelAction paint_digest(Canvas& c, const App& app, Row row, float W, const Pane
   const bool wechat =
       entry->alert && (entry->alert->kind == "wechat-logged-in" || entry->alert->kind == "wechat-logged-out");
   if (wechat)
-    draw_glyph(c, 0xE8F2, {kIconX, row.cy}, 13, kGreen);
+    draw_glyph(c, 0xE8F2, {kIconX, row.cy}, 13, palette::kWeChatGreen);
   else
-    draw_glyph(c, 0xE716, {kIconX, row.cy}, 13, entry->importance == "background" ? kGrey : kIndigo);
+    draw_glyph(c, 0xE716, {kIconX, row.cy}, 13,
+               entry->importance == "background" ? palette::kSecondary : palette::kTeamsIndigo);
   std::string age;
   if (auto at = parse_rfc3339(entry->at))
     age = format_age_short(static_cast<uint64_t>(std::max<int64_t>(at->unix_seconds, 0)), now.unix_seconds);
   const bool unseen = app.unseen_digest && *app.unseen_digest == entry->id;
-  paint_home_row_text(c, row.y, W, entry->summary, "", age, kGrey, unseen ? 12.0f : 0.0f);
-  if (unseen) c.fill_ellipse({W - 25, row.cy}, 3.5f, 3.5f, kIndigo);
+  paint_home_row_text(c, row.y, W, entry->summary, "", age, palette::kSecondary, unseen ? 12.0f : 0.0f);
+  if (unseen) c.fill_ellipse({W - 25, row.cy}, 3.5f, 3.5f, palette::kTeamsIndigo);
   return PanelAction::at(K::OpenDigestEntry, index);
 }
 
@@ -248,8 +238,9 @@ void paint_home_row_text(Canvas& c, float y, float W, std::string_view title, st
   const float avail = right - 12 - 52;
   float m = c.measure_text(title, kTitle);
   m = std::isnan(m) ? avail : std::min(m, avail);
-  draw_text_box(c, title, {52, y, m + 1, 34}, kTitle, kWhite);
-  if (!detail.empty() && avail - m > 40) draw_text_box(c, detail, {52 + m + 7, y, avail - m - 7, 34}, kDetail, kGrey);
+  draw_text_box(c, title, {52, y, m + 1, 34}, kTitle, palette::kPrimary);
+  if (!detail.empty() && avail - m > 40)
+    draw_text_box(c, detail, {52 + m + 7, y, avail - m - 7, 34}, kDetail, palette::kSecondary);
 }
 
 std::string ask_time_left(std::string_view expires_at, int64_t now_unix_millis) {
@@ -292,9 +283,10 @@ std::vector<HitRegion> paint_home_view(Canvas& c, const App& app, float W, const
         action = PanelAction::of(K::OpenReport);
         break;
       case HomeRow::Materials:
-        draw_glyph(c, 0xE721, {kIconX, row.cy}, 12, kIndigo);
+        draw_glyph(c, 0xE721, {kIconX, row.cy}, 12, palette::kTeamsIndigo);
         paint_home_row_text(c, row.y, W, "Review: " + materials_search_subject(app), "",
-                            "reading… " + std::to_string(materials_search_seconds(app, now.mono)) + " s", kIndigo, 0);
+                            "reading… " + std::to_string(materials_search_seconds(app, now.mono)) + " s",
+                            palette::kTeamsIndigo, 0);
         action = PanelAction::of(K::OpenMaterials);
         break;
       case HomeRow::Plan:

@@ -16,7 +16,6 @@ namespace {
 
 using K = PanelAction::Kind;
 
-constexpr Rgba kFocusOutline = rgb8(142, 140, 248).with_alpha(0.7f);
 constexpr std::string_view kPlaceholder = "Subject: what the test covers";
 
 bool materials_open(const App& app) {
@@ -40,7 +39,7 @@ Painted paint_materials_view(Canvas& c, const App& app, float W, float H, const 
   const RectF field{16, 70, W - 32, 40};
   c.fill_rounded_rect(field, 20, 20, palette::kCardFill);
   const bool typing = app.input_mode == InputMode::TestRequest;
-  if (typing) c.draw_rounded_rect(field, 20, 20, kFocusOutline, 1);
+  if (typing) c.draw_rounded_rect(field, 20, 20, palette::kFocusOutline, 1);
   draw_glyph(c, 0xE70B, {36, 90}, 12, palette::kTeamsIndigo);
   const RectF text_box{54, 70, W - 84, 40};
   TextCaret caret;

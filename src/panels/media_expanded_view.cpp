@@ -13,6 +13,8 @@ namespace velka {
 
 namespace {
 
+// Written as decimals a hair off the palette's 8-bit colours, and drawn so:
+// these stay as they are rather than move a pixel.
 constexpr Rgba kLightText{0.960784f, 0.960784f, 0.968627f, 1.0f};
 constexpr Rgba kGreyText{0.596078f, 0.596078f, 0.615686f, 1.0f};
 constexpr Rgba kDimText{0.388235f, 0.388235f, 0.4f, 1.0f};

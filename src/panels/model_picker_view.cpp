@@ -5,18 +5,21 @@
 #include "chat/model_picker.h"
 #include "gfx/text.h"
 #include "panels/chat_panel.h"
+#include "panels/widgets.h"
 
 namespace velka {
 
 namespace {
 
+// Written as decimals a hair off the palette's 8-bit colours, and drawn so:
+// these stay as they are rather than move a pixel.
 constexpr Rgba kHeader{0.596f, 0.596f, 0.616f, 1};
 constexpr Rgba kStatus{0.388f, 0.388f, 0.4f, 1};
 constexpr Rgba kHighlight{0.173f, 0.173f, 0.180f, 1};
 constexpr Rgba kChosenName{0.961f, 0.961f, 0.969f, 1};
 constexpr Rgba kBadgeGreen{0.188f, 0.820f, 0.345f, 1};
 constexpr Rgba kCheck{0.039f, 0.518f, 1, 1};
-constexpr Rgba kThumb{1, 1, 1, 0.22f};
+constexpr Rgba kThumb = palette::kWhite.with_alpha(0.22f);
 
 constexpr float kRowTop = 34;
 constexpr float kRowHeight = 32;

@@ -19,13 +19,6 @@ namespace {
 
 using K = PanelAction::Kind;
 
-constexpr Rgba kLight = rgb8(245, 245, 247);
-constexpr Rgba kMuted = rgb8(152, 152, 157);
-constexpr Rgba kDim = rgb8(99, 99, 102);
-constexpr Rgba kFieldFill = rgb8(28, 28, 30);
-constexpr Rgba kButtonFill = rgb8(44, 44, 46);
-constexpr Rgba kWhite{1, 1, 1, 1};
-
 constexpr TextStyle kTitleStyle = text_style(15, FontFamily::SegoeUi, 2);
 constexpr TextStyle kBodyStyle = text_style(13);
 constexpr TextStyle kSmallStyle = text_style(12);
@@ -34,10 +27,11 @@ constexpr TextStyle kLabelStyle = text_style(13, FontFamily::SegoeUi, 1);
 void paint_chip_row(Canvas& c, std::string_view label, std::span<const std::string_view> options, float y,
                     std::optional<size_t> chosen, std::vector<HitRegion>& hits,
                     const std::function<PanelAction(size_t)>& action) {
-  draw_text_box(c, label, {22, y, 52, 26}, kSmallStyle, kDim);
+  draw_text_box(c, label, {22, y, 52, 26}, kSmallStyle, palette::kDim);
   const MoodChipRow row = layout_mood_chip_row(c, options, y);
   for (size_t i = 0; i < options.size(); ++i) {
-    draw_text_box(c, options[i], row.chips[i], kSmallStyle, chosen == i ? kLight : kMuted, TextAlign::Centre);
+    draw_text_box(c, options[i], row.chips[i], kSmallStyle, chosen == i ? palette::kPrimary : palette::kSecondary,
+                  TextAlign::Centre);
     hits.push_back({row.chips[i], action(i)});
   }
 }
@@ -116,29 +110,29 @@ Painted paint_mood_controls(Canvas& c, const App& app, float w) {
   const bool typing = app.input_mode == InputMode::MoodText;
 
   paint_disc_icon(c, 32, 33, 10.5f, accent);
-  draw_text_box(c, "Mood", {50, 22, 120, 22}, kTitleStyle, kLight);
+  draw_text_box(c, "Mood", {50, 22, 120, 22}, kTitleStyle, palette::kPrimary);
 
   const float B = c.measure_text("Routine", kSmallStyle) + 64;
   const float C = w - 16 - B;
   const bool routine = app.config.mood_routine;
-  draw_glyph(c, 0xE823, {C + 14, 33}, 10, routine ? kLight : kDim);
-  draw_text_box(c, "Routine", {C + 26, 21, B - 60, 24}, kSmallStyle, routine ? kLight : kMuted);
+  draw_glyph(c, 0xE823, {C + 14, 33}, 10, routine ? palette::kPrimary : palette::kDim);
+  draw_text_box(c, "Routine", {C + 26, 21, B - 60, 24}, kSmallStyle, routine ? palette::kPrimary : palette::kSecondary);
   hits.push_back({{C, 21, B, 24}, PanelAction::of(K::ToggleRoutine)});
 
   const RectF field{16, 62, w - 32, 44};
-  c.fill_rounded_rect(field, 22, 22, kFieldFill);
-  c.draw_rounded_rect(field, 22, 22, typing ? accent.with_alpha(0.75f) : kWhite.with_alpha(0.08f), 1);
-  draw_glyph(c, 0xEC4F, {36, 84}, 12, typing ? accent : kMuted);
+  c.fill_rounded_rect(field, 22, 22, palette::kCardFill);
+  c.draw_rounded_rect(field, 22, 22, typing ? accent.with_alpha(0.75f) : palette::kWhite.with_alpha(0.08f), 1);
+  draw_glyph(c, 0xEC4F, {36, 84}, 12, typing ? accent : palette::kSecondary);
 
   const float surprise_w = c.measure_text("Surprise me", kSmallStyle) + 38;
   const float now_w = c.measure_text("For now", kSmallStyle) + 38;
   const RectF surprise{w - 22 - surprise_w, 68, surprise_w, 32};
   const RectF for_now{surprise.x - 6 - now_w, 68, now_w, 32};
-  for (const RectF* b : {&for_now, &surprise}) c.fill_rounded_rect(*b, 16, 16, kButtonFill);
-  draw_glyph(c, 0xE823, {for_now.x + 14, 84}, 11, kLight);
+  for (const RectF* b : {&for_now, &surprise}) c.fill_rounded_rect(*b, 16, 16, palette::kDarkFill);
+  draw_glyph(c, 0xE823, {for_now.x + 14, 84}, 11, palette::kPrimary);
   draw_burst(c, {surprise.x + 14, 84}, 5.5f, accent);
-  draw_text_box(c, "For now", {for_now.x + 25, 68, now_w - 28, 32}, kSmallStyle, kLight);
-  draw_text_box(c, "Surprise me", {surprise.x + 25, 68, surprise_w - 28, 32}, kSmallStyle, kLight);
+  draw_text_box(c, "For now", {for_now.x + 25, 68, now_w - 28, 32}, kSmallStyle, palette::kPrimary);
+  draw_text_box(c, "Surprise me", {surprise.x + 25, 68, surprise_w - 28, 32}, kSmallStyle, palette::kPrimary);
   hits.push_back({for_now, PanelAction::of(K::ForNow)});
   hits.push_back({surprise, PanelAction::of(K::SurpriseMe)});
 
@@ -147,7 +141,7 @@ Painted paint_mood_controls(Canvas& c, const App& app, float w) {
   if (typing)
     caret = paint_text_field(c, app, text_box, "How do you feel?");
   else
-    draw_text_box(c, "How do you feel?", text_box, kBodyStyle, kDim);
+    draw_text_box(c, "How do you feel?", text_box, kBodyStyle, palette::kDim);
   hits.push_back({field, PanelAction::of(K::TypeMood)});
 
   paint_chip_row(c, "Songs", kMoodSongOptions, kMoodSongsRowY, chosen_songs_chip(app), hits,

@@ -12,6 +12,7 @@
 #include "panels/panel_text.h"
 #include "panels/view_size.h"
 #include "panels/views.h"
+#include "panels/widgets.h"
 
 namespace velka {
 
@@ -19,6 +20,8 @@ namespace {
 
 using K = PanelAction::Kind;
 
+// Written as decimals a hair off the palette's 8-bit colours, and drawn so:
+// these stay as they are rather than move a pixel.
 constexpr Rgba kDarkFill{0.172549f, 0.172549f, 0.180392f, 1};
 constexpr Rgba kLightText{0.960784f, 0.960784f, 0.968627f, 1};
 constexpr Rgba kGreyText{0.596078f, 0.596078f, 0.615686f, 1};
@@ -27,8 +30,6 @@ constexpr Rgba kPurple{0.749020f, 0.352941f, 0.949020f, 1};
 constexpr Rgba kOrange{1.0f, 0.623529f, 0.039216f, 1};
 constexpr Rgba kGreen{0.188235f, 0.819608f, 0.345098f, 1};
 constexpr Rgba kHeartRed{1.0f, 0.215686f, 0.372549f, 1};
-constexpr Rgba kBlack{0, 0, 0, 1};
-constexpr Rgba kWhite{1, 1, 1, 1};
 
 // Wrapped text from the top of a box w x h at origin, colour glyphs kept.
 void draw_wrapped(Canvas& c, std::string_view text, Point origin, float w, float h, float size, const Rgba& colour) {
@@ -100,7 +101,7 @@ std::vector<HitRegion> paint_ready(Canvas& c, const App& app, const Playlist& pl
 
   const Rgba first = data.palette[0];
   const float y = ch + 16 + 12;
-  const RectF play = paint_icon_pill_button(c, 22, y, 0xF5B0, "Play", first.with_alpha(0.95f), kBlack);
+  const RectF play = paint_icon_pill_button(c, 22, y, 0xF5B0, "Play", first.with_alpha(0.95f), palette::kBlack);
   const RectF fresh =
       paint_icon_pill_button(c, play.x + play.w + 8, y, 0xE72C, "New songs", kDarkFill, kLightText);
   const float copy_x = fresh.x + fresh.w + 8;
@@ -113,7 +114,7 @@ std::vector<HitRegion> paint_ready(Canvas& c, const App& app, const Playlist& pl
   const Record* record = shown_record(app);
   const float x0 = W - 94;
   c.fill_rounded_rect({x0, y, 72, 32}, 16, 16, kDarkFill);
-  c.draw_line({x0 + 36, y + 8}, {x0 + 36, y + 24}, kWhite.with_alpha(0.12f), 1, &round_stroke());
+  c.draw_line({x0 + 36, y + 8}, {x0 + 36, y + 24}, palette::kWhite.with_alpha(0.12f), 1, &round_stroke());
   struct Half {
     char32_t glyph;
     Rgba colour;
@@ -143,7 +144,7 @@ std::vector<HitRegion> paint_ready(Canvas& c, const App& app, const Playlist& pl
       c.fill_rounded_rect({37, yi + 19, 3, 9}, 1.5f, 1.5f, first);
     } else {
       if (i != 0 && !(m && i == *m + 1))
-        c.draw_line({52, yi - 2}, {W - 22, yi - 2}, kWhite.with_alpha(0.06f), 1, &round_stroke());
+        c.draw_line({52, yi - 2}, {W - 22, yi - 2}, palette::kWhite.with_alpha(0.06f), 1, &round_stroke());
       draw_text_box(c, std::to_string(i + 1), {22, yi, 22, 44}, text_style(13), kDimText, TextAlign::Trailing);
     }
     const TextStyle title_style = text_style(13, FontFamily::SegoeUi, 1);
@@ -157,9 +158,9 @@ std::vector<HitRegion> paint_ready(Canvas& c, const App& app, const Playlist& pl
     Rgba glyph_colour = kLightText;
     if (playing) {
       c.fill_rounded_rect({W - 50, yi + 8, 28, 28}, 14, 14, first.with_alpha(0.95f));
-      glyph_colour = kBlack;
+      glyph_colour = palette::kBlack;
     } else {
-      c.draw_ellipse({W - 36, yi + 22}, 13, 13, kWhite.with_alpha(0.14f), 1);
+      c.draw_ellipse({W - 36, yi + 22}, 13, 13, palette::kWhite.with_alpha(0.14f), 1);
     }
     draw_glyph(c, 0xF5B0, {W - 35.5f, yi + 22}, 10, glyph_colour);
     if (yi >= t - 2) {

@@ -20,13 +20,11 @@ namespace {
 using K = PanelAction::Kind;
 using digest::Tone;
 
-constexpr Rgba kYellow = rgb8(255, 214, 10);
-
 Rgba report_tone_colour(const Report& r) {
   switch (digest::report_tone(r)) {
     case Tone::Warn: return palette::kAmber;
     case Tone::Urgent: return palette::kRed;
-    default: return kYellow;
+    default: return palette::kYellow;
   }
 }
 

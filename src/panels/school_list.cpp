@@ -17,11 +17,6 @@ namespace {
 using digest::MaterialFetchState;
 using K = PanelAction::Kind;
 
-constexpr Rgba kBright = palette::kPrimary;
-constexpr Rgba kGrey = palette::kSecondary;
-constexpr Rgba kDim = palette::kDim;
-constexpr Rgba kOrange = palette::kAmber;
-constexpr Rgba kLink = palette::kTeamsIndigo;
 constexpr size_t kFailureShown = 160;
 constexpr char32_t kPersonGlyph = 0xE716;
 
@@ -31,13 +26,13 @@ void paint_assignment(Canvas& c, const AssignmentRow& r, float u, float W) {
   const float D = W - 198;
   c.fill_rounded_rect({38, u + 12, 30, 30}, 9, 9, r.colour.with_alpha(0.2f));
   draw_text_box(c, r.badge, {38, u + 12, 30, 30}, text_style(11, FontFamily::SegoeUi, 2), r.colour, TextAlign::Centre);
-  draw_text_box(c, r.title, {80, u + 9, D, 20}, text_style(13, FontFamily::SegoeUi, 2), kBright);
+  draw_text_box(c, r.title, {80, u + 9, D, 20}, text_style(13, FontFamily::SegoeUi, 2), palette::kPrimary);
   const float w = std::min(c.measure_text(r.detail, kSmall), D);
   draw_text_box(c, r.detail, {80, u + 29, w + 1, 16}, kSmall, r.colour);
   if (!r.extra.empty() && D - w > 40)
-    draw_text_box(c, "· " + r.extra, {80 + w + 5, u + 29, D - w - 5, 16}, kSmall, kGrey);
+    draw_text_box(c, "· " + r.extra, {80 + w + 5, u + 29, D - w - 5, 16}, kSmall, palette::kSecondary);
   draw_text_box(c, r.right_text, {W - 110, u + 10, 116, 18}, kSmall, r.right_colour, TextAlign::Trailing);
-  draw_text_box(c, r.right_text_2, {W - 110, u + 29, 116, 16}, kSmall, kDim, TextAlign::Trailing);
+  draw_text_box(c, r.right_text_2, {W - 110, u + 29, 116, 16}, kSmall, palette::kDim, TextAlign::Trailing);
 }
 
 void paint_avatar(Canvas& c, const DigestAvatarRow& r, float u, float W) {
@@ -48,7 +43,7 @@ void paint_avatar(Canvas& c, const DigestAvatarRow& r, float u, float W) {
   else
     draw_glyph(c, kPersonGlyph, {53, u + 25}, 12, r.avatar_colour);
   draw_text_box(c, r.name, {80, u + 10, W - 74, 16}, kSmall, r.name_colour);
-  if (r.title_layout) c.draw_text_layout({80, u + 28}, *r.title_layout, kBright);
+  if (r.title_layout) c.draw_text_layout({80, u + 28}, *r.title_layout, palette::kPrimary);
 }
 
 struct StateLabel {
@@ -59,11 +54,11 @@ struct StateLabel {
 StateLabel state_label(const std::optional<MaterialFetchState>& s, uint8_t priority) {
   if (!s) {
     if (priority == 1) return {"Must read", palette::kGreen};
-    if (priority == 2) return {"Practice", kGrey};
-    return {"Background", kDim};
+    if (priority == 2) return {"Practice", palette::kSecondary};
+    return {"Background", palette::kDim};
   }
-  if (std::holds_alternative<MaterialFetchState::Fetching>(s->state)) return {"Fetching…", kLink};
-  if (std::holds_alternative<MaterialFetchState::Failed>(s->state)) return {"Try again", kOrange};
+  if (std::holds_alternative<MaterialFetchState::Fetching>(s->state)) return {"Fetching…", palette::kTeamsIndigo};
+  if (std::holds_alternative<MaterialFetchState::Failed>(s->state)) return {"Try again", palette::kAmber};
   return {"In Downloads", palette::kGreen};
 }
 
@@ -74,25 +69,25 @@ void paint_file(Canvas& c, const DigestFileRow& r, float u, float W, float V1, f
   draw_text_box(c, r.badge, {38, u + 10, 30, 30}, text_style(9.5f, FontFamily::SegoeUi, 2), r.badge_colour,
                 TextAlign::Centre);
   draw_text_box(c, r.title, {80, u + 9, W - 174, 20}, text_style(13, FontFamily::SegoeUi, 2),
-                r.priority < 3 ? kBright : kGrey);
-  draw_text_box(c, r.subline, {80, u + 29, W - 74, 16}, kSmall, kDim);
+                r.priority < 3 ? palette::kPrimary : palette::kSecondary);
+  draw_text_box(c, r.subline, {80, u + 29, W - 74, 16}, kSmall, palette::kDim);
   std::optional<MaterialFetchState> s;
   if (r.file_key) s = digest::material_fetch_state(*r.file_key);
   const auto* failed = s ? std::get_if<MaterialFetchState::Failed>(&s->state) : nullptr;
   if (!failed) {
-    if (r.why_layout) c.draw_text_layout({80, u + 46}, *r.why_layout, kGrey);
+    if (r.why_layout) c.draw_text_layout({80, u + 46}, *r.why_layout, palette::kSecondary);
   } else {
     const std::string text = cut_code_points(failed->text, kFailureShown);
     const float limit = std::max(h - 52, 16.0f);
     if (auto layout = c.make_text_layout(text, kSmall, TextAlign::Leading, W - 78, limit, true)) {
       c.push_clip({80, u + 44, 22 + W - 80, limit + 2});
-      c.draw_text_layout({80, u + 46}, **layout, kOrange);
+      c.draw_text_layout({80, u + 46}, **layout, palette::kAmber);
       c.pop_clip();
     }
   }
   const StateLabel label = state_label(s, r.priority);
   draw_text_box(c, label.text, {W - 86, u + 10, 92, 18}, kSmall, label.colour, TextAlign::Trailing);
-  draw_text_box(c, r.date_text, {W - 86, u + 29, 92, 16}, kSmall, kDim, TextAlign::Trailing);
+  draw_text_box(c, r.date_text, {W - 86, u + 29, 92, 16}, kSmall, palette::kDim, TextAlign::Trailing);
 
   if (!r.file_key) return;
   // Looked up again: the fetch may have moved on while the row was drawn.
@@ -112,11 +107,11 @@ double paint_materials_list(Canvas& c, const std::vector<DigestSection>& section
   for (const DigestSection& s : sections) {
     float top = static_cast<float>(y);
     c.fill_ellipse({29, top + 10}, 3, 3, s.colour);
-    draw_text_box(c, s.title, {38, top, W - 110, 20}, text_style(13, FontFamily::SegoeUi, 1), kGrey);
+    draw_text_box(c, s.title, {38, top, W - 110, 20}, text_style(13, FontFamily::SegoeUi, 1), palette::kSecondary);
     if (s.right_text) draw_text_box(c, *s.right_text, {22, top, W - 4, 20}, kSmall, s.colour, TextAlign::Trailing);
     top += 26;
     if (s.note) {
-      c.draw_text_layout({38, top - 4}, *s.note, kBright);
+      c.draw_text_layout({38, top - 4}, *s.note, palette::kPrimary);
       top += s.note_height + 8;
     }
     float H = 0;
@@ -141,7 +136,8 @@ double paint_materials_list(Canvas& c, const std::vector<DigestSection>& section
     float bottom = u;
     if (s.footer) {
       const float w = c.measure_text(*s.footer, kSmall);
-      draw_text_box(c, *s.footer, {38, bottom + 4, w + 1, 16}, kSmall, s.footer_link ? kLink : kDim);
+      draw_text_box(c, *s.footer, {38, bottom + 4, w + 1, 16}, kSmall,
+                    s.footer_link ? palette::kTeamsIndigo : palette::kDim);
       if (s.footer_link && V1 <= bottom && bottom + 22 <= V2)
         hits.push_back({{30, bottom, w + 24, 22}, PanelAction::with_text(K::ToggleFold, s.id)});
       bottom += 22;

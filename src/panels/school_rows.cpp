@@ -21,13 +21,6 @@ using digest::Search;
 using digest::ViewItem;
 using digest::Work;
 
-constexpr Rgba kGrey = palette::kSecondary;
-constexpr Rgba kRed = palette::kRed;
-constexpr Rgba kAmber = palette::kAmber;
-constexpr Rgba kBlue = palette::kChatBlue;
-constexpr Rgba kGreen = palette::kGreen;
-constexpr Rgba kLink = palette::kTeamsIndigo;
-
 constexpr int64_t kOverdueFoldSeconds = 604800;
 
 float laid_out_height(const TextLayout& layout) {
@@ -61,9 +54,9 @@ std::string file_date_text(const std::optional<std::string>& modified_at, const 
 
 Rgba tone_colour(std::string_view tone) {
   switch (digest::tone_of(tone)) {
-    case digest::Tone::Urgent: return kRed;
-    case digest::Tone::Warn: return kAmber;
-    default: return kGrey;
+    case digest::Tone::Urgent: return palette::kRed;
+    case digest::Tone::Warn: return palette::kAmber;
+    default: return palette::kSecondary;
   }
 }
 
@@ -101,7 +94,7 @@ DigestSection plain_section(std::string title, std::vector<DigestRow> rows, std:
   s.title = std::move(title);
   s.rows = std::move(rows);
   s.footer = std::move(footer);
-  s.colour = kGrey;
+  s.colour = palette::kSecondary;
   return s;
 }
 
@@ -135,13 +128,13 @@ void build_plain_sections(Typesetter& text, const digest::Sections& s, float R, 
 
   std::vector<DigestRow> classes;
   for (const auto& a : s.announcements)
-    if (auto row = layout_avatar_row(text, R, a.author, a.team + " · " + a.channel, kGrey, a.line))
+    if (auto row = layout_avatar_row(text, R, a.author, a.team + " · " + a.channel, palette::kSecondary, a.line))
       classes.emplace_back(std::move(*row));
   push_digest_row(out, "From your classes", std::move(classes));
 
   std::vector<DigestRow> chats;
   for (const auto& c : s.chats)
-    if (auto row = layout_avatar_row(text, R, c.conversation_title, c.conversation_title, kGrey, c.line))
+    if (auto row = layout_avatar_row(text, R, c.conversation_title, c.conversation_title, palette::kSecondary, c.line))
       chats.emplace_back(std::move(*row));
   push_digest_row(out, "From your chats", std::move(chats));
 }
@@ -188,11 +181,11 @@ DigestSection view_group_section(Typesetter& text, const digest::Group& g, float
 }
 
 Rgba extension_colour(std::string_view e) {
-  if (e == "pdf") return kRed;
-  if (e == "doc" || e == "docx") return kBlue;
-  if (e == "ppt" || e == "key" || e == "pptx") return kAmber;
-  if (e == "xls" || e == "csv" || e == "xlsx") return kGreen;
-  return kGrey;
+  if (e == "pdf") return palette::kRed;
+  if (e == "doc" || e == "docx") return palette::kChatBlue;
+  if (e == "ppt" || e == "key" || e == "pptx") return palette::kAmber;
+  if (e == "xls" || e == "csv" || e == "xlsx") return palette::kGreen;
+  return palette::kSecondary;
 }
 
 }  // namespace
@@ -243,11 +236,11 @@ std::string subject_badge_text(std::string_view subject) {
 }
 
 std::pair<std::string, Rgba> format_due_weekday_time(const Work& work) {
-  return {format_local_instant(work.due_at, "%a %H:%M"), kGrey};
+  return {format_local_instant(work.due_at, "%a %H:%M"), palette::kSecondary};
 }
 
 std::pair<std::string, Rgba> format_was_due_day(const Work& work) {
-  return {format_local_instant(work.due_at, "was due %a"), kRed};
+  return {format_local_instant(work.due_at, "was due %a"), palette::kRed};
 }
 
 std::optional<DigestAvatarRow> layout_avatar_row(Typesetter& text, float width, std::string_view person,
@@ -303,12 +296,12 @@ std::optional<DigestRow> layout_digest_view_item(Typesetter& text, float width, 
       row.title = item.title;
       row.detail = item.subject;
       row.extra = item.note.value_or("");
-      row.right_colour = kGrey;
+      row.right_colour = palette::kSecondary;
       if (item.due) {
         row.right_text = item.due->label;
         switch (digest::due_mark(*item.due)) {
-          case digest::DueMark::Overdue: row.right_colour = kRed; break;
-          case digest::DueMark::Today: row.right_colour = kAmber; break;
+          case digest::DueMark::Overdue: row.right_colour = palette::kRed; break;
+          case digest::DueMark::Today: row.right_colour = palette::kAmber; break;
           case digest::DueMark::Later: break;
         }
       }
@@ -324,7 +317,7 @@ std::optional<DigestRow> layout_digest_view_item(Typesetter& text, float width, 
   const std::string& person = has_who ? *item.who : item.from;
   std::string name = has_who ? item.from + " · " + *item.who : item.from;
   auto row = layout_avatar_row(text, width, person, std::move(name),
-                               item.priority == uint8_t{1} ? kLink : kGrey, item.text);
+                               item.priority == uint8_t{1} ? palette::kTeamsIndigo : palette::kSecondary, item.text);
   if (!row) return std::nullopt;
   return DigestRow(std::move(*row));
 }
@@ -382,7 +375,7 @@ DigestSection build_review_rows(Typesetter& text, const Search& search, float wi
                                 const PanelNow& now) {
   DigestSection s;
   s.id = "materials";
-  s.colour = kLink;
+  s.colour = palette::kTeamsIndigo;
   std::vector<const Material*> order;
   for (const Material& m : search.materials) order.push_back(&m);
   std::stable_sort(order.begin(), order.end(), [](const Material* a, const Material* b) {

@@ -11,12 +11,13 @@ namespace velka {
 
 namespace {
 
+// Written as decimals a hair off the palette's 8-bit colours, and drawn so:
+// these stay as they are rather than move a pixel.
 constexpr Rgba kLight{0.961f, 0.961f, 0.969f, 1};
 constexpr Rgba kGrey{0.596f, 0.596f, 0.616f, 1};
 constexpr Rgba kDim{0.388f, 0.388f, 0.400f, 1};
 constexpr Rgba kOrange{1.0f, 0.647f, 0.227f, 1};
 constexpr Rgba kTrack{0.173f, 0.173f, 0.180f, 1};
-constexpr Rgba kWhite{1, 1, 1, 1};
 constexpr float kTileWidth = 274;
 
 constexpr std::string_view kLabels[kTuningItemCount] = {
@@ -94,8 +95,8 @@ void slider_row(Canvas& c, float x0, float y, uint8_t item, float f, float d, bo
   c.fill_rounded_rect({x0, y + 44, kTileWidth, 4}, 2, 2, kTrack);
   c.fill_rounded_rect({x0, y + 44, std::max(p * kTileWidth, 4.0f), 4}, 2, 2, kOrange);
   const float xd = x0 + q * kTileWidth;
-  c.fill_rounded_rect({xd - 1, y + 40, 2, 12}, 1, 1, kWhite.with_alpha(0.35f));
-  c.fill_ellipse({x0 + p * kTileWidth, y + 46}, 7, 7, kWhite.with_alpha(0.95f));
+  c.fill_rounded_rect({xd - 1, y + 40, 2, 12}, 1, 1, palette::kWhite.with_alpha(0.35f));
+  c.fill_ellipse({x0 + p * kTileWidth, y + 46}, 7, 7, palette::kWhite.with_alpha(0.95f));
   out.push_back({{x0 - 8, y + 34, 290, 24}, A::bytes(AK::DragSetting, item)});
 }
 

@@ -18,11 +18,6 @@ namespace velka {
 
 namespace {
 
-constexpr Rgba kWhite = rgb8(245, 245, 247);
-constexpr Rgba kGrey = rgb8(152, 152, 157);
-constexpr Rgba kPinned = rgb8(255, 214, 10);
-constexpr Rgba kUnpinned = rgb8(99, 99, 102);
-
 constexpr std::string_view kTabTitles[] = {"Claude", "Today", "Clipboard", "Settings"};
 
 std::string claude_subtitle(const App& app) {
@@ -64,12 +59,12 @@ struct ClipLook {
 ClipLook clip_look(ClipKind kind) {
   const Rgba tile = rgb8(44, 44, 46);
   switch (kind) {
-    case ClipKind::Link: return {tile, 0xE71B, kGrey, "Link", false};
-    case ClipKind::Code: return {tile, 0xE943, kGrey, "Code", true};
-    case ClipKind::Image: return {rgb8(94, 92, 230), 0xEB9F, kWhite, "Image · this session", false};
+    case ClipKind::Link: return {tile, 0xE71B, palette::kSecondary, "Link", false};
+    case ClipKind::Code: return {tile, 0xE943, palette::kSecondary, "Code", true};
+    case ClipKind::Image: return {rgb8(94, 92, 230), 0xEB9F, palette::kPrimary, "Image · this session", false};
     case ClipKind::Text: break;
   }
-  return {tile, 0xE8D2, kGrey, "Text", false};
+  return {tile, 0xE8D2, palette::kSecondary, "Text", false};
 }
 
 }  // namespace
@@ -107,7 +102,7 @@ std::vector<HitRegion> paint_clipboard_tab(Canvas& c, const App& app, float W, f
   if (matches.empty()) {
     const bool searching = !clipboard_search_text(app).empty();
     draw_text_box(c, searching ? "No matches." : "Copy something and it shows up here.", {26, 58, W - 44, 30},
-                  text_style(13), kGrey);
+                  text_style(13), palette::kSecondary);
     return out;
   }
   const float body_h = H - 80;
@@ -121,10 +116,10 @@ std::vector<HitRegion> paint_clipboard_tab(Canvas& c, const App& app, float W, f
     c.fill_rounded_rect({22, y + 4, 32, 32}, 9, 9, kind.tile);
     draw_glyph(c, kind.glyph, {38, y + 20}, 13, kind.glyph_colour);
     const TextStyle first_style = kind.code ? text_style(12.5f, FontFamily::CascadiaMono) : text_style(13);
-    draw_text_box(c, clip_first_line(item.text), {66, y + 3, W - 128, 19}, first_style, kWhite);
+    draw_text_box(c, clip_first_line(item.text), {66, y + 3, W - 128, 19}, first_style, palette::kPrimary);
     draw_text_box(c, std::string(kind.label) + " · " + format_age_short(item.at, now.unix_seconds),
-                  {66, y + 21, 220, 16}, text_style(12), kGrey);
-    draw_glyph(c, 0xE718, {W - 38, y + 20}, 12, item.pinned ? kPinned : kUnpinned);
+                  {66, y + 21, 220, 16}, text_style(12), palette::kSecondary);
+    draw_glyph(c, 0xE718, {W - 38, y + 20}, 12, item.pinned ? palette::kYellow : palette::kDim);
     out.push_back({{W - 52, y + 6, 28, 28}, PanelAction::at(PanelAction::Kind::TogglePin, i)});
     out.push_back({{22, y, W - 78, 40}, PanelAction::at(PanelAction::Kind::PasteClip, i)});
   }
@@ -135,8 +130,9 @@ Painted paint_shelf(Canvas& c, const App& app, ShelfTab tab, float W, float H, c
   const TextStyle title_style = text_style(15, FontFamily::SegoeUi, 2);
   const std::string_view title = kTabTitles[static_cast<size_t>(tab) & 3];
   const float tw = c.measure_text(title, title_style);
-  draw_text_box(c, title, {26, 22, tw + 1, 22}, title_style, kWhite);
-  draw_text_box(c, shelf_subtitle(app, tab, now), {26 + tw + 8, 23, W - 104 - tw, 22}, text_style(12), kGrey);
+  draw_text_box(c, title, {26, 22, tw + 1, 22}, title_style, palette::kPrimary);
+  draw_text_box(c, shelf_subtitle(app, tab, now), {26 + tw + 8, 23, W - 104 - tw, 22}, text_style(12),
+                palette::kSecondary);
   const RectF body{22, 58, W - 44, H - 80};
   switch (tab) {
     case ShelfTab::Claude: return {paint_usage_tab(c, app, body), {}};

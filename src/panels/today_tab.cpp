@@ -18,11 +18,6 @@ namespace {
 using K = PanelAction::Kind;
 using namespace palette;
 
-constexpr Rgba kYellow = rgb8(255, 214, 10);
-constexpr Rgba kIndigo = rgb8(123, 131, 235);
-constexpr Rgba kButton = rgb8(44, 44, 46);
-constexpr Rgba kWhite{1, 1, 1, 1};
-
 constexpr char32_t kCheckGlyph = 0xE73E;
 constexpr char32_t kCrossGlyph = 0xE711;
 constexpr char32_t kPlusGlyph = 0xE710;
@@ -75,7 +70,7 @@ void paint_block(Canvas& c, const App& app, const RowBox& r, const PlanBlock& bl
     paint_check_circle(c, r.x + 11, r.cy);
     if (pending) {
       const RectF undo{r.R - 70, r.cy - 12, 70, 24};
-      c.fill_rounded_rect(undo, 12, 12, kButton);
+      c.fill_rounded_rect(undo, 12, 12, palette::kDarkFill);
       draw_text_box(c, "Undo", undo, small, kPrimary, TextAlign::Centre);
       out.push_back({undo, PanelAction::of(K::UndoBlockDone)});
       const float m = c.measure_text("Marking done", small);
@@ -131,7 +126,7 @@ void paint_warning(Canvas& c, const RowBox& r, const digest::AssignmentAlert& al
 Rgba tone_colour(std::string_view tone) {
   if (tone == "urgent") return kRed;
   if (tone == "warn" || tone == "busy") return kAmber;
-  return kYellow;
+  return palette::kYellow;
 }
 
 void paint_report(Canvas& c, const RowBox& r, const Report& report, std::vector<HitRegion>& out) {
@@ -163,7 +158,7 @@ void paint_test(Canvas& c, const App& app, const RowBox& r, const TestPrep& item
   Rgba colour = kSecondary;
   if (running) {
     right = day ? "reading… · " + kind + " " + *day : "reading…";
-    colour = kIndigo;
+    colour = palette::kTeamsIndigo;
   } else if (day) {
     right = kind + " " + *day;
     if (*day == "Today" || *day == "Tomorrow") colour = kAmber;
@@ -177,7 +172,7 @@ void paint_test(Canvas& c, const App& app, const RowBox& r, const TestPrep& item
 }
 
 void paint_review(Canvas& c, const App& app, const RowBox& r, const PanelNow& now, std::vector<HitRegion>& out) {
-  draw_glyph(c, kSearchGlyph, {r.x + 11, r.cy}, 12, kIndigo);
+  draw_glyph(c, kSearchGlyph, {r.x + 11, r.cy}, 12, palette::kTeamsIndigo);
   const ReviewRowTexts t = review_row_texts(app, now);
   draw_glyph(c, kChevronGlyph, {r.R - 8, r.cy}, 9, kDim);
   const float m = t.right.empty() ? 0.0f : c.measure_text(t.right, text_style(12));
@@ -226,7 +221,7 @@ ReviewRowTexts review_row_texts(const App& app, const PanelNow& now) {
   const auto& job = app.materials.state;
   if (std::holds_alternative<MaterialsJob::Searching>(job))
     return {"Review: " + materials_search_subject(app),
-            "reading… " + std::to_string(materials_search_seconds(app, now.mono)) + " s", kIndigo, false};
+            "reading… " + std::to_string(materials_search_seconds(app, now.mono)) + " s", palette::kTeamsIndigo, false};
   if (const auto* found = std::get_if<MaterialsJob::Found>(&job))
     return {"Review: " + materials_search_subject(app), count_text(found->search.materials.size(), "file", "files"),
             kSecondary, false};
@@ -254,7 +249,7 @@ Painted paint_today_tab(Canvas& c, const App& app, const RectF& body) {
     const RowBox r{body.x, body.x + body.w, body.w, Z, Z + 15};
     const uint64_t n = placed.row.payload;
     if (!divided && placed.row.kind >= TodayRow::TestRow) {
-      line(c, {r.x + 30, Z - 5}, {r.R, Z - 5}, kWhite.with_alpha(0.1f));
+      line(c, {r.x + 30, Z - 5}, {r.R, Z - 5}, palette::kWhite.with_alpha(0.1f));
       divided = true;
     }
     switch (placed.row.kind) {

@@ -13,6 +13,7 @@
 #include "panels/panel_now.h"
 #include "panels/panel_text.h"
 #include "panels/views.h"
+#include "panels/widgets.h"
 
 namespace velka {
 
@@ -22,19 +23,8 @@ using Act = PanelAction::Kind;
 using usage::UsageDate;
 using usage::UsageDay;
 
-constexpr Rgba kOrange = rgb8(217, 119, 87);
-constexpr Rgba kRed = rgb8(255, 69, 58);
-constexpr Rgba kAmber = rgb8(255, 159, 10);
-constexpr Rgba kFiveTrack = rgb8(58, 32, 24);
-constexpr Rgba kWeekly = rgb8(100, 210, 255);
-constexpr Rgba kWeeklyTrack = rgb8(16, 48, 58);
-constexpr Rgba kBright = rgb8(245, 245, 247);
-constexpr Rgba kGrey = rgb8(152, 152, 157);
-constexpr Rgba kDim = rgb8(99, 99, 102);
-constexpr Rgba kLater = rgb8(44, 44, 46);
-constexpr Rgba kSeparator = rgb8(56, 56, 58);
-constexpr Rgba kEmptyCell{1, 1, 1, 0.07f};
-constexpr Rgba kTodayOutline{1, 1, 1, 0.55f};
+constexpr Rgba kEmptyCell = palette::kWhite.with_alpha(0.07f);
+constexpr Rgba kTodayOutline = palette::kWhite.with_alpha(0.55f);
 constexpr float kLevelAlpha[4] = {0.30f, 0.52f, 0.76f, 1.0f};
 
 constexpr TextStyle kValue = text_style(15, FontFamily::SegoeUi, 2);
@@ -46,10 +36,10 @@ constexpr int64_t kPaceLookBack = 2700;
 constexpr int64_t kPaceMinSpan = 300;
 
 Rgba five_hour_arc(const PlanLimit& l) {
-  if (!l.known) return kOrange;
-  if (l.percent_used >= 95) return kRed;
-  if (l.percent_used >= 80) return kAmber;
-  return kOrange;
+  if (!l.known) return palette::kClaudeOrange;
+  if (l.percent_used >= 95) return palette::kRed;
+  if (l.percent_used >= 80) return palette::kAmber;
+  return palette::kClaudeOrange;
 }
 
 CivilTime civil_of(const UsageDate& d) {
@@ -68,32 +58,35 @@ std::string with_commas(uint64_t n) {
   return digits;
 }
 
-void separator(Canvas& c, float x0, float y, float W) { c.draw_line({x0, y}, {x0 + W, y}, Brush::solid(kSeparator), 1); }
+void separator(Canvas& c, float x0, float y, float W) {
+  c.draw_line({x0, y}, {x0 + W, y}, Brush::solid(palette::kHairline), 1);
+}
 
 void paint_usage_label_row(Canvas& c, float y0, float C, float x, std::string_view label, const PlanLimit& limit,
                            const Rgba& colour, bool weekly) {
-  draw_text_box(c, label, {x, y0 + 4, C, 16}, kLabel, kGrey);
+  draw_text_box(c, label, {x, y0 + 4, C, 16}, kLabel, palette::kSecondary);
   const std::string value =
       limit.known ? std::to_string(static_cast<int>(std::lround(limit.percent_used))) + "%" : std::string("–");
   draw_text_box(c, value, {x, y0 + 20, C, 30}, text_style(22, FontFamily::SegoeUi, 2), colour);
   if (limit.known && limit.resets_at)
     draw_text_box(c, "resets " + format_time(weekly ? "%a %H:%M" : "%H:%M", local_time(*limit.resets_at)),
-                  {x, y0 + 50, C, 16}, kLabel, kGrey);
+                  {x, y0 + 50, C, 16}, kLabel, palette::kSecondary);
 }
 
 // A value in the value style, 16 below its label, as wide as the text + 1
 // but no wider than the column + 1; returns the value's width.
 float draw_value(Canvas& c, std::string_view value, float x, float y, float column) {
   const float e = std::min(c.measure_text(value, kValue), column);
-  draw_text_box(c, value, {x, y, e + 1, 22}, kValue, kBright);
+  draw_text_box(c, value, {x, y, e + 1, 22}, kValue, palette::kPrimary);
   return e;
 }
 
 void paint_usage_ring_row(Canvas& c, float x, float y, float w, std::string_view label, std::string_view value,
                           std::string_view note) {
-  draw_text_box(c, label, {x, y, w, 16}, kLabel, kGrey);
+  draw_text_box(c, label, {x, y, w, 16}, kLabel, palette::kSecondary);
   const float e = draw_value(c, value, x, y + 16, w);
-  if (!note.empty()) draw_text_box(c, note, {x + e + 6, y + 19, std::max(w - e - 6, 0.0f), 18}, kLabel, kGrey);
+  if (!note.empty())
+    draw_text_box(c, note, {x + e + 6, y + 19, std::max(w - e - 6, 0.0f), 18}, kLabel, palette::kSecondary);
 }
 
 void paint_labelled_value(Canvas& c, float x, float y, float w, std::string_view label, std::string_view value) {
@@ -202,16 +195,17 @@ std::vector<HitRegion> paint_usage_tab(Canvas& c, const App& app, const RectF& b
   // Rings and limits
   const Rgba five_colour = five_hour_arc(st.five_hour);
   const Point centre{x0 + 56, y0 + 56};
-  draw_progress_ring(c, centre, 50, 12, st.five_hour.known ? st.five_hour.percent_used / 100 : 0, kFiveTrack,
+  draw_progress_ring(c, centre, 50, 12, st.five_hour.known ? st.five_hour.percent_used / 100 : 0, palette::kClaudeTrack,
                      five_colour);
-  draw_progress_ring(c, centre, 34, 12, st.seven_day.known ? st.seven_day.percent_used / 100 : 0, kWeeklyTrack,
-                     kWeekly);
+  draw_progress_ring(c, centre, 34, 12, st.seven_day.known ? st.seven_day.percent_used / 100 : 0, palette::kFocusTrack,
+                     palette::kFocusBlue);
   const float C = (W - 136) / 2;
   paint_usage_label_row(c, y0, C, x0 + 136, "5-hour", st.five_hour, five_colour, false);
-  paint_usage_label_row(c, y0, C, x0 + 136 + C, "Weekly", st.seven_day, kWeekly, true);
+  paint_usage_label_row(c, y0, C, x0 + 136 + C, "Weekly", st.seven_day, palette::kFocusBlue, true);
   const UsageStatus status = usage_status_line(st, now.unix_seconds);
   // Two lines fit above the separator.
-  draw_sentence(c, status.text, {x0 + 136, y0 + 76, W - 136, 18}, y0 + 110, kLabel, status.forecast ? kAmber : kGrey);
+  draw_sentence(c, status.text, {x0 + 136, y0 + 76, W - 136, 18}, y0 + 110, kLabel,
+                status.forecast ? palette::kAmber : palette::kSecondary);
   separator(c, x0, y0 + 116, W);
 
   // Today
@@ -219,9 +213,9 @@ std::vector<HitRegion> paint_usage_tab(Canvas& c, const App& app, const RectF& b
   char spend[64];
   std::snprintf(spend, sizeof spend, "Today ≈ $%.2f", std::isfinite(sum.today_cost) ? sum.today_cost : 0.0);
   const TextStyle today_style = text_style(13, FontFamily::SegoeUi, 1);
-  draw_text_box(c, spend, {x0, J, c.measure_text(spend, today_style) + 1, 20}, today_style, kBright);
+  draw_text_box(c, spend, {x0, J, c.measure_text(spend, today_style) + 1, 20}, today_style, palette::kPrimary);
   draw_text_box(c, format_token_count(sum.today_tokens) + " · " + std::to_string(sum.today_messages) + " msgs",
-                {x0, J + 20, 260, 18}, kLabel, kGrey);
+                {x0, J + 20, 260, 18}, kLabel, palette::kSecondary);
   double m = 0.01;
   for (double h : sum.today_hours)
     if (std::isfinite(h)) m = std::max(m, h);
@@ -230,18 +224,21 @@ std::vector<HitRegion> paint_usage_tab(Canvas& c, const App& app, const RectF& b
     const double cost = std::isfinite(sum.today_hours[h]) ? std::max(sum.today_hours[h], 0.0) : 0.0;
     const float bar = std::max(static_cast<float>(cost / m * 30), 2.0f);
     const float x = x0 + W - 192 + 8 * static_cast<float>(h);
-    const Rgba colour = h == hour_now ? kOrange : h < hour_now ? kDim : kLater;
+    const Rgba colour = h == hour_now ? palette::kClaudeOrange : h < hour_now ? palette::kDim : palette::kDarkFill;
     c.fill_rounded_rect({x, J + 36 - bar, 6, bar}, 1.5f, 1.5f, Brush::solid(colour));
   }
   separator(c, x0, J + 52, W);
 
   // Heat map
   const float K = J + 62;
-  draw_text_box(c, "Last 3 months", {x0, K, 160, 16}, kLabel, kGrey);
+  draw_text_box(c, "Last 3 months", {x0, K, 160, 16}, kLabel, palette::kSecondary);
   const std::vector<UsageDay>& cells = sum.recent_days;
   for (int row : {0, 2, 4})
-    draw_text_box(c, row == 0 ? "M" : row == 2 ? "W" : "F", {x0, K + 33 + 15 * static_cast<float>(row), 12, 14}, kTiny,
-                  kDim);
+    draw_text_box(c,
+                  row == 0   ? "M"
+                  : row == 2 ? "W"
+                             : "F",
+                  {x0, K + 33 + 15 * static_cast<float>(row), 12, 14}, kTiny, palette::kDim);
   const HeatQuantiles q = heat_quantiles(cells);
   const UsageDay* selected = nullptr;
   size_t selected_index = 0;
@@ -250,9 +247,10 @@ std::vector<HitRegion> paint_usage_tab(Canvas& c, const App& app, const RectF& b
     const float cy = K + 34 + 15 * static_cast<float>(i % 7);
     const UsageDay& day = cells[i];
     if (day.date.day == 1 || (i == 0 && day.date.day <= 7))
-      draw_text_box(c, format_time("%b", civil_of(day.date)), {cx, K + 17, 40, 14}, kTiny, kGrey);
+      draw_text_box(c, format_time("%b", civil_of(day.date)), {cx, K + 17, 40, 14}, kTiny, palette::kSecondary);
     const int level = heat_level(day.tokens, q);
-    c.fill_rounded_rect({cx, cy, 12, 12}, 3, 3, Brush::solid(level < 0 ? kEmptyCell : kOrange.with_alpha(kLevelAlpha[level])));
+    c.fill_rounded_rect({cx, cy, 12, 12}, 3, 3,
+                        Brush::solid(level < 0 ? kEmptyCell : palette::kClaudeOrange.with_alpha(kLevelAlpha[level])));
     const uint32_t key = usage_day_key(day.date);
     if (app.usage_day != 0 && key == app.usage_day && !selected) {
       selected = &day;
@@ -263,7 +261,7 @@ std::vector<HitRegion> paint_usage_tab(Canvas& c, const App& app, const RectF& b
   if (selected) {
     const float cx = x0 + 16 + 15 * static_cast<float>(selected_index / 7);
     const float cy = K + 34 + 15 * static_cast<float>(selected_index % 7);
-    c.draw_rounded_rect({cx - 1.5f, cy - 1.5f, 15, 15}, 4, 4, Brush::solid(kBright), 1.5f);
+    c.draw_rounded_rect({cx - 1.5f, cy - 1.5f, 15, 15}, 4, 4, Brush::solid(palette::kPrimary), 1.5f);
   } else if (!cells.empty()) {
     const size_t i = cells.size() - 1;
     const float cx = x0 + 16 + 15 * static_cast<float>(i / 7);
@@ -272,11 +270,11 @@ std::vector<HitRegion> paint_usage_tab(Canvas& c, const App& app, const RectF& b
   }
   const float L = K + 142;
   const float lw = c.measure_text("Less", kTiny);
-  draw_text_box(c, "Less", {x0 + 16, L, lw + 1, 12}, kTiny, kDim);
+  draw_text_box(c, "Less", {x0 + 16, L, lw + 1, 12}, kTiny, palette::kDim);
   for (int k = 0; k < 5; ++k)
     c.fill_rounded_rect({x0 + 16 + lw + 6 + 11 * static_cast<float>(k), L + 1, 9, 9}, 2.5f, 2.5f,
-                        Brush::solid(k == 0 ? kEmptyCell : kOrange.with_alpha(kLevelAlpha[k - 1])));
-  draw_text_box(c, "More", {x0 + 16 + lw + 67, L, 40, 12}, kTiny, kDim);
+                        Brush::solid(k == 0 ? kEmptyCell : palette::kClaudeOrange.with_alpha(kLevelAlpha[k - 1])));
+  draw_text_box(c, "More", {x0 + 16 + lw + 67, L, 40, 12}, kTiny, palette::kDim);
 
   // Right column
   // A short history leaves the heat map narrower than its label: the
@@ -286,13 +284,13 @@ std::vector<HitRegion> paint_usage_tab(Canvas& c, const App& app, const RectF& b
   const float Y = std::max(x0 + 42 + 15 * columns, std::isfinite(label_end) ? label_end : x0 + 160);
   const float D = x0 + W - Y, Z = D / 2, R = Y + Z, T = K + 44;
   if (selected) {
-    draw_text_box(c, format_time("%A %-d %B", civil_of(selected->date)), {Y, K, D, 16}, kLabel, kGrey);
+    draw_text_box(c, format_time("%A %-d %B", civil_of(selected->date)), {Y, K, D, 16}, kLabel, palette::kSecondary);
     draw_value(c, selected->tokens == 0 ? std::string("No use") : format_token_count(selected->tokens), Y, K + 16, D);
     if (selected->tokens != 0) {
       paint_labelled_value(c, Y, T, Z, "Spend", "≈ " + format_usage_money(selected->cost));
       paint_labelled_value(c, R, T, Z, "Messages", std::to_string(selected->messages));
     }
-    draw_text_box(c, "Click the day again to go back", {Y, K + 92, D, 16}, kLabel, kDim);
+    draw_text_box(c, "Click the day again to go back", {Y, K + 92, D, 16}, kLabel, palette::kDim);
   } else {
     paint_labelled_value(c, Y, K, Z, "Streak", format_day_count(sum.streak, sum.streak_reaches_first_day));
     paint_labelled_value(c, R, K, Z, "Longest", format_day_count(sum.longest_streak));
@@ -313,8 +311,8 @@ std::vector<HitRegion> paint_usage_tab(Canvas& c, const App& app, const RectF& b
   for (size_t i = 0; i < std::min<size_t>(st.sessions.size(), 2); ++i) {
     const ClaudeSession& s = st.sessions[i];
     const float y = S + 22 * static_cast<float>(i);
-    c.fill_ellipse({x0 + 4, y + 10}, 3.5f, 3.5f, Brush::solid(s.working ? kOrange : kDim));
-    draw_text_box(c, s.name, {x0 + 16, y, 220, 20}, text_style(13), kBright);
+    c.fill_ellipse({x0 + 4, y + 10}, 3.5f, 3.5f, Brush::solid(s.working ? palette::kClaudeOrange : palette::kDim));
+    draw_text_box(c, s.name, {x0 + 16, y, 220, 20}, text_style(13), palette::kPrimary);
     std::string state = "idle";
     if (s.working && s.turn_started) {
       const auto secs = std::chrono::duration_cast<std::chrono::seconds>(mono - *s.turn_started).count();
@@ -322,7 +320,7 @@ std::vector<HitRegion> paint_usage_tab(Canvas& c, const App& app, const RectF& b
     } else if (s.working) {
       state = "working";
     }
-    draw_text_box(c, state, {x0 + 16 + 220, y, W - 16 - 220, 20}, kLabel, kGrey, TextAlign::Trailing);
+    draw_text_box(c, state, {x0 + 16 + 220, y, W - 16 - 220, 20}, kLabel, palette::kSecondary, TextAlign::Trailing);
     regions.push_back({{x0, y, W, 20}, PanelAction::with_text(Act::RaiseSessionTerminal, s.id)});
   }
   return regions;

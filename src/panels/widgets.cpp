@@ -13,12 +13,13 @@ namespace velka {
 
 namespace {
 
+// Written as decimals a hair off the palette's 8-bit colours, and drawn so:
+// these stay as they are rather than move a pixel.
 constexpr Rgba kLightText{0.961f, 0.961f, 0.969f, 1};
 constexpr Rgba kDimText{0.388f, 0.388f, 0.400f, 1};
 constexpr Rgba kWidgetDarkFill{0.173f, 0.173f, 0.180f, 1};
 constexpr Rgba kWidgetGreen{0.188f, 0.820f, 0.345f, 1};
 constexpr Rgba kFocusBlue{0.392f, 0.824f, 1.0f, 1};
-constexpr Rgba kWhite{1, 1, 1, 1};
 
 void disc(Canvas& c, Point centre, float r, const Rgba& colour) { c.fill_ellipse(centre, r, r, colour); }
 void ring(Canvas& c, Point centre, float r, float width, const Rgba& colour) {
@@ -34,8 +35,8 @@ float paint_pill_button(Canvas& c, const RectF& r, std::string_view text, const 
 
 RectF paint_toggle_switch(Canvas& c, float x, float cy, bool on) {
   const RectF track{x, cy - 10, 34, 20};
-  c.fill_rounded_rect(track, 10, 10, on ? kWidgetGreen : kWhite.with_alpha(0.16f));
-  disc(c, {on ? x + 24 : x + 10, cy}, 8, kWhite.with_alpha(0.95f));
+  c.fill_rounded_rect(track, 10, 10, on ? kWidgetGreen : palette::kWhite.with_alpha(0.16f));
+  disc(c, {on ? x + 24 : x + 10, cy}, 8, palette::kWhite.with_alpha(0.95f));
   return track;
 }
 
@@ -45,7 +46,7 @@ void paint_check_circle(Canvas& c, float cx, float cy) {
 }
 
 void paint_tab_indicator(Canvas& c, const RectF& r, bool selected) {
-  c.fill_rounded_rect(r, 14, 14, kWhite.with_alpha(selected ? 0.92f : 0.08f));
+  c.fill_rounded_rect(r, 14, 14, palette::kWhite.with_alpha(selected ? 0.92f : 0.08f));
 }
 
 Rgba subject_badge_colour(std::string_view code) {
@@ -108,13 +109,13 @@ void paint_disc_icon(Canvas& c, float cx, float cy, float r, const Rgba& label) 
   const float h = r / 12.5f;
   const Point centre{cx, cy};
   disc(c, centre, r, Rgba{0.094f, 0.094f, 0.106f, 1});
-  ring(c, centre, 11 * h, 0.8f, kWhite.with_alpha(0.10f));
-  ring(c, centre, 9 * h, 0.8f, kWhite.with_alpha(0.07f));
-  ring(c, centre, 7.2f * h, 0.8f, kWhite.with_alpha(0.10f));
-  draw_arc(c, centre, 10 * h, 1.2f, 0.08f, 0.2f, kWhite.with_alpha(0.35f));
-  draw_arc(c, centre, 10 * h, 1.2f, 0.58f, 0.7f, kWhite.with_alpha(0.2f));
+  ring(c, centre, 11 * h, 0.8f, palette::kWhite.with_alpha(0.10f));
+  ring(c, centre, 9 * h, 0.8f, palette::kWhite.with_alpha(0.07f));
+  ring(c, centre, 7.2f * h, 0.8f, palette::kWhite.with_alpha(0.10f));
+  draw_arc(c, centre, 10 * h, 1.2f, 0.08f, 0.2f, palette::kWhite.with_alpha(0.35f));
+  draw_arc(c, centre, 10 * h, 1.2f, 0.58f, 0.7f, palette::kWhite.with_alpha(0.2f));
   disc(c, centre, 5 * h, label);
-  disc(c, {cx - 1.2f * h, cy - 1.2f * h}, 1.6f * h, kWhite.with_alpha(0.5f));
+  disc(c, {cx - 1.2f * h, cy - 1.2f * h}, 1.6f * h, palette::kWhite.with_alpha(0.5f));
   disc(c, centre, 1.2f * h, Rgba{0, 0, 0, 0.9f});
   ring(c, centre, r, 1, label.with_alpha(0.5f));
 }

@@ -11,7 +11,8 @@
 
 namespace velka {
 
-// The shared palette (primary, secondary and dim text, and so on).
+// The colours the panels share (primary, secondary and dim text, and so
+// on); a colour one painter alone uses stays beside it.
 namespace palette {
 inline constexpr Rgba kPrimary = rgb8(245, 245, 247);
 inline constexpr Rgba kSecondary = rgb8(152, 152, 157);
@@ -25,6 +26,17 @@ inline constexpr Rgba kCardFill = rgb8(28, 28, 30);
 inline constexpr Rgba kHairline = rgb8(56, 56, 58);
 inline constexpr Rgba kDarkFill = rgb8(44, 44, 46);
 inline constexpr Rgba kAccent = rgb8(191, 90, 242);
+inline constexpr Rgba kWhite{1, 1, 1, 1};
+inline constexpr Rgba kBlack{0, 0, 0, 1};
+inline constexpr Rgba kYellow = rgb8(255, 214, 10);
+inline constexpr Rgba kPink = rgb8(255, 55, 95);
+inline constexpr Rgba kWeChatGreen = rgb8(7, 193, 96);
+inline constexpr Rgba kSettingsOrange = rgb8(255, 165, 58);
+inline constexpr Rgba kFocusBlue = rgb8(100, 210, 255);
+inline constexpr Rgba kFocusTrack = rgb8(16, 48, 58);  // under the focus blue (and the weekly limit)
+inline constexpr Rgba kClaudeOrange = rgb8(217, 119, 87);
+inline constexpr Rgba kClaudeTrack = rgb8(58, 32, 24);            // under the Claude orange
+inline constexpr Rgba kFocusOutline = rgb8(142, 140, 248, 0.7f);  // a text field being typed in
 }  // namespace palette
 
 // A rounded pill with its text centred (14, weight step 2); returns the
