@@ -80,11 +80,11 @@ void on_dial_open_timer(App& app) {
   if (!same) open_panel_command(app, item.kind, item.index);
 }
 
-void dial_tick_feedback(App& app) {
+void dial_tick_feedback(App& app, Instant now) {
   if (!app.dial_spin) return;
   app.dial_spin.reset();
   app.host->kill_timer(kDialSpinTimer);
-  app.host->schedule_clicks(app.host->now(), {});
+  app.host->schedule_clicks(now, {});
 }
 
 void on_island_wheel(App& app, int32_t delta, PointF at) {

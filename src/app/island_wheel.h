@@ -13,9 +13,9 @@ namespace velka {
 void on_island_wheel(App& app, int32_t delta, PointF at);
 
 // The dial turned to another selection (or went away) under a spin that has
-// not stopped yet: the spin, its end (timer 12) and its clicks still to come
-// are dropped. Without a spin nothing happens.
-void dial_tick_feedback(App& app);
+// not stopped yet: the spin, its end (timer 12) and its clicks due after
+// `now` are dropped. Without a spin nothing happens.
+void dial_tick_feedback(App& app, Instant now);
 
 // Timer 12: the spin has stopped; the panel under the dial's start opens
 // 160 ms later (timer 11, `on_dial_open_timer`), unless it is the one shown

@@ -88,18 +88,15 @@ float dial_radius(size_t n) {
   return std::max(52.0f, static_cast<float>(46.0 / (2.0 * std::sin(std::numbers::pi / static_cast<double>(n)))));
 }
 
-DialGeometry layout_dial(App& app, const PanelOrder& order, std::optional<uint8_t> corner) {
+DialLayout plan_dial(const App& app, const PanelOrder& order, std::optional<uint8_t> corner) {
+  DialLayout out;
   bool dragging = app.drag && app.drag->island_dragging;
   bool switchable = !order.before.empty() || !order.after.empty();
   if (!corner || !switchable || dragging) {
-    app.dial_selected.reset();
-    app.dial_rotation.reset();
-    app.dial_items.clear();
-    dial_tick_feedback(app);
-    app.host->kill_timer(kDialOpenTimer);
-    return DialGeometry{};
+    out.stop_spin = true;
+    return out;
   }
-  DialGeometry dial;
+  DialGeometry& dial = out.geometry;
   size_t n = std::max<size_t>(order.items.size(), 1);
   dial.count = n;
   dial.radius = dial_radius(n);
@@ -115,6 +112,8 @@ DialGeometry layout_dial(App& app, const PanelOrder& order, std::optional<uint8_
   // shorter way from where the dial stands.
   const auto ni = static_cast<int64_t>(n);
   const auto sel = static_cast<int64_t>(order.selected);
+  out.selected = app.dial_selected;
+  out.rotation = app.dial_rotation;
   // A wheel spin leaves the selection where it was until the dial has
   // stopped; only a new selection (or a new number of items) turns it here.
   int64_t old = app.dial_rotation.value_or(0);
@@ -122,12 +121,26 @@ DialGeometry layout_dial(App& app, const PanelOrder& order, std::optional<uint8_
     int64_t m = ((-(old + sel)) % ni + ni) % ni;
     int64_t r = old + m;
     if (m > ni / 2) r -= ni;
-    if (app.dial_rotation != static_cast<int32_t>(r)) dial_tick_feedback(app);
-    app.dial_rotation = static_cast<int32_t>(r);
-    app.dial_selected = order.selected;
+    out.stop_spin = app.dial_rotation != static_cast<int32_t>(r);
+    out.rotation = static_cast<int32_t>(r);
+    out.selected = order.selected;
   }
-  app.dial_items = order.items;
-  return dial;
+  out.items = order.items;
+  return out;
+}
+
+void settle_dial(App& app, const DialLayout& layout, Instant now) {
+  if (layout.stop_spin) dial_tick_feedback(app, now);
+  app.dial_selected = layout.selected;
+  app.dial_rotation = layout.rotation;
+  app.dial_items = layout.items;
+  if (layout.geometry.top == 2) app.host->kill_timer(kDialOpenTimer);
+}
+
+DialGeometry layout_dial(App& app, const PanelOrder& order, std::optional<uint8_t> corner) {
+  DialLayout layout = plan_dial(app, order, corner);
+  settle_dial(app, layout, app.host->now());
+  return layout.geometry;
 }
 
 RectF place_island_by_dial(const App& app, const DialGeometry& dial, float width, float height) {

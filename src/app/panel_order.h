@@ -37,8 +37,22 @@ PanelOrder build_panel_order(const App& app, PanelItem current);
 // The dial's radius for n items: neighbours 46 apart, at least 52.
 float dial_radius(size_t n);
 
-// Lays the dial out in a corner (none: no dial) and keeps its rotation in
-// the App; the dial shows only with something to switch to and no drag.
+// The dial laid out in a corner (none: no dial), and what that settles in
+// the App: the selection, the rotation that brings it to the start (turning
+// the shorter way from where the dial stands) and the items; the dial
+// shows only with something to switch to and no drag.
+struct DialLayout {
+  DialGeometry geometry;  // top 2: no dial
+  std::optional<uint64_t> selected;
+  std::optional<int32_t> rotation;
+  std::vector<PanelItem> items;
+  bool stop_spin = false;  // the rotation jumps or the dial goes: a spin still turning stops
+};
+DialLayout plan_dial(const App& app, const PanelOrder& order, std::optional<uint8_t> corner);
+// Keeps a planned dial in the App; a spin it stops loses its clicks due
+// after `now`, and without a dial the dial's open timer goes.
+void settle_dial(App& app, const DialLayout& layout, Instant now);
+// Both at once, now.
 DialGeometry layout_dial(App& app, const PanelOrder& order, std::optional<uint8_t> corner);
 
 // The island's rectangle beside the dial, kept 6 inside the work area.

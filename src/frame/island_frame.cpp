@@ -192,8 +192,8 @@ std::shared_ptr<KeyFrameAnimation> bubble_growth(Compositor& c, float motion_sca
 // Dial item i's bubble and glyph follow the dial's "w" by expression: they
 // grow out of the disc with it, turn with it and collapse with it. A bubble
 // already bound at the same base angle is left as it is.
-CompResult bind_dial_bubble(App& app, IslandScene& scene, const DialGeometry& dial, size_t i, PanelItem item,
-                            uint8_t slot, const std::string& key, uint64_t delay_ms) {
+CompResult bind_dial_bubble(App& app, IslandScene& scene, const DialGeometry& dial, int32_t rotation, size_t i,
+                            PanelItem item, uint8_t slot, const std::string& key, uint64_t delay_ms) {
   if (!scene.dial) return comp_fail("no dial to bind a bubble to");
   const float base = static_cast<float>(i) * dial.step + dial.start, hh = 18.5f * scene.scale;
   const ScalarParam params[] = {{"b", base}, {"hh", hh}};
@@ -229,13 +229,19 @@ CompResult bind_dial_bubble(App& app, IslandScene& scene, const DialGeometry& di
     if (auto ok = geometry->start_animation("Offset", *offset); !ok) return ok;
     if (auto ok = geometry->start_animation("CornerRadius", *round); !ok) return ok;
   }
-  card.rect = dial_chip_rect(dial, i, app.dial_rotation.value_or(0));
+  card.rect = dial_chip_rect(dial, i, rotation);
   bound.emplace_back(slot, base);
   return {};
 }
 
+using Effects = std::vector<FrameEffect>;
+
+void arm(Effects& fx, unsigned id, uint32_t ms) { fx.push_back(frame_effect::ArmTimer{id, ms}); }
+void kill(Effects& fx, unsigned id) { fx.push_back(frame_effect::KillTimer{id}); }
+
 CompResult place_chips(App& app, IslandScene& scene, const std::vector<PanelChip>& chips, const RectF& island,
-                       bool dial_left, const DialGeometry* dial, size_t selected, bool dial_appeared) {
+                       bool dial_left, const DialGeometry* dial, int32_t rotation, size_t selected, bool dial_appeared,
+                       Effects& fx) {
   const size_t n = chips.size();
   for (size_t i = 0; i < n; ++i) {
     const PanelChip& chip = chips[i];
@@ -243,7 +249,7 @@ CompResult place_chips(App& app, IslandScene& scene, const std::vector<PanelChip
     const std::string key = panel_debug_text(chip.item);
     if (dial) {
       const uint64_t delay = dial_appeared ? 28 * ((i + n - selected % n) % n) : 0;
-      log_step("dial bubble", bind_dial_bubble(app, scene, *dial, i, chip.item, slot, key, delay));
+      log_step("dial bubble", bind_dial_bubble(app, scene, *dial, rotation, i, chip.item, slot, key, delay));
       app.frame.hit_regions.push_back(
           {chip.rect, PanelAction::bytes(PanelAction::Kind::OpenPanel, static_cast<uint8_t>(chip.item.kind),
                                          chip.item.index)});
@@ -286,7 +292,7 @@ CompResult place_chips(App& app, IslandScene& scene, const std::vector<PanelChip
         return ok;
     if (auto ok = comp_fade_out_slot(scene, slot); !ok) return ok;
   }
-  if (!leaving.empty()) app.host->arm_timer(kFadeTimer, kFadeRetireMs);
+  if (!leaving.empty()) arm(fx, kFadeTimer, kFadeRetireMs);
   app.frame.chip_kinds = std::move(now);
   return {};
 }
@@ -342,14 +348,15 @@ void paint_ring_centre(void* env, Canvas& c) {
 
 // The colour ring of a collapsed corner disc; timer 13 keeps a centre that
 // counts down or names a time fresh.
-void update_ring(App& app, IslandScene& scene, const IslandView& view, const Dock& dock, const RectF& rect) {
+void update_ring(App& app, IslandScene& scene, const IslandView& view, const Dock& dock, const RectF& rect,
+                 Effects& fx) {
   const Shown shown = evaluate_centre_rules(app.config.ring_centre, build_centre_snapshot(app));
   const bool number = shown.what.kind == CentreContent::Kind::Number &&
                       (!shown.source || *shown.source == CentreSource::Claude || *shown.source == CentreSource::Next);
   if ((shown.source && *shown.source == CentreSource::Focus) || number)
-    app.host->arm_timer(kCentreRepaintTimer, 20'000);
+    arm(fx, kCentreRepaintTimer, 20'000);
   else
-    app.host->kill_timer(kCentreRepaintTimer);
+    kill(fx, kCentreRepaintTimer);
   RingSpec spec;
   spec.highlight_tag = 2;
   if (dock.kind == Dock::Kind::Corner && view.kind == Kind::Sliver) {
@@ -362,8 +369,8 @@ void update_ring(App& app, IslandScene& scene, const IslandView& view, const Doc
 
 // The corner dial's ring, comets and chords round the items on its circle;
 // without a dial an open one collapses onto the island.
-void update_dial(App& app, IslandScene& scene, const Dock& dock, const DialGeometry& dial, const PanelOrder& order,
-                 const RectF& rect) {
+void update_dial(App& app, IslandScene& scene, const Dock& dock, const DialGeometry& dial, int32_t rotation,
+                 const PanelOrder& order, const RectF& rect) {
   if (dial.top == 2) {
     const DialCircle island{rect.x + rect.w / 2, rect.y + rect.h / 2, std::min(rect.w, rect.h) / 2};
     log_step("dial", comp_collapse_dial(scene, island));
@@ -373,7 +380,7 @@ void update_dial(App& app, IslandScene& scene, const Dock& dock, const DialGeome
   std::vector<DialBubbleInfo> layout;
   for (const auto& [angle, colour] : indicator_colour(order.items, 0, dial, app)) layout.push_back({angle, colour});
   const std::vector<Rgba> stops = build_dial_colour_stops(app);
-  const float turn = static_cast<float>(app.dial_rotation.value_or(0)) * dial.step;
+  const float turn = static_cast<float>(rotation) * dial.step;
   log_step("dial", comp_show_dial(scene, dial.cx, dial.cy, dial.radius, turn, dial.start, stops, layout,
                                   {hub.x + 23, hub.y + 23, 23}));
 }
@@ -459,148 +466,219 @@ void set_island_hit_region(App& app, bool exact) {
   app.host->place_input_window(app.window_origin_x, app.window_origin_y, *plan);
 }
 
-CompResult update_island_frame(App& app, IslandScene& scene) {
-  // Whatever changes the scene between frames (a beat, the wheel) asks the
-  // frame clock for a frame itself.
+namespace {
+
+// What one frame works out step by step, each step reading what the steps
+// before it settled; what else it asks for gathers in `fx`.
+struct Frame {
+  Frame(App& a, IslandScene& s, Effects& e) : app(a), scene(s), fx(e) {}
+  App& app;
+  IslandScene& scene;
+  Effects& fx;
+  PanelNow now;
+  float W = 0, H = 0;
+  bool dragging = false;
+  ViewChoice choice;
+  Dock dock;
+  ViewSize size;
+  PanelOrder order;
+  DialLayout dial;
+  bool had_dial = false, has_dial = false;
+  RectF rect;
+  std::vector<PanelChip> chips;
+  bool lower_half = false;
+  FlaggedRect old_picker, old_mood;
+  bool rect_changed = false;
+  TransitionPlan plan;
+
+  const IslandView& view() const { return choice.view; }
+  int32_t rotation() const { return dial.rotation.value_or(0); }
+};
+
+// Whatever changes the scene between frames (a beat, the wheel) asks the
+// frame clock for a frame itself.
+void ask_frames_on_change(App& app, IslandScene& scene) {
   if (!scene.compositor->has_change_hook())
     scene.compositor->set_change_hook(
         [&app, c = scene.compositor.get()] { app.host->arm_timer(kFrameTimer, comp_change_delay_ms(*c)); });
-  const PanelNow now = panel_now(app);
-  const float W = app.work_width, H = app.work_height;
-  const bool dragging = app.drag && app.drag->island_dragging;
-  // A hidden island changes without animations.
-  scene.instant = !app.host->animations_enabled() || app.fullscreen_hidden;
+}
 
-  // View, dock and size.
-  const ViewChoice choice = choose_island_view(app);
-  const IslandView& view = choice.view;
-  const Dock dock =
-      dragging ? classify_dock_position(app.drag->drag_point.x, app.drag->drag_point.y, W, H) : app.dock;
-  const ViewSize size = island_view_size(*scene.text, app, view, now);
+// View, dock and size.
+void choose_view(Frame& f) {
+  App& app = f.app;
+  f.choice = choose_island_view(app);
+  f.dock = f.dragging ? classify_dock_position(app.drag->drag_point.x, app.drag->drag_point.y, f.W, f.H) : app.dock;
+  f.size = island_view_size(*f.scene.text, app, f.view(), f.now);
+}
 
-  // Panel order and the corner dial.
-  const PanelOrder order = build_panel_order(app, choice.kind);
-  const bool had_dial = app.frame.dial_geometry.top != 2;
+// Panel order and the corner dial, whose selection and rotation the model
+// keeps.
+void lay_out_dial(Frame& f) {
+  App& app = f.app;
+  f.order = build_panel_order(app, f.choice.kind);
+  f.had_dial = app.frame.dial_geometry.top != 2;
   const bool dial_wanted =
-      dock.kind == Dock::Kind::Corner && !(order.before.empty() && order.after.empty()) && !dragging;
-  const DialGeometry dial = layout_dial(app, order, dial_wanted ? std::optional<uint8_t>(dock.corner) : std::nullopt);
-  app.frame.dial_geometry = dial;
-  const bool has_dial = dial.top != 2;
+      f.dock.kind == Dock::Kind::Corner && !(f.order.before.empty() && f.order.after.empty()) && !f.dragging;
+  f.dial = plan_dial(app, f.order, dial_wanted ? std::optional<uint8_t>(f.dock.corner) : std::nullopt);
+  f.fx.push_back(frame_effect::SettleDial{f.dial, f.now.mono});
+  app.frame.dial_geometry = f.dial.geometry;
+  f.has_dial = f.dial.geometry.top != 2;
+}
 
-  // The island's rectangle, and the chips beside it.
-  RectF rect;
-  if (dragging) {
+// The island's rectangle, and the chips beside it.
+void place_island(Frame& f) {
+  App& app = f.app;
+  const DialGeometry& dial = f.dial.geometry;
+  const ViewSize& size = f.size;
+  if (f.dragging) {
     const PointF p = app.drag->drag_point;
-    rect = clamp_dock_origin({p.x - size.width / 2, p.y - size.height / 2, size.width, size.height}, W, H, 1);
-  } else if (has_dial) {
-    rect = place_island_by_dial(app, dial, size.width, size.height);
+    f.rect = clamp_dock_origin({p.x - size.width / 2, p.y - size.height / 2, size.width, size.height}, f.W, f.H, 1);
+  } else if (f.has_dial) {
+    f.rect = place_island_by_dial(app, dial, size.width, size.height);
   } else {
-    rect = place_docked_window(dock, W, H, size.width, size.height, island_margin_mode(app, view));
+    f.rect = place_docked_window(f.dock, f.W, f.H, size.width, size.height, island_margin_mode(app, f.view()));
   }
-  std::vector<PanelChip> chips;
-  if (has_dial) {
-    for (size_t i = 0; i < order.items.size(); ++i)
-      chips.push_back({order.items[i], dial_chip_rect(dial, i, app.dial_rotation.value_or(0))});
+  if (f.has_dial) {
+    for (size_t i = 0; i < f.order.items.size(); ++i)
+      f.chips.push_back({f.order.items[i], dial_chip_rect(dial, i, f.rotation())});
   } else {
-    ChipLayout laid = layout_chips(app, dock, rect, order.before, order.after);
-    if (laid.island_x) rect.x = *laid.island_x;
-    chips = std::move(laid.chips);
+    ChipLayout laid = layout_chips(app, f.dock, f.rect, f.order.before, f.order.after);
+    if (laid.island_x) f.rect.x = *laid.island_x;
+    f.chips = std::move(laid.chips);
   }
+}
 
-  // The model picker and the Mood controls.
-  const bool lower_half = dock_in_lower_half(dock, rect.y + rect.h / 2, H);
-  const FlaggedRect old_picker = app.frame.picker_rect, old_mood = app.frame.mood_controls_rect;
+// The model picker's and the Mood controls' places.
+void place_cards(Frame& f) {
+  App& app = f.app;
+  const RectF& rect = f.rect;
+  f.lower_half = dock_in_lower_half(f.dock, rect.y + rect.h / 2, f.H);
+  f.old_picker = app.frame.picker_rect, f.old_mood = app.frame.mood_controls_rect;
   app.frame.picker_rect = {};
-  if (view.kind == Kind::Chat && parse_model_command(app))
+  if (f.view().kind == Kind::Chat && parse_model_command(app))
     app.frame.picker_rect = {1, model_picker_rect(rect, build_model_picker_list(app).size(),
-                                            model_picker_visible_rows(app), lower_half)};
+                                                  model_picker_visible_rows(app), f.lower_half)};
   app.frame.mood_controls_rect = {};
-  if (view.kind == Kind::Mood && app.mood.ready_playlist())
-    app.frame.mood_controls_rect = {1, mood_controls_rect(rect, dock, H)};
+  if (f.view().kind == Kind::Mood && app.mood.ready_playlist())
+    app.frame.mood_controls_rect = {1, mood_controls_rect(rect, f.dock, f.H)};
+}
 
-  // How the pill follows a drag or a settle.
-  if (dragging)
-    scene.move_spring = spring(0.1f, 1.0f);
+// How the pill follows a drag or a settle.
+void follow_drag_or_settle(Frame& f) {
+  App& app = f.app;
+  if (f.dragging)
+    f.scene.move_spring = spring(0.1f, 1.0f);
   else
-    scene.move_spring = SpringParams{app.snaps_asked != app.frame.snaps_answered, 0.42f, 0.72f};
+    f.scene.move_spring = SpringParams{app.snaps_asked != app.frame.snaps_answered, 0.42f, 0.72f};
   app.frame.snaps_answered = app.snaps_asked;
+}
 
-  // Transition kind and card sound.
-  const bool rect_changed = !app.frame.last_frame || !(app.frame.last_frame->rect == rect);
+// Transition kind and card sound.
+void plan_frame_transition(Frame& f) {
+  App& app = f.app;
+  const RectF& rect = f.rect;
+  f.rect_changed = !app.frame.last_frame || !(app.frame.last_frame->rect == rect);
   TransitionFacts facts;
   if (app.frame.last_frame) facts.previous = app.frame.last_frame->shown;
-  facts.current = view;
-  facts.rect_changed = rect_changed;
+  facts.current = f.view();
+  facts.rect_changed = f.rect_changed;
   facts.old_area = app.frame.last_frame ? area(app.frame.last_frame->rect) : 0;
   facts.new_area = area(rect);
-  facts.old_position = indicator_position(order.items, app.frame.shown_kind);
-  facts.new_position = indicator_position(order.items, choice.kind);
-  facts.recent_click = app.last_click_at && now.mono - *app.last_click_at < std::chrono::milliseconds(600);
+  facts.old_position = indicator_position(f.order.items, app.frame.shown_kind);
+  facts.new_position = indicator_position(f.order.items, f.choice.kind);
+  facts.recent_click = app.last_click_at && f.now.mono - *app.last_click_at < std::chrono::milliseconds(600);
   facts.close_sound_due = app.frame.close_sound_due;
   facts.card_sounds = app.config.card_sounds;
-  const TransitionPlan plan = plan_transition(facts);
+  f.plan = plan_transition(facts);
   // One view can stand for several panels (each live session's page), so
   // the kind follows the choice even when the view stays.
-  app.frame.shown_kind = choice.kind;
-  app.frame.close_sound_due = plan.close_sound_due;
-  scene.transition_kind = plan.kind;
-  scene.transition_amount = plan.direction;
-  if (plan.sound) play_card_sound(app, static_cast<uint8_t>(*plan.sound));
+  app.frame.shown_kind = f.choice.kind;
+  app.frame.close_sound_due = f.plan.close_sound_due;
+  f.scene.transition_kind = f.plan.kind;
+  f.scene.transition_amount = f.plan.direction;
+  if (f.plan.sound) f.fx.push_back(frame_effect::CardSound{static_cast<uint8_t>(*f.plan.sound)});
+}
 
-  // The pill, and the generous region while it changes size.
-  if (plan.move_pill) {
-    SpringParams pill;
-    if (plan.pill_spring) pill = spring(plan.pill_spring->period, plan.pill_spring->damping);
-    if (auto ok = comp_set_rounded_rect(scene, std::nullopt, rect, size.radius, pill, 0); !ok) return ok;
-    std::vector<RectF> parts{rect};
-    if (app.frame.last_frame) parts.push_back(app.frame.last_frame->rect);
-    for (const PanelChip& chip : chips) parts.push_back(chip.rect);
-    for (PanelItem kind : app.frame.chip_kinds) {
-      const uint8_t slot = panel_shape_slot(kind);
-      if (slot < scene.slots.size()) parts.push_back(scene.slots[slot].rect);
-    }
-    if (app.frame.picker_rect.shown) parts.push_back(app.frame.picker_rect.rect);
-    if (app.frame.mood_controls_rect.shown) parts.push_back(app.frame.mood_controls_rect.rect);
-    if (old_mood.shown) parts.push_back(old_mood.rect);
-    app.frame.region_bounds = region_bounds_of(parts);
-    set_island_hit_region(app, false);
-    app.host->arm_timer(kRegionTimer, kExactRegionMs);
+// The pill, and the generous region while it changes size (exact again
+// when timer 3 fires).
+CompResult draw_pill(Frame& f) {
+  if (!f.plan.move_pill) return {};
+  App& app = f.app;
+  IslandScene& scene = f.scene;
+  const RectF& rect = f.rect;
+  SpringParams pill;
+  if (f.plan.pill_spring) pill = spring(f.plan.pill_spring->period, f.plan.pill_spring->damping);
+  if (auto ok = comp_set_rounded_rect(scene, std::nullopt, rect, f.size.radius, pill, 0); !ok) return ok;
+  std::vector<RectF> parts{rect};
+  if (app.frame.last_frame) parts.push_back(app.frame.last_frame->rect);
+  for (const PanelChip& chip : f.chips) parts.push_back(chip.rect);
+  for (PanelItem kind : app.frame.chip_kinds) {
+    const uint8_t slot = panel_shape_slot(kind);
+    if (slot < scene.slots.size()) parts.push_back(scene.slots[slot].rect);
   }
+  if (app.frame.picker_rect.shown) parts.push_back(app.frame.picker_rect.rect);
+  if (app.frame.mood_controls_rect.shown) parts.push_back(app.frame.mood_controls_rect.rect);
+  if (f.old_mood.shown) parts.push_back(f.old_mood.rect);
+  app.frame.region_bounds = region_bounds_of(parts);
+  f.fx.push_back(frame_effect::PlaceInputWindow{false});
+  arm(f.fx, kRegionTimer, kExactRegionMs);
+  return {};
+}
 
-  // The panel layer, and its click targets in window units.
-  PanelPaint paint{&app, &app.frame, view, size.width, size.height};
+// The panel layer, and its click targets in window units; a view that
+// came in fades the last one out (timer 2 retires it).
+CompResult draw_panel_layer(Frame& f) {
+  App& app = f.app;
+  IslandScene& scene = f.scene;
+  const RectF& rect = f.rect;
+  PanelPaint paint{&app, &app.frame, f.view(), f.size.width, f.size.height};
   const Visual* newest_before = scene.layers.empty() ? nullptr : scene.layers.back().sprite.get();
-  if (auto ok = comp_move_layer(scene, panel_layer_key(view, choice.kind), rect, {&paint, paint_panel}); !ok)
+  if (auto ok = comp_move_layer(scene, panel_layer_key(f.view(), f.choice.kind), rect, {&paint, paint_panel}); !ok)
     return ok;
   const bool layer_came_in = !scene.layers.empty() && scene.layers.back().sprite.get() != newest_before;
-  if (!app.frame.last_frame || !(app.frame.last_frame->shown == view) || layer_came_in)
-    app.host->arm_timer(kFadeTimer, kFadeRetireMs);
+  if (!app.frame.last_frame || !(app.frame.last_frame->shown == f.view()) || layer_came_in)
+    arm(f.fx, kFadeTimer, kFadeRetireMs);
   for (HitRegion& r : app.frame.hit_regions) r.rect = moved(r.rect, rect.x, rect.y);
+  return {};
+}
 
-  // Chips or the dial's items. The dial's orbit, bubbles and the ring are
-  // drawn by the dial's own builders; here its items are chips on its circle.
-  // The dial opens before its bubbles bind to it; a closing dial collapses
-  // after the chips have taken back the bubbles that stay.
-  if (has_dial) update_dial(app, scene, dock, dial, order, rect);
+// Chips or the dial's items, the ring and the beat. The dial's orbit,
+// bubbles and the ring are drawn by the dial's own builders; here its items
+// are chips on its circle. The dial opens before its bubbles bind to it; a
+// closing dial collapses after the chips have taken back the bubbles that
+// stay.
+CompResult draw_chips_and_dial(Frame& f) {
+  App& app = f.app;
+  IslandScene& scene = f.scene;
+  const DialGeometry& dial = f.dial.geometry;
+  const bool has_dial = f.has_dial, had_dial = f.had_dial;
+  if (has_dial) update_dial(app, scene, f.dock, dial, f.rotation(), f.order, f.rect);
   // The first click of a wheel turn would otherwise wait for the output to open.
-  if (has_dial && !had_dial) app.host->keep_sound_open();
-  const size_t selected = indicator_position(order.items, choice.kind).value_or(0);
-  if (auto ok = place_chips(app, scene, chips, rect, had_dial && !has_dial, has_dial ? &dial : nullptr, selected,
-                            has_dial && !had_dial);
+  if (has_dial && !had_dial) f.fx.push_back(frame_effect::KeepSoundOpen{});
+  const size_t selected = indicator_position(f.order.items, f.choice.kind).value_or(0);
+  if (auto ok = place_chips(app, scene, f.chips, f.rect, had_dial && !has_dial, has_dial ? &dial : nullptr,
+                            f.rotation(), selected, has_dial && !had_dial, f.fx);
       !ok)
     return ok;
-  if (!has_dial) update_dial(app, scene, dock, dial, order, rect);
-  update_ring(app, scene, view, dock, rect);
-  update_beat(app, scene, view, rect);
+  if (!has_dial) update_dial(app, scene, f.dock, dial, f.rotation(), f.order, f.rect);
+  update_ring(app, scene, f.view(), f.dock, f.rect, f.fx);
+  update_beat(app, scene, f.view(), f.rect);
+  return {};
+}
 
-  // The model picker's and the Mood controls' cards.
-  // The picker pours out of the island's hanging edge and back into it.
-  const RectF drip_pill{rect.x + rect.w / 2 - 60, lower_half ? rect.y : rect.bottom() - 24, 120, 24};
+// The model picker's card: it pours out of the island's hanging edge and
+// back into it.
+CompResult draw_picker(Frame& f) {
+  App& app = f.app;
+  IslandScene& scene = f.scene;
+  const RectF& rect = f.rect;
+  const FlaggedRect& old_picker = f.old_picker;
+  const RectF drip_pill{rect.x + rect.w / 2 - 60, f.lower_half ? rect.y : rect.bottom() - 24, 120, 24};
   if (app.frame.picker_rect.shown) {
     const RectF& p = app.frame.picker_rect.rect;
     if (!old_picker.shown) {
       RectF target = p;
-      log_step("drip", comp_build_drip(scene, rect, drip_pill, target, true, lower_half));
+      log_step("drip", comp_build_drip(scene, rect, drip_pill, target, true, f.lower_half));
     } else if (!(old_picker.rect == p)) {
       const bool taller = p.h > old_picker.rect.h;
       if (auto ok = comp_set_rounded_rect(scene, kPickerSlot, p, 24, taller ? spring(0.34f, 0.82f) : spring(0.28f, 1.0f), 0);
@@ -613,17 +691,26 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
     if (auto ok = comp_update_layer(scene, kPickerSlot, "Picker", p, delay, {&picker, paint_picker}); !ok) return ok;
     for (const HitRegion& r : picker.regions) app.frame.hit_regions.push_back({moved(r.rect, p.x, p.y), r.action});
   } else if (old_picker.shown) {
-    if (view.kind == Kind::Chat) {
+    if (f.view().kind == Kind::Chat) {
       RectF target = drip_pill;
-      log_step("drip", comp_build_drip(scene, rect, old_picker.rect, target, false, lower_half));
+      log_step("drip", comp_build_drip(scene, rect, old_picker.rect, target, false, f.lower_half));
     } else if (auto ok = comp_set_rounded_rect(scene, kPickerSlot, dock_clamp_rect(old_picker.rect, old_picker.rect, 0),
                                                0, spring(0.28f, 1.0f), 0);
                !ok) {
       return ok;
     }
     if (auto ok = comp_fade_out_slot(scene, kPickerSlot); !ok) return ok;
-    app.host->arm_timer(kFadeTimer, kFadeRetireMs);
+    arm(f.fx, kFadeTimer, kFadeRetireMs);
   }
+  return {};
+}
+
+// The Mood controls' card.
+CompResult draw_mood_controls(Frame& f) {
+  App& app = f.app;
+  IslandScene& scene = f.scene;
+  const RectF& rect = f.rect;
+  const FlaggedRect& old_mood = f.old_mood;
   if (app.frame.mood_controls_rect.shown) {
     const RectF& m = app.frame.mood_controls_rect.rect;
     if (!old_mood.shown) {
@@ -632,7 +719,7 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
       if (auto ok = comp_set_rounded_rect(scene, kMoodControlsSlot, start, 12, {}, 0); !ok) return ok;
       if (auto ok = comp_set_rounded_rect(scene, kMoodControlsSlot, m, 44, spring(0.4f, 0.65f), 60); !ok) return ok;
     } else if (!(old_mood.rect == m)) {
-      const bool grew = area(m) > area(old_mood.rect) || rect_changed;
+      const bool grew = area(m) > area(old_mood.rect) || f.rect_changed;
       if (auto ok = comp_set_rounded_rect(scene, kMoodControlsSlot, m, 44,
                                           grew ? spring(0.34f, 0.82f) : spring(0.28f, 1.0f), 0);
           !ok)
@@ -652,53 +739,57 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
     const RectF centre{rect.x + rect.w / 2, rect.y + rect.h / 2, 0, 0};
     if (auto ok = comp_set_rounded_rect(scene, kMoodControlsSlot, centre, 0, spring(0.28f, 1.0f), 0); !ok) return ok;
     if (auto ok = comp_fade_out_slot(scene, kMoodControlsSlot); !ok) return ok;
-    app.host->arm_timer(kFadeTimer, kFadeRetireMs);
+    arm(f.fx, kFadeTimer, kFadeRetireMs);
   }
+  return {};
+}
 
-  // The Mood view's cover, caption and control shapes.
-  if (auto ok = update_mood_composition(app, scene, view.kind == Kind::Mood, rect); !ok) return ok;
-
-  // Hover shapes; a change of the rectangle already set the region above.
+// Hover shapes; a change of the rectangle already set the region in
+// `draw_pill`.
+void shape_hover(Frame& f) {
+  App& app = f.app;
   HoverFacts hover;
-  hover.sliver = view.kind == Kind::Sliver;
-  hover.dock = dock.kind;
-  hover.W = W, hover.H = H;
-  hover.island = rect;
-  hover.view_radius = size.radius;
-  for (const PanelChip& chip : chips)
-    if (!has_dial) hover.chips.push_back(chip.rect);
+  hover.sliver = f.view().kind == Kind::Sliver;
+  hover.dock = f.dock.kind;
+  hover.W = f.W, hover.H = f.H;
+  hover.island = f.rect;
+  hover.view_radius = f.size.radius;
+  for (const PanelChip& chip : f.chips)
+    if (!f.has_dial) hover.chips.push_back(chip.rect);
   if (app.frame.picker_rect.shown) hover.picker = app.frame.picker_rect.rect;
   if (app.frame.mood_controls_rect.shown) hover.mood_controls = app.frame.mood_controls_rect.rect;
-  if (has_dial) hover.dial = dial;
+  if (f.has_dial) hover.dial = f.dial.geometry;
   HoverShapes shapes = build_hover_shapes(hover);
   const bool hover_changed =
       !same_hover(shapes.rects, app.frame.hot_rects) || !same_flagged(shapes.dial, app.frame.dial_hot_circle);
   app.frame.hot_rects = std::move(shapes.rects);
   app.frame.dial_hot_circle = shapes.dial;
-  if (hover_changed && !plan.move_pill) set_island_hit_region(app, true);
+  if (hover_changed && !f.plan.move_pill) f.fx.push_back(frame_effect::PlaceInputWindow{true});
+}
 
-  // Rim colour.
-  if (auto ok = comp_apply_colour(scene, rim_colour(app, view)); !ok) return ok;
+// What the capture thread measures: the meter for the collapsed beat dot
+// or disc, the spectrum for the media view, nothing otherwise.
+void choose_beat_capture(Frame& f) { f.fx.push_back(frame_effect::SetBeatCapture{beat_capture_for(f.app, f.view())}); }
 
-  // What the capture thread measures: the meter for the collapsed beat dot
-  // or disc, the spectrum for the media view, nothing otherwise.
-  const BeatCapture capture = beat_capture_for(app, view);
-  set_beat_mode(capture.mode, capture.rate);
-
-  // The lyric step: a repaint when the next line begins.
+// The lyric step: a repaint when the next line begins.
+void time_lyrics(Frame& f) {
+  App& app = f.app;
   std::optional<uint32_t> lyric_step;
-  if (view.kind == Kind::MediaExpanded && app.lyrics && app.media.has_session && app.media.playing &&
+  if (f.view().kind == Kind::MediaExpanded && app.lyrics && app.media.has_session && app.media.playing &&
       app.media.timeline)
     lyric_step = next_lyric_line_delay(*app.lyrics, *app.media.timeline, app.media.playing,
                                        app.host->unix_millis() / 1000.0);
   if (lyric_step)
-    app.host->arm_timer(kLyricTimer, *lyric_step);
+    arm(f.fx, kLyricTimer, *lyric_step);
   else
-    app.host->kill_timer(kLyricTimer);
+    kill(f.fx, kLyricTimer);
+}
 
-  // Open state, the click-away hook and the caret.
-  app.frame.island_open = view.kind != Kind::Sliver;
-  update_click_away_hook(app);
+// Open state, the click-away hook and the caret.
+CompResult show_open_state_and_caret(Frame& f) {
+  App& app = f.app;
+  app.frame.island_open = f.view().kind != Kind::Sliver;
+  f.fx.push_back(frame_effect::UpdateClickAwayHook{});
   // The caret is painted relative to its field's card: inside the Mood
   // controls' slot, else the island.
   std::optional<RectF> caret;
@@ -706,31 +797,103 @@ CompResult update_island_frame(App& app, IslandScene& scene) {
   if (app.input_mode != InputMode::Off && app.frame.caret.shown) {
     const TextCaret& at = app.frame.caret;
     caret = RectF{at.x, at.y, at.w, at.h};
-    if (!caret_in_mood) *caret = moved(*caret, rect.x, rect.y);
+    if (!caret_in_mood) *caret = moved(*caret, f.rect.x, f.rect.y);
   }
-  if (auto ok = comp_blink_caret(scene, caret, caret_in_mood); !ok) return ok;
+  return comp_blink_caret(f.scene, caret, caret_in_mood);
+}
 
-  // The clock: a countdown's digits change on its seconds.
+// The clock: a countdown's digits change on its seconds.
+void time_clock(Frame& f) {
+  App& app = f.app;
   std::optional<uint32_t> next_second;
-  if (app.focus) next_second = ms_to_next_countdown_second(focus_time_left(*app.focus, now.mono).count());
-  const ClockTimer clock = clock_timer_for(view, view_is_animating(app, view), next_second);
+  if (app.focus) next_second = ms_to_next_countdown_second(focus_time_left(*app.focus, f.now.mono).count());
+  const ClockTimer clock = clock_timer_for(f.view(), view_is_animating(app, f.view()), next_second);
   if (clock.interval_ms == 0)
-    app.host->kill_timer(kClockTimer);
-  else if (clock.tolerance_ms == 0)
-    app.host->arm_timer(kClockTimer, clock.interval_ms);
+    kill(f.fx, kClockTimer);
   else
-    app.host->arm_coalescable_timer(kClockTimer, clock.interval_ms, clock.tolerance_ms);
+    f.fx.push_back(frame_effect::ArmTimer{kClockTimer, clock.interval_ms, clock.tolerance_ms});
+}
 
+void keep_last_frame(Frame& f) {
   LastFrame last;
-  last.view = static_cast<uint8_t>(view.kind);
-  last.payload = static_cast<uint8_t>(view.tab);
-  last.shown = view;
-  last.rect = rect;
-  app.frame.last_frame = last;
+  last.view = static_cast<uint8_t>(f.view().kind);
+  last.payload = static_cast<uint8_t>(f.view().tab);
+  last.shown = f.view();
+  last.rect = f.rect;
+  f.app.frame.last_frame = last;
+}
 
+CompResult lay_out(Frame& f) {
+  choose_view(f);
+  lay_out_dial(f);
+  place_island(f);
+  place_cards(f);
+  follow_drag_or_settle(f);
+  plan_frame_transition(f);
+  if (auto ok = draw_pill(f); !ok) return ok;
+  if (auto ok = draw_panel_layer(f); !ok) return ok;
+  if (auto ok = draw_chips_and_dial(f); !ok) return ok;
+  if (auto ok = draw_picker(f); !ok) return ok;
+  if (auto ok = draw_mood_controls(f); !ok) return ok;
+  // The Mood view's cover, caption and control shapes.
+  if (auto ok = update_mood_composition(f.app, f.scene, f.view().kind == Kind::Mood, f.rect); !ok) return ok;
+  shape_hover(f);
+  if (auto ok = comp_apply_colour(f.scene, rim_colour(f.app, f.view())); !ok) return ok;
+  choose_beat_capture(f);
+  time_lyrics(f);
+  if (auto ok = show_open_state_and_caret(f); !ok) return ok;
+  time_clock(f);
+  keep_last_frame(f);
   // The frame clock presents what changed.
-  app.host->arm_timer(kFrameTimer, 0);
+  arm(f.fx, kFrameTimer, 0);
   return {};
+}
+
+}  // namespace
+
+IslandFrameLayout lay_out_island_frame(App& app, IslandScene& scene) {
+  IslandFrameLayout out;
+  ask_frames_on_change(app, scene);
+  Frame f(app, scene, out.effects);
+  f.now = panel_now(app);
+  f.W = app.work_width, f.H = app.work_height;
+  f.dragging = app.drag && app.drag->island_dragging;
+  // A hidden island changes without animations.
+  scene.instant = !app.host->animations_enabled() || app.fullscreen_hidden;
+  out.result = lay_out(f);
+  return out;
+}
+
+void perform_frame_effects(App& app, const std::vector<FrameEffect>& effects) {
+  namespace fe = frame_effect;
+  for (const FrameEffect& effect : effects) {
+    if (const auto* e = std::get_if<fe::SettleDial>(&effect)) {
+      settle_dial(app, e->layout, e->at);
+    } else if (const auto* e = std::get_if<fe::CardSound>(&effect)) {
+      play_card_sound(app, e->sound);
+    } else if (const auto* e = std::get_if<fe::PlaceInputWindow>(&effect)) {
+      set_island_hit_region(app, e->exact);
+    } else if (const auto* e = std::get_if<fe::ArmTimer>(&effect)) {
+      if (e->tolerance_ms == 0)
+        app.host->arm_timer(e->id, e->ms);
+      else
+        app.host->arm_coalescable_timer(e->id, e->ms, e->tolerance_ms);
+    } else if (const auto* e = std::get_if<fe::KillTimer>(&effect)) {
+      app.host->kill_timer(e->id);
+    } else if (std::holds_alternative<fe::KeepSoundOpen>(effect)) {
+      app.host->keep_sound_open();
+    } else if (const auto* e = std::get_if<fe::SetBeatCapture>(&effect)) {
+      set_beat_mode(e->capture.mode, e->capture.rate);
+    } else if (std::holds_alternative<fe::UpdateClickAwayHook>(effect)) {
+      update_click_away_hook(app);
+    }
+  }
+}
+
+CompResult update_island_frame(App& app, IslandScene& scene) {
+  IslandFrameLayout laid = lay_out_island_frame(app, scene);
+  perform_frame_effects(app, laid.effects);
+  return laid.result;
 }
 
 const UiEventHandlers& island_ui_event_handlers() {

@@ -4,6 +4,7 @@
 
 #include <algorithm>
 #include <memory>
+#include <variant>
 
 #include "app/island_hover.h"
 #include "app/quick_chat.h"
@@ -17,6 +18,7 @@
 #include "app/refresh.h"
 #include "app/status_dots.h"
 #include "comp/drip.h"
+#include "frame/frame_rules.h"
 #include "settings/config.h"
 #include "dock/dock_geometry.h"
 #include "gfx/fixed_text.h"
@@ -112,6 +114,125 @@ TEST(IslandFrame, SliverPlacementForEachDock) {
     }
     EXPECT_EQ(s.app.frame.dial_geometry.top, 2) << c.what << ": the collapsed island has no dial";
   }
+}
+
+// One frame's layout on the App's scene, its effects left undone.
+IslandFrameLayout lay_out_only(App& app) {
+  IslandScene scene = std::move(*app.scene);
+  app.scene.reset();
+  IslandFrameLayout laid = lay_out_island_frame(app, scene);
+  app.scene = std::move(scene);
+  return laid;
+}
+
+// Where the first effect that `is` holds for stands in the list (the size
+// when none does).
+template <typename E, typename Pred>
+size_t first_of(const std::vector<FrameEffect>& effects, Pred is) {
+  for (size_t i = 0; i < effects.size(); ++i)
+    if (const E* e = std::get_if<E>(&effects[i]); e && is(*e)) return i;
+  return effects.size();
+}
+template <typename E>
+size_t first_of(const std::vector<FrameEffect>& effects) {
+  return first_of<E>(effects, [](const E&) { return true; });
+}
+size_t armed_at(const std::vector<FrameEffect>& effects, unsigned id) {
+  return first_of<frame_effect::ArmTimer>(effects, [&](const frame_effect::ArmTimer& e) { return e.id == id; });
+}
+size_t killed_at(const std::vector<FrameEffect>& effects, unsigned id) {
+  return first_of<frame_effect::KillTimer>(effects, [&](const frame_effect::KillTimer& e) { return e.id == id; });
+}
+
+TEST(IslandFrameEffects, ACardOpenedByAClickAsksForItsSoundBeforeItsRegion) {
+  Screen s;
+  refresh_island(s.app);
+  s.settle();
+  s.host->advance(std::chrono::seconds(5));
+  s.app.last_click_at = s.host->now();
+  open_home(s.app);
+  s.host->armed.clear();
+  const IslandFrameLayout laid = lay_out_only(s.app);
+  ASSERT_TRUE(laid.result.has_value());
+  const auto& fx = laid.effects;
+  // Only the scene's own hook asks for frames while it changes.
+  s.host->armed.erase(kFrameTimer);
+  EXPECT_TRUE(s.host->armed.empty()) << "the layout itself arms nothing";
+  EXPECT_FALSE(s.host->click_away);
+
+  const size_t sound = first_of<frame_effect::CardSound>(fx);
+  ASSERT_LT(sound, fx.size());
+  EXPECT_EQ(std::get<frame_effect::CardSound>(fx[sound]).sound, static_cast<uint8_t>(CardSound::Open));
+  // The sound, then the generous region and its timer, as the frame asked.
+  const size_t region = first_of<frame_effect::PlaceInputWindow>(fx, [](const auto& e) { return !e.exact; });
+  EXPECT_LT(sound, region);
+  EXPECT_LT(region, armed_at(fx, kRegionTimer));
+  EXPECT_LT(armed_at(fx, kRegionTimer), fx.size());
+  EXPECT_LT(first_of<frame_effect::UpdateClickAwayHook>(fx), fx.size());
+  const auto& clock = std::get<frame_effect::ArmTimer>(fx[armed_at(fx, kClockTimer)]);
+  EXPECT_EQ(clock.ms, 60000u);
+  EXPECT_EQ(clock.tolerance_ms, 5000u) << "Home's clock may run late";
+  ASSERT_FALSE(fx.empty());
+  const auto* last = std::get_if<frame_effect::ArmTimer>(&fx.back());
+  ASSERT_TRUE(last) << "the frame clock comes last";
+  EXPECT_EQ(last->id, kFrameTimer);
+  EXPECT_EQ(last->ms, 0u);
+
+  perform_frame_effects(s.app, fx);
+  EXPECT_EQ(s.host->armed[kRegionTimer], 750u);
+  EXPECT_EQ(s.host->armed[kFrameTimer], 0u);
+  EXPECT_TRUE(s.host->click_away);
+}
+
+TEST(IslandFrameEffects, TheDialOpensAndCollapsesThroughItsEffects) {
+  Screen s(Dock::at_corner(0));
+  refresh_island(s.app);
+  s.settle();
+  open_home(s.app);
+  const IslandFrameLayout opened = lay_out_only(s.app);
+  ASSERT_TRUE(opened.result.has_value());
+  const auto& fx = opened.effects;
+  ASSERT_FALSE(fx.empty());
+  // The dial's settling comes first; the model has not taken it yet.
+  const auto* settle = std::get_if<frame_effect::SettleDial>(&fx[0]);
+  ASSERT_TRUE(settle);
+  EXPECT_EQ(settle->layout.geometry.top, 1);
+  ASSERT_TRUE(settle->layout.rotation);
+  EXPECT_FALSE(s.app.dial_rotation);
+  EXPECT_LT(first_of<frame_effect::KeepSoundOpen>(fx), fx.size()) << "an opening dial keeps the output open";
+  EXPECT_LT(armed_at(fx, kFadeTimer), fx.size());
+  EXPECT_LT(armed_at(fx, kRegionTimer), fx.size());
+  perform_frame_effects(s.app, fx);
+  EXPECT_EQ(s.app.dial_rotation, settle->layout.rotation);
+  EXPECT_EQ(s.app.dial_items.size(), s.app.frame.dial_geometry.count);
+  EXPECT_EQ(s.host->kept_open, 1);
+
+  // Another frame of the open dial keeps the output as it is.
+  s.settle();
+  refresh_island(s.app);
+  EXPECT_EQ(first_of<frame_effect::KeepSoundOpen>(s.host->frame_effects), s.host->frame_effects.size());
+
+  // A collapse: the dial goes from the model (its open timer with it), the
+  // leaving bubbles fade, and the view's clock and lyric timers stop.
+  s.host->arm_timer(kDialOpenTimer, 160);
+  reset_to_sliver(s.app);
+  const IslandFrameLayout closed = lay_out_only(s.app);
+  ASSERT_TRUE(closed.result.has_value());
+  const auto& gone = closed.effects;
+  const auto* unsettle = std::get_if<frame_effect::SettleDial>(&gone[0]);
+  ASSERT_TRUE(unsettle);
+  EXPECT_EQ(unsettle->layout.geometry.top, 2);
+  EXPECT_FALSE(unsettle->layout.rotation);
+  EXPECT_LT(armed_at(gone, kFadeTimer), gone.size());
+  EXPECT_LT(killed_at(gone, kClockTimer), gone.size());
+  EXPECT_LT(killed_at(gone, kLyricTimer), gone.size());
+  EXPECT_TRUE(s.app.dial_rotation) << "still the model's until the effects run";
+  EXPECT_EQ(s.host->armed.count(kDialOpenTimer), 1u);
+  perform_frame_effects(s.app, gone);
+  EXPECT_FALSE(s.app.dial_rotation);
+  EXPECT_TRUE(s.app.dial_items.empty());
+  EXPECT_EQ(s.host->armed.count(kDialOpenTimer), 0u);
+  EXPECT_EQ(s.host->armed.count(kClockTimer), 0u);
 }
 
 TEST(IslandFrame, OpeningHomeGrowsThePillWithChipsAndTargetsInWindowUnits) {

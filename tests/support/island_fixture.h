@@ -31,8 +31,14 @@ class RecordingHost final : public IslandHost {
     armed_at[id] = mono;
   }
   void kill_timer(unsigned id) override { armed.erase(id); }
-  // Frames are drawn as the window draws them.
-  CompResult draw_island(App& app, IslandScene& scene) override { return update_island_frame(app, scene); }
+  // Frames are drawn as the window draws them (`update_island_frame`), and
+  // what each asked for beside its scene is kept.
+  CompResult draw_island(App& app, IslandScene& scene) override {
+    IslandFrameLayout laid = lay_out_island_frame(app, scene);
+    frame_effects = laid.effects;
+    perform_frame_effects(app, laid.effects);
+    return laid.result;
+  }
   bool play_sound(std::string_view alias) override {
     sounds.emplace_back(alias);
     return sound_works;
@@ -99,6 +105,7 @@ class RecordingHost final : public IslandHost {
   bool animations = true;
   bool saver = false;
   bool sound_works = true;
+  std::vector<FrameEffect> frame_effects;  // the last frame's, in order
   std::map<unsigned, uint32_t> armed;
   std::map<unsigned, Instant> armed_at;  // when each was last armed
   std::map<unsigned, uint32_t> tolerance;  // coalescable timers
