@@ -23,6 +23,7 @@ struct ChatAnswerCache {
   const Typesetter* measured_with = nullptr;
   std::unique_ptr<PictureRecorder> recorder;
   MarkdownStreamLayout answer;
+  MarkdownStreamLayout error_line;  // under an answer that broke off
 };
 
 struct PanelCache {

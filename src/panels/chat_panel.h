@@ -38,13 +38,20 @@ struct ChatHistoryLine {
 };
 std::optional<ChatHistoryLine> chat_history_line(Typesetter& ts, const App& app);
 
-// The text the answer area shows: the error, the answer so far, or what the
-// model is doing; nothing without a conversation.
+// The text the answer area shows: the answer so far, else the error, else
+// what the model is doing; nothing without a conversation.
 std::optional<std::string> chat_answer_text(const App& app);
+// The error of a turn that failed after some of its answer came (a stream
+// that broke off): drawn in the error colour under what came, which stays
+// to be read and copied. Nothing when the error stands alone or there is
+// none.
+std::optional<std::string> chat_error_under_answer(const App& app);
 // The answer's blocks laid out with ts, kept in the frame's cache: the same
 // answer again costs nothing, and a longer one only the blocks that changed.
 // Valid until the next call.
 const std::vector<LaidOutBlock>& layout_chat_answer(Typesetter& ts, const App& app);
+// The blocks of chat_error_under_answer, kept the same way; none without it.
+const std::vector<LaidOutBlock>& layout_chat_error_line(Typesetter& ts, const App& app);
 
 // The panel's height for its current contents.
 float chat_panel_height(Typesetter& ts, const App& app);

@@ -120,13 +120,24 @@ std::optional<ChatHistoryLine> chat_history_line(Typesetter& ts, const App& app)
   return ChatHistoryLine{std::move(*layout), m ? m->height : 0.0f};
 }
 
+namespace {
+
+bool has_answer_text(const App& app) { return !app.chat_history.empty() && !app.chat_history.back().answer.empty(); }
+
+}  // namespace
+
 std::optional<std::string> chat_answer_text(const App& app) {
   if (!has_conversation(app)) return std::nullopt;
+  if (has_answer_text(app)) return app.chat_history.back().answer;
   if (app.chat_error) return *app.chat_error;
-  if (!app.chat_history.empty() && !app.chat_history.back().answer.empty()) return app.chat_history.back().answer;
   if (app.chat_search_text) return "Searching the web for “" + *app.chat_search_text + "”…";
   if (app.chat_thinking) return std::string("Thinking…");
   return std::string("…");
+}
+
+std::optional<std::string> chat_error_under_answer(const App& app) {
+  if (!app.chat_error || !has_answer_text(app)) return std::nullopt;
+  return *app.chat_error;
 }
 
 
@@ -151,19 +162,29 @@ Typesetter& answer_typesetter_to_paint(Canvas& c, const App& app) {
   return c;
 }
 
+// The text's blocks from its kept layout; without a text, none, and the
+// layouts kept go (a new chat lets the last answer's go).
+const std::vector<LaidOutBlock>& kept_blocks(MarkdownStreamLayout& kept, Typesetter& ts,
+                                             const std::optional<std::string>& text, uint64_t message) {
+  static const std::vector<LaidOutBlock> none;
+  if (!text) {
+    kept = MarkdownStreamLayout{};
+    return none;
+  }
+  return kept.layout(ts, *text, message);
+}
+
 }  // namespace
 
 const std::vector<LaidOutBlock>& layout_chat_answer(Typesetter& ts, const App& app) {
-  static const std::vector<LaidOutBlock> none;
-  const auto text = chat_answer_text(app);
-  if (!text) {
-    // A new chat lets the last answer's layouts go.
-    answer_cache(app).answer = MarkdownStreamLayout{};
-    return none;
-  }
-  // Another question, or an error in place of the answer, is another message.
-  const uint64_t message = app.chat_turn * 2 + (app.chat_error ? 1 : 0);
-  return answer_cache(app).answer.layout(ts, *text, message);
+  // Another question, or an error in place of the answer, is another
+  // message; an answer that broke off is the one that streamed.
+  const uint64_t message = app.chat_turn * 2 + (app.chat_error && !has_answer_text(app) ? 1 : 0);
+  return kept_blocks(answer_cache(app).answer, ts, chat_answer_text(app), message);
+}
+
+const std::vector<LaidOutBlock>& layout_chat_error_line(Typesetter& ts, const App& app) {
+  return kept_blocks(answer_cache(app).error_line, ts, chat_error_under_answer(app), app.chat_turn);
 }
 
 namespace {
@@ -173,7 +194,8 @@ struct ChatParts {
   std::optional<ChatHistoryLine> history;
   float hist = 22;
   std::span<const LaidOutBlock> answer;  // the cache's, until the next layout
-  float ans = 0;
+  std::span<const LaidOutBlock> error;   // under the answer, likewise
+  float ans = 0;                         // both together
 };
 
 // answer_ts lays out the answer, ts the rest.
@@ -184,7 +206,9 @@ ChatParts chat_parts(Typesetter& ts, Typesetter& answer_ts, const App& app, std:
   p.history = chat_history_line(ts, app);
   if (p.history) p.hist = p.history->height + 6;
   p.answer = layout_chat_answer(answer_ts, app);
+  p.error = layout_chat_error_line(answer_ts, app);
   for (const LaidOutBlock& b : p.answer) p.ans += b.height + b.gap;
+  for (const LaidOutBlock& b : p.error) p.ans += b.height + b.gap;
   return p;
 }
 
@@ -275,21 +299,25 @@ Painted paint_chat_panel(Canvas& c, const App& app, float W, float H) {
   float y = 0;
   if (parts.history) c.draw_text_layout({26, y}, *parts.history->layout, kGrey);
   y += parts.hist;
-  const Rgba answer_colour = app.chat_error ? kErrorText : kLight;
-  for (const LaidOutBlock& block : parts.answer) {
-    // A long answer scrolls far past the clip: blocks well outside it draw
-    // nothing anyone sees (and would offer no link), so they are skipped
-    // and a refresh costs the blocks in view, not the whole answer.
-    const float at = top + shift + y;
-    const bool out_of_view = at + block.height < top - kPaintMargin || at > H + kPaintMargin;
-    if (!out_of_view) {
-      for (LinkHit& link : paint_markdown_block(c, block, y, answer_colour)) {
-        link.rect.y += top + shift;
-        if (link.rect.y >= top - 4 && link.rect.y + link.rect.h <= bottom + 1)
-          out.push_back({link.rect, PanelAction::with_text(K::OpenLink, std::move(link.url))});
+  // An error alone stands in the answer's place in its colour; under an
+  // answer that came in part, it is a line of its own.
+  const bool error_alone = app.chat_error && parts.error.empty();
+  for (auto [blocks, colour] : {std::pair{parts.answer, error_alone ? kErrorText : kLight}, {parts.error, kErrorText}}) {
+    for (const LaidOutBlock& block : blocks) {
+      // A long answer scrolls far past the clip: blocks well outside it draw
+      // nothing anyone sees (and would offer no link), so they are skipped
+      // and a refresh costs the blocks in view, not the whole answer.
+      const float at = top + shift + y;
+      const bool out_of_view = at + block.height < top - kPaintMargin || at > H + kPaintMargin;
+      if (!out_of_view) {
+        for (LinkHit& link : paint_markdown_block(c, block, y, colour)) {
+          link.rect.y += top + shift;
+          if (link.rect.y >= top - 4 && link.rect.y + link.rect.h <= bottom + 1)
+            out.push_back({link.rect, PanelAction::with_text(K::OpenLink, std::move(link.url))});
+        }
       }
+      y += block.height + block.gap;
     }
-    y += block.height + block.gap;
   }
   c.set_transform(around);
   c.pop_clip();

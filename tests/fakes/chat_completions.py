@@ -3,7 +3,7 @@
 POST /v1/chat/completions picks a scenario by the first word of the last user
 message (or the option scenario=NAME) and answers with it: server-sent events
 written in several pieces that split lines and UTF-8 characters, error bodies,
-a stream cut off midway or one that stops sending. GET /v1/models lists the
+a stream cut off midway (also inside a character) or one that stops sending. GET /v1/models lists the
 models. GET /streams/NAME gives a scenario's stream as one body, for readers
 that want the exact bytes; GET /streams names them all. GET /last-request shows
 what the last completion request sent (method, path, headers, body).
@@ -117,7 +117,8 @@ class Handler(FakeHandler):
         users = [m for m in request.get("messages", []) if isinstance(m, dict) and m.get("role") == "user"]
         text = users[-1].get("content", "") if users else ""
         word = text.split()[0].lower() if isinstance(text, str) and text.split() else ""
-        known = set(STREAMS) | set(ERRORS) | {"search", "cut", "stall", "slow", "steady", "second", "error_echo"}
+        known = set(STREAMS) | set(ERRORS) | {"search", "cut", "cut_utf8", "stall", "slow", "steady", "second",
+                                              "error_echo"}
         return word if word in known else "markdown"
 
     def _stream(self, pieces, delay=0.0, finish=True):
@@ -167,6 +168,11 @@ class Handler(FakeHandler):
         elif name == "cut":
             raw = content_stream(["This answer ", "is cut ", "off here", " and never ends"])
             self._stream(split_every(raw[: len(raw) // 2], 16), finish=False)
+        elif name == "cut_utf8":
+            # Two whole pieces of answer in pieces that split characters,
+            # then the third cut inside a character, and the connection drops.
+            raw = content_stream(["Gr\u00fc\u00dfe \u2014 ", "\u65e5\u672c", "\u8a9e and more"])
+            self._stream(split_every(raw[: raw.index("\u8a9e".encode("utf-8")) + 1], 5), finish=False)
         elif name in ("stall", "slow"):
             # "stall" sends a little and then nothing until the client gives
             # up; "slow" streams for a few seconds (for Stop).

@@ -39,6 +39,9 @@ const HitRegion* region_of(const std::vector<HitRegion>& regions, K kind) {
   return nullptr;
 }
 
+// Where a text was drawn in the panel's units.
+float top_of(const DrawOp& op) { return op.transform.apply({op.text_box.x, op.text_box.y}).y; }
+
 TEST(ChatPanel, AnswerTextByState) {
   App app = chat_app();
   EXPECT_EQ(chat_answer_text(app), std::nullopt);  // no conversation yet
@@ -50,8 +53,16 @@ TEST(ChatPanel, AnswerTextByState) {
   EXPECT_EQ(chat_answer_text(app), "Searching the web for “Oslo weather”…");
   app.chat_history.back().answer = "Cloudy.";
   EXPECT_EQ(chat_answer_text(app), "Cloudy.");
+  EXPECT_EQ(chat_error_under_answer(app), std::nullopt);
+  // An answer that broke off keeps what came, the error under it.
+  app.chat_error = "The answer broke off. Check your connection and ask again.";
+  EXPECT_EQ(chat_answer_text(app), "Cloudy.");
+  EXPECT_EQ(chat_error_under_answer(app), "The answer broke off. Check your connection and ask again.");
+  // With nothing received, the error takes the answer's place.
+  app.chat_history.back().answer.clear();
   app.chat_error = "Couldn't reach OpenCode Go.";
   EXPECT_EQ(chat_answer_text(app), "Couldn't reach OpenCode Go.");
+  EXPECT_EQ(chat_error_under_answer(app), std::nullopt);
   app.chat_history.clear();
   EXPECT_EQ(chat_answer_text(app), "Couldn't reach OpenCode Go.");  // an error alone is a conversation
 }
@@ -203,14 +214,39 @@ TEST(ChatPanel, ConversationFooterAndLinks) {
 TEST(ChatPanel, ErrorIsDrawnInRedUnderTheHistoryLine) {
   RecordingCanvas c;
   App app = chat_app();
-  app.chat_history = {{"Hello?", "partial"}};
+  app.chat_history = {{"Hello?", ""}};
   app.chat_error = "OpenCode Go turned the key away.";
   paint_chat_panel(c, app, 520, chat_panel_height(c, app));
   const DrawOp* error = c.find_text("turned the key away");
   ASSERT_TRUE(error);
   EXPECT_EQ(error->brush.colour, (Rgba{1.0f, 0.270588f, 0.227451f, 1.0f}));
-  EXPECT_EQ(c.find_text("partial"), nullptr);
-  EXPECT_NE(c.find_text("Hello?"), nullptr);
+  const DrawOp* question = c.find_text("Hello?");
+  ASSERT_TRUE(question);
+  EXPECT_LT(top_of(*question), top_of(*error));
+}
+
+// An answer that broke off stays as it came, in the answer's colour, with
+// the error on a line of its own under it; the panel grows by that line,
+// the footer moves below it, and Copy takes the answer, not the error.
+TEST(ChatPanel, AnAnswerThatBrokeOffKeepsWhatCameAboveTheError) {
+  RecordingCanvas c;
+  App app = chat_app();
+  app.chat_history = {{"Hello?", "The first half of the **answer** and"}};
+  const float whole = chat_panel_height(c, app);
+  app.chat_error = "The answer broke off. Check your connection and ask again.";
+  const float H = chat_panel_height(c, app);
+  EXPECT_GE(H, whole);
+  const auto hits = paint_chat_panel(c, app, 520, H).hits;
+  const DrawOp* kept = c.find_text("The first half of the");
+  const DrawOp* error = c.find_text("The answer broke off.");
+  ASSERT_TRUE(kept && error);
+  EXPECT_EQ(kept->brush.colour, (Rgba{0.960784f, 0.960784f, 0.968627f, 1.0f}));
+  EXPECT_EQ(error->brush.colour, (Rgba{1.0f, 0.270588f, 0.227451f, 1.0f}));
+  EXPECT_LT(top_of(*kept), top_of(*error));
+  const HitRegion* copy = region_of(hits, K::CopyAnswer);
+  ASSERT_TRUE(copy);
+  EXPECT_GT(copy->rect.y, top_of(*error));
+  EXPECT_EQ(chat_answer_to_copy(app), "The first half of the **answer** and");
 }
 
 TEST(ChatPanel, ALinkScrolledOutOfViewGetsNoTarget) {
