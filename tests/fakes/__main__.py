@@ -14,6 +14,8 @@ def main(argv=None):
     parser = argparse.ArgumentParser(prog="fakes")
     parser.add_argument("service", help="module name under fakes/, e.g. http_basics")
     parser.add_argument("--host", default="127.0.0.1")
+    parser.add_argument("--port", type=int, default=0,
+                        help="the port to listen on (default: a free one, chosen at start)")
     parser.add_argument("--port-file", help="where the chosen port is written; removing it stops the server")
     parser.add_argument("--lifetime", type=float, default=60.0, help="seconds before the server stops by itself")
     parser.add_argument("--set", action="append", default=[], metavar="KEY=VALUE", help="an option of the service")
@@ -21,10 +23,13 @@ def main(argv=None):
     args = parser.parse_args(argv)
     module = importlib.import_module("fakes." + args.service)
     options = dict(item.split("=", 1) for item in args.set)
-    server = FakeServer(module.Handler, args.host, options, args.verbose)
+    try:
+        server = FakeServer(module.Handler, args.host, options, args.verbose, args.port)
+    except OSError as e:
+        raise SystemExit("fakes: couldn't listen on %s:%d: %s" % (args.host, args.port, e.strerror or e))
     if not args.port_file:
         print(server.port, flush=True)
-    server.serve_until(min(args.lifetime, 600.0), args.port_file)
+    server.serve_until(args.lifetime, args.port_file)
 
 
 if __name__ == "__main__":

@@ -1,5 +1,6 @@
 """The shared frame of every fake service: a threaded HTTP/1.1 server on a
-loopback address that picks a free port, reports it, and stops by itself."""
+loopback address that picks a free port (or takes the one it is given),
+reports it, and stops by itself."""
 
 import http.server
 import json
@@ -96,11 +97,14 @@ class FakeServer(http.server.ThreadingHTTPServer):
     daemon_threads = True
     allow_reuse_address = False
 
-    def __init__(self, handler, host="127.0.0.1", options=None, verbose=False):
+    def __init__(self, handler, host="127.0.0.1", options=None, verbose=False, port=0):
         if host not in LOOPBACK:
             raise SystemExit("fakes: only loopback addresses, not %r" % host)
         self.address_family = socket.AF_INET6 if ":" in host else socket.AF_INET
-        super().__init__((host, 0), handler)
+        # A fixed port is taken again right after the last run on it ended,
+        # while its closed connections still wait out their time.
+        self.allow_reuse_address = port != 0
+        super().__init__((host, port), handler)
         self.options = dict(options or {})
         self.state = {}
         self.lock = threading.Lock()  # for handlers that change state

@@ -3,6 +3,7 @@ loopback, and serves its routes. Run by ctest in the native build."""
 
 import http.client
 import os
+import socket
 import subprocess
 import sys
 import tempfile
@@ -50,6 +51,43 @@ class Frame(unittest.TestCase):
                                 "--port-file", os.path.join(tmp, "port")], capture_output=True, timeout=10)
             self.assertNotEqual(r.returncode, 0)
             self.assertFalse(os.path.exists(os.path.join(tmp, "port")))
+
+    def test_a_fixed_port_when_asked(self):
+        # One the system just handed out and took back: free, as a user's
+        # chosen port would be. The fake takes it twice in a row, the second
+        # time right after the first run on it ended.
+        probe = socket.socket()
+        probe.bind(("127.0.0.1", 0))
+        wanted = probe.getsockname()[1]
+        probe.close()
+        for run in range(2):
+            proc, port, port_file, tmp = start("--lifetime", "20", "--port", str(wanted))
+            with tmp:
+                try:
+                    self.assertEqual(port, wanted, "run %d" % run)
+                    conn = http.client.HTTPConnection("127.0.0.1", wanted, timeout=5)
+                    conn.request("GET", "/not-found")
+                    self.assertEqual(conn.getresponse().status, 404)
+                    conn.close()
+                finally:
+                    os.remove(port_file)
+                    self.assertEqual(proc.wait(timeout=3), 0)
+
+    def test_a_taken_port_ends_it_with_the_reason(self):
+        holder = socket.socket()
+        holder.bind(("127.0.0.1", 0))
+        holder.listen(1)
+        taken = holder.getsockname()[1]
+        try:
+            with tempfile.TemporaryDirectory() as tmp:
+                r = subprocess.run([sys.executable, PACKAGE, "http_basics", "--port", str(taken), "--lifetime", "5",
+                                    "--port-file", os.path.join(tmp, "port")], capture_output=True, text=True,
+                                   timeout=10)
+                self.assertNotEqual(r.returncode, 0)
+                self.assertIn("couldn't listen on 127.0.0.1:%d" % taken, r.stderr)
+                self.assertFalse(os.path.exists(os.path.join(tmp, "port")))
+        finally:
+            holder.close()
 
     def test_routes_and_headers(self):
         proc, port, port_file, tmp = start("--lifetime", "20")
