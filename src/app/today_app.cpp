@@ -7,12 +7,14 @@
 #include "app/island_host.h"
 #include "app/refresh.h"
 #include "app/ui_events.h"
+#include "base/env.h"
 #include "base/threads.h"
 #include "net/credential.h"
 #include "net/http.h"
 #include "today/plan_client.h"
 #include "today/today_note.h"
 #include "today/today_paths.h"
+#include "ucd/ucd.h"
 
 namespace velka {
 
@@ -29,6 +31,14 @@ bool start_planner_thread(std::function<void()> body) {
   }
   if (starter) return starter(std::move(body));
   return start_detached_thread(L"velka-planner", std::move(body));
+}
+
+std::optional<std::string> planner_key() {
+  if (auto variable = env_var(std::string(kPlannerKeyVariable))) {
+    std::string_view key = ucd::trim_white_space(*variable);
+    if (!key.empty()) return std::string(key);
+  }
+  return read_generic_credential(kPlannerCredential);
 }
 
 PlanBlock* find_block(App& app, const std::string& key) {
@@ -64,7 +74,7 @@ void start_plan_fetch(App& app) {
 void plan_fetch_thread(const std::string& url) { post_ui_event(UiEvent::Plan{fetch_plan(url, http_request)}); }
 
 void plan_block_done_thread(const std::string& url, const std::string& block_key) {
-  auto error = send_block_done(url, read_generic_credential(kPlannerCredential), http_request);
+  auto error = send_block_done(url, planner_key(), http_request);
   post_ui_event(UiEvent::BlockDone{block_key, std::move(error)});
 }
 

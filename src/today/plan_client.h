@@ -33,6 +33,9 @@ struct PlanBlock {
   friend bool operator==(const PlanBlock&, const PlanBlock&) = default;
 };
 
+// The key comes from the variable when it is set and not blank, else from
+// the stored credential.
+inline constexpr std::string_view kPlannerKeyVariable = "VELKA_TIME_MANAGER_KEY";
 inline constexpr std::string_view kPlannerCredential = "Velka/time-manager";
 inline constexpr uint32_t kPlannerReceiveMs = 4000;
 

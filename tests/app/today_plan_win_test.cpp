@@ -15,6 +15,7 @@
 #include "app/panel_actions.h"
 #include "app/today_app.h"
 #include "app/ui_events.h"
+#include "base/env.h"
 #include "base/utf.h"
 #include "support/island_fixture.h"
 #include "json/json.h"
@@ -76,6 +77,49 @@ std::vector<json::Value> done_requests(const FakeService& fake) {
 void script(const FakeService& fake, std::string_view endpoint, std::string_view replies) {
   std::string body = "{\"endpoint\":\"" + std::string(endpoint) + "\",\"replies\":" + std::string(replies) + "}";
   ASSERT_TRUE(http_request("POST", fake.url("/_script"), {{"Content-Type", "application/json"}}, body, 4000));
+}
+
+// Where no credential can be stored (under Wine there is no tool to store
+// one), the key comes from the environment; set and not blank, it comes
+// before the stored one, as the other keys' variables do.
+// (Run inside the one test that writes the credential.)
+void check_keys_from_the_environment(const FakeService& fake) {
+  const std::string variable = "VELKA_TIME_MANAGER_KEY";
+  struct Case {
+    std::optional<std::string> variable, stored;
+    std::optional<std::string_view> error;
+    bool authorized;
+  };
+  const Case cases[] = {
+      {"test-key", std::nullopt, std::nullopt, true},
+      {" test-key\n", "wrong", std::nullopt, true},
+      {"wrong", "test-key", kPlannerKeyRefused, false},
+      {"  ", "test-key", std::nullopt, true},
+      {"", "test-key", std::nullopt, true},
+      {std::nullopt, std::nullopt, kNoPlannerKey, false},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.variable.value_or("(unset)") + " / " + c.stored.value_or("(none)"));
+    CredDeleteW(utf8_to_wide(kPlannerCredential).c_str(), CRED_TYPE_GENERIC, 0);
+    std::optional<PlannerKey> stored;
+    if (c.stored) {
+      ASSERT_TRUE(stored.emplace(*c.stored).written());
+    }
+    set_env_var(variable, c.variable);
+    const size_t before = done_requests(fake).size();
+    plan_block_done_thread(block_done_url(fake.url(""), "maths-1"), "maths-1");
+    auto answer = next_event();
+    ASSERT_TRUE(answer);
+    EXPECT_EQ(std::get<UiEvent::BlockDone>(answer->value).error, c.error);
+    auto sent = done_requests(fake);
+    if (c.error == kNoPlannerKey) {
+      EXPECT_EQ(sent.size(), before);
+    } else {
+      ASSERT_EQ(sent.size(), before + 1);
+      EXPECT_EQ(sent.back().find("authorized")->as_bool(), c.authorized);
+    }
+  }
+  set_env_var(variable, std::nullopt);
 }
 
 TEST(TodayPlanWin, PlanAndDoneMarksAgainstTheService) {
@@ -158,6 +202,7 @@ TEST(TodayPlanWin, PlanAndDoneMarksAgainstTheService) {
     EXPECT_EQ(std::get<UiEvent::BlockDone>(answer->value).error, text);
   }
 
+  check_keys_from_the_environment(*fake);
 }
 
 TEST(TodayPlanWin, ABrokenPlanReplyGivesNoPlan) {
