@@ -11,11 +11,11 @@ import argparse
 import os
 import sys
 
-from cases import claude, cpu, island, keyboard, lifecycle, mood, sound, tray
+from cases import claude, cpu, island, keyboard, lifecycle, mood, readme, sound, tray
 from helpers.screen import PICTURES, OwnDisplay, Shot, picture
 from helpers.session import Failure, Session, run_to_end
 
-CASE_MODULES = (lifecycle, tray, claude, island, keyboard, sound, mood, cpu)
+CASE_MODULES = (lifecycle, tray, claude, island, keyboard, sound, mood, cpu, readme)
 
 CASES = {name[len("case_"):]: value for module in CASE_MODULES for name, value in vars(module).items()
          if name.startswith("case_") and callable(value)}
