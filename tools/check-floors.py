@@ -18,7 +18,7 @@ FLOORS = [
     ["base", "qqcmd"],
     ["json", "ucd", "gfx"],
     ["appfiles", "net", "comp", "cards", "math"],
-    ["md", "chat", "media", "sound", "digest", "claude"],
+    ["md", "chat", "media", "sound", "digest", "claude", "scene"],
     ["daytext", "today", "centre", "mood"],
     ["settings", "island"],
     ["dock"],

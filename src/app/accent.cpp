@@ -4,7 +4,7 @@
 #include <cmath>
 
 #include "base/fnv.h"
-#include "comp/beat_bars.h"
+#include "scene/beat_bars.h"
 #include "gfx/shapes.h"
 
 namespace velka {

@@ -6,8 +6,8 @@
 #include "app/island_modes.h"
 #include "app/quick_chat.h"
 #include "app/refresh.h"
-#include "comp/dial.h"
-#include "comp/dial_spring.h"
+#include "scene/dial.h"
+#include "scene/dial_spring.h"
 
 namespace velka {
 

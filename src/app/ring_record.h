@@ -7,7 +7,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "comp/island_scene.h"
+#include "scene/island_scene.h"
 
 namespace velka {
 

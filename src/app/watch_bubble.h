@@ -11,7 +11,7 @@
 #include <string>
 #include <vector>
 
-#include "comp/island_scene.h"
+#include "scene/island_scene.h"
 #include "dock/dock_geometry.h"
 #include "island/island_types.h"
 #include "island/panel_action.h"

@@ -8,7 +8,7 @@
 
 namespace velka {
 
-RectF SceneFrames::prepare(IslandScene& scene, float width, float height) {
+RectF SceneFrames::prepare(CompScene& scene, float width, float height) {
   scene.compositor->tick();
   build_display_list(*scene.root, width, height, next_);
   // While anything moves, what creeps by less than half a pixel a frame
@@ -97,7 +97,7 @@ RectF choose_surface(const RectF& current, const RectF& drawn, float width, floa
   return cells;
 }
 
-std::optional<uint32_t> comp_next_frame_delay_ms(const IslandScene& scene) {
+std::optional<uint32_t> comp_next_frame_delay_ms(const CompScene& scene) {
   Compositor& c = *scene.compositor;
   auto next = c.frame_due();
   if (!next) return std::nullopt;
@@ -114,7 +114,7 @@ uint32_t comp_change_delay_ms(const Compositor& c) {
   return static_cast<uint32_t>(std::ceil(kFrameIntervalMs - std::max(since, 0.0)));
 }
 
-std::optional<uint32_t> comp_after_frame_delay_ms(const IslandScene& scene, bool moving_before) {
+std::optional<uint32_t> comp_after_frame_delay_ms(const CompScene& scene, bool moving_before) {
   if (auto next = comp_next_frame_delay_ms(scene)) return next;
   if (moving_before) return 0u;
   if (scene.window_target && scene.window_target->settling()) return kSettleFrameMs;

@@ -9,7 +9,7 @@
 #include <vector>
 
 #include "comp/display_list.h"
-#include "comp/island_scene.h"
+#include "comp/comp_scene.h"
 
 namespace velka {
 
@@ -28,7 +28,7 @@ class SceneFrames {
   // width x height pixels and returns the area to draw (the whole window
   // for the first frame or after invalidate; empty when nothing changed):
   // one rectangle around the parts that changed.
-  RectF prepare(IslandScene& scene, float width, float height);
+  RectF prepare(CompScene& scene, float width, float height);
   // The parts of the prepared frame that changed, apart where they lie
   // apart; together they are what prepare returned.
   const std::vector<RectF>& damage_parts() const { return parts_; }
@@ -90,7 +90,7 @@ RectF choose_surface(const RectF& current, const RectF& drawn, float width, floa
 // animates (the frame clock stops), at most kFrameIntervalMs while
 // something moves, the wait until a delay or step ends otherwise. Asked
 // after a frame (Compositor::frame_due: one look at the clock a frame).
-std::optional<uint32_t> comp_next_frame_delay_ms(const IslandScene& scene);
+std::optional<uint32_t> comp_next_frame_delay_ms(const CompScene& scene);
 
 // Milliseconds until a change made now is drawn: at once, but never sooner
 // than a frame interval after the last frame, so changes that arrive as
@@ -107,6 +107,6 @@ inline constexpr uint32_t kSettleFrameMs = 100;
 // animation ended showed a moment before that end, so one more frame (at
 // once) draws the final values; a still scene whose target is settling
 // gets one after kSettleFrameMs; otherwise as comp_next_frame_delay_ms.
-std::optional<uint32_t> comp_after_frame_delay_ms(const IslandScene& scene, bool moving_before);
+std::optional<uint32_t> comp_after_frame_delay_ms(const CompScene& scene, bool moving_before);
 
 }  // namespace velka

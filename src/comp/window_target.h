@@ -10,7 +10,7 @@
 
 namespace velka {
 
-struct IslandScene;
+struct CompScene;
 struct PixelBlock;
 class Picture;
 
@@ -18,7 +18,7 @@ class WindowTarget {
  public:
   virtual ~WindowTarget() = default;
   // Draws what changed since the last frame and shows it.
-  virtual CompResult present(IslandScene& scene) = 0;
+  virtual CompResult present(CompScene& scene) = 0;
   // Whether what the last frames showed waits for one more frame once the
   // scene is still (pixels put together on the CPU, drawn exactly then).
   virtual bool settling() const { return false; }

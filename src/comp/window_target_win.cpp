@@ -92,7 +92,7 @@ class LayeredWindowTarget final : public WindowTarget {
             rasters_.kept_pixels()};
   }
 
-  CompResult present(IslandScene& scene) override {
+  CompResult present(CompScene& scene) override {
     // What was made over devices that another window found lost is dead
     // as well, whether or not this window's calls have failed yet.
     if (lost_ || generation_ != gfx_->device_generation)
@@ -128,7 +128,7 @@ class LayeredWindowTarget final : public WindowTarget {
   // Buffers smaller than this are not shrunk further (a sliver's few cells).
   static constexpr uint64_t kMinBuffer = 256 * 256;
 
-  CompResult show(IslandScene& scene) {
+  CompResult show(CompScene& scene) {
     if (follow_window_ && !GetWindowRect(window_, &area_))
       return fail(gfx_error("GetWindowRect", HRESULT_FROM_WIN32(GetLastError())));
     const auto w = static_cast<uint32_t>(std::max<LONG>(area_.right - area_.left, 0));
@@ -471,7 +471,7 @@ std::shared_ptr<Typesetter> comp_scene_typesetter(std::shared_ptr<Gfx> gfx) {
   return std::make_shared<SceneTypesetter>(std::move(gfx));
 }
 
-Checked<void, GfxError> comp_attach_window(IslandScene& scene, HWND window, std::shared_ptr<Gfx> gfx) {
+Checked<void, GfxError> comp_attach_window(CompScene& scene, HWND window, std::shared_ptr<Gfx> gfx) {
   if (!gfx) return std::unexpected(gfx_error("comp_attach_window", E_POINTER));
   auto dc = create_device_context(*gfx);
   if (!dc) return std::unexpected(dc.error());
@@ -485,36 +485,36 @@ Checked<void, GfxError> comp_attach_window(IslandScene& scene, HWND window, std:
   return {};
 }
 
-void comp_place_window(IslandScene& scene, const RECT& area, WindowCover cover) {
+void comp_place_window(CompScene& scene, const RECT& area, WindowCover cover) {
   if (auto* target = dynamic_cast<LayeredWindowTarget*>(scene.window_target.get())) target->place(area, cover);
 }
 
-void comp_set_window_region(IslandScene& scene, HRGN region) {
+void comp_set_window_region(CompScene& scene, HRGN region) {
   if (auto* target = dynamic_cast<LayeredWindowTarget*>(scene.window_target.get())) target->set_region(region);
   else if (region) DeleteObject(region);
 }
 
-void comp_fail_next_draw(IslandScene& scene, HRESULT hr) {
+void comp_fail_next_draw(CompScene& scene, HRESULT hr) {
   if (auto* target = dynamic_cast<LayeredWindowTarget*>(scene.window_target.get())) target->fail_next_draw(hr);
 }
 
-CompResult comp_present(IslandScene& scene) {
+CompResult comp_present(CompScene& scene) {
   if (!scene.window_target) return {};
   return scene.window_target->present(scene);
 }
 
-void comp_release_unused(IslandScene& scene) {
+void comp_release_unused(CompScene& scene) {
   if (auto* target = dynamic_cast<LayeredWindowTarget*>(scene.window_target.get())) target->release_unused();
 }
 
-HeldPixels comp_held_pixels(const IslandScene& scene) {
+HeldPixels comp_held_pixels(const CompScene& scene) {
   if (auto* target = dynamic_cast<const LayeredWindowTarget*>(scene.window_target.get())) return target->held();
   return {};
 }
 
 void comp_schedule_frame(HWND window) { SetTimer(window, kFrameTimer, 0, nullptr); }
 
-CompResult comp_on_frame_timer(HWND window, IslandScene& scene) {
+CompResult comp_on_frame_timer(HWND window, CompScene& scene) {
   const bool moving = scene.compositor->frame_expected();
   CompResult shown = comp_present(scene);
   if (auto delay = comp_after_frame_delay_ms(scene, moving)) SetTimer(window, kFrameTimer, *delay, nullptr);

@@ -32,7 +32,7 @@
 #include <memory>
 
 #include "base/checked.h"
-#include "comp/island_scene.h"
+#include "comp/comp_scene.h"
 #include "comp/scene_frame.h"
 #include "gfx/gfx_win.h"
 
@@ -44,7 +44,7 @@ std::shared_ptr<Typesetter> comp_scene_typesetter(std::shared_ptr<Gfx> gfx);
 
 // Makes the layered window the scene's target (its ex-style must hold
 // WS_EX_LAYERED and must not hold WS_EX_NOREDIRECTIONBITMAP).
-Checked<void, GfxError> comp_attach_window(IslandScene& scene, HWND window, std::shared_ptr<Gfx> gfx);
+Checked<void, GfxError> comp_attach_window(CompScene& scene, HWND window, std::shared_ptr<Gfx> gfx);
 
 // How much of its area a placed window covers.
 enum class WindowCover {
@@ -56,22 +56,22 @@ enum class WindowCover {
 // next frame draws everything there (only what changed, when a whole
 // window keeps its size and only moves). From then on the frames move and
 // size the window, not its owner.
-void comp_place_window(IslandScene& scene, const RECT& area, WindowCover cover = WindowCover::Drawn);
+void comp_place_window(CompScene& scene, const RECT& area, WindowCover cover = WindowCover::Drawn);
 
 // The region (SetWindowRgn; null: none) the window takes at the next
 // window update, with the place and pixels it shows. The window owns it
 // from then on; one not yet given is let go when another replaces it.
-void comp_set_window_region(IslandScene& scene, HRGN region);
+void comp_set_window_region(CompScene& scene, HRGN region);
 
 // For tests: the next EndDraw of the scene's window reports `hr` instead
 // of what it returned (a lost device: D2DERR_RECREATE_TARGET,
 // DXGI_ERROR_DEVICE_REMOVED, DXGI_ERROR_DEVICE_RESET).
-void comp_fail_next_draw(IslandScene& scene, HRESULT hr);
+void comp_fail_next_draw(CompScene& scene, HRESULT hr);
 
 // Lets go of what the frames no longer need while nothing moves: layer
 // bitmaps and device contexts, the bitmap kept rasters are drawn in, and
 // buffers larger than the window shows.
-void comp_release_unused(IslandScene& scene);
+void comp_release_unused(CompScene& scene);
 
 // The pixels of the bitmaps the scene's window holds between frames: its
 // own buffers, the layers' and the kept rasters' bitmaps on the device, and
@@ -79,15 +79,15 @@ void comp_release_unused(IslandScene& scene);
 struct HeldPixels {
   uint64_t window = 0, layers = 0, atlas = 0, rasters = 0;
 };
-HeldPixels comp_held_pixels(const IslandScene& scene);
+HeldPixels comp_held_pixels(const CompScene& scene);
 
 // Presents a frame now (what changed only).
-CompResult comp_present(IslandScene& scene);
+CompResult comp_present(CompScene& scene);
 
 // Asks for a frame: the frame timer fires at once (0 ms).
 void comp_schedule_frame(HWND window);
 // On WM_TIMER with kFrameTimer: presents and arms the timer for the next
 // frame, or kills it when nothing animates.
-CompResult comp_on_frame_timer(HWND window, IslandScene& scene);
+CompResult comp_on_frame_timer(HWND window, CompScene& scene);
 
 }  // namespace velka

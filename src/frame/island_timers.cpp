@@ -13,7 +13,7 @@
 #include "app/notices.h"
 #include "app/refresh.h"
 #include "app/today_app.h"
-#include "comp/layers.h"
+#include "scene/layers.h"
 #include "frame/island_frame.h"
 #include "frame/watch_window.h"
 

@@ -4,9 +4,9 @@
 #include <cmath>
 
 #include "cards/cover.h"
-#include "comp/fades.h"
-#include "comp/layers.h"
-#include "comp/shape_slots.h"
+#include "scene/fades.h"
+#include "scene/layers.h"
+#include "scene/shape_slots.h"
 #include "comp/spring_animation.h"
 #include "gfx/text.h"
 #include "mood/records.h"

@@ -10,7 +10,7 @@
 #include <vector>
 
 #include "app/app.h"
-#include "comp/island_scene.h"
+#include "scene/island_scene.h"
 #include "gfx/text_layout.h"
 
 namespace velka {

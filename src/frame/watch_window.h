@@ -24,7 +24,7 @@
 #include "island/island_types.h"
 #include "claude/state/claude_state.h"
 #include "comp/comp_error.h"
-#include "comp/island_scene.h"
+#include "scene/island_scene.h"
 #include "dock/dock_geometry.h"
 #include "gfx/canvas.h"
 #include "gfx/rgba.h"

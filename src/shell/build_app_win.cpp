@@ -17,6 +17,7 @@
 #include "base/utf.h"
 #include "chat/chat_worker.h"
 #include "comp/window_target_win.h"
+#include "scene/island_scene.h"
 #include "claude/state/plan_limits.h"
 #include "settings/config.h"
 #include "appfiles/log.h"

@@ -4,12 +4,12 @@
 #include <numbers>
 #include <string>
 
-#include "comp/beat_bars.h"
-#include "comp/dial.h"
-#include "comp/drip.h"
-#include "comp/ring.h"
+#include "scene/beat_bars.h"
+#include "scene/dial.h"
+#include "scene/drip.h"
+#include "scene/ring.h"
 #include "comp/scene_frame.h"
-#include "comp/shape_slots.h"
+#include "scene/shape_slots.h"
 #include "snapshot/scenes.h"
 
 namespace velka {

@@ -12,8 +12,8 @@
 #include "app/placement.h"
 #include "frame/island_frame.h"
 #include "app/refresh.h"
-#include "comp/island_scene.h"
-#include "comp/dial_spring.h"
+#include "scene/island_scene.h"
+#include "scene/dial_spring.h"
 #include "gfx/fixed_text.h"
 #include "support/island_fixture.h"
 

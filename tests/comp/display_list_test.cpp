@@ -5,7 +5,7 @@
 
 #include <gtest/gtest.h>
 
-#include "clocked_scene.h"
+#include "../scene/clocked_scene.h"
 #include "comp/kept_parts.h"
 #include "comp/picture.h"
 #include "comp/scene_frame.h"

@@ -13,6 +13,7 @@
 #include "comp/raster_win.h"
 #include "comp/scene_frame.h"
 #include "comp/window_target_win.h"
+#include "scene/island_scene.h"
 #include "gfx/d2d_canvas_win.h"
 #include "support/gfx_suite_win.h"
 

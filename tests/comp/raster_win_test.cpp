@@ -11,11 +11,11 @@
 #include <cstring>
 #include <string>
 
-#include "comp/bindings.h"
-#include "comp/dial.h"
-#include "comp/layers.h"
-#include "comp/ring.h"
-#include "comp/shape_slots.h"
+#include "scene/bindings.h"
+#include "scene/dial.h"
+#include "scene/layers.h"
+#include "scene/ring.h"
+#include "scene/shape_slots.h"
 #include "comp/picture.h"
 #include "comp/window_target_win.h"
 #include "gfx/fills.h"

@@ -14,10 +14,10 @@
 #include <thread>
 #include <vector>
 
-#include "comp/beat_bars.h"
-#include "comp/dial.h"
-#include "comp/layers.h"
-#include "comp/shape_slots.h"
+#include "scene/beat_bars.h"
+#include "scene/dial.h"
+#include "scene/layers.h"
+#include "scene/shape_slots.h"
 #include "gfx/text.h"
 #include "support/fake_service_win.h"
 #include "support/screen_shot_win.h"

@@ -13,6 +13,7 @@
 #include "app/placement.h"
 #include "app/refresh.h"
 #include "comp/window_target_win.h"
+#include "scene/island_scene.h"
 #include "frame/island_timers.h"
 #include "gfx/gfx_win.h"
 #include "support/island_fixture.h"

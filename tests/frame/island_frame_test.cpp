@@ -17,7 +17,7 @@
 #include "comp/scene_frame.h"
 #include "app/refresh.h"
 #include "app/status_dots.h"
-#include "comp/drip.h"
+#include "scene/drip.h"
 #include "frame/frame_rules.h"
 #include "settings/config.h"
 #include "dock/dock_geometry.h"

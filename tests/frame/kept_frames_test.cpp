@@ -32,7 +32,8 @@ constexpr float kWidth = 1920, kHeight = 1079;
 // The window's side of a frame, as the layered window plans and draws it.
 class KeptTarget final : public WindowTarget {
  public:
-  CompResult present(IslandScene& scene) override {
+  CompResult present(CompScene& window) override {
+    auto& scene = static_cast<IslandScene&>(window);  // the island's own target
     const RectF damage = frames.prepare(scene, kWidth, kHeight);
     if (scene.mood.cover.surface)
       if (const auto& p = scene.mood.cover.surface->picture()) covers.insert(p.get());

@@ -10,6 +10,7 @@
 
 #include "bench/frame_scene.h"
 #include "comp/window_target_win.h"
+#include "scene/island_scene.h"
 
 using namespace velka;
 

@@ -4,9 +4,9 @@
 
 #include <memory>
 
-#include "comp/layers.h"
+#include "scene/layers.h"
 #include "comp/scene_frame.h"
-#include "comp/shape_slots.h"
+#include "scene/shape_slots.h"
 
 namespace velka::bench {
 

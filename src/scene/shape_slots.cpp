@@ -1,4 +1,4 @@
-#include "comp/shape_slots.h"
+#include "scene/shape_slots.h"
 
 #include <algorithm>
 #include <cmath>

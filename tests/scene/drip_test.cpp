@@ -3,8 +3,8 @@
 #include <cmath>
 
 #include "clocked_scene.h"
-#include "comp/drip.h"
-#include "comp/shape_slots.h"
+#include "scene/drip.h"
+#include "scene/shape_slots.h"
 #include "comp/spring.h"
 
 namespace velka {

@@ -8,7 +8,7 @@
 #include <utility>
 
 #include "base/checked.h"
-#include "comp/island_scene.h"
+#include "scene/island_scene.h"
 
 namespace velka {
 

@@ -3,10 +3,10 @@
 #include <cmath>
 #include <limits>
 
-#include "comp/beat_bars.h"
+#include "scene/beat_bars.h"
 #include "comp/display_list.h"
-#include "comp/ring.h"
-#include "comp/shape_slots.h"
+#include "scene/ring.h"
+#include "scene/shape_slots.h"
 #include "gfx/fixed_text.h"
 #include "clocked_scene.h"
 

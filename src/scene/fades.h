@@ -6,7 +6,7 @@
 
 #include <optional>
 
-#include "comp/island_scene.h"
+#include "scene/island_scene.h"
 
 namespace velka {
 

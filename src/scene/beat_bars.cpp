@@ -1,10 +1,10 @@
-#include "comp/beat_bars.h"
+#include "scene/beat_bars.h"
 
 #include <algorithm>
 #include <cmath>
 
-#include "comp/bindings.h"
-#include "comp/layers.h"
+#include "scene/bindings.h"
+#include "scene/layers.h"
 #include "gfx/shapes.h"
 
 namespace velka {

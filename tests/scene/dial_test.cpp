@@ -4,9 +4,9 @@
 #include <numbers>
 #include <set>
 
-#include "comp/dial.h"
+#include "scene/dial.h"
 #include "comp/display_list.h"
-#include "comp/shape_slots.h"
+#include "scene/shape_slots.h"
 #include "gfx/fixed_text.h"
 #include "clocked_scene.h"
 

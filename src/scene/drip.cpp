@@ -1,10 +1,10 @@
-#include "comp/drip.h"
+#include "scene/drip.h"
 
 #include <algorithm>
 #include <cmath>
 #include <numbers>
 
-#include "comp/shape_slots.h"
+#include "scene/shape_slots.h"
 #include "comp/spring.h"
 
 namespace velka {

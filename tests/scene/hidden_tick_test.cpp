@@ -5,9 +5,9 @@
 #include <gtest/gtest.h>
 
 #include "clocked_scene.h"
-#include "comp/dial.h"
+#include "scene/dial.h"
 #include "comp/scene_frame.h"
-#include "comp/shape_slots.h"
+#include "scene/shape_slots.h"
 #include "gfx/recording_canvas.h"
 
 namespace velka {

@@ -2,9 +2,9 @@
 
 #include <cmath>
 
-#include "comp/island_scene.h"
+#include "scene/island_scene.h"
 #include "comp/picture.h"
-#include "comp/ring.h"
+#include "scene/ring.h"
 #include "gfx/fixed_text.h"
 #include "gfx/recording_canvas.h"
 #include "clocked_scene.h"

@@ -3,8 +3,8 @@
 
 #include <gtest/gtest.h>
 
-#include "comp/island_scene.h"
-#include "comp/shape_slots.h"
+#include "scene/island_scene.h"
+#include "scene/shape_slots.h"
 #include "gfx/fixed_text.h"
 
 namespace velka {

@@ -1,6 +1,6 @@
-#include "comp/island_scene.h"
+#include "scene/island_scene.h"
 
-#include "comp/shape_slots.h"
+#include "scene/shape_slots.h"
 
 namespace velka {
 

@@ -1,4 +1,4 @@
-#include "comp/bindings.h"
+#include "scene/bindings.h"
 
 namespace velka {
 

@@ -2,14 +2,14 @@
 
 #include <cmath>
 
-#include "comp/bindings.h"
+#include "scene/bindings.h"
 #include "comp/display_list.h"
-#include "comp/fades.h"
+#include "scene/fades.h"
 #include "comp/geometry_source.h"
-#include "comp/island_scene.h"
-#include "comp/layers.h"
+#include "scene/island_scene.h"
+#include "scene/layers.h"
 #include "comp/scene_frame.h"
-#include "comp/shape_slots.h"
+#include "scene/shape_slots.h"
 #include "comp/spring_animation.h"
 #include "gfx/fixed_text.h"
 #include "gfx/recording_canvas.h"

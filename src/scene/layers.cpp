@@ -1,11 +1,11 @@
-#include "comp/layers.h"
+#include "scene/layers.h"
 
 #include <cmath>
 
-#include "comp/fades.h"
+#include "scene/fades.h"
 #include "comp/picture.h"
 #include "comp/raster_frames.h"
-#include "comp/shape_slots.h"
+#include "scene/shape_slots.h"
 #include "comp/spring_animation.h"
 
 namespace velka {

@@ -1,8 +1,8 @@
-#include "comp/fades.h"
+#include "scene/fades.h"
 
 #include <cmath>
 
-#include "comp/shape_slots.h"
+#include "scene/shape_slots.h"
 
 namespace velka {
 

@@ -9,8 +9,8 @@
 #include <span>
 
 #include "base/checked.h"
-#include "comp/island_scene.h"
-#include "comp/layers.h"
+#include "scene/island_scene.h"
+#include "scene/layers.h"
 #include "gfx/canvas.h"
 
 namespace velka {

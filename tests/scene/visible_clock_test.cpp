@@ -8,9 +8,9 @@
 #include <numbers>
 
 #include "clocked_scene.h"
-#include "comp/fades.h"
-#include "comp/layers.h"
-#include "comp/ring.h"
+#include "scene/fades.h"
+#include "scene/layers.h"
+#include "scene/ring.h"
 #include "comp/scene_frame.h"
 #include "comp/picture.h"
 #include "gfx/recording_canvas.h"

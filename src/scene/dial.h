@@ -10,7 +10,7 @@
 #include <string_view>
 
 #include "base/checked.h"
-#include "comp/island_scene.h"
+#include "scene/island_scene.h"
 
 namespace velka {
 

@@ -1,4 +1,4 @@
-#include "comp/dial.h"
+#include "scene/dial.h"
 
 #include <algorithm>
 #include <cmath>
@@ -6,9 +6,9 @@
 #include <numbers>
 #include <utility>
 
-#include "comp/bindings.h"
-#include "comp/ring.h"
-#include "comp/shape_slots.h"
+#include "scene/bindings.h"
+#include "scene/ring.h"
+#include "scene/shape_slots.h"
 #include "comp/spring_animation.h"
 
 namespace velka {

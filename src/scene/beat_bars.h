@@ -7,7 +7,7 @@
 
 #include <array>
 
-#include "comp/island_scene.h"
+#include "scene/island_scene.h"
 #include "gfx/brush.h"
 #include "gfx/canvas.h"
 

@@ -1,6 +1,7 @@
 #pragma once
-// The composition state of one window: the island's, or a popped-out watch
-// window's. Built once by comp_init, owned by the window's owner and lent to
+// The composition state of one window, the island's or a popped-out watch
+// window's: the frame path's CompScene with the island's pieces on it.
+// Built once by comp_init, owned by the window's owner and lent to
 // the frame update, which drives it through the comp_* operations of this
 // module. Sizes in the tree are pixels: panel units times `scale`.
 
@@ -12,8 +13,8 @@
 #include <vector>
 
 #include "base/checked.h"
+#include "comp/comp_scene.h"
 #include "comp/compositor.h"
-#include "comp/window_target.h"
 #include "gfx/text_layout.h"
 
 namespace velka {
@@ -152,7 +153,7 @@ struct MoodScene {
 
 enum class LayerTransition : int32_t { None = 0, Pop = 1, Zoom = 2, Slide = 3 };
 
-struct IslandScene {
+struct IslandScene : CompScene {
   // The colour ring, the beat field's bars and history, the drip and the
   // frame update's records are added by their own modules.
   ShapeSlot pill;
@@ -174,12 +175,9 @@ struct IslandScene {
   int32_t transition_kind = 0;
   float transition_amount = 0;
 
-  std::unique_ptr<Compositor> compositor;  // first of the objects: it outlives what it made
-  std::shared_ptr<WindowTarget> window_target;  // where frames go; none: nowhere (tests, snapshots)
   // Lays out the text painters draw into surfaces: the typesetter of the
   // canvas that presents the window.
   std::shared_ptr<Typesetter> text;
-  std::shared_ptr<ContainerVisual> root;
   std::shared_ptr<ContainerVisual> underlay;
   std::shared_ptr<ContainerVisual> layer_root;
   std::shared_ptr<SpriteVisual> caret;

@@ -9,7 +9,7 @@
 
 #include "base/checked.h"
 #include "comp/geometry_source.h"
-#include "comp/island_scene.h"
+#include "scene/island_scene.h"
 
 namespace velka {
 

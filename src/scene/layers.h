@@ -8,7 +8,7 @@
 #include <string_view>
 
 #include "base/checked.h"
-#include "comp/island_scene.h"
+#include "scene/island_scene.h"
 #include "gfx/canvas.h"
 
 namespace velka {

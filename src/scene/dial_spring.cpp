@@ -1,4 +1,4 @@
-#include "comp/dial_spring.h"
+#include "scene/dial_spring.h"
 
 #include <algorithm>
 #include <cmath>

@@ -1,10 +1,10 @@
-#include "comp/ring.h"
+#include "scene/ring.h"
 
 #include <cmath>
 #include <numbers>
 
-#include "comp/bindings.h"
-#include "comp/shape_slots.h"
+#include "scene/bindings.h"
+#include "scene/shape_slots.h"
 #include "comp/spring_animation.h"
 #include "gfx/shapes.h"
 
