@@ -37,6 +37,7 @@ class KeptLayout final : public TextLayout {
   std::shared_ptr<const TextDraft> draft() const { return std::make_shared<TextDraft>(*draft_); }
 
   std::optional<TextMetrics> metrics() const override { return inner_->metrics(); }
+  std::optional<TextOverhang> overhang() const override { return inner_->overhang(); }
   std::vector<LineMetrics> line_metrics() const override { return inner_->line_metrics(); }
   uint32_t text_length() const override { return inner_->text_length(); }
   std::vector<RectF> hit_test_range(TextRange r) const override { return inner_->hit_test_range(r); }

@@ -236,6 +236,12 @@ std::optional<TextMetrics> DwriteTextLayout::metrics() const {
   return out;
 }
 
+std::optional<TextOverhang> DwriteTextLayout::overhang() const {
+  DWRITE_OVERHANG_METRICS o{};
+  if (FAILED(layout_->GetOverhangMetrics(&o))) return std::nullopt;
+  return TextOverhang{o.left, o.top, o.right, o.bottom};
+}
+
 std::vector<LineMetrics> DwriteTextLayout::line_metrics() const {
   UINT32 count = 0;
   layout_->GetLineMetrics(nullptr, 0, &count);

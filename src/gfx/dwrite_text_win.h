@@ -36,6 +36,7 @@ class DwriteTextLayout final : public TextLayout {
   DwriteTextLayout(Gfx& gfx, ComPtr<IDWriteTextLayout> layout, TextStyle style, uint32_t length);
 
   std::optional<TextMetrics> metrics() const override;
+  std::optional<TextOverhang> overhang() const override;
   std::vector<LineMetrics> line_metrics() const override;
   uint32_t text_length() const override { return length_; }
   std::vector<RectF> hit_test_range(TextRange range) const override;

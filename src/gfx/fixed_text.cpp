@@ -33,6 +33,20 @@ float Typesetter::measure_text(std::string_view text, TextStyle style) {
   return m ? m->width_including_trailing_whitespace : 0;
 }
 
+TextInk Typesetter::measure_text_ink(std::string_view text, TextStyle style) {
+  auto layout = make_text_layout(text, style, TextAlign::Leading, 4096, 200, false);
+  if (!layout) return {};
+  auto m = (*layout)->metrics();
+  if (!m) return {};
+  TextInk ink{m->width_including_trailing_whitespace};
+  if (auto o = (*layout)->overhang()) {
+    // The overhangs are from the box's edges; the text starts at the left one.
+    ink.before = std::max(o->left, 0.0f);
+    ink.after = std::max(m->layout_width + o->right - ink.width, 0.0f);
+  }
+  return ink;
+}
+
 FixedTextLayout::FixedTextLayout(std::string_view text, TextStyle style, TextAlign align, float width, float height,
                                  bool wrap)
     : text_(text), style_(style), align_(align), wrap_(wrap) {
@@ -214,6 +228,18 @@ std::optional<TextMetrics> FixedTextLayout::metrics() const {
     m.height += l.height;
   }
   return m;
+}
+
+std::optional<TextOverhang> FixedTextLayout::overhang() const {
+  layout();
+  if (lines_.empty()) return TextOverhang{-width_, -height_, -width_, -height_};
+  float left = width_, right = 0, top = lines_.front().y, bottom = 0;
+  for (const Line& l : lines_) {
+    left = std::min(left, l.x);
+    right = std::max(right, l.x + l.width);
+    bottom = std::max(bottom, l.y + l.height);
+  }
+  return TextOverhang{-left, -top, right - width_, bottom - height_};
 }
 
 std::vector<LineMetrics> FixedTextLayout::line_metrics() const {

@@ -15,6 +15,8 @@
 //     least the range's minimum advance;
 //   - the ellipsis "…" that trims a line advances 0.5 x the style's size.
 // Family, weight and italic do not change the metrics.
+// The ink of a line is its advance without trailing white space over the
+// line's height, so no ink reaches out of a text's advance.
 // A line is 1.25 x its largest size high (the style's size for an empty
 // line) and its baseline lies 1.0 x that size below its top; uniform line
 // spacing sets both for every line.
@@ -54,6 +56,7 @@ class FixedTextLayout final : public TextLayout {
   FixedTextLayout(std::string_view text, TextStyle style, TextAlign align, float width, float height, bool wrap);
 
   std::optional<TextMetrics> metrics() const override;
+  std::optional<TextOverhang> overhang() const override;
   std::vector<LineMetrics> line_metrics() const override;
   uint32_t text_length() const override { return static_cast<uint32_t>(text16_.size()); }
   std::vector<RectF> hit_test_range(TextRange range) const override;

@@ -32,6 +32,20 @@ struct TextMetrics {
   uint32_t line_count = 0;
 };
 
+// How far a layout's ink reaches past each edge of its box, from the
+// glyphs' outlines: positive outside the box, negative where the box has
+// room to spare.
+struct TextOverhang {
+  float left = 0, top = 0, right = 0, bottom = 0;
+};
+
+// A one-line text's advance and how far its ink reaches before the start of
+// its advance and past its end (0 where the ink stays inside).
+struct TextInk {
+  float width = 0;  // the advance, trailing white space included
+  float before = 0, after = 0;
+};
+
 struct LineMetrics {
   uint32_t length = 0;  // code units, trailing white space and newline included
   uint32_t trailing_whitespace_length = 0;
@@ -61,6 +75,7 @@ class TextLayout {
   uint64_t drawn_key = 0;
 
   virtual std::optional<TextMetrics> metrics() const = 0;
+  virtual std::optional<TextOverhang> overhang() const = 0;
   virtual std::vector<LineMetrics> line_metrics() const = 0;
   virtual uint32_t text_length() const = 0;  // in UTF-16 code units
 
@@ -115,6 +130,9 @@ class Typesetter {
   // The width of the text on one line, trailing white space included; 0 when
   // it cannot be laid out.
   float measure_text(std::string_view text, TextStyle style);
+  // The same with how far its ink reaches out of the advance; an engine
+  // that cannot tell gives the advance alone.
+  TextInk measure_text_ink(std::string_view text, TextStyle style);
 };
 
 }  // namespace velka

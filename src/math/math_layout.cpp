@@ -76,6 +76,10 @@ struct Part {
 
 MathBox join(std::vector<Part>& parts) {
   MathBox out;
+  if (!parts.empty()) {
+    out.italic_before = parts.front().box.italic_before;
+    out.italic_after = parts.back().box.italic_after;
+  }
   float x = 0;
   for (Part& p : parts) {
     x += p.gap;
@@ -140,10 +144,22 @@ class Layout {
   }
 
   MathBox glyph(const std::string& text, float z, bool italic, bool ui) {
+    italic = italic && !ui;
     TextStyle style = ui ? text_style(z) : text_style(z, FontFamily::CambriaMath, 0, italic);
     MathBox b;
-    b.items.push_back(MathGlyph{text, 0, 0, z, ui ? false : italic, ui});
-    b.width = ctx_.typesetter.measure_text(text, style);
+    if (italic) {
+      // A slanted letter's ink leans out of its advance (its top to the
+      // right, a tail to the left): the box takes it in, so the next gap
+      // starts where the ink ends.
+      TextInk ink = ctx_.typesetter.measure_text_ink(text, style);
+      b.items.push_back(MathGlyph{text, ink.before, 0, z, true, false});
+      b.width = ink.before + ink.width + ink.after;
+      b.italic_before = ink.before;
+      b.italic_after = ink.after;
+    } else {
+      b.items.push_back(MathGlyph{text, 0, 0, z, false, ui});
+      b.width = ctx_.typesetter.measure_text(text, style);
+    }
     bool big = has_big_operator_char(text);
     b.ascent = (big ? 0.95f : 0.72f) * z;
     b.descent = (big ? 0.35f : 0.22f) * z;
@@ -157,6 +173,7 @@ class Layout {
     parts.reserve(n.items.size());
     for (size_t i = 0; i < n.items.size(); ++i) {
       float gap = 0;
+      MathBox b = node(n.items[i], s);
       if (i > 0) {
         MathClass p = class_of(n.items[i - 1]);
         MathClass c = class_of(n.items[i]);
@@ -166,8 +183,12 @@ class Layout {
           gap = 0.28f * s;
         else if (p == MathClass::BinaryOperator || c == MathClass::BinaryOperator)
           gap = (display(s) ? 0.22f : 0.12f) * s;
+        // Two italic letters side by side lean alike: their advances
+        // already keep them apart.
+        const MathBox& before = parts.back().box;
+        if (before.italic_after && b.italic_before) gap -= *before.italic_after + *b.italic_before;
       }
-      parts.push_back({node(n.items[i], s), gap});
+      parts.push_back({std::move(b), gap});
     }
     return join(parts);
   }
@@ -247,6 +268,10 @@ class Layout {
 
     MathBox b = child(n.base, s);
     float base_width = b.width;
+    // A subscript tucks under a slanted base, at its advance; a superscript
+    // clears its ink.
+    float sub_x = base_width - b.italic_after.value_or(0);
+    b.italic_after.reset();
     float width = base_width;
     float ascent = b.ascent, descent = b.descent;
     if (n.sup) {
@@ -259,9 +284,9 @@ class Layout {
     if (n.sub) {
       MathBox sub = node(*n.sub, ss);
       float d = std::max(0.2f * s, b.descent + 0.1f * ss);
-      width = std::max(width, base_width + sub.width);
+      width = std::max(width, sub_x + sub.width);
       descent = std::max(descent, d + sub.descent);
-      append_moved(b, std::move(sub), base_width, d);
+      append_moved(b, std::move(sub), sub_x, d);
     }
     b.width = width + 0.04f * s;
     b.ascent = ascent;

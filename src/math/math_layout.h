@@ -2,9 +2,11 @@
 // Display formulas as two-dimensional math: a flat list of positioned drawing
 // items with the box's width and its extents above and below the baseline.
 // Coordinates are in font-size units; the origin is the left end of the
-// baseline and y grows downward. Glyph widths come from the typesetter;
-// glyph heights are fixed fractions of the size, so no font tables are read.
+// baseline and y grows downward. Glyph widths come from the typesetter, an
+// italic glyph's with the ink its slant carries out of its advance; glyph
+// heights are fixed fractions of the size, so no font tables are read.
 
+#include <optional>
 #include <string>
 #include <variant>
 #include <vector>
@@ -49,6 +51,10 @@ struct MathBox {
   float width = 0;
   float ascent = 0;
   float descent = 0;
+  // Set when the box begins or ends with an italic glyph: how far that
+  // glyph's ink reaches out of its advance, which the width includes, so
+  // that the gap to an upright neighbour starts at the ink.
+  std::optional<float> italic_before, italic_after;
 
   // Adds (dx, dy) to every coordinate of every item.
   void move(float dx, float dy);

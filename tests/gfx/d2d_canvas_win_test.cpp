@@ -69,6 +69,39 @@ TEST_F(D2d, TabularFiguresGiveDigitsEqualWidths) {
   });
 }
 
+// What the engine says of a glyph's ink out of its advance is where the
+// device draws it: a slanted letter's reaches past the advance, an upright
+// sign's stays inside.
+TEST_F(D2d, InkOutOfTheAdvanceIsWhereItIsDrawn) {
+  for (const char* text : {"f", "x", "+"}) {
+    const bool italic = text[0] != '+';
+    const TextStyle style = text_style(32, FontFamily::CambriaMath, 0, italic);
+    TextInk ink;
+    Pixels px = render(120, 60, [&](Canvas& c) {
+      ink = c.measure_text_ink(text, style);
+      draw_text_baseline(c, text, 40, 44, style, Rgba{1, 1, 1, 1});
+    });
+    int first = -1, last = -1;
+    for (int x = 0; x < static_cast<int>(px.width); ++x)
+      for (int y = 0; y < static_cast<int>(px.height); ++y)
+        if (px.at(x, y).a > 0) {
+          if (first < 0) first = x;
+          last = x;
+          break;
+        }
+    ASSERT_GE(first, 0) << text;
+    EXPECT_GT(ink.width, 5) << text;
+    if (italic) {
+      EXPECT_GT(ink.after, 1) << text << ": the slant reaches past the advance";
+      EXPECT_NEAR(static_cast<float>(last + 1), 40 + ink.width + ink.after, 1.5f) << text;
+    } else {
+      EXPECT_EQ(ink.after, 0) << text;
+      EXPECT_LE(static_cast<float>(last + 1), 40 + ink.width + 1) << text;
+    }
+    EXPECT_GE(static_cast<float>(first), 40 - ink.before - 1) << text;
+  }
+}
+
 // A countdown's time drawn a character at a time, each where the whole
 // line's layout puts it, comes out as the line drawn whole: kerned pairs
 // of ones, the separators, a box at a fraction of a pixel, trailing and

@@ -43,7 +43,16 @@ TEST(FixedText, OneLineIsCentredVerticallyAndAligned) {
     EXPECT_FLOAT_EQ(m.top, (40 - 12.5f) / 2);
     EXPECT_FLOAT_EQ(m.width, 20);
     EXPECT_EQ(m.line_count, 1u);
+    // The ink is the advance: short of the box's edges by what is left over.
+    auto o = l.overhang().value();
+    EXPECT_FLOAT_EQ(o.left, -c.left);
+    EXPECT_FLOAT_EQ(o.right, c.left + 20 - 100);
+    EXPECT_FLOAT_EQ(o.top, -m.top);
   }
+  TextInk ink = FixedTypesetter{}.measure_text_ink("abcd", text_style(10, FontFamily::CambriaMath, 0, true));
+  EXPECT_FLOAT_EQ(ink.width, 20);
+  EXPECT_FLOAT_EQ(ink.before, 0);
+  EXPECT_FLOAT_EQ(ink.after, 0);
 }
 
 TEST(FixedText, TrimsAtACharacterWithAnEllipsis) {

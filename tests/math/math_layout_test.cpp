@@ -2,8 +2,11 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
+
 #include "gfx/fixed_text.h"
 #include "math/math_parser.h"
+#include "math/unicode_class.h"
 
 // The fixed typesetter gives every character an advance of half its size, so
 // a glyph of n characters at size z is 0.5 n z wide.
@@ -194,6 +197,136 @@ TEST(MathLayout, MatricesAndAccents) {
   for (const MathItem& it : dots.items) discs += std::holds_alternative<MathDisc>(it);
   EXPECT_EQ(discs, 2);
   EXPECT_EQ(lines(lay("\\tilde{x}")).size(), 3u);
+}
+
+// The fixed metrics with the ink of slanted letters reaching out of their
+// advances, as a real italic's does: before and after, in fractions of the
+// size.
+struct Lean {
+  float before = 0, after = 0;
+};
+
+Lean lean_of(std::string_view text) {
+  if (text == "b") return {0, 0.09f};
+  if (text == "c") return {0, 0.1f};
+  if (text == "f") return {0.05f, 0.3f};
+  if (text == "g") return {0.04f, 0.12f};
+  if (text == "x") return {0, 0.15f};
+  if (text == "y") return {0.06f, 0.14f};
+  return {0, 0.08f};
+}
+
+class SlantedLayout final : public TextLayout {
+ public:
+  SlantedLayout(TextLayoutPtr inner, Lean lean, float size) : inner_(std::move(inner)), lean_(lean), size_(size) {}
+  std::optional<TextMetrics> metrics() const override { return inner_->metrics(); }
+  std::optional<TextOverhang> overhang() const override {
+    auto o = inner_->overhang();
+    if (o) o->left += lean_.before * size_, o->right += lean_.after * size_;
+    return o;
+  }
+  std::vector<LineMetrics> line_metrics() const override { return inner_->line_metrics(); }
+  uint32_t text_length() const override { return inner_->text_length(); }
+  std::vector<RectF> hit_test_range(TextRange r) const override { return inner_->hit_test_range(r); }
+  HitTestPoint hit_test_point(Point p) const override { return inner_->hit_test_point(p); }
+  std::optional<RectF> caret_rect(uint32_t p, bool t) const override { return inner_->caret_rect(p, t); }
+  void set_max_width(float w) override { inner_->set_max_width(w); }
+  void set_max_height(float h) override { inner_->set_max_height(h); }
+  bool set_colour(TextRange r, const Rgba& c) override { return inner_->set_colour(r, c); }
+  bool set_weight(TextRange r, int w) override { return inner_->set_weight(r, w); }
+  bool set_italic(TextRange r, bool on) override { return inner_->set_italic(r, on); }
+  bool set_family(TextRange r, FontFamily f) override { return inner_->set_family(r, f); }
+  bool set_size(TextRange r, float z) override { return inner_->set_size(r, z); }
+  bool set_underline(TextRange r, bool on) override { return inner_->set_underline(r, on); }
+  bool set_strikethrough(TextRange r, bool on) override { return inner_->set_strikethrough(r, on); }
+  bool set_character_spacing(TextRange r, float l, float t, float m) override {
+    return inner_->set_character_spacing(r, l, t, m);
+  }
+
+ private:
+  TextLayoutPtr inner_;
+  Lean lean_;
+  float size_;
+};
+
+class SlantedTypesetter final : public Typesetter {
+ public:
+  Checked<TextLayoutPtr, TextError> make_text_layout(std::string_view text, TextStyle style, TextAlign align,
+                                                     float width, float height, bool wrap) override {
+    auto made = fixed_.make_text_layout(text, style, align, width, height, wrap);
+    if (!made || !style.italic()) return made;
+    return std::make_unique<SlantedLayout>(std::move(*made), lean_of(text), style.size());
+  }
+
+ private:
+  FixedTypesetter fixed_;
+};
+
+MathBox lay_slanted(const char* source) {
+  static SlantedTypesetter ts;
+  MathLayoutContext ctx{ts, 16};
+  return layout_math(ctx, parse_math(source), 16);
+}
+
+// Where a glyph's ink lies across the row.
+std::pair<float, float> ink_of(const MathGlyph& g) {
+  float advance = 0.5f * g.size * static_cast<float>(to_scalars(g.text).size());
+  Lean lean = g.italic ? lean_of(g.text) : Lean{};
+  return {g.x - lean.before * g.size, g.x + advance + lean.after * g.size};
+}
+
+TEST(MathLayout, ItalicInkKeepsTheGapsAroundOperators) {
+  const struct {
+    const char* source;
+    float gap;  // the row's gap on each side of its operator
+  } rows[] = {{"bx+c", 3.52f}, {"x=y", 4.48f}, {"f+g", 3.52f}, {"2a-b", 3.52f}, {"b^2-4ac", 3.52f}, {"y=f", 4.48f}};
+  for (const auto& row : rows) {
+    MathBox box = lay_slanted(row.source);
+    auto gs = glyphs(box);
+    auto op = std::find_if(gs.begin(), gs.end(),
+                           [](const MathGlyph& g) { return g.text == "+" || g.text == "=" || g.text == "−"; });
+    ASSERT_NE(op, gs.end()) << row.source;
+    auto [op_left, op_right] = ink_of(*op);
+    float before = 1e9f, after = 1e9f;
+    for (const MathGlyph& g : gs) {
+      if (&g == &*op) continue;
+      auto [left, right] = ink_of(g);
+      if (right <= op_left + 1e-4f) before = std::min(before, op_left - right);
+      if (left >= op_right - 1e-4f) after = std::min(after, left - op_right);
+    }
+    EXPECT_GE(before, row.gap - 1e-4f) << row.source << ": ink inside the gap before " << op->text;
+    EXPECT_GE(after, row.gap - 1e-4f) << row.source << ": ink inside the gap after " << op->text;
+    EXPECT_LE(std::abs(before - after), 1) << row.source << ": " << before << " before, " << after << " after";
+  }
+}
+
+TEST(MathLayout, ItalicInkAndWhatLeansAlike) {
+  // The box takes in the ink on both sides.
+  MathBox f = lay_slanted("f");
+  EXPECT_NEAR(f.width, 0.8f + 8 + 4.8f, 1e-4);
+  EXPECT_NEAR(glyph(f, "f")->x, 0.8f, 1e-4);
+  EXPECT_NEAR(lay_slanted("2").width, 8, 1e-4);  // upright: its advance
+
+  // Letters side by side lean alike and keep their advances.
+  EXPECT_NEAR(glyph(lay_slanted("bx"), "x")->x, 8, 1e-4);
+  EXPECT_NEAR(glyph(lay_slanted("xy"), "y")->x, 8, 1e-4);
+  EXPECT_NEAR(glyph(lay_slanted("ax^2"), "x")->x, 8, 1e-4);
+
+  // A superscript clears the slanted top; a subscript stays at the advance.
+  MathBox both = lay_slanted("x_i^2");
+  EXPECT_NEAR(glyph(both, "2")->x, 8 + 2.4f + 0.64f, 1e-4);
+  EXPECT_NEAR(glyph(both, "i")->x, 8, 1e-4);
+  EXPECT_NEAR(glyph(lay_slanted("f_i+1"), "+")->x, 8.8f + (5.6f + 0.896f) + 0.64f + 3.52f, 1e-4);
+
+  // A leading minus keeps the row's gap, to the ink of what follows.
+  EXPECT_NEAR(glyph(lay_slanted("-b"), "b")->x, 8 + 3.52f, 1e-4);
+  EXPECT_NEAR(glyph(lay_slanted("-y"), "y")->x, 8 + 3.52f + 0.96f, 1e-4);
+
+  // A fraction is as wide as its widest ink and centres it.
+  MathBox frac = lay_slanted("\\frac{f}{2}");
+  EXPECT_NEAR(frac.width, 13.6f + 3.84f, 1e-4);
+  EXPECT_NEAR(glyph(frac, "f")->x, 1.92f + 0.8f, 1e-4);
+  EXPECT_NEAR(glyph(frac, "2")->x, (17.44f - 8) / 2, 1e-4);
 }
 
 TEST(MathLayout, EmptyRowGivesAnEmptyBox) {
