@@ -2,11 +2,15 @@
 import os
 import re
 import shlex
+import shutil
 import signal
+import socket
 import subprocess
+import tempfile
 import time
 
 from helpers.fakes import fake_request
+from helpers.screen import OwnDisplay
 from helpers.session import check, poll, wait_exit, win_path, write_config
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
@@ -41,32 +45,81 @@ def readme_run_environment(section):
     return [w for w in shlex.split(line) if re.match(r"^[A-Z_]+=", w)]
 
 
+def free_port():
+    with socket.socket() as sock:
+        sock.bind(("127.0.0.1", 0))
+        return sock.getsockname()[1]
+
+
+class OwnWorld:
+    """A copy of the test prefix and a screen of its own, so that the ten
+    minutes run beside the other tests: the copy's program holds no mutex,
+    hotkey, tray or clipboard of theirs."""
+
+    def __init__(self):
+        self.saved = {k: os.environ.get(k) for k in ("WINEPREFIX", "DISPLAY")}
+        self.folder = tempfile.mkdtemp(prefix="velka-readme-prefix-")
+        self.prefix = os.path.join(self.folder, "prefix")
+        subprocess.run(["cp", "-a", self.saved["WINEPREFIX"], self.prefix], check=True, timeout=300)
+        os.environ["WINEPREFIX"] = self.prefix
+        self.display = OwnDisplay()
+
+    def close(self):
+        subprocess.run(["wineserver", "-k"], timeout=60)
+        subprocess.run(["wineserver", "-w"], timeout=60)
+        self.display.close()
+        for k, v in self.saved.items():
+            if v is None:
+                os.environ.pop(k, None)
+            else:
+                os.environ[k] = v
+        shutil.rmtree(self.folder, ignore_errors=True)
+
+
+def on_ports(text, ports):
+    """The text with each loopback port of the README put on its stand-in."""
+    return re.sub(r"127\.0\.0\.1:(\d+)", lambda m: "127.0.0.1:%d" % ports.get(int(m.group(1)), int(m.group(1))), text)
+
+
 def case_readme_fakes(s):
     """The README's fake services, started by its own command lines, and the
     program with its settings and variables: past ten minutes every fake still
-    answers on the port the README gives, and the program still reaches them."""
+    answers, and the program still reaches them. The README's ports are put
+    on free ones (and the program in a prefix and on a screen of its own), so
+    that the case runs beside the others: 8765 is the time manager's default,
+    which every other copy of the program would otherwise ask."""
     section = readme_fakes_section()
     commands = readme_fake_commands(section)
     check(len(commands) == 4, "the README starts four fakes: %s" % commands)
+    readme_ports = [int(re.search(r"--port (\d+)", c).group(1)) for c in commands]
+    stand_in = {port: free_port() for port in readme_ports}
+    check(re.search(r"`planner_url` already points\s+at 8765 by default", section) and 8765 in stand_in,
+          "the README leaves the time manager at the default 8765")
     fakes = []
+    world = OwnWorld()
     try:
         started = time.monotonic()
         for command in commands:
             words = shlex.split(command)
-            want = int(words[words.index("--port") + 1])
+            at = words.index("--port") + 1
+            want = stand_in[int(words[at])]
+            words[at] = str(want)
             proc = subprocess.Popen(words, cwd=ROOT, stdout=subprocess.PIPE, stderr=subprocess.PIPE, text=True)
             fakes.append((words[2], want, proc))
             said = proc.stdout.readline().strip()
-            check(said == str(want), "%s listens on the README's port %d: %r %s" % (
+            check(said == str(want), "%s listens on the port it was given, %d: %r %s" % (
                 words[2], want, said, proc.stderr.read() if proc.poll() is not None else ""))
         ports = {name: port for name, port, _ in fakes}
 
         config = readme_config(section)
         check(set(config) == {"chat_endpoint", "digest_url"}, "the README sets these keys: %s" % sorted(config))
-        # The Today note goes to the case's own folder, not the Wine profile's Documents.
+        config = {k: on_ports(v, stand_in) for k, v in config.items()}
+        # The Today note goes to the case's own folder, not the Wine profile's
+        # Documents; the bridge to a port no other copy asks for.
         notes = os.path.join(s.root, "notes")
-        write_config(s, dict(config, today_dir=win_path(notes)))
-        s.extra_env = readme_run_environment(section)
+        write_config(s, dict(config, today_dir=win_path(notes), bridge_port=free_port(),
+                             planner_url="http://127.0.0.1:%d" % stand_in[8765]))
+        s.extra_env = [on_ports(w, stand_in) for w in readme_run_environment(section)]
         check("VELKA_TIME_MANAGER_KEY=test-key" in s.extra_env and
               "VELKA_MOOD_CATALOGUE_URL=http://127.0.0.1:%d" % ports["mood_services"] in s.extra_env,
               "the README's run line carries the keys and the catalogue: %s" % s.extra_env)
@@ -108,3 +161,4 @@ def case_readme_fakes(s):
             if wait_exit(p, 10) is None:
                 p.kill()
                 p.wait()
+        world.close()
