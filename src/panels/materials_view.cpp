@@ -51,7 +51,7 @@ Painted paint_materials_view(Canvas& c, const App& app, float W, float H, const 
 
   const auto& job = app.materials.state;
   if (std::holds_alternative<MaterialsJob::Idle>(job)) {
-    draw_text_box(c,
+    draw_sentence(c,
                   "For example \u201cPrecalculus: chapter 3 logs and exponentials\u201d or \u201cBio: cell "
                   "structure\u201d.",
                   {26, 118, W - 44, 40}, text_style(12), palette::kSecondary);

@@ -48,7 +48,7 @@ const SnapshotPainter kPainters[] = {
     {"usage", 560, 500, "\"\", \"none\", \"day\"", paint_usage_sample},
     {"school", 560, 1000,
      "\"alert\", \"assignment\", \"ask\", \"urgent\", \"digest\", \"report\", \"report-plain\", \"materials\", "
-     "\"searching\"",
+     "\"review\", \"searching\"",
      paint_school_sample},
     {"mood", 560, 840,
      "\"\", \"typing\", \"thinking\", \"brief\", \"searching\", \"failed\", \"ready\", \"playing\", \"scrolled\", "

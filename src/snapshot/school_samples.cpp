@@ -250,6 +250,7 @@ void paint_school_sample(Canvas& canvas, float, float, std::string_view state) {
     kind = IslandView::Kind::Materials;
     app.materials = found_search();
   }
+  if (state == "review") kind = IslandView::Kind::Materials;  // before a request
   if (state == "searching") {
     kind = IslandView::Kind::Materials;
     app.materials = MaterialsJob{MaterialsJob::Searching{"Biology", "cells", kMono - std::chrono::seconds(37)}, 1};

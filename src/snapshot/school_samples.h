@@ -12,7 +12,8 @@ namespace velka {
 // "ask" (four minutes left, WeChat logged out), "urgent" (two of three),
 // "digest" (three chats, earlier entries), "report" (view groups with
 // files), "report-plain" (the plain lists), "materials" (a finished search
-// with one file fetched, one failed) or "searching".
+// with one file fetched, one failed), "review" (before a request) or
+// "searching".
 void paint_school_sample(Canvas& canvas, float width, float height, std::string_view state);
 
 }  // namespace velka

@@ -13,10 +13,14 @@
 #include "app/app.h"
 #include "cards/card_data.h"
 #include "cards/draw_card.h"
+#include "chat/chat_reply.h"
+#include "chat/chat_worker.h"
+#include "digest/materials.h"
 #include "mood/records.h"
 #include "panels/panel_dispatch.h"
 #include "panels/view_size.h"
 #include "panel_fixture.h"
+#include "today/plan_client.h"
 #include "text_watch.h"
 #include "ucd/ucd.h"
 
@@ -121,6 +125,14 @@ std::string check_whole(const std::vector<WatchedText>& drawn, std::string_view 
   return "not drawn whole; drawn:" + seen;
 }
 
+// A message as its markdown shows it: a `code` span without its marks.
+std::string unmarked(std::string_view s) {
+  std::string out;
+  for (char ch : s)
+    if (ch != '`') out += ch;
+  return out;
+}
+
 struct Row {
   std::string where;
   std::string message;
@@ -148,6 +160,55 @@ std::vector<Row> rows() {
         "Time-synced, from an open lyrics database \u00b7 after a restart", "Bars moving to what Windows plays",
         "Windows then switches language with Ctrl+Shift \u00b7 after a restart"})
     out.push_back({"Settings' sound, motion & more", hint, view_scene([](App&) {}, tuning_view())});
+  using test::view_of;
+  // Quick chat's errors: alone in the answer's place, and under an answer
+  // that came in part.
+  for (std::string_view error : {kChatBrokenOff, kChatConnectionLost, kChatEndpointInvalid, kChatEndpointNotSecure,
+                                 kNoChatKey, kNoModelList})
+    for (bool part : {false, true})
+      out.push_back({std::string("Quick chat's error") + (part ? " under a part answer" : ""), unmarked(error),
+                     view_scene(
+                         [error, part](App& app) {
+                           app.mode = IslandMode::Chat;
+                           app.input_mode = InputMode::QuickChat;
+                           app.chat_history = {{"How do I solve a quadratic?", part ? "Complete the square:" : ""}};
+                           app.chat_error = std::string(error);
+                         },
+                         view_of(IslandView::Kind::Chat))});
+  // The Today tab's header in place of the date while the planner fails.
+  for (std::string_view notice : {kNoPlannerKey, kPlannerNotRunning, kPlannerKeyRefused, kBlockGone, kPlannerHasNoKey,
+                                  kBlockNotMarked})
+    out.push_back({"Today tab's header", std::string(notice),
+                   view_scene([notice](App& app) { app.block_notice = std::string(notice); },
+                              view_of(IslandView::Kind::Shelf, ShelfTab::Today))});
+  // The mood view's failures the program writes.
+  for (const char* failure :
+       {"None of the model's songs could be found on QQ Music.", "The model's answer had no playlist in it.",
+        "The model's playlist had no songs in it.", "The model's playlist wasn't valid JSON.",
+        "The request couldn't be started.", "The model couldn't be reached."})
+    out.push_back({"Mood view's failure", failure,
+                   view_scene([failure](App& app) { app.mood.value = MoodState::Failed{failure, std::nullopt}; },
+                              view_of(IslandView::Kind::Mood))});
+  // The materials view: its hint for a request it cannot read, and the
+  // line under a search.
+  out.push_back({"Materials view's notice", std::string(digest::kMaterialsHint),
+                 view_scene(
+                     [](App& app) {
+                       app.materials = MaterialsJob{MaterialsJob::Notice{std::string(digest::kMaterialsHint)}, 1};
+                     },
+                     view_of(IslandView::Kind::Materials))});
+  out.push_back({"Materials view while searching", "This takes 30 to 90 seconds: Brimcott opens each folder in Teams.",
+                 view_scene(
+                     [](App& app) {
+                       app.materials = MaterialsJob{
+                           MaterialsJob::Searching{"Biology", "cells", test::kMono - std::chrono::seconds(37)}, 1};
+                     },
+                     view_of(IslandView::Kind::Materials))});
+  out.push_back({"Materials view before a request",
+                 "For example \u201cPrecalculus: chapter 3 logs and exponentials\u201d or \u201cBio: cell structure\u201d.",
+                 view_scene([](App&) {}, view_of(IslandView::Kind::Materials))});
+  out.push_back({"Clipboard tab with nothing copied", "Copy something and it shows up here.",
+                 view_scene([](App&) {}, view_of(IslandView::Kind::Shelf, ShelfTab::Clipboard))});
   // The card statuses the program writes: its two longest failures, and a
   // playlist of twelve waiting for a song (the magazine and the console set
   // "· n of m" apart by design, so those two read the failures alone).
@@ -192,7 +253,7 @@ class Sentences : public ::testing::Test {
 TEST_F(Sentences, EveryMessageIsDrawnWholeInItsBox) {
   for (const Row& row : rows()) {
     const std::string problem = check_whole(draw(row.scene), row.message, row.scene.bounds);
-    EXPECT_TRUE(problem.empty()) << row.where << ": " << problem;
+    EXPECT_TRUE(problem.empty()) << row.where << " (" << row.message << "): " << problem;
   }
 }
 
