@@ -60,7 +60,22 @@ class OwnWorld:
         self.saved = {k: os.environ.get(k) for k in ("WINEPREFIX", "DISPLAY")}
         self.folder = tempfile.mkdtemp(prefix="velka-readme-prefix-")
         self.prefix = os.path.join(self.folder, "prefix")
-        subprocess.run(["cp", "-a", self.saved["WINEPREFIX"], self.prefix], check=True, timeout=300)
+        # The prefix is in use: other tests' files come and go in its Temp
+        # folders while it is copied. Those are no part of the copy, and a
+        # file gone before it was read is none of ours.
+        temps = []
+
+        def leave_temp(folder, names):
+            if "Temp" in names:
+                temps.append(os.path.join(self.prefix, os.path.relpath(folder, self.saved["WINEPREFIX"]), "Temp"))
+            return ["Temp"] if "Temp" in names else []
+        try:
+            shutil.copytree(self.saved["WINEPREFIX"], self.prefix, symlinks=True, ignore=leave_temp)
+        except shutil.Error as e:
+            if any(os.path.lexists(err[0]) for err in e.args[0]):
+                raise
+        for temp in temps:
+            os.makedirs(temp, exist_ok=True)
         os.environ["WINEPREFIX"] = self.prefix
         self.display = OwnDisplay()
 
