@@ -102,10 +102,19 @@ struct LiveIsland : test::Island {
   std::string at_rest() {
     (void)apply_ui_event(app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Done, 1, ""}}});
     live(2);
-    MSG m;
-    while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
-    Sleep(150);
-    return test::screen_rgb(kShotX, kShotY, kShotW, kShotH).value_or("");
+    // The last picture is presented; the compositing manager shows it a
+    // moment later, later still on a loaded machine: the screen at rest is
+    // the one that two reads a little apart agree on.
+    std::string shot;
+    for (int tries = 0; tries < 25; ++tries) {
+      MSG m;
+      while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
+      Sleep(150);
+      std::string again = test::screen_rgb(kShotX, kShotY, kShotW, kShotH).value_or("");
+      if (!again.empty() && again == shot) break;
+      shot = std::move(again);
+    }
+    return shot;
   }
   ScreenLock lock;
   std::shared_ptr<Gfx> gfx;
