@@ -43,7 +43,7 @@ sys.path.insert(0, HERE)
 # The end-to-end cases' session and helpers.
 from cases.mood import read_mood_history  # noqa: E402
 from helpers.fakes import start_fake, start_fake_mood, stop_fake  # noqa: E402
-from helpers.screen import (FRAME_BOUND, OwnDisplay, Shot, click_elsewhere, picture, size_of, sliver_box,  # noqa: E402
+from helpers.screen import (FRAME_BOUND, OwnDisplay, Shot, click_elsewhere, open_corner_dial, picture, size_of, sliver_box,  # noqa: E402
                             stop_island, top_box, xdotool)
 from helpers.session import Failure, Session, check, cpu_seconds, poll, program_pids, run_to_end, win_path  # noqa: E402
 from startup_bench import Screen, private_mib  # noqa: E402
@@ -115,16 +115,7 @@ def corner_start(s):
 
 
 def open_dial():
-    # Wine's stand-in tray window lies over the disc's lower half: the
-    # pointer comes in above it, as in the end-to-end cases.
-    for step in range(1, 4):
-        xdotool("mousemove", 40 + step, 40 + step)
-        time.sleep(0.3)
-    xdotool("mousemove", 600, 600)
-    time.sleep(1)
-    xdotool("mousemove", 34, 15)
-    dial, took = poll(lambda: Shot().box(0, 70, 70, 170), FRAME_BOUND)
-    check(dial is not None, "hovering the corner disc opens the dial (%.1f s)" % took)
+    open_corner_dial()
     time.sleep(2)
 
 

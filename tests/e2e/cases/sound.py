@@ -4,7 +4,7 @@ import os
 import shutil
 import time
 
-from helpers.screen import FRAME_BOUND, PICTURES, Shot, picture, size_of, start_island, stop_island, xdotool
+from helpers.screen import FRAME_BOUND, PICTURES, Shot, open_corner_dial, picture, size_of, start_island, stop_island, xdotool
 from helpers.session import check, poll, write_config
 from helpers.sound import SoundServer, click_onsets, heard, loud_span, stop_recorder
 
@@ -72,16 +72,7 @@ def case_screen_dial_spin(s):
         check(s.wait_window(), "the program shows its island window")
         disc, took = poll(lambda: Shot().box(0, 40, 80, 80), FRAME_BOUND)
         check(disc is not None, "the collapsed island is a disc in the corner (%.1f s)" % took)
-        # Wine's stand-in tray window lies over the disc's lower half: the
-        # pointer comes in above it, as in the corner case.
-        for step in range(1, 4):
-            xdotool("mousemove", 40 + step, 40 + step)
-            time.sleep(0.3)
-        xdotool("mousemove", 600, 600)
-        time.sleep(1)
-        xdotool("mousemove", 34, 15)
-        dial, took = poll(lambda: Shot().box(0, 70, 70, 170), FRAME_BOUND)
-        check(dial is not None, "hovering the corner disc opens the dial (%.1f s)" % took)
+        open_corner_dial()
         time.sleep(1.5)
         home = Shot(picture("dial-home")).box(90, 0, Shot.W, 480)
         xdotool("mousemove", 82, 82)  # over the dial's centre

@@ -274,6 +274,20 @@ def open_box(min_height=100):
     return lambda: (lambda b: b if size_of(b)[1] > min_height else None)(Shot().box(0, 0, Shot.W, 480))
 
 
+def open_corner_dial():
+    """Hovers the disc docked at the top-left corner until its dial is out.
+    Wine's stand-in tray window lies over the disc's lower half: the pointer
+    comes in above it, after a hand's small moves over the disc and away."""
+    for step in range(1, 4):
+        xdotool("mousemove", 40 + step, 40 + step)
+        time.sleep(0.3)
+    xdotool("mousemove", 600, 600)
+    time.sleep(1)
+    xdotool("mousemove", 34, 15)
+    dial, took = poll(lambda: Shot().box(0, 70, 70, 170), FRAME_BOUND)
+    check(dial is not None, "hovering the corner disc opens the dial (%.1f s)" % took)
+
+
 def changed_pixels(first, second, box):
     x0, y0, x1, y1 = box
     return sum(1 for y in range(y0, y1) for x in range(x0, x1) if not near(first.pixel(x, y), second.pixel(x, y), 8))
