@@ -43,6 +43,16 @@ echo "== Windows tests under Wine"
 export VELKA_KEEPALIVE_EXE="$root/build/windows/tools/keepalive/keepalive.exe"
 wine_session_start "$root/build/wineprefix"
 trap wine_session_stop EXIT
-ctest --test-dir build/windows -j "$jobs" --output-on-failure --timeout 120 \
+# The README's fake services run their ten minutes in a prefix and on a screen
+# of their own, in a run of their own beside the rest: inside the one run,
+# every case that needs the screen alone would wait for them to end.
+alongside='^e2e\.readme_fakes$'
+ctest --test-dir build/windows -R "$alongside" --output-on-failure --timeout 1200 \
+  --repeat until-pass:2 >build/windows/alongside.log 2>&1 &
+alongside_pid=$!
+ctest --test-dir build/windows -E "$alongside" -j "$jobs" --output-on-failure --timeout 120 \
   --repeat until-pass:3 || status=1
+wait "$alongside_pid" || status=1
+echo "== the README's fake services, run alongside"
+cat build/windows/alongside.log
 exit $status

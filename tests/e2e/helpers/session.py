@@ -206,8 +206,11 @@ def die_with_parent():
 
 def program_pids(s):
     """The Linux processes running this session's program (Wine runs each
-    copy as one); other sessions' copies on the machine are not counted."""
+    copy as one); other sessions' copies on the machine are not counted,
+    nor the same program run in another prefix (the README case's copy runs
+    beside the rest)."""
     exe = win_path(s.exe).lower().encode()
+    prefix = b"WINEPREFIX=" + os.environ.get("WINEPREFIX", "").encode()
     pids = []
     for entry in os.listdir("/proc"):
         if not entry.isdigit():
@@ -215,9 +218,13 @@ def program_pids(s):
         try:
             with open("/proc/%s/cmdline" % entry, "rb") as f:
                 argv = f.read().split(b"\0")
+            if not argv or argv[0].lower() != exe:
+                continue
+            with open("/proc/%s/environ" % entry, "rb") as f:
+                env = f.read().split(b"\0")
         except OSError:
             continue
-        if argv and argv[0].lower() == exe:
+        if prefix in env:
             pids.append(int(entry))
     return pids
 
