@@ -46,6 +46,9 @@ trap wine_session_stop EXIT
 # The README's fake services run their ten minutes in a prefix and on a screen
 # of their own, in a run of their own beside the rest: inside the one run,
 # every case that needs the screen alone would wait for them to end.
+# Each ctest reads the test lists the test programs give at their first run
+# after a build: listed once here, so that the two runs never write them at once.
+ctest --test-dir build/windows -N >/dev/null
 alongside='^e2e\.readme_fakes$'
 ctest --test-dir build/windows -R "$alongside" --output-on-failure --timeout 1200 \
   --repeat until-pass:2 >build/windows/alongside.log 2>&1 &
