@@ -13,6 +13,8 @@ namespace velka {
 namespace {
 
 constexpr size_t kErrorMessageChars = 120;
+constexpr std::string_view kModelErrorOpening = "The model answered with an error (";
+constexpr std::string_view kModelErrorQuote = ": ";
 
 std::string first_chars(std::string_view text, size_t n) {
   size_t pos = 0;
@@ -72,9 +74,17 @@ Checked<std::string, std::string> read_mood_chat_reply(const HttpResponse& respo
   }
   const std::string* message = string_at(member(member(&body, "error"), "message"));
   if (!message) message = string_at(member(&body, "message"));
-  std::string text = "The model answered with an error (" + std::to_string(response.status) + ")";
-  if (message) text += ": " + first_chars(*message, kErrorMessageChars);
+  std::string text = std::string(kModelErrorOpening) + std::to_string(response.status) + ")";
+  if (message) text += std::string(kModelErrorQuote) + first_chars(*message, kErrorMessageChars);
   return std::unexpected(std::move(text));
+}
+
+std::optional<size_t> mood_error_quote_start(std::string_view failure) {
+  if (!failure.starts_with(kModelErrorOpening)) return std::nullopt;
+  const size_t close = failure.find(')', kModelErrorOpening.size());
+  if (close == std::string_view::npos || failure.substr(close + 1, kModelErrorQuote.size()) != kModelErrorQuote)
+    return std::nullopt;
+  return close + 1 + kModelErrorQuote.size();
 }
 
 Checked<std::string, std::string> mood_chat_completion(const MoodChatServices& services,

@@ -55,7 +55,7 @@ std::vector<HitRegion> paint_ask_view(Canvas& c, const App& app, float W, float 
   }
   if (wechat_out) {
     draw_glyph(c, 0xE8F2, {75, y + 12}, 11, palette::kWeChatGreen);
-    draw_text_box(c, "WeChat on the Mac is logged out: log in to send", {88, y + 3, W - 110, 18}, small,
+    draw_sentence(c, "WeChat on the Mac is logged out: log in to send", {88, y + 3, W - 110, 18}, small,
                   palette::kAmber);
     y += 22;
   }

@@ -2,9 +2,11 @@
 #include <chrono>
 #include <cmath>
 
+#include "base/utf.h"
 #include "cards/draw_card.h"
 #include "gfx/brush.h"
 #include "gfx/text.h"
+#include "mood/model_call.h"
 #include "mood/request.h"
 #include "panels/mood_card.h"
 #include "panels/mood_controls.h"
@@ -35,6 +37,29 @@ constexpr Rgba kHeartRed{1.0f, 0.215686f, 0.372549f, 1};
 void draw_wrapped(Canvas& c, std::string_view text, Point origin, float w, float h, float size, const Rgba& colour) {
   if (auto layout = c.make_text_layout(text, text_style(size), TextAlign::Leading, w, h, true))
     c.draw_text_layout(origin, **layout, colour);
+}
+
+// The failure whole on the lines of its box. A service's own words quoted
+// at its end give up their end to "…" when even the smallest size would
+// run past the box; the program's sentence before them never does.
+void paint_failure(Canvas& c, std::string_view message, float W) {
+  const RectF box{22, 190, W - 44, 40};
+  const TextStyle style = text_style(13);
+  std::string shown(message);
+  const std::optional<size_t> quote = mood_error_quote_start(message);
+  if (quote && !fit_sentence(c, shown, box, box.y + box.h, style).fits) {
+    const std::string_view own = message.substr(0, *quote), said = message.substr(*quote);
+    auto with = [&](size_t points) { return std::string(own) + cut_code_points(said, points); };
+    size_t over = 0;  // the whole, which does not fit
+    for (size_t pos = 0; pos < said.size(); ++over) next_code_point(said, pos);
+    size_t fits = 1;  // "…" alone
+    while (over - fits > 1) {
+      const size_t mid = fits + (over - fits) / 2;
+      (fit_sentence(c, with(mid), box, box.y + box.h, style).fits ? fits : over) = mid;
+    }
+    shown = with(fits);
+  }
+  draw_sentence(c, shown, box, box.y + box.h, style, kOrange);
 }
 
 void purple_dot(Canvas& c) { c.fill_ellipse({28, 200}, 4, 4, kPurple); }
@@ -72,7 +97,7 @@ void paint_waiting_state(Canvas& c, const App& app, float W) {
     c.fill_rounded_rect({40, 218, mood_search_bar_width(span, searching->found, searching->wanted), 4}, 2, 2,
                         kPurple);
   } else if (auto* failed = std::get_if<MoodState::Failed>(&state)) {
-    draw_text_box(c, failed->message, {22, 190, W - 44, 40}, text_style(13), kOrange);
+    paint_failure(c, failed->message, W);
   }
 }
 

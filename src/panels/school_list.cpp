@@ -17,7 +17,6 @@ namespace {
 using digest::MaterialFetchState;
 using K = PanelAction::Kind;
 
-constexpr size_t kFailureShown = 160;
 constexpr char32_t kPersonGlyph = 0xE716;
 
 const TextStyle kSmall = text_style(12);
@@ -77,7 +76,7 @@ void paint_file(Canvas& c, const DigestFileRow& r, float u, float W, float V1, f
   if (!failed) {
     if (r.why_layout) c.draw_text_layout({80, u + 46}, *r.why_layout, palette::kSecondary);
   } else {
-    const std::string text = cut_code_points(failed->text, kFailureShown);
+    const std::string text = material_failure_text(failed->text);
     const float limit = std::max(h - 52, 16.0f);
     if (auto layout = c.make_text_layout(text, kSmall, TextAlign::Leading, W - 78, limit, true)) {
       c.push_clip({80, u + 44, 22 + W - 80, limit + 2});

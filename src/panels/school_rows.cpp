@@ -5,6 +5,7 @@
 
 #include "base/utf.h"
 #include "daytext/daytext.h"
+#include "digest/fetch.h"
 #include "digest/rules.h"
 #include "panels/panel_text.h"
 #include "panels/school_text.h"
@@ -22,6 +23,7 @@ using digest::ViewItem;
 using digest::Work;
 
 constexpr int64_t kOverdueFoldSeconds = 604800;
+constexpr size_t kFailureShown = 160;
 
 float laid_out_height(const TextLayout& layout) {
   const auto m = layout.metrics();
@@ -257,6 +259,8 @@ std::optional<DigestAvatarRow> layout_avatar_row(Typesetter& text, float width, 
   return row;
 }
 
+std::string material_failure_text(std::string_view reason) { return cut_code_points(reason, kFailureShown); }
+
 std::optional<DigestFileRow> layout_material_file_row(Typesetter& text, float width, std::string_view extension,
                                                       std::string title, std::string subline, std::string_view why,
                                                       std::string date_text, uint8_t priority,
@@ -265,6 +269,14 @@ std::optional<DigestFileRow> layout_material_file_row(Typesetter& text, float wi
   row.why_layout = wrap_layout(text, why, 12, width);
   if (!row.why_layout) return std::nullopt;
   if (auto m = row.why_layout->metrics()) row.height = m->height + 57;
+  // A failed fetch says why in the why's place, on as many lines as that
+  // takes (painted 4 units wider than the why).
+  if (file_key) {
+    const auto state = digest::material_fetch_state(*file_key);
+    if (const auto* failed = state ? std::get_if<digest::MaterialFetchState::Failed>(&state->state) : nullptr)
+      if (auto layout = wrap_layout(text, material_failure_text(failed->text), 12, width + 4))
+        row.height = std::max(row.height, laid_out_height(*layout) + 57);
+  }
   while (!extension.empty() && extension.front() == '.') extension.remove_prefix(1);
   std::string e(extension);
   for (char& ch : e)

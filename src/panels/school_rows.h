@@ -122,6 +122,10 @@ struct App;
 std::optional<DigestSection> materials_review_section(Typesetter& text, const App& app, float width,
                                                       const PanelNow& now);
 
+// A failed fetch's reason as a file row shows it: a reason the service
+// wrote may be long, and is shortened.
+std::string material_failure_text(std::string_view reason);
+
 // ---- Painter ----
 
 // Paints the sections from y0 down, cards W wide from x 22; footer links

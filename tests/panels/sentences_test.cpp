@@ -16,7 +16,11 @@
 #include "chat/chat_reply.h"
 #include "chat/chat_worker.h"
 #include "digest/materials.h"
+#include "mood/model_call.h"
 #include "mood/records.h"
+#include "digest/fetch.h"
+#include "digest/rules.h"
+#include "panels/claude_panel.h"
 #include "panels/panel_dispatch.h"
 #include "panels/view_size.h"
 #include "panel_fixture.h"
@@ -95,7 +99,10 @@ std::string folded(std::string_view s) {
 // The message shows whole when one drawn text is it, or a run of drawn texts
 // one after the other makes it up (a card that sets a sentence on two or
 // three stickers); every piece of it whole and inside the bounds.
-std::string check_whole(const std::vector<WatchedText>& drawn, std::string_view message, const RectF& bounds) {
+// With an outside tail, the run's last text may go on past the message
+// with that outside text.
+std::string check_whole(const std::vector<WatchedText>& drawn, std::string_view message, const RectF& bounds,
+                        bool outside_tail = false) {
   const std::string want = folded(message);
   for (size_t i = 0; i < drawn.size(); ++i) {
     std::string joined;
@@ -104,6 +111,8 @@ std::string check_whole(const std::vector<WatchedText>& drawn, std::string_view 
       if (!run.empty() && drawn[j].text == run.back()->text) continue;  // a shadow drawn under it
       joined += (joined.empty() ? "" : " ") + folded(drawn[j].text);
       run.push_back(&drawn[j]);
+      if (outside_tail && joined.size() > want.size() && joined.compare(0, want.size(), want) == 0)
+        joined.resize(want.size());
       if (want.compare(0, joined.size(), joined) != 0) break;
       if (joined != want) continue;
       for (const WatchedText* w : run) {
@@ -137,6 +146,9 @@ struct Row {
   std::string where;
   std::string message;
   Scene scene;
+  // The message is the program's own sentence that a quoted outside text
+  // (a server's message) follows, which may be shortened.
+  bool outside_tail = false;
 };
 
 std::vector<Row> rows() {
@@ -209,6 +221,175 @@ std::vector<Row> rows() {
                  view_scene([](App&) {}, view_of(IslandView::Kind::Materials))});
   out.push_back({"Clipboard tab with nothing copied", "Copy something and it shows up here.",
                  view_scene([](App&) {}, view_of(IslandView::Kind::Shelf, ShelfTab::Clipboard))});
+  out.push_back({"Clipboard tab with no match", "No matches.", view_scene(
+                                                                 [](App& app) {
+                                                                   app.clipboard.items = {test::clip(ClipKind::Text, "hello", 1)};
+                                                                   app.input_mode = InputMode::ClipboardSearch;
+                                                                   app.input_text.text = "zebra";
+                                                                 },
+                                                                 view_of(IslandView::Kind::Shelf, ShelfTab::Clipboard))});
+  // The mood view's failure from a model that answered with an error: the
+  // program's sentence whole, the server's own message after it may be
+  // shortened. The longest message a server can send is 120 characters.
+  for (const char* said :
+       {"Rate limit reached for requests per minute on this model. Please wait a moment and try again, or upgrade your plan now.",
+        "\u8bf7\u6c42\u8fc7\u4e8e\u9891\u7e41\uff0c\u8bf7\u7a0d\u540e\u518d\u8bd5\u3002\u60a8\u7684\u8d26\u6237\u5df2\u8fbe\u5230\u6bcf\u5206\u949f\u8bf7\u6c42\u4e0a\u9650\uff0c\u8bf7\u964d\u4f4e\u8bf7\u6c42\u9891\u7387\u6216\u8054\u7cfb\u7ba1\u7406\u5458\u63d0\u9ad8\u914d\u989d\u3002"
+        "\u8bf7\u6c42\u8fc7\u4e8e\u9891\u7e41\uff0c\u8bf7\u7a0d\u540e\u518d\u8bd5\u3002\u60a8\u7684\u8d26\u6237\u5df2\u8fbe\u5230\u6bcf\u5206\u949f\u8bf7\u6c42\u4e0a\u9650\uff0c\u8bf7\u964d\u4f4e\u8bf7\u6c42\u9891\u7387\u6216\u8054\u7cfb\u7ba1\u7406\u5458\u63d0\u9ad8\u914d\u989d\u3002"
+        "\u8bf7\u6c42\u8fc7\u4e8e\u9891\u7e41\uff0c\u8bf7\u7a0d\u540e\u518d\u8bd5\u3002\u60a8\u7684\u8d26\u6237\u5df2\u8fbe\u5230\u6bcf\u5206\u949f\u8bf7\u6c42\u4e0a\u9650\uff0c"}) {
+    HttpResponse reply;
+    reply.status = 429;
+    reply.body = std::string("{\"error\":{\"message\":\"") + said + "\"}}";
+    const std::string failure = read_mood_chat_reply(reply).error();
+    Scene scene = view_scene([failure](App& app) { app.mood.value = MoodState::Failed{failure, std::nullopt}; },
+                             view_of(IslandView::Kind::Mood));
+    scene.bounds = {22, 190, 540 - 44, 40};  // the failure's box in the view 540 wide
+    out.push_back({"Mood view's failure with the server's message", "The model answered with an error (429):",
+                   std::move(scene), true});
+  }
+  for (const char* failure : {"No OpenCode Go key is set up.", "The model wrote no brief.",
+                              "The model answered with an error (503)"})
+    out.push_back({"Mood view's failure", failure,
+                   view_scene([failure](App& app) { app.mood.value = MoodState::Failed{failure, std::nullopt}; },
+                              view_of(IslandView::Kind::Mood))});
+  // The Today tab with nothing planned, and its review row once a search
+  // failed.
+  out.push_back({"Today tab with nothing planned", "Nothing planned yet. Add the first thing.",
+                 view_scene([](App& app) { app.today.emplace(); }, view_of(IslandView::Kind::Shelf, ShelfTab::Today))});
+  out.push_back({"Today tab's review row after a failed search", "Find review materials",
+                 view_scene(
+                     [](App& app) {
+                       app.today.emplace();
+                       app.materials = MaterialsJob{MaterialsJob::Notice{std::string(digest::kMaterialsHint)}, 1};
+                     },
+                     view_of(IslandView::Kind::Shelf, ShelfTab::Today))});
+  // The Claude view: a session's page, its overview with subagents running,
+  // and a subagent's detail, each with the longest activity the program
+  // writes.
+  auto claude_app = [](App& app, std::optional<std::string> activity, int agents) {
+    app.claude.clocks.mono = [] { return test::kMono; };
+    app.claude.bridge_heard = true;
+    ClaudeSession& s = app.claude.sessions.emplace_back();
+    s.id = "sess";
+    s.name = "velka";
+    s.working = true;
+    s.turn_started = test::kMono - std::chrono::seconds(432);
+    s.activity = activity;
+    s.tool_kind = ToolKind::Message;
+    for (int i = 0; i < agents; ++i) {
+      SubAgent a;
+      a.id = "agent-" + std::to_string(i);
+      a.kind = "Explore";
+      a.description = "Find the callers";
+      a.started_at = test::kMono - std::chrono::seconds(48);
+      s.agents.push_back(a);
+    }
+  };
+  for (const char* activity : {"Compacting the conversation", "Working on another machine", "Messaging another session",
+                               "Asking the language server", "Waiting for your answer"}) {
+    out.push_back({"Claude overview with subagents running", std::string("3 subagents running \u00b7 ") + activity,
+                   view_scene([=](App& app) { claude_app(app, activity, 3); }, view_of(IslandView::Kind::ClaudeExpanded))});
+    out.push_back({"Claude session page", activity, view_scene(
+                                                        [=](App& app) {
+                                                          claude_app(app, activity, 0);
+                                                          app.session_view = true;
+                                                        },
+                                                        view_of(IslandView::Kind::ClaudeExpanded))});
+  }
+  out.push_back({"Claude overview thinking", "3 subagents running \u00b7 Daydreaming productively\u2026",
+                 view_scene(
+                     [=](App& app) {
+                       claude_app(app, std::nullopt, 3);
+                       app.claude.sessions[0].word_index = 22;
+                     },
+                     view_of(IslandView::Kind::ClaudeExpanded))});
+  out.push_back({"Claude session's card while idle", "Waiting for you",
+                 {[=](Canvas& c) {
+                    App app;
+                    claude_app(app, std::nullopt, 0);
+                    ClaudeSession& s = app.claude.sessions[0];
+                    s.working = false;
+                    ClaudePanelInputs in;
+                    in.width = 400;
+                    in.in_watch_window = true;
+                    in.now = test::kMono;
+                    paint_claude_expanded(c, s, in);
+                  },
+                  {0, 0, 0, 0}}});
+  out.push_back({"Claude subagent before its first tool", "No tool calls yet",
+                 view_scene(
+                     [=](App& app) {
+                       claude_app(app, std::nullopt, 1);
+                       app.selected_subagent = "agent-0";
+                     },
+                     view_of(IslandView::Kind::ClaudeExpanded))});
+  // The ask view: who drives it, and the warning while WeChat is logged out.
+  auto ask_app = [](App& app) {
+    Ask ask = test::make_ask("ask-1", "May I send the reply to the group chat?", test::at_ago(-242));
+    ask.chat = {"wechat:family", "Family"};
+    app.asks = {ask, test::make_ask("ask-2", "Another one?")};
+    app.shown_ask = "ask-1";
+    Digest out = test::make_entry("w", 3600, "WeChat logged out", "wechat-logged-out");
+    app.digests.push_back(out);
+  };
+  for (const char* line : {"WeChat on the Mac is logged out: log in to send", "Driven by an agent", "Waiting for you"})
+    out.push_back({"Ask view", line, view_scene(ask_app, view_of(IslandView::Kind::Ask))});
+  // A file's fetch that failed, in a list of found materials: the program's
+  // own reasons.
+  for (const char* failure :
+       {"Couldn't run ssh: the ssh host setting is not a plain host name.", "The Mac took too long to hand the file over.",
+        "Couldn't run ssh: no ssh program was found.", "Brimcott didn't understand which file.",
+        "Brimcott can't fetch files right now.", "Teams took too long to fetch it.", "No Brimcott token is set up."})
+    out.push_back({"Materials list with a failed fetch", failure,
+                   view_scene(
+                       [failure](App& app) {
+                         MaterialsJob::Found f;
+                         f.search.status = "done";
+                         f.search.request = {"Physics", "Waves and sound", "2026-06-12", "quiz"};
+                         f.search.teams = {"10B Physics"};
+                         digest::Material m;
+                         m.team = "SentencesTeam";
+                         m.channel = "Files";
+                         m.name = "Waves " + std::to_string(std::string_view(failure).size()) + ".pdf";
+                         m.ext = ".pdf";
+                         m.why = "Written for this quiz";
+                         m.priority = 1;
+                         f.search.materials = {m};
+                         digest::set_material_fetch_state(digest::material_file_key(m),
+                                                          {digest::MaterialFetchState::Failed{failure}});
+                         app.materials = MaterialsJob{f, 1};
+                       },
+                       view_of(IslandView::Kind::Materials))});
+  // The report view with nothing due.
+  out.push_back({"Report view with nothing due", "Nothing due today or tomorrow.",
+                 view_scene(
+                     [](App& app) {
+                       Report r;
+                       r.date = "2026-06-01";
+                       r.at = test::at_ago(3600);
+                       r.view.emplace();
+                       r.view->title = "Monday";
+                       r.view->headline = "A quiet day";
+                       app.report = r;
+                     },
+                     view_of(IslandView::Kind::Report))});
+  // The digest view's line for the chats it folds away.
+  out.push_back({"Digest view's quiet chats", "Also chatter in 12 chats",
+                 view_scene(
+                     [](App& app) {
+                       Digest d = test::make_entry("d", 600, "Trip forms and the chemistry room change");
+                       d.importance = "important";
+                       d.category = "admin";
+                       for (int i = 0; i < 12; ++i) {
+                         digest::DigestChatItem item;
+                         item.conversation_id = item.conversation_title = "Chat " + std::to_string(i);
+                         item.importance = "background";
+                         item.line = "Snacks?";
+                         d.items.push_back(item);
+                       }
+                       app.digests = {d};
+                       app.shown_digest_index = 0;
+                     },
+                     view_of(IslandView::Kind::Digest))});
   // The card statuses the program writes: its two longest failures, and a
   // playlist of twelve waiting for a song (the magazine and the console set
   // "· n of m" apart by design, so those two read the failures alone).
@@ -252,7 +433,7 @@ class Sentences : public ::testing::Test {
 
 TEST_F(Sentences, EveryMessageIsDrawnWholeInItsBox) {
   for (const Row& row : rows()) {
-    const std::string problem = check_whole(draw(row.scene), row.message, row.scene.bounds);
+    const std::string problem = check_whole(draw(row.scene), row.message, row.scene.bounds, row.outside_tail);
     EXPECT_TRUE(problem.empty()) << row.where << " (" << row.message << "): " << problem;
   }
 }
