@@ -21,6 +21,7 @@ struct Wrapped {
   TextLayoutPtr layout;
   float top = 0;
   float height = 0;
+  float width = 0;  // of its widest line: past the box where a word longer than the line stays whole
 };
 
 std::optional<Wrapped> wrapped_sentence(Typesetter& ts, std::string_view text, const RectF& line, float bottom,
@@ -30,7 +31,7 @@ std::optional<Wrapped> wrapped_sentence(Typesetter& ts, std::string_view text, c
   const auto m = (*layout)->metrics();
   if (!m) return std::nullopt;
   const float top = line.y + (std::max(bottom - line.y, line.h) - m->height) / 2;
-  return Wrapped{std::move(*layout), top, m->height};
+  return Wrapped{std::move(*layout), top, m->height, m->width};
 }
 
 }  // namespace
@@ -52,7 +53,8 @@ SentenceFit fit_sentence(Typesetter& ts, std::string_view text, const RectF& lin
     const TextStyle at = style.with_size(i < steps ? style.size() - 0.5f * static_cast<float>(i) : least);
     if (ts.measure_text(text, at) <= line.w) return {at, false, true};
     if (auto w = wrapped_sentence(ts, text, line, bottom, at, TextAlign::Leading))
-      if (w->height <= std::max(bottom - line.y, line.h) + kSlack) return {at, true, true};
+      if (w->height <= std::max(bottom - line.y, line.h) + kSlack && w->width <= line.w + kSlack)
+        return {at, true, true};
     if (i >= steps) return {at, true, false};
   }
 }

@@ -26,7 +26,8 @@ struct SentenceFit {
 // A sentence the program writes (a hint, a status, an error that tells the
 // user what to do) is never cut: it stays on one line in `line` when it fits
 // there, else it wraps onto the lines that fit between the line's top and
-// `bottom` (centred in that height), else the same at a smaller
+// `bottom` (centred in that height; a word longer than the line that the
+// layout leaves whole, running past the box, does not fit), else the same at a smaller
 // size, half a unit at a time down to `floor` (0: three quarters of the
 // size, never under 9). When even that does not fit, it is drawn wrapped at
 // the floor, past the box rather than cut.

@@ -39,9 +39,10 @@ void draw_wrapped(Canvas& c, std::string_view text, Point origin, float w, float
     c.draw_text_layout(origin, **layout, colour);
 }
 
-// The failure whole on the lines of its box. A service's own words quoted
-// at its end give up their end to "…" when even the smallest size would
-// run past the box; the program's sentence before them never does.
+// The failure whole on the lines of its box, smaller if it must. A
+// service's own words quoted at its end that would run past the box even so
+// give up their end to "…" instead, at the failure's own size; the
+// program's sentence before them never does.
 void paint_failure(Canvas& c, std::string_view message, float W) {
   const RectF box{22, 190, W - 44, 40};
   const TextStyle style = text_style(13);
@@ -55,7 +56,7 @@ void paint_failure(Canvas& c, std::string_view message, float W) {
     size_t fits = 1;  // "…" alone
     while (over - fits > 1) {
       const size_t mid = fits + (over - fits) / 2;
-      (fit_sentence(c, with(mid), box, box.y + box.h, style).fits ? fits : over) = mid;
+      (fit_sentence(c, with(mid), box, box.y + box.h, style, style.size()).fits ? fits : over) = mid;
     }
     shown = with(fits);
   }

@@ -403,7 +403,8 @@ TEST(SectionList, FetchStatesAndClickTargets) {
   std::vector<HitRegion> hits;
   const double end = paint_materials_list(c, list, 436, 100, 0, 10000, hits);
   const float row = 15 + 57;
-  EXPECT_DOUBLE_EQ(end, 100 + 26 + 5 * row + 22 + 14 + 26 + 22 + 14);
+  const float failed_row = 3 * 15 + 57;  // the reason's 160 characters take three lines
+  EXPECT_DOUBLE_EQ(end, 100 + 26 + 4 * row + failed_row + 22 + 14 + 26 + 22 + 14);
   ASSERT_EQ(kinds_of_hits(hits), (std::vector<K>{K::FetchFile, K::FetchFile, K::FetchFile, K::FetchFile,
                                                  K::ToggleFold}));
   EXPECT_EQ(hits[1].action.file->name, "failed.pdf");  // the fetching row has none

@@ -231,8 +231,9 @@ std::vector<Row> rows() {
   // The mood view's failure from a model that answered with an error: the
   // program's sentence whole, the server's own message after it may be
   // shortened. The longest message a server can send is 120 characters.
+  const std::string unbroken(300, 'x');  // one word longer than the line, which Wine's layout never breaks
   for (const char* said :
-       {"Rate limit reached for requests per minute on this model. Please wait a moment and try again, or upgrade your plan now.",
+       {unbroken.c_str(), "Rate limit reached for requests per minute on this model. Please wait a moment and try again, or upgrade your plan now.",
         "\u8bf7\u6c42\u8fc7\u4e8e\u9891\u7e41\uff0c\u8bf7\u7a0d\u540e\u518d\u8bd5\u3002\u60a8\u7684\u8d26\u6237\u5df2\u8fbe\u5230\u6bcf\u5206\u949f\u8bf7\u6c42\u4e0a\u9650\uff0c\u8bf7\u964d\u4f4e\u8bf7\u6c42\u9891\u7387\u6216\u8054\u7cfb\u7ba1\u7406\u5458\u63d0\u9ad8\u914d\u989d\u3002"
         "\u8bf7\u6c42\u8fc7\u4e8e\u9891\u7e41\uff0c\u8bf7\u7a0d\u540e\u518d\u8bd5\u3002\u60a8\u7684\u8d26\u6237\u5df2\u8fbe\u5230\u6bcf\u5206\u949f\u8bf7\u6c42\u4e0a\u9650\uff0c\u8bf7\u964d\u4f4e\u8bf7\u6c42\u9891\u7387\u6216\u8054\u7cfb\u7ba1\u7406\u5458\u63d0\u9ad8\u914d\u989d\u3002"
         "\u8bf7\u6c42\u8fc7\u4e8e\u9891\u7e41\uff0c\u8bf7\u7a0d\u540e\u518d\u8bd5\u3002\u60a8\u7684\u8d26\u6237\u5df2\u8fbe\u5230\u6bcf\u5206\u949f\u8bf7\u6c42\u4e0a\u9650\uff0c"}) {
