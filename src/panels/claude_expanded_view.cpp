@@ -115,7 +115,14 @@ std::vector<HitRegion> paint_overview(Canvas& c, const App& app, float W, float 
   }
   const ToolKind kind = s && s->activity ? s->tool_kind : ToolKind::Think;
   draw_icon(c, kind, {52, 55}, 6.5f, tool_kind_colour(kind));
-  draw_text_box(c, activity, {64, 46, W - 44 - 42, 18}, kLine, kGrey);
+  // The count of subagents and a fixed activity are the program's own and
+  // always fit, smaller if need be; an activity that names a file or a
+  // command too long even so is shortened at its own size.
+  const RectF line{64, 46, W - 44 - 42, 18};
+  if (fit_sentence(c, activity, line, line.y + line.h, kLine).fits)
+    draw_sentence(c, activity, line, kLine, kGrey);
+  else
+    draw_text_box(c, activity, line, kLine, kGrey);
 
   // The rows and their targets come from the same list, so a click on a row
   // selects the subagent drawn in it.

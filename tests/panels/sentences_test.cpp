@@ -287,8 +287,8 @@ std::vector<Row> rows() {
   };
   for (const char* activity : {"Compacting the conversation", "Working on another machine", "Messaging another session",
                                "Asking the language server", "Waiting for your answer"}) {
-    out.push_back({"Claude overview with subagents running", std::string("3 subagents running \u00b7 ") + activity,
-                   view_scene([=](App& app) { claude_app(app, activity, 3); }, view_of(IslandView::Kind::ClaudeExpanded))});
+    out.push_back({"Claude overview with subagents running", std::string("12 subagents running \u00b7 ") + activity,
+                   view_scene([=](App& app) { claude_app(app, activity, 12); }, view_of(IslandView::Kind::ClaudeExpanded))});
     out.push_back({"Claude session page", activity, view_scene(
                                                         [=](App& app) {
                                                           claude_app(app, activity, 0);
@@ -296,10 +296,10 @@ std::vector<Row> rows() {
                                                         },
                                                         view_of(IslandView::Kind::ClaudeExpanded))});
   }
-  out.push_back({"Claude overview thinking", "3 subagents running \u00b7 Daydreaming productively\u2026",
+  out.push_back({"Claude overview thinking", "12 subagents running \u00b7 Daydreaming productively\u2026",
                  view_scene(
                      [=](App& app) {
-                       claude_app(app, std::nullopt, 3);
+                       claude_app(app, std::nullopt, 12);
                        app.claude.sessions[0].word_index = 22;
                      },
                      view_of(IslandView::Kind::ClaudeExpanded))});
@@ -360,19 +360,37 @@ std::vector<Row> rows() {
                          app.materials = MaterialsJob{f, 1};
                        },
                        view_of(IslandView::Kind::Materials))});
-  // The report view with nothing due.
-  out.push_back({"Report view with nothing due", "Nothing due today or tomorrow.",
-                 view_scene(
-                     [](App& app) {
-                       Report r;
-                       r.date = "2026-06-01";
-                       r.at = test::at_ago(3600);
-                       r.view.emplace();
-                       r.view->title = "Monday";
-                       r.view->headline = "A quiet day";
-                       app.report = r;
-                     },
-                     view_of(IslandView::Kind::Report))});
+  // The report view with nothing due, alone and with the times its sources
+  // were read.
+  for (bool read : {false, true})
+    out.push_back({read ? "Report view's footer" : "Report view with nothing due",
+                   read ? "Assignments read 13:30 \u00b7 channels 13:45" : "Nothing due today or tomorrow.",
+                   view_scene(
+                       [read](App& app) {
+                         Report r;
+                         r.date = "2026-06-01";
+                         r.at = test::at_ago(3600);
+                         if (read) {
+                           r.sources.assignments_at = "2026-06-01T13:30:00Z";
+                           r.sources.channels_at = "2026-06-01T13:45:00Z";
+                         }
+                         r.view.emplace();
+                         r.view->title = "Monday";
+                         r.view->headline = "A quiet day";
+                         app.report = r;
+                       },
+                       view_of(IslandView::Kind::Report))});
+  // The alert of an assignment marked done but not handed in.
+  for (const char* line : {"Marked done, not handed in", "Not turned in"})
+    out.push_back({"Alert view", line, view_scene(
+                                           [](App& app) {
+                                             Digest d = test::make_entry("d", 600, "Essay not handed in",
+                                                                         "not-turned-in");
+                                             d.alert->due_at = test::at_ago(26 * 3600);
+                                             app.digests = {d};
+                                             app.shown_digest_index = 0;
+                                           },
+                                           view_of(IslandView::Kind::Alert))});
   // The digest view's line for the chats it folds away.
   out.push_back({"Digest view's quiet chats", "Also chatter in 12 chats",
                  view_scene(
