@@ -209,6 +209,13 @@ std::vector<Row> rows() {
                        app.materials = MaterialsJob{MaterialsJob::Notice{std::string(digest::kMaterialsHint)}, 1};
                      },
                      view_of(IslandView::Kind::Materials))});
+  for (const char* notice :
+       {"The search is taking too long; it may still finish on the Mac.",
+        "Brimcott is busy reading Teams; try again in a minute.", "No Brimcott token: see the README.",
+        "Brimcott didn't start the search.", "Brimcott turned the token away.", "Brimcott answered 503."})
+    out.push_back({"Materials view's notice", notice,
+                   view_scene([notice](App& app) { app.materials = MaterialsJob{MaterialsJob::Notice{notice}, 1}; },
+                              view_of(IslandView::Kind::Materials))});
   out.push_back({"Materials view while searching", "This takes 30 to 90 seconds: Brimcott opens each folder in Teams.",
                  view_scene(
                      [](App& app) {
@@ -247,11 +254,12 @@ std::vector<Row> rows() {
     out.push_back({"Mood view's failure with the server's message", "The model answered with an error (429):",
                    std::move(scene), true});
   }
-  for (const char* failure : {"No OpenCode Go key is set up.", "The model wrote no brief.",
-                              "The model answered with an error (503)"})
-    out.push_back({"Mood view's failure", failure,
-                   view_scene([failure](App& app) { app.mood.value = MoodState::Failed{failure, std::nullopt}; },
-                              view_of(IslandView::Kind::Mood))});
+  for (std::string_view failure : {std::string_view("No OpenCode Go key is set up."), std::string_view("The model wrote no brief."),
+                                   std::string_view("The model answered with an error (503)"), kChatEndpointNotSecure})
+    out.push_back({"Mood view's failure", std::string(failure),
+                   view_scene(
+                       [failure](App& app) { app.mood.value = MoodState::Failed{std::string(failure), std::nullopt}; },
+                       view_of(IslandView::Kind::Mood))});
   // The Today tab with nothing planned, and its review row once a search
   // failed.
   out.push_back({"Today tab with nothing planned", "Nothing planned yet. Add the first thing.",
