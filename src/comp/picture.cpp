@@ -71,6 +71,7 @@ class KeptLayout final : public TextLayout {
     note(Hasher{}.u(10).u(r.start).u(r.length).f(leading).f(trailing).f(minimum).h, r.start);
     return inner_->set_character_spacing(r, leading, trailing, minimum);
   }
+  bool set_blank(TextRange r, float width) override { return mix(11, r, width), inner_->set_blank(r, width); }
 
  private:
   void mix(uint64_t what, float v) { note(Hasher{}.u(what).f(v).h, 0); }

@@ -2,6 +2,8 @@
 
 #include <dwrite_1.h>
 
+#include <atomic>
+
 #include "base/utf.h"
 
 namespace velka {
@@ -84,6 +86,51 @@ ComPtr<IDWriteFontFallback> make_font_fallback(Gfx& gfx) {
   if (FAILED(builder->CreateFontFallback(fallback.GetAddressOf())) || !fallback) return system;
   return fallback;
 }
+
+// Room of a set width that draws nothing and adds nothing to its line's
+// height. A line may end after it, as after the space it usually stands for
+// (character spacing on one character is unreliable under Wine, an inline
+// object is not).
+class BlankObject final : public IDWriteInlineObject {
+ public:
+  explicit BlankObject(float width) : width_(width) {}
+
+  HRESULT STDMETHODCALLTYPE QueryInterface(REFIID id, void** out) override {
+    if (id == __uuidof(IUnknown) || id == __uuidof(IDWriteInlineObject)) {
+      *out = static_cast<IDWriteInlineObject*>(this);
+      AddRef();
+      return S_OK;
+    }
+    *out = nullptr;
+    return E_NOINTERFACE;
+  }
+  ULONG STDMETHODCALLTYPE AddRef() override { return ++refs_; }
+  ULONG STDMETHODCALLTYPE Release() override {
+    const ULONG left = --refs_;
+    if (!left) delete this;
+    return left;
+  }
+  HRESULT STDMETHODCALLTYPE Draw(void*, IDWriteTextRenderer*, FLOAT, FLOAT, BOOL, BOOL, IUnknown*) override {
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetMetrics(DWRITE_INLINE_OBJECT_METRICS* m) override {
+    *m = DWRITE_INLINE_OBJECT_METRICS{width_, 0, 0, FALSE};
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetOverhangMetrics(DWRITE_OVERHANG_METRICS* o) override {
+    *o = DWRITE_OVERHANG_METRICS{0, 0, 0, 0};
+    return S_OK;
+  }
+  HRESULT STDMETHODCALLTYPE GetBreakConditions(DWRITE_BREAK_CONDITION* before, DWRITE_BREAK_CONDITION* after) override {
+    *before = DWRITE_BREAK_CONDITION_NEUTRAL;
+    *after = DWRITE_BREAK_CONDITION_CAN_BREAK;
+    return S_OK;
+  }
+
+ private:
+  std::atomic<ULONG> refs_{1};
+  float width_;
+};
 
 size_t family_slot(FontFamily family, float size) {
   if (family == FontFamily::SegoeUi && size >= 20.0f) return kFontFamilyCount;  // the display size class
@@ -424,6 +471,13 @@ bool DwriteTextLayout::set_character_spacing(TextRange range, float leading, flo
   ComPtr<IDWriteTextLayout1> l1;
   if (FAILED(layout_.As(&l1))) return false;
   return SUCCEEDED(l1->SetCharacterSpacing(leading, trailing, minimum_advance, dw_range(range)));
+}
+
+bool DwriteTextLayout::set_blank(TextRange range, float width) {
+  if (!range.length || !(width >= 0)) return false;
+  ComPtr<IDWriteInlineObject> blank;
+  blank.Attach(new BlankObject(width));
+  return SUCCEEDED(layout_->SetInlineObject(blank.Get(), dw_range(range)));
 }
 
 bool DwriteTextLayout::set_uniform_line_spacing(float spacing, float baseline) {

@@ -52,6 +52,7 @@ class DwriteTextLayout final : public TextLayout {
   bool set_underline(TextRange range, bool on) override;
   bool set_strikethrough(TextRange range, bool on) override;
   bool set_character_spacing(TextRange range, float leading, float trailing, float minimum_advance) override;
+  bool set_blank(TextRange range, float width) override;
   bool set_uniform_line_spacing(float spacing, float baseline) override;
 
   IDWriteTextLayout* get() const { return layout_.Get(); }

@@ -39,10 +39,13 @@ TextInk Typesetter::measure_text_ink(std::string_view text, TextStyle style) {
   auto m = (*layout)->metrics();
   if (!m) return {};
   TextInk ink{m->width_including_trailing_whitespace};
+  ink.right = ink.width;
   if (auto o = (*layout)->overhang()) {
     // The overhangs are from the box's edges; the text starts at the left one.
-    ink.before = std::max(o->left, 0.0f);
-    ink.after = std::max(m->layout_width + o->right - ink.width, 0.0f);
+    ink.left = -o->left;
+    ink.right = m->layout_width + o->right;
+    ink.before = std::max(-ink.left, 0.0f);
+    ink.after = std::max(ink.right - ink.width, 0.0f);
   }
   return ink;
 }
@@ -72,6 +75,7 @@ FixedTextLayout::FixedTextLayout(std::string_view text, TextStyle style, TextAli
 }
 
 float FixedTextLayout::advance(const Char& c) const {
+  if (c.blank >= 0) return c.blank;
   float a = is_zero_width(c.cp) ? 0.0f : (is_wide_character(c.cp) ? 1.0f : 0.5f) * c.size;
   if (is_line_break(c.cp)) return 0;
   a += c.leading + c.trailing;
@@ -403,6 +407,19 @@ bool FixedTextLayout::set_character_spacing(TextRange range, float leading, floa
     c.leading = leading;
     c.trailing = trailing;
     c.min_advance = minimum_advance;
+  });
+  return true;
+}
+
+bool FixedTextLayout::set_blank(TextRange range, float width) {
+  if (!range.length || !(width >= 0)) return false;
+  TextRangeProperty p{TextRangeProperty::Kind::Blank, range, {}};
+  p.width = width;
+  props_.push_back(p);
+  bool first = true;
+  apply(range, [&](Char& c) {
+    c.blank = first ? width : 0;
+    first = false;
   });
   return true;
 }

@@ -13,6 +13,8 @@
 //     U+FE00..U+FE0F and the line breaks "\n", "\r", U+2028, U+2029;
 //   - plus the leading and trailing spacing of its range, the advance kept at
 //     least the range's minimum advance;
+//   - in a blank range (set_blank), the range's width on its first character
+//     and 0 on the others;
 //   - the ellipsis "…" that trims a line advances 0.5 x the style's size.
 // Family, weight and italic do not change the metrics.
 // The ink of a line is its advance without trailing white space over the
@@ -43,12 +45,13 @@ namespace velka {
 
 // What a range setter recorded, for tests to read.
 struct TextRangeProperty {
-  enum class Kind : uint8_t { Colour, Weight, Italic, Family, Size, Underline, Strikethrough, Spacing };
+  enum class Kind : uint8_t { Colour, Weight, Italic, Family, Size, Underline, Strikethrough, Spacing, Blank };
   Kind kind = Kind::Colour;
   TextRange range;
   Rgba colour;                              // Colour
   float value = 0;                          // Weight, Size, Family (its code), Spacing (leading), the flags as 0 or 1
   float trailing = 0, minimum_advance = 0;  // Spacing
+  float width = 0;                          // Blank
 };
 
 class FixedTextLayout final : public TextLayout {
@@ -72,6 +75,7 @@ class FixedTextLayout final : public TextLayout {
   bool set_underline(TextRange range, bool on) override;
   bool set_strikethrough(TextRange range, bool on) override;
   bool set_character_spacing(TextRange range, float leading, float trailing, float minimum_advance) override;
+  bool set_blank(TextRange range, float width) override;
   bool set_uniform_line_spacing(float spacing, float baseline) override;
 
   // For tests.
@@ -96,6 +100,7 @@ class FixedTextLayout final : public TextLayout {
     char32_t cp = 0;
     float size = 0;
     float leading = 0, trailing = 0, min_advance = 0;
+    float blank = -1;  // the advance in a blank range (the range's width on its first character), when 0 or more
   };
   struct Line {
     size_t first = 0, end = 0;  // chars [first, end), trailing white space and break included

@@ -44,6 +44,9 @@ struct TextOverhang {
 struct TextInk {
   float width = 0;  // the advance, trailing white space included
   float before = 0, after = 0;
+  // Where the ink begins and ends, from the start of the advance (the
+  // advance's own ends when the engine cannot tell).
+  float left = 0, right = 0;
 };
 
 struct LineMetrics {
@@ -101,6 +104,10 @@ class TextLayout {
   // Space before and after every character of the range, and the smallest
   // advance a character keeps.
   virtual bool set_character_spacing(TextRange range, float leading, float trailing, float minimum_advance) = 0;
+  // Shows the range as blank room `width` wide in all, in place of its
+  // glyphs. Its characters stay in the text, so positions and hit-testing
+  // still count them.
+  virtual bool set_blank(TextRange range, float width) = 0;
   // Every line `spacing` high with its baseline `baseline` below its top,
   // whatever the fonts on it; false when the engine refuses.
   virtual bool set_uniform_line_spacing(float spacing, float baseline) {

@@ -1,7 +1,9 @@
 #include "md/markdown_layout.h"
 
 #include <algorithm>
+#include <cmath>
 
+#include "base/utf.h"
 #include "math/math_parser.h"
 #include "math/unicode_class.h"
 
@@ -27,31 +29,79 @@ float layout_height(const TextLayout& layout) {
   return m ? m->height : 0;
 }
 
+struct PlacedChar {
+  char32_t cp = 0;
+  uint32_t pos = 0;  // in UTF-16 code units of the layout's text
+};
+
+std::vector<PlacedChar> placed_chars(std::string_view text, uint32_t start) {
+  std::vector<PlacedChar> out;
+  uint32_t pos = start;
+  size_t i = 0;
+  while (i < text.size()) {
+    char32_t cp = next_code_point(text, i);
+    out.push_back({cp, pos});
+    pos += cp >= 0x10000 ? 2 : 1;
+  }
+  return out;
+}
+
+bool is_latin_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
+
 // Sets italic on every run of ASCII letters of a formula's text, so Latin
 // variables slant while digits, operators and Greek stay upright.
-void slant_latin_letters(TextLayout& layout, std::string_view text, uint32_t start) {
-  uint32_t pos = start;
+void slant_latin_letters(TextLayout& layout, const std::vector<PlacedChar>& chars) {
   uint32_t run_start = 0, run_length = 0;
-  size_t i = 0;
   auto close_run = [&] {
     if (run_length) layout.set_italic({run_start, run_length}, true);
     run_length = 0;
   };
-  while (i < text.size()) {
-    unsigned char b = static_cast<unsigned char>(text[i]);
-    bool letter = (b >= 'A' && b <= 'Z') || (b >= 'a' && b <= 'z');
-    if (letter) {
-      if (!run_length) run_start = pos;
+  for (const PlacedChar& c : chars) {
+    if (is_latin_letter(c.cp)) {
+      if (!run_length) run_start = c.pos;
       ++run_length;
     } else {
       close_run();
     }
-    // UTF-16 units of this character: four-byte sequences are surrogate pairs.
-    size_t len = b < 0x80 ? 1 : b >= 0xF0 ? 4 : b >= 0xE0 ? 3 : 2;
-    pos += len == 4 ? 2 : 1;
-    i += len;
   }
   close_run();
+}
+
+// A formula's text spaces its operators as "x + y". A slanted letter's ink
+// leans out of its advance, its top into the space before the operator, so
+// that gap looks narrower than the one after it. That space is given the
+// width that makes the two gaps, from ink to ink, alike; the space after the
+// operator and everything without a slanted letter before an operator keep
+// their widths (a leading minus has no space; letters side by side keep
+// their advances).
+void even_gaps_after_slanted_letters(Typesetter& ts, TextLayout& layout, const std::vector<PlacedChar>& chars,
+                                     TextStyle upright) {
+  const TextStyle slanted = text_style(upright.size(), upright.family(), upright.weight_step(), true);
+  auto ink_of = [&](char32_t c) {
+    std::string text;
+    append_utf8(text, c);
+    return ts.measure_text_ink(text, is_latin_letter(c) ? slanted : upright);
+  };
+  std::optional<float> space;
+  const size_t n = chars.size();
+  auto is_space = [&](size_t i) { return i < n && chars[i].cp == U' '; };
+  for (size_t i = 1; i + 1 < n; ++i) {
+    const char32_t op = chars[i + 1].cp;
+    if (!is_space(i) || !is_latin_letter(chars[i - 1].cp) || op == U' ' || is_alphanumeric(op)) continue;
+    if (i + 2 < n && !is_space(i + 2)) continue;
+    if (!space) space = ts.measure_text(" ", upright);
+    const TextInk letter = ink_of(chars[i - 1].cp);
+    const float past = letter.right - letter.width;  // the letter's ink past its advance
+    float width = *space + past;
+    if (i + 3 < n && !is_space(i + 3)) {
+      // Ink to ink: the gap after runs from the operator's ink over the
+      // space to the next character's ink.
+      const TextInk o = ink_of(op), next = ink_of(chars[i + 3].cp);
+      const float after = (o.width - o.right) + *space + next.left;
+      width = after + past - o.left;
+    }
+    if (std::abs(width - *space) > 0.01f) layout.set_blank({chars[i].pos, 1}, std::max(width, 0.0f));
+  }
 }
 
 MathNode split_at_top_level_commas(MathNode tree) {
@@ -181,7 +231,14 @@ std::optional<MarkdownTextLayout> build_markdown_text_layout(Typesetter& ts, con
       if (run.math) {
         layout.set_family(range, FontFamily::CambriaMath);
         layout.set_size(range, base.size() + 1);
-        slant_latin_letters(layout, run.text, pos);
+        const std::vector<PlacedChar> chars = placed_chars(run.text, pos);
+        slant_latin_letters(layout, chars);
+        // A struck formula keeps its spaces: the line runs through text only.
+        if (!run.strike) {
+          uint8_t weight = run.bold ? kWeight600 : base.weight_step();
+          even_gaps_after_slanted_letters(ts, layout, chars,
+                                          text_style(base.size() + 1, FontFamily::CambriaMath, weight));
+        }
       }
       if (run.strike) layout.set_strikethrough(range, true);
       if (run.link) layout.set_underline(range, true);

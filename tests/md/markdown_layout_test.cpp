@@ -2,11 +2,14 @@
 
 #include <gtest/gtest.h>
 
+#include <cctype>
 #include <set>
 
 #include "gfx/fixed_text.h"
 #include "gfx/recording_canvas.h"
+#include "math/unicode_class.h"
 #include "md/markdown_paint.h"
+#include "support/slanted_text.h"
 
 // Laid out with the fixed typesetter: a character advances half its size and
 // a line is 1.25 x its size high.
@@ -120,6 +123,62 @@ TEST(MarkdownLayout, RunStylesOnUtf16Ranges) {
   EXPECT_EQ(b.links[0].length, 1u);
   EXPECT_EQ(b.links[0].url, "https://a.example");
   EXPECT_EQ(b.links[1].url, "HTTPS://b.example");
+}
+
+// Inline formulas on the fixed metrics, with letters whose ink leans out of
+// their advances (lean_of): the gap before an operator, from ink to ink, is
+// the gap after it, and the space after the operator keeps its advance (7 at
+// the formula's size 14).
+TEST(MarkdownLayout, InlineOperatorGapsStartAtTheSlantedInk) {
+  SlantedTypesetter ts;
+  const struct {
+    const char* formula;
+    const char* shown;
+    size_t blanks;  // spaces given another width
+  } rows[] = {
+      {"bx+c", "bx + c", 1},   {"x=y", "x = y", 1},        {"f+g", "f + g", 1},
+      {"2a-b", "2a − b", 1},   {"b^2-4ac", "b² − 4ac", 0}, {"-x", "−x", 0},  // a leading minus keeps its spacing
+      {"2+y", "2 + y", 0},                                                   // no slanted letter before the operator
+      {"a\\quad b", "a b", 0},                                               // no operator between the letters
+  };
+  for (const auto& row : rows) {
+    auto blocks = layout_markdown(ts, std::string("so $") + row.formula + "$ ok");
+    ASSERT_EQ(blocks.size(), 1u) << row.formula;
+    const FixedTextLayout& l = fixed(blocks[0].layout);
+    const std::string shown = row.shown;
+    EXPECT_EQ(l.text(), "so " + shown + " ok") << row.formula;
+    EXPECT_EQ(props_of(l, TextRangeProperty::Kind::Blank).size(), row.blanks) << row.formula;
+    const std::u32string chars = to_scalars(shown);
+    auto x_of = [&](size_t k) { return l.caret_rect(static_cast<uint32_t>(3 + k), false)->x; };
+    auto lean = [&](size_t k) {
+      return chars[k] < 0x80 && std::isalpha(static_cast<int>(chars[k]))
+                 ? lean_of(std::string(1, static_cast<char>(chars[k])))
+                 : Lean{};
+    };
+    for (size_t k = 2; k + 2 < chars.size(); ++k) {
+      if (chars[k - 1] != U' ' || chars[k + 1] != U' ') continue;
+      const float before = x_of(k) - (x_of(k - 1) + lean(k - 2).after * 14);
+      const float after = x_of(k + 2) - lean(k + 2).before * 14 - x_of(k + 1);
+      EXPECT_NEAR(after, 7 - lean(k + 2).before * 14, 1e-3) << row.formula << ": the space after the operator";
+      if (row.blanks) {
+        EXPECT_NEAR(before, after, 1e-3) << row.formula << ": the gaps around the operator";
+      }
+    }
+  }
+
+  // A struck formula keeps its spaces; the text and the positions after a
+  // widened space stay those of the characters shown.
+  EXPECT_TRUE(props_of(fixed(layout_markdown(ts, "~~$x+y$~~")[0].layout), TextRangeProperty::Kind::Blank).empty());
+  auto linked = layout_markdown(ts, "$x+y$ [l](https://a.example)");
+  ASSERT_EQ(linked.size(), 1u);
+  EXPECT_EQ(fixed(linked[0].layout).text(), "x + y l");
+  ASSERT_EQ(linked[0].links.size(), 1u);
+  EXPECT_EQ(linked[0].links[0].start, 6u);
+  auto rects = linked[0].layout->hit_test_range({6, 1});
+  ASSERT_EQ(rects.size(), 1u);
+  // Four characters of the formula at 7, the space after x widened by the
+  // lean of x and narrowed by that of y, then a space of the paragraph at 6.5.
+  EXPECT_NEAR(rects[0].x, 4 * 7 + 7 + (0.15f - 0.06f) * 14 + 6.5f, 1e-3);
 }
 
 TEST(MarkdownLayout, ClickableSchemes) {

@@ -1,6 +1,7 @@
 // The gaps around a formula's operators as drawn: each row is laid out with
 // the real DirectWrite typesetter, painted through the Direct2D device and
-// its ink measured column by column.
+// its ink measured column by column, as a display formula and inline in an
+// answer's paragraph.
 
 #include <gtest/gtest.h>
 
@@ -9,9 +10,13 @@
 #include <string>
 #include <vector>
 
+#include "base/utf.h"
 #include "gfx/dwrite_text_win.h"
 #include "math/math_layout.h"
 #include "math/math_parser.h"
+#include "math/math_text.h"
+#include "math/unicode_class.h"
+#include "md/markdown_layout.h"
 #include "md/markdown_paint.h"
 #include "support/gfx_suite_win.h"
 
@@ -88,6 +93,77 @@ void expect_even(const char* row, const std::vector<Gaps>& gaps) {
 TEST_F(MathInkGaps, DisplayOperatorsHaveEvenInkGapsOnBothSides) {
   DwriteTypesetter ts(*gfx_);
   for (const char* row : kRows) expect_even(row, display_gaps(*gfx_, ts, row, 16));
+}
+
+// The ink around each operator of an inline formula in a one-line answer
+// paragraph "so {formula} ok", drawn as the chat draws its answer; a leading
+// operator is measured to what follows it (`after`) only.
+std::vector<Gaps> inline_gaps(Gfx& gfx, const std::string& formula) {
+  const std::string shown = render_math_as_text(parse_math(formula));
+  const std::string para = "so $" + formula + "$ ok";
+  std::vector<float> middles;
+  std::vector<std::string> ops;
+  auto px = render_pixels(gfx, 520, 40, [&](Canvas& c) {
+    auto blocks = layout_markdown(c, para);
+    ASSERT_EQ(blocks.size(), 1u);
+    const LaidOutBlock& b = blocks[0];
+    ASSERT_EQ(b.layout->line_metrics().size(), 1u);
+    paint_markdown_block(c, b, 10, Rgba{1, 1, 1, 1});
+    uint32_t pos = 3;  // "so "
+    for (char32_t ch : to_scalars(shown)) {
+      std::string text;
+      append_utf8(text, ch);
+      if (is_operator(text)) {
+        auto r = b.layout->hit_test_range({pos, 1});
+        ASSERT_EQ(r.size(), 1u);
+        middles.push_back(kMarkdownColumnLeft + b.text_x + r[0].x + r[0].w / 2);
+        ops.push_back(text);
+      }
+      pos += ch >= 0x10000 ? 2 : 1;
+    }
+  });
+  EXPECT_TRUE(px.has_value()) << px.error().text();
+  if (!px) return {};
+  const std::vector<bool> ink = ink_columns(*px);
+  std::vector<Gaps> out;
+  for (size_t i = 0; i < ops.size(); ++i) {
+    auto gaps = gaps_around(ink, static_cast<int>(middles[i]), ops[i]);
+    EXPECT_TRUE(gaps) << formula << ": no ink at " << ops[i] << " or on both sides of it";
+    if (gaps) out.push_back(*gaps);
+  }
+  return out;
+}
+
+// How close a minus stands to its operand with no space widened: "(−x" as
+// one text in the formula's font, x slanted (the bracket gives the minus ink
+// to its left to measure from).
+int plain_minus_x_gap(Gfx& gfx) {
+  const TextStyle math = text_style(14, FontFamily::CambriaMath);
+  float middle = 0;
+  auto px = render_pixels(gfx, 80, 40, [&](Canvas& c) {
+    auto layout = c.make_text_layout("(−x", math, TextAlign::Leading, 60, 30, false);
+    ASSERT_TRUE(layout.has_value());
+    (*layout)->set_italic({2, 1}, true);
+    c.draw_text_layout({10, 5}, **layout, Rgba{1, 1, 1, 1});
+    middle = 10 + c.measure_text("(", math) + c.measure_text("−", math) / 2;
+  });
+  EXPECT_TRUE(px.has_value()) << px.error().text();
+  if (!px) return -1;
+  auto gaps = gaps_around(ink_columns(*px), static_cast<int>(middle), "−");
+  return gaps ? gaps->after : -1;
+}
+
+// Inline, at the answer's size (13, the formula one larger): a slanted
+// letter's ink reaches into the space before the operator; that space is
+// widened by it, so the gaps on both sides look alike. A leading minus keeps
+// its spacing.
+TEST_F(MathInkGaps, InlineOperatorsHaveEvenInkGapsOnBothSides) {
+  for (const char* row : kRows) expect_even(row, inline_gaps(*gfx_, row));
+  auto lead = inline_gaps(*gfx_, "-x");
+  ASSERT_EQ(lead.size(), 1u);
+  const int plain = plain_minus_x_gap(*gfx_);
+  EXPECT_LE(std::abs(lead[0].after - plain), 1)
+      << "-x: " << lead[0].after << " px after the minus, " << plain << " px in the plain text";
 }
 
 }  // namespace
