@@ -361,6 +361,43 @@ TEST_F(D2d, LayoutsWrapTrimAndHitTest) {
   EXPECT_EQ((*pair)->text_length(), 2u);
 }
 
+// A blank range is room of its width on the line, in place of its glyphs:
+// the characters after it move by that width, the text and its positions
+// stay, the line keeps its height and nothing is drawn there, whether the
+// layout is drawn whole or glyph run by glyph run through a clip.
+TEST_F(D2d, ABlankRangeIsRoomOfItsWidthThatDrawsNothing) {
+  DwriteTypesetter t(*gfx_);
+  const TextStyle style = text_style(20, FontFamily::CambriaMath);
+  auto plain = t.make_text_layout("HH HH", style, TextAlign::Leading, 400, 100, true);
+  auto blank = t.make_text_layout("HH HH", style, TextAlign::Leading, 400, 100, true);
+  ASSERT_TRUE(plain && blank);
+  ASSERT_TRUE((*blank)->set_blank({2, 1}, 30));
+  EXPECT_EQ((*blank)->text_length(), 5u);
+  const float start = (*blank)->caret_rect(2, false)->x, end = (*blank)->caret_rect(3, false)->x;
+  EXPECT_NEAR(end - start, 30, 0.01f);
+  EXPECT_NEAR(start, (*plain)->caret_rect(2, false)->x, 0.01f);
+  EXPECT_EQ((*blank)->hit_test_point({start + 15, 10}).position, 2u);
+  ASSERT_EQ((*blank)->line_metrics().size(), 1u);
+  EXPECT_FLOAT_EQ((*blank)->line_metrics()[0].height, (*plain)->line_metrics()[0].height);
+  for (bool clipped : {false, true}) {
+    Pixels px = render(300, 60, [&](Canvas& c) {
+      if (clipped) c.push_clip({0, 0, 300, 20});
+      c.draw_text_layout({0, 0}, **blank, {1, 1, 1, 1});
+      if (clipped) c.pop_clip();
+    });
+    auto inked = [&](int x) {
+      for (int y = 0; y < 60; ++y)
+        if (px.at(x, y).a > 64) return true;
+      return false;
+    };
+    for (int x = static_cast<int>(start) + 2; x < static_cast<int>(end) - 1; ++x)
+      EXPECT_FALSE(inked(x)) << "ink in the blank at x " << x << (clipped ? ", clipped" : "");
+    bool after = false;
+    for (int x = static_cast<int>(end); x < static_cast<int>(end) + 12; ++x) after = after || inked(x);
+    EXPECT_TRUE(after) << "the text after the blank" << (clipped ? ", clipped" : "");
+  }
+}
+
 TEST_F(D2d, ColouredRangesDrawInTheirColour) {
   Pixels px = render(300, 40, [](Canvas& c) {
     auto l = c.make_text_layout("WWWW MMMM", text_style(20), TextAlign::Leading, 300, 40, false);
