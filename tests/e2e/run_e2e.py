@@ -6,7 +6,10 @@ tells how a case drives the real program.
     run_e2e.py --exe Velka.exe --probe velka_probe.exe CASE
 
 CASE is the name of a function case_CASE in one of the modules of cases/.
-A case whose name starts with "screen_" gets a virtual screen of its own."""
+Every case gets a virtual screen of its own: the Windows tests read the test
+session's screen where their windows stand, and an island a case opened there
+would stand in their pictures. A case whose name starts with "screen_" is one
+that looks at the screen itself."""
 import argparse
 import os
 import sys
@@ -35,8 +38,8 @@ def main():
     if not os.environ.get("DISPLAY"):
         print("no display: run under tools/test.sh (or source tools/wine-session.sh)")
         return 1
-    display = OwnDisplay() if args.case in SCREEN_CASES else None
-    if display:
+    display = OwnDisplay()
+    if args.case in SCREEN_CASES:
         # The test screen has no window manager, so in the cases that type
         # Wine must not hand windows to one: a window that becomes active
         # would be unmapped and mapped again as a managed window, and lose the
@@ -48,7 +51,7 @@ def main():
         CASES[args.case](s)
     except Failure as e:
         print("FAILED:", e)
-        if display and PICTURES:
+        if args.case in SCREEN_CASES and PICTURES:
             Shot(picture("failed-" + args.case))
         for name in (os.path.join(s.root, "probe.log"), os.path.join(s.local, "Velka", "velka.log"),
                      os.path.join(s.root, "pulse", "server.log")):
@@ -61,8 +64,7 @@ def main():
         return 1
     finally:
         s.close()
-        if display:
-            display.close()
+        display.close()
     return 0
 
 
