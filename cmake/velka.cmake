@@ -73,6 +73,7 @@ function(velka_tests name)
   set(target velka_${name}_tests)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE velka_options velka_testsupport ${T_DEPS} velka_testmain GTest::gmock)
+  set_property(GLOBAL APPEND PROPERTY VELKA_TEST_TARGETS ${target})
   gtest_discover_tests(${target}
     DISCOVERY_MODE PRE_TEST
     DISCOVERY_TIMEOUT 60
