@@ -18,15 +18,38 @@
 namespace velka {
 namespace {
 
-// A hidden window to own the clipboard, as the island window does.
+// A hidden window to own the clipboard, as the island window does. The
+// clipboard is one for every test process at once: each test holds it for
+// its whole length, or one's copy lands between another's copy and read.
 struct Owner {
-  Owner() {
+  Owner() : turn(CreateMutexW(nullptr, FALSE, L"Local\\Velka.ClipboardTests")) {
+    if (turn && WaitForSingleObject(turn, 60000) == WAIT_TIMEOUT) {
+      CloseHandle(turn);
+      turn = nullptr;
+    }
+    EXPECT_NE(turn, nullptr) << "another clipboard test held the clipboard";
     window = CreateWindowExW(0, L"STATIC", L"clip-owner", WS_POPUP, 0, 0, 1, 1, nullptr, nullptr,
                              GetModuleHandleW(nullptr), nullptr);
   }
-  ~Owner() { DestroyWindow(window); }
+  ~Owner() {
+    DestroyWindow(window);
+    if (!turn) return;
+    ReleaseMutex(turn);
+    CloseHandle(turn);
+  }
+  HANDLE turn = nullptr;
   HWND window = nullptr;
 };
+
+// Another program on the machine (a running island) opens the clipboard for
+// a moment after each change: a test's own open waits that moment out.
+bool open_clipboard_soon(HWND owner) {
+  for (int tries = 0; tries < 50; ++tries) {
+    if (OpenClipboard(owner)) return true;
+    Sleep(20);
+  }
+  return false;
+}
 
 HGLOBAL block_of(const void* data, size_t size) {
   HGLOBAL block = GlobalAlloc(GMEM_MOVEABLE, size);
@@ -39,7 +62,7 @@ HGLOBAL block_of(const void* data, size_t size) {
 // format with its bytes.
 void set_clipboard(HWND owner, std::wstring_view text, const wchar_t* mark = nullptr,
                    std::vector<uint8_t> mark_bytes = {0}) {
-  ASSERT_TRUE(OpenClipboard(owner));
+  ASSERT_TRUE(open_clipboard_soon(owner));
   EmptyClipboard();
   std::wstring z(text);
   SetClipboardData(CF_UNICODETEXT, block_of(z.c_str(), (z.size() + 1) * sizeof(wchar_t)));
@@ -88,7 +111,7 @@ TEST(ClipboardWin, ABitmapBecomesAnImageEntry) {
   header.biBitCount = 32;
   std::vector<uint8_t> dib(sizeof header + 3 * 2 * 4, 0x7F);
   std::memcpy(dib.data(), &header, sizeof header);
-  ASSERT_TRUE(OpenClipboard(o.window));
+  ASSERT_TRUE(open_clipboard_soon(o.window));
   EmptyClipboard();
   SetClipboardData(CF_DIB, block_of(dib.data(), dib.size()));
   CloseClipboard();
@@ -135,7 +158,7 @@ TEST(ClipboardWin, AClipboardHeldByAnotherThreadIsTriedFiveTimes) {
   Owner o;
   std::atomic<int> stage{0};
   std::thread holder([&] {
-    if (!OpenClipboard(nullptr)) {
+    if (!open_clipboard_soon(nullptr)) {
       stage = -1;
       return;
     }
