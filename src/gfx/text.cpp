@@ -61,7 +61,12 @@ SentenceFit fit_sentence(Typesetter& ts, std::string_view text, const RectF& lin
 
 float draw_sentence(Canvas& canvas, std::string_view text, const RectF& line, float bottom, TextStyle style,
                     const Rgba& colour, TextAlign align, float floor) {
-  const SentenceFit fit = fit_sentence(canvas, text, line, bottom, style, floor);
+  return draw_fitted_sentence(canvas, text, line, bottom, fit_sentence(canvas, text, line, bottom, style, floor),
+                              colour, align);
+}
+
+float draw_fitted_sentence(Canvas& canvas, std::string_view text, const RectF& line, float bottom,
+                           const SentenceFit& fit, const Rgba& colour, TextAlign align) {
   if (!fit.wrap) return draw_text_box(canvas, text, line, fit.style, colour, align);
   auto w = wrapped_sentence(canvas, text, line, bottom, fit.style, align);
   if (!w) return 0;

@@ -41,6 +41,9 @@ int sentence_steps(float size, float floor);
 // widest line.
 float draw_sentence(Canvas& canvas, std::string_view text, const RectF& line, float bottom, TextStyle style,
                     const Rgba& colour, TextAlign align = TextAlign::Leading, float floor = 0);
+// The same with the fit already found (for a caller that chose by it).
+float draw_fitted_sentence(Canvas& canvas, std::string_view text, const RectF& line, float bottom,
+                           const SentenceFit& fit, const Rgba& colour, TextAlign align = TextAlign::Leading);
 // On one line's box alone: smaller, never onto a second line.
 inline float draw_sentence(Canvas& canvas, std::string_view text, const RectF& line, TextStyle style,
                            const Rgba& colour, TextAlign align = TextAlign::Leading, float floor = 0) {

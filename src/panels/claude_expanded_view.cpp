@@ -119,8 +119,8 @@ std::vector<HitRegion> paint_overview(Canvas& c, const App& app, float W, float 
   // always fit, smaller if need be; an activity that names a file or a
   // command too long even so is shortened at its own size.
   const RectF line{64, 46, W - 44 - 42, 18};
-  if (fit_sentence(c, activity, line, line.y + line.h, kLine).fits)
-    draw_sentence(c, activity, line, kLine, kGrey);
+  if (const SentenceFit fit = fit_sentence(c, activity, line, line.y + line.h, kLine); fit.fits)
+    draw_fitted_sentence(c, activity, line, line.y + line.h, fit, kGrey);
   else
     draw_text_box(c, activity, line, kLine, kGrey);
 

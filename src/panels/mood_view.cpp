@@ -47,8 +47,9 @@ void paint_failure(Canvas& c, std::string_view message, float W) {
   const RectF box{22, 190, W - 44, 40};
   const TextStyle style = text_style(13);
   std::string shown(message);
+  SentenceFit fit = fit_sentence(c, shown, box, box.y + box.h, style);
   const std::optional<size_t> quote = mood_error_quote_start(message);
-  if (quote && !fit_sentence(c, shown, box, box.y + box.h, style).fits) {
+  if (quote && !fit.fits) {
     const std::string_view own = message.substr(0, *quote), said = message.substr(*quote);
     auto with = [&](size_t points) { return std::string(own) + cut_code_points(said, points); };
     size_t over = 0;  // the whole, which does not fit
@@ -59,8 +60,9 @@ void paint_failure(Canvas& c, std::string_view message, float W) {
       (fit_sentence(c, with(mid), box, box.y + box.h, style, style.size()).fits ? fits : over) = mid;
     }
     shown = with(fits);
+    fit = fit_sentence(c, shown, box, box.y + box.h, style);
   }
-  draw_sentence(c, shown, box, box.y + box.h, style, kOrange);
+  draw_fitted_sentence(c, shown, box, box.y + box.h, fit, kOrange);
 }
 
 void purple_dot(Canvas& c) { c.fill_ellipse({28, 200}, 4, 4, kPurple); }
