@@ -8,6 +8,7 @@
 
 #include "claude/state/session_files.h"
 #include "support/support.h"
+#include "support/waiting_child_win.h"
 
 namespace velka {
 namespace {
@@ -29,29 +30,6 @@ struct Lists {
   }
 };
 
-// A child that waits on its input until it is ended.
-PROCESS_INFORMATION start_waiting_child(HANDLE& stdin_write) {
-  SECURITY_ATTRIBUTES sa{sizeof sa, nullptr, TRUE};
-  HANDLE read = nullptr;
-  CreatePipe(&read, &stdin_write, &sa, 0);
-  SetHandleInformation(stdin_write, HANDLE_FLAG_INHERIT, 0);
-  STARTUPINFOW si{};
-  si.cb = sizeof si;
-  si.dwFlags = STARTF_USESTDHANDLES;
-  si.hStdInput = read;
-  // Not the test's own output: a child holding it would keep the test
-  // runner waiting for its end.
-  HANDLE nul = CreateFileW(L"NUL", GENERIC_WRITE, FILE_SHARE_READ | FILE_SHARE_WRITE, &sa, OPEN_EXISTING, 0, nullptr);
-  si.hStdOutput = nul;
-  si.hStdError = nul;
-  wchar_t cmd[] = L"cmd.exe /q /k";
-  PROCESS_INFORMATION pi{};
-  EXPECT_TRUE(CreateProcessW(nullptr, cmd, nullptr, nullptr, TRUE, CREATE_NO_WINDOW, nullptr, nullptr, &si, &pi));
-  CloseHandle(read);
-  CloseHandle(nul);
-  return pi;
-}
-
 TEST(SessionWatchWin, RealProcessAppearsAndGoes) {
   auto* dir = new test::TempDir;  // the watcher never ends, so its folder outlives the test
   auto folder = dir->path() / "sessions";
@@ -67,12 +45,12 @@ TEST(SessionWatchWin, RealProcessAppearsAndGoes) {
   EXPECT_TRUE(std::filesystem::is_directory(folder));  // created, and the empty first scan sent nothing
   EXPECT_FALSE(lists->wait_for(1, 200ms));
 
-  HANDLE input = nullptr;
-  PROCESS_INFORMATION child = start_waiting_child(input);
+  test::WaitingChild child;
+  ASSERT_TRUE(child.started());
   FILETIME created, exited, kernel, user;
-  ASSERT_TRUE(GetProcessTimes(child.hProcess, &created, &exited, &kernel, &user));
+  ASSERT_TRUE(GetProcessTimes(child.process(), &created, &exited, &kernel, &user));
   uint64_t start = (uint64_t(created.dwHighDateTime) << 32) | created.dwLowDateTime;
-  std::string pid = std::to_string(child.dwProcessId);
+  std::string pid = std::to_string(child.pid());
   // A file whose procStart is 1.5 s off names a reused pid and is not listed.
   test::write_file(folder / "reused.json", R"({"pid":)" + pid + R"(,"sessionId":"reused","procStart":")" +
                                                std::to_string(start + 15'000'000) + "\"}");
@@ -98,16 +76,12 @@ TEST(SessionWatchWin, RealProcessAppearsAndGoes) {
   // The child's end wakes the watcher through its process handle. This test
   // still holds a handle to the ended process, so it can still be opened:
   // the watcher must see that it has ended all the same.
-  TerminateProcess(child.hProcess, 0);
-  WaitForSingleObject(child.hProcess, 5000);
+  ASSERT_TRUE(child.end());
   ASSERT_TRUE(lists->wait_for(before + 1, 10s));
   EXPECT_TRUE(lists->at(before).empty());
   // And an ended process does not keep waking it: nothing more is sent.
   std::this_thread::sleep_for(600ms);
   EXPECT_EQ(lists->sent.size(), before + 1);
-  CloseHandle(child.hProcess);
-  CloseHandle(child.hThread);
-  CloseHandle(input);
 }
 
 }  // namespace
