@@ -37,10 +37,11 @@ void stream_chat_reply(ChatTransport& transport, const ChatTurnSpec& turn, const
                        const CivilTime& today, const ChatPost& post) {
   const uint64_t id = turn.turn_id;
   json::Array conversation = chat_conversation(chat_system_prompt(today, tools.can_search), turn.context);
-  auto headers = http_header_block({{"Content-Type", "application/json"},
-                                    {"Accept", "text/event-stream"},
-                                    {"Authorization", "Bearer " + turn.key},
-                                    {"x-opencode-session", turn.session_id}});
+  const std::vector<HttpHeader> sent = {{"Content-Type", "application/json"},
+                                        {"Accept", "text/event-stream"},
+                                        {"Authorization", "Bearer " + turn.key},
+                                        {"x-opencode-session", turn.session_id}};
+  auto headers = http_header_block(sent);
   if (!headers) {
     post_event(post, ChatEvent::Error, id, kChatUnreachable);
     return;
@@ -99,7 +100,7 @@ void stream_chat_reply(ChatTransport& transport, const ChatTurnSpec& turn, const
     if (status != 200) {
       // The service may quote the request back; the key never reaches the
       // panel, neither as sent nor as the message decodes it.
-      const std::vector<std::string> secrets = {turn.key};
+      const std::vector<std::string> secrets = request_secrets(sent);
       post_event(post, ChatEvent::Error, id,
                  without_secrets(chat_error_text(status, without_secrets(error_body, secrets)), secrets));
       return;

@@ -92,12 +92,16 @@ std::string http_error_text(const HttpResponse& response, const std::vector<Http
 // also the "user:password" its base64 stands for, and the password.
 std::vector<std::string> request_secrets(const std::vector<HttpHeader>& headers);
 inline constexpr std::string_view kHiddenSecret = "[hidden]";
-// The text with every occurrence of each (non-empty) secret replaced by
-// kHiddenSecret, for a text that is logged or shown. A service that quotes
-// a request back may spell it otherwise, so each character of a secret may
-// also stand JSON-escaped (any escape JSON allows, "\/" and "\u00XX" in
-// either case included) or percent-encoded byte by byte (either case of hex,
-// a space as "+" too), in any mix.
+// The text with every spelling of each (non-empty) secret replaced by
+// kHiddenSecret, for a text that is logged or shown; the rest of the text
+// stays exactly as it came. A service that quotes a request back may spell a
+// secret otherwise, and a gateway quoting that service may encode it again:
+// a span is hidden when it spells the secret as the text reads as it came,
+// decoded once, twice, ... (every JSON string escape and percent-encoded
+// byte, either case of hex) or decoded as far as it decodes, a space as "+"
+// too; and a secret of four bytes or more also in base64 or base64url (with
+// or without padding) and in hex of either case. Spellings that overlap are
+// hidden as one. Time and memory are linear in the text.
 std::string without_secrets(std::string_view text, std::vector<std::string> secrets);
 
 // ---- Pieces of the request logic, kept portable so they are tested natively.

@@ -4,6 +4,7 @@
 #include "centre/assistant.h"
 #include "centre/sets.h"
 #include "json/json.h"
+#include "support/echoed_secrets.h"
 #include "support/secret_endpoints.h"
 
 namespace velka {
@@ -185,6 +186,21 @@ TEST(CentreAssistant, RequestBodyHeadersAndWhereTheKeyMayGo) {
   EXPECT_EQ(ask_model_for_centre_rules("https://models.example/", "m", r, "x", deps).error(),
             "No OpenCode Go key is set up.");
   EXPECT_TRUE(sent_to.empty());
+}
+
+TEST(CentreAssistant, AnEchoedKeyIsHiddenInEverySpellingAServiceUses) {
+  CentreAssistantDeps deps;
+  deps.key = [] { return std::optional<std::string>(test::kEchoedKey); };
+  deps.unix_nanos = [] { return int64_t{1}; };
+  for (const test::EchoedSecret& e : test::kEchoedSecrets) {
+    deps.send = [&](std::string_view, const std::vector<HttpHeader>&, const std::string&) {
+      return std::optional<HttpResponse>(response(401, test::echoed_error_body(e)));
+    };
+    auto answer = ask_model_for_centre_rules("https://models.example/v1/chat/completions", "m", default_centre_rules(),
+                                             "x", deps);
+    ASSERT_FALSE(answer) << e.what;
+    EXPECT_EQ(answer.error(), std::string("The model answered with an error (401): ") + e.shown) << e.what;
+  }
 }
 
 }  // namespace

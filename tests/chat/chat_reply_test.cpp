@@ -7,6 +7,7 @@
 
 #include "chat/chat_cancel.h"
 #include "scripted_transport.h"
+#include "support/echoed_secrets.h"
 #include "support/support.h"
 
 namespace velka {
@@ -78,7 +79,7 @@ TEST(ChatReply, Failures) {
       {"invalid UTF-8 in the message", {500, {"{\"message\":\"bad \xFF byte\"}"}}, "bad \xEF\xBF\xBD byte"},
       // A message that quotes the request shows no key, written out or escaped.
       {"the key quoted", {401, {R"({"error":{"message":"Authorization: Bearer sk-test is not valid."}})"}},
-       "Authorization: Bearer [hidden] is not valid."},
+       "Authorization: [hidden] is not valid."},
       {"the key escaped", {403, {R"({"message":"Key sk\u002dtest refused for sk-test"})"}},
        "Key [hidden] refused for [hidden]"},
       {"a stream that breaks off", {200, {sse(R"({"content":"Half an ans"})")}, true},
@@ -127,6 +128,19 @@ TEST(ChatReply, AnEchoedKeyIsHiddenInEverySpelling) {
     stream_chat_reply(transport, spec, {}, a_thursday(), rec.post());
     ASSERT_FALSE(rec.events.empty());
     EXPECT_EQ(rec.events.back(), ev(ChatEvent::Error, spec.turn_id, "Key [hidden] is not valid."));
+  }
+}
+
+TEST(ChatReply, AnEchoedKeyIsHiddenInEverySpellingAServiceUses) {
+  for (const test::EchoedSecret& e : test::kEchoedSecrets) {
+    SCOPED_TRACE(e.what);
+    ScriptedTransport transport({Reply{401, {test::echoed_error_body(e)}}});
+    Recorder rec;
+    auto spec = turn_spec();
+    spec.key = test::kEchoedKey;
+    stream_chat_reply(transport, spec, {}, a_thursday(), rec.post());
+    ASSERT_FALSE(rec.events.empty());
+    EXPECT_EQ(rec.events.back(), ev(ChatEvent::Error, spec.turn_id, e.shown));
   }
 }
 

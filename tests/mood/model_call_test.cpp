@@ -4,6 +4,7 @@
 
 #include "chat/chat_keys.h"
 #include "chat/chat_worker.h"
+#include "support/echoed_secrets.h"
 #include "support/secret_endpoints.h"
 
 namespace velka {
@@ -92,6 +93,17 @@ TEST(MoodChat, AnErrorThatQuotesTheKeyShowsNone) {
       "https://chat.example/v1/chat/completions", "m", "s", "u");
   ASSERT_FALSE(escaped);
   EXPECT_EQ(escaped.error(), "The model answered with an error (403): [hidden]");
+}
+
+TEST(MoodChat, AnEchoedKeyIsHiddenInEverySpellingAServiceUses) {
+  for (const test::EchoedSecret& e : test::kEchoedSecrets) {
+    std::vector<Sent> sent;
+    auto answer = mood_chat_completion(
+        services(std::string(test::kEchoedKey), HttpResponse{401, test::echoed_error_body(e), {}, {}}, sent),
+        "https://chat.example/v1/chat/completions", "m", "s", "u");
+    ASSERT_FALSE(answer) << e.what;
+    EXPECT_EQ(answer.error(), std::string("The model answered with an error (401): ") + e.shown) << e.what;
+  }
 }
 
 TEST(MoodChat, KeyAndEndpointRules) {

@@ -1,11 +1,16 @@
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <deque>
+#include <future>
+#include <memory>
 #include <string>
 #include <string_view>
+#include <thread>
 #include <vector>
 
 #include "net/http.h"
+#include "support/echoed_secrets.h"
 
 namespace velka {
 namespace {
@@ -90,6 +95,9 @@ TEST(HttpErrorText, HidesASecretInEverySpellingAnEchoMayUse) {
       {"the header, base64 as sent", "Basic dXNlcjpwYXNzLzE= refused", "[hidden] refused"},
       {"the Basic pair decoded", "user:pass/1 refused", "[hidden] refused"},
       {"the Basic password, escaped", R"({"password":"pass\/1"})", R"({"password":"[hidden]"})"},
+      {"a backslash just before it", R"(C:\\tok\/EN+secret)", R"(C:\\[hidden])"},
+      {"written twice running, spelled two ways", "tok/EN+secrettok%2FEN%2Bsecret", "[hidden][hidden]"},
+      {"between escapes that stay", R"(\"tok\/EN+secret\"\n)", R"(\"[hidden]\"\n)"},
       {"what only looks like it stays", R"(tok/EN-secret tok%2GEN tok\/EN+secreT)",
        R"(tok/EN-secret tok%2GEN tok\/EN+secreT)"},
   };
@@ -102,6 +110,21 @@ TEST(HttpErrorText, HidesASecretInEverySpellingAnEchoMayUse) {
   }
 }
 
+// The log line quotes the body as it came, with only the key's own spelling
+// taken out, however many times it was encoded.
+TEST(HttpErrorText, HidesTheKeyInEverySpellingAServiceEchoes) {
+  const std::vector<HttpHeader> sent = {{"Authorization", "Bearer " + std::string(test::kEchoedKey)}};
+  for (const test::EchoedSecret& e : test::kEchoedSecrets) {
+    HttpResponse r;
+    r.status = 401;
+    r.server = "gateway";
+    r.body = test::echoed_error_body(e);
+    EXPECT_EQ(http_error_text(r, sent),
+              std::string(R"(HTTP 401 from gateway: {"error":{"message":")") + e.logged + R"("}})")
+        << e.what;
+  }
+}
+
 TEST(HttpSecrets, CredentialHeadersGiveTheirValuesAndCredentials) {
   EXPECT_EQ(request_secrets({{"Authorization", "Bearer  abc"}, {"Cookie", "a=1; b=2"}, {"Accept", "x y"}}),
             (std::vector<std::string>{"Bearer  abc", "abc", "a=1; b=2", "b=2"}));
@@ -109,6 +132,62 @@ TEST(HttpSecrets, CredentialHeadersGiveTheirValuesAndCredentials) {
   EXPECT_EQ(without_secrets("a k b", {"", "k"}), "a [hidden] b");
   EXPECT_EQ(without_secrets("Bearer abc", {"abc", "Bearer abc"}), "[hidden]");
   EXPECT_EQ(without_secrets("abc", {"[hidden]", "abc"}), "[hidden]");
+}
+
+// Any text a service sends is hidden in time linear in its length, however
+// its escapes nest or overlap: these cases take a few milliseconds together
+// (a tenth of a second built for debugging with the sanitizers). A reading
+// that tried each backslash both as itself and as an escape would take a
+// minute on the first and years on the next, so the cases run on a thread of
+// their own and the test gives up on them after 30 s.
+TEST(HttpSecrets, HidingTakesTimeLinearInTheText) {
+  struct Case {
+    const char* what;
+    std::string text;
+    std::vector<std::string> secrets;
+    std::string hidden;
+  };
+  auto repeated = [](std::string_view piece, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  auto cases = std::make_shared<const std::vector<Case>>(std::vector<Case>{
+      {"backslashes against twice as many",
+       std::string(52, '\\'),
+       {std::string(26, '\\') + "x"},
+       std::string(52, '\\')},
+      {"backslashes that spell it", std::string(52, '\\'), {std::string(26, '\\')}, "[hidden]"},
+      {"a long run of backslashes",
+       std::string(10'000, '\\') + "x",
+       {std::string(1'000, '\\') + "y"},
+       std::string(10'000, '\\') + "x"},
+      {"escaped backslashes before an escape",
+       repeated("\\\\", 5'000) + "u0041",
+       {"B"},
+       repeated("\\\\", 5'000) + "u0041"},
+      {"percent-encoded five thousand times", "%" + repeated("25", 5'000) + "41", {"A"}, "[hidden]"},
+      {"escapes that close one by one", "%4" + repeated("%3", 5'000) + "3", {"C"}, "[hidden]"},
+      {"near misses", std::string(20'000, 'a'), {std::string(1'000, 'a') + "b"}, std::string(20'000, 'a')},
+      {"every spelling everywhere",
+       repeated("tok%2F\\u0045N+secret~~. ", 1'000),
+       {"tok/EN+secret~~.", "Bearer tok/EN+secret~~."},
+       repeated("[hidden] ", 1'000)},
+  });
+  auto results = std::make_shared<std::vector<std::string>>();
+  auto done = std::make_shared<std::promise<void>>();
+  std::future<void> finished = done->get_future();
+  std::thread([cases, results, done] {
+    for (const Case& c : *cases) results->push_back(without_secrets(c.text, c.secrets));
+    done->set_value();
+  }).detach();
+  ASSERT_EQ(finished.wait_for(std::chrono::seconds(30)), std::future_status::ready)
+      << "still hiding after 30 s, " << results->size() << " of " << cases->size() << " cases done";
+  for (size_t i = 0; i < cases->size(); ++i) {
+    const std::string& got = (*results)[i];
+    EXPECT_TRUE(got == (*cases)[i].hidden) << (*cases)[i].what << ": " << got.size() << " bytes, ending \""
+                                           << got.substr(got.size() - std::min<size_t>(got.size(), 40)) << '"';
+  }
 }
 
 TEST(HttpHeaders, BlockIsBuiltInOrderAndRefusesInjection) {

@@ -1,0 +1,62 @@
+#pragma once
+// The spellings in which a service's error may echo the credential it was
+// sent, tried on every path that writes an error text: the log line, the
+// quick-chat panel's error, the Mood failure and the centre assistant's.
+// Each error is `{"error":{"message":"…"}}`; its message quotes the key as a
+// gateway, a proxy or an upstream service would have written it.
+
+#include <string>
+#include <string_view>
+
+namespace velka::test {
+
+// Its base64 holds "+" (base64url "-") and ends on padding, so that every
+// variant is a spelling of its own.
+inline constexpr std::string_view kEchoedKey = "tok/EN+secret~~.";
+
+struct EchoedSecret {
+  const char* what;
+  const char* message;  // the message as the JSON body writes it
+  const char* logged;   // the message in the log line, which quotes the body as it came
+  const char* shown;    // the message as the panels show it, read from the JSON
+};
+
+inline constexpr EchoedSecret kEchoedSecrets[] = {
+    // A gateway that quotes an upstream body as its message escapes that
+    // body's own escapes once more.
+    {"a gateway's wrapped error", R"({\"detail\": \"bad key tok\\/EN+secret~~.\"})",
+     R"({\"detail\": \"bad key [hidden]\"})", R"({"detail": "bad key [hidden]"})"},
+    {"a gateway's wrapped u escapes", R"({\"detail\": \"bad key tok\\u002FEN\\u002bsecret~~.\"})",
+     R"({\"detail\": \"bad key [hidden]\"})", R"({"detail": "bad key [hidden]"})"},
+    {"wrapped twice", R"(upstream: {\"error\": \"{\\\"key\\\": \\\"tok\\\\\\/EN+secret~~.\\\"}\"})",
+     R"(upstream: {\"error\": \"{\\\"key\\\": \\\"[hidden]\\\"}\"})",
+     R"(upstream: {"error": "{\"key\": \"[hidden]\"}"})"},
+    {"percent-encoded twice", "callback ?k=tok%252FEN%252Bsecret~~. refused", "callback ?k=[hidden] refused",
+     "callback ?k=[hidden] refused"},
+    {"percent-encoded three times, lower case", "k=tok%25252fEN%25252bsecret%25257E~.", "k=[hidden]", "k=[hidden]"},
+    {"base64", "key dG9rL0VOK3NlY3JldH5+Lg== is revoked", "key [hidden] is revoked", "key [hidden] is revoked"},
+    {"base64 without padding", "key=dG9rL0VOK3NlY3JldH5+Lg;", "key=[hidden];", "key=[hidden];"},
+    {"base64, JSON-escaped", R"(key dG9rL0VOK3NlY3JldH5\u002BLg\u003d\u003d)", "key [hidden]", "key [hidden]"},
+    {"base64 in a query", "?auth=dG9rL0VOK3NlY3JldH5%2BLg%3D%3D&x=1", "?auth=[hidden]&x=1", "?auth=[hidden]&x=1"},
+    {"base64url", "token dG9rL0VOK3NlY3JldH5-Lg== unknown", "token [hidden] unknown", "token [hidden] unknown"},
+    {"base64url without padding", "jwt.dG9rL0VOK3NlY3JldH5-Lg.sig", "jwt.[hidden].sig", "jwt.[hidden].sig"},
+    {"hex, lower case", "digest of key: 746f6b2f454e2b7365637265747e7e2e.", "digest of key: [hidden].",
+     "digest of key: [hidden]."},
+    {"hex, upper case", "0x746F6B2F454E2B7365637265747E7E2E", "0x[hidden]", "0x[hidden]"},
+    // The Authorization header as sent, base64-encoded whole.
+    {"the header in base64", "Authorization: QmVhcmVyIHRvay9FTitzZWNyZXR+fi4=", "Authorization: [hidden]",
+     "Authorization: [hidden]"},
+    // A text that only decodes keeps every character of it as it came.
+    {"escapes with no key in them", R"(path \\/v1\\/x 100%25 sure, caf\u00e9 %2Fok)",
+     R"(path \\/v1\\/x 100%25 sure, caf\u00e9 %2Fok)", R"(path \/v1\/x 100%25 sure, café %2Fok)"},
+    {"what only looks like the key", "tok/EN+secret~~, dG9rL0VOK3NlY3JldH5+LG== 746f6b2f454e2b7365637265747e7e2f",
+     "tok/EN+secret~~, dG9rL0VOK3NlY3JldH5+LG== 746f6b2f454e2b7365637265747e7e2f",
+     "tok/EN+secret~~, dG9rL0VOK3NlY3JldH5+LG== 746f6b2f454e2b7365637265747e7e2f"},
+};
+
+// The error body a service answers with.
+inline std::string echoed_error_body(const EchoedSecret& e) {
+  return std::string(R"({"error":{"message":")") + e.message + R"("}})";
+}
+
+}  // namespace velka::test
