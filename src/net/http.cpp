@@ -56,10 +56,11 @@ std::string http_error_text(const HttpResponse& response, const std::vector<Http
     gap = false;
     snippet.append(cut, start, pos - start);
   }
-  return without_secrets("HTTP " + std::to_string(response.status) + " from " +
-                             (response.server ? *response.server : std::string("(no Server header)")) + ": " +
-                             snippet,
-                         secrets);
+  // A body with nothing to show ends the text at the server's name.
+  std::string text = "HTTP " + std::to_string(response.status) + " from " +
+                     (response.server ? *response.server : std::string("(no Server header)"));
+  if (!snippet.empty()) text += ": " + snippet;
+  return without_secrets(text, secrets);
 }
 
 std::optional<std::string> http_header_block(const std::vector<HttpHeader>& headers) {

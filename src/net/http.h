@@ -81,9 +81,10 @@ struct HttpStatusBody {
 std::optional<HttpStatusBody> http_get_with_header_slow(std::string_view url, const HttpHeader& header);
 
 // "HTTP {status} from {server}: {snippet}" for a response the caller treats
-// as a failure, `sent` being the headers of its request. A service or a
-// proxy may echo the request in its error body, so every secret the request
-// carried is hidden (see without_secrets) before the snippet is cut.
+// as a failure, `sent` being the headers of its request; "HTTP {status} from
+// {server}" when the body has nothing to show. A service or a proxy may echo
+// the request in its error body, so every secret the request carried is
+// hidden (see without_secrets) before the snippet is cut.
 std::string http_error_text(const HttpResponse& response, const std::vector<HttpHeader>& sent);
 
 // The secrets a request's headers carry: the value of each credential

@@ -51,7 +51,7 @@ TEST_F(BrimcottWin, UrgentWatcherSpeaksConditionalGetsAndBacksOff) {
   EXPECT_EQ(u.poll(), 60);
   EXPECT_EQ(u.poll(), 60);
   EXPECT_EQ(logs_.size(), 2u);
-  EXPECT_EQ(logs_[0].rfind("urgent: HTTP 429 from FakeBrimcott/1: ", 0), 0u) << logs_[0];
+  EXPECT_EQ(logs_[0], "urgent: HTTP 429 from FakeBrimcott/1");
   EXPECT_EQ(u.poll(), 15);  // a cut answer is not read, the ETag stays
   EXPECT_EQ(u.etag(), etag);
   for (const auto& line : logs_) EXPECT_EQ(line.find("test-token"), std::string::npos);

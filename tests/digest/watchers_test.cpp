@@ -41,7 +41,7 @@ TEST_F(UrgentTest, WaitTableAndLoggingOncePerChangeOfStatus) {
     EXPECT_DOUBLE_EQ(u.poll(), s.wait);
     EXPECT_EQ(w.logs.size(), s.logs);
   }
-  EXPECT_EQ(w.logs[0], "urgent: HTTP 500 from FakeBrimcott: ");
+  EXPECT_EQ(w.logs[0], "urgent: HTTP 500 from FakeBrimcott");
   EXPECT_TRUE(posted.empty());
   w.token = std::nullopt;
   size_t sent = w.sent.size();

@@ -22,8 +22,11 @@ TEST(HttpErrorText, GivesStatusServerAndTidySnippet) {
   EXPECT_EQ(http_error_text(r, {}), "HTTP 404 from (no Server header): Not Found");
   r.status = 502;
   r.server = "nginx";
-  r.body = "";
-  EXPECT_EQ(http_error_text(r, {}), "HTTP 502 from nginx: ");
+  // An empty body, or one of white space alone, leaves no colon hanging.
+  for (const char* empty : {"", " \r\n\t ", "\xC2\xA0"}) {
+    r.body = empty;
+    EXPECT_EQ(http_error_text(r, {}), "HTTP 502 from nginx") << '"' << empty << '"';
+  }
   // Cut at 120 characters (not bytes), before the white space is tidied.
   r.body = std::string(119, 'a') + "\xC3\xA9" + "tail";
   EXPECT_EQ(http_error_text(r, {}), "HTTP 502 from nginx: " + std::string(119, 'a') + "\xC3\xA9");
@@ -68,7 +71,7 @@ TEST(HttpErrorText, HidesEverySecretTheRequestCarried) {
   HttpResponse echoed_server;
   echoed_server.status = 500;
   echoed_server.server = "tok-123.abc";
-  EXPECT_EQ(http_error_text(echoed_server, sent), "HTTP 500 from [hidden]: ");
+  EXPECT_EQ(http_error_text(echoed_server, sent), "HTTP 500 from [hidden]");
 }
 
 // A service that quotes the request back may spell the secret its own way:
