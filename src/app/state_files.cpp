@@ -74,20 +74,24 @@ std::optional<json::Value> read_state_of_kind(std::optional<std::string_view> by
   return value;
 }
 
-// Each element of an array file through `take`; an element it refuses is
-// lost, the rest stay.
+// Each element through `take`; an element it refuses is lost, the rest stay.
 template <class T, class Take>
-std::vector<T> read_array_state(std::optional<std::string_view> bytes, bool* lost, Take take) {
+std::vector<T> take_elements(const json::Array& elements, bool* lost, Take take) {
   std::vector<T> out;
-  auto value = read_state_of_kind(bytes, false, lost);
-  if (!value) return out;
-  for (const auto& element : value->as_array()) {
+  for (const auto& element : elements) {
     if (std::optional<T> item = take(element))
       out.push_back(std::move(*item));
     else
       note_loss(lost);
   }
   return out;
+}
+
+template <class T, class Take>
+std::vector<T> read_array_state(std::optional<std::string_view> bytes, bool* lost, Take take) {
+  auto value = read_state_of_kind(bytes, false, lost);
+  if (!value) return {};
+  return take_elements<T>(value->as_array(), lost, take);
 }
 
 // Reads the file with the reader; what the reader left behind is kept aside.
@@ -162,7 +166,31 @@ void drop_expired_dismissals(std::map<std::string, std::string>& dismissed, int6
 }
 
 std::vector<ClipItem> read_clipboard_items(std::optional<std::string_view> bytes, bool* lost) {
-  return read_array_state<ClipItem>(bytes, lost, read_clip_item);
+  constexpr unsigned kDepth = json::ParseOptions{}.max_depth;
+  if (!bytes) return {};
+  if (auto whole = parse_piece(*bytes, kDepth)) {
+    if (whole->is_array()) return take_elements<ClipItem>(whole->as_array(), lost, read_clip_item);
+    note_loss(lost);
+    return {};
+  }
+  // Entries hold whatever the user copied, so a split by structure would
+  // go out of step with the strings at one stray quote: each entry is read
+  // as one whole value from where an entry begins, as the mood history's
+  // records are.
+  note_loss(lost);
+  std::vector<ClipItem> items;
+  json::salvage_array_elements(*bytes, kDepth - 1, [&](std::string_view element) {
+    // Past damage only what the writer writes: every key once, in its order.
+    // An entry cut short by a stray quote in its text lacks those after it.
+    static constexpr std::string_view kWrittenKeys[] = {"kind", "text", "at", "pinned"};
+    if (!is_valid_utf8(element)) return false;
+    auto value = json::parse(element, {.max_depth = kDepth - 1});
+    if (!value || !json::has_exactly_keys(*value, kWrittenKeys)) return false;
+    std::optional<ClipItem> item = read_clip_item(*value);
+    if (item) items.push_back(std::move(*item));
+    return item.has_value();
+  });
+  return items;
 }
 
 std::vector<ClipItem> load_clipboard_items(const std::filesystem::path& path) {

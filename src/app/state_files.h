@@ -36,7 +36,10 @@ void drop_expired_dismissals(std::map<std::string, std::string>& dismissed, int6
 
 // clipboard.json: an array of {"kind", "text", "at", "pinned"?} objects.
 // Images are never written, so an "Image" entry (which would come back
-// without its picture) is one that does not read.
+// without its picture) is one that does not read. Past damage each entry is
+// read whole from where an entry may begin (json::salvage_array_elements),
+// as the mood history's records are: the texts are the user's, and a stray
+// quote in one must cost neither the entries after it nor invent one.
 std::vector<ClipItem> read_clipboard_items(std::optional<std::string_view> bytes, bool* lost = nullptr);
 std::vector<ClipItem> load_clipboard_items(const std::filesystem::path& path);
 

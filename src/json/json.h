@@ -279,9 +279,18 @@ std::optional<Pieces> split_outer_pieces(std::string_view text);
 // behind a "[" or "," (white space aside); each such place is tried in
 // turn, so `take` must refuse whatever is not a whole element of the list
 // (a nested object, say) until one reads that it accepts, and the reading is
-// in step again. `max_depth` bounds the nesting of each element.
+// in step again. Past damage a "]" no longer ends the list, since it may close
+// a damaged element that held the one taken: the search goes on to the end
+// of the text, so `take` must also refuse whatever may follow the list.
+// `max_depth` bounds the nesting of each element.
 std::vector<std::string_view> salvage_array_elements(std::string_view text, unsigned max_depth,
                                                      const std::function<bool(std::string_view element)>& take);
+
+// Whether the value is an object of exactly these keys in this order: the
+// form a writer gives a record, which is all that a `take` of salvage may
+// trust, since a record cut short by damage inside one of its strings can
+// still read as a record of fewer keys.
+bool has_exactly_keys(const Value& value, std::span<const std::string_view> keys);
 
 // ---- Writing ----
 

@@ -122,10 +122,19 @@ std::vector<std::string_view> salvage_array_elements(std::string_view text, unsi
   if (at == text.size() || text[at] != '[') return kept;
   at = skip_space(at + 1);
   bool in_step = true;
+  // Once the reading has gone out of step, a "]" after an element may close
+  // a damaged element that wrapped it rather than the list, so it no longer
+  // ends the list: the search for the next element goes on past it.
+  bool out_of_step_before = false;
   while (at < text.size()) {
     std::optional<std::string_view> element;
     if (in_step) {
-      if (text[at] == ']') break;
+      if (text[at] == ']') {
+        if (!out_of_step_before) break;
+        in_step = false;
+        ++at;
+        continue;
+      }
       element = value_at(at);
       if (element && take(*element)) kept.push_back(*element);
     } else {
@@ -145,6 +154,7 @@ std::vector<std::string_view> salvage_array_elements(std::string_view text, unsi
     }
     if (!element) {
       in_step = false;
+      out_of_step_before = true;
       ++at;
       continue;
     }
@@ -152,12 +162,21 @@ std::vector<std::string_view> salvage_array_elements(std::string_view text, unsi
     if (at < text.size() && text[at] == ',') {
       at = skip_space(at + 1);
     } else if (at < text.size() && text[at] == ']') {
-      break;
+      continue;  // the list's end, or past damage a wrapper's
     } else {
       in_step = false;
+      out_of_step_before = true;
     }
   }
   return kept;
+}
+
+bool has_exactly_keys(const Value& value, std::span<const std::string_view> keys) {
+  if (!value.is_object() || value.as_object().size() != keys.size()) return false;
+  const Object& members = value.as_object();
+  for (size_t i = 0; i < keys.size(); ++i)
+    if (members[i].first != keys[i]) return false;
+  return true;
 }
 
 }  // namespace velka::json

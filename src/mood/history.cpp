@@ -1,7 +1,9 @@
 #include "mood/history.h"
 
 #include <algorithm>
+#include <array>
 #include <cmath>
+#include <tuple>
 
 #include "base/file_io.h"
 #include "base/utf.h"
@@ -101,14 +103,34 @@ std::optional<std::string_view> lists_text(std::string_view text) {
   return lists;
 }
 
-// Every record the program writes has its id and its moment of the week
-// (the first two elements of the array form); a piece without them, such as
-// a song of a record that went out of step, is no record of the file.
-bool has_id_and_moment(std::string_view element) {
-  auto value = json::parse(element, {.max_depth = kRecordDepth, .duplicates = json::Duplicates::LastWins});
-  if (!value) return false;
-  if (value->is_object()) return value->find("id") && value->find("when");
-  return value->is_array() && value->as_array().size() >= 2;
+// The keys the writer gives a record of the table, in its order.
+template <class T>
+constexpr auto written_keys() {
+  return std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.key...}; },
+                    engine::Table<T>::fields);
+}
+
+template <class T>
+bool has_written_keys(const json::Value& value) {
+  static constexpr auto keys = written_keys<T>();
+  return json::has_exactly_keys(value, keys);
+}
+
+// The form in which the program writes every record, and has since the file
+// first existed: an object of all its keys in their order, its moment of the
+// week and each song objects of all theirs. A whole file may hold the array
+// forms and leave keys out, but past damage only the written form is taken:
+// a piece of a record (a song, say) is not one, a record cut short by a
+// stray quote in one of its strings lacks the keys after it, and an array
+// may be text of a title or a brief (",[999,[1,9,30]]") read out of step,
+// where no object can begin, as every quote inside a written string is
+// escaped.
+bool in_written_form(std::string_view element) {
+  auto value = json::parse(element, {.max_depth = kRecordDepth});
+  if (!value || !has_written_keys<Record>(*value)) return false;
+  const json::Value& songs = *value->find("songs");
+  return has_written_keys<When>(*value->find("when")) && songs.is_array() &&
+         std::ranges::all_of(songs.as_array(), [](const json::Value& song) { return has_written_keys<Heard>(song); });
 }
 
 }  // namespace
@@ -118,12 +140,13 @@ std::vector<Record> read_mood_history_kept(std::string_view text, bool* lost) {
   *lost = true;
   // The file did not read whole: each record of its lists is read on its
   // own, so one that does not (a bad field, bytes that are not UTF-8, a
-  // stretch cut short, a stray quote) costs only itself.
+  // stretch cut short, a stray quote, a record wrapped too deep) costs only
+  // itself.
   auto lists = lists_text(text);
   if (!lists) return {};
   std::vector<Record> kept;
   json::salvage_array_elements(*lists, kRecordDepth, [&](std::string_view element) {
-    if (!is_valid_utf8(element) || !has_id_and_moment(element)) return false;
+    if (!is_valid_utf8(element) || !in_written_form(element)) return false;
     json::Reader reader(element, kRecordDepth);
     Record record;
     if (!read_mood_history_record(reader, record) || !reader.expect_end()) return false;

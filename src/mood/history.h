@@ -68,7 +68,8 @@ std::string write_mood_history(const std::vector<Record>& lists);
 json::Result<std::vector<Record>> read_mood_history(std::string_view text);
 
 // What of the file reads: the whole file when it reads, else each record of
-// its lists that reads on its own, with `lost` set.
+// its lists that reads on its own in the form the program writes (objects,
+// never the array form), with `lost` set.
 std::vector<Record> read_mood_history_kept(std::string_view text, bool* lost);
 
 // The pieces of the reader, for the record lists other readers hold.

@@ -180,7 +180,7 @@ const std::vector<std::pair<const char*, std::string>>& damaged_texts() {
 
 TEST(ClipboardFile, DamageInsideOneEntryCostsOnlyThatEntry) {
   const std::string pinned = R"({"kind":"Text","text":"pinned words","at":1,"pinned":true})";
-  const std::string other = R"({"kind":"Link","text":"https://example.org","at":2})";
+  const std::string other = R"({"kind":"Link","text":"https://example.org","at":2,"pinned":false})";
   for (const auto& [what, damage] : damaged_texts()) {
     for (const std::string& bad : {R"({"kind":"Text","text":)" + damage + R"(,"at":3})",
                                    R"({"kind":"Text","text":"t","at":3,"extra":)" + damage + "}"}) {
@@ -198,14 +198,15 @@ TEST(ClipboardFile, DamageInsideOneEntryCostsOnlyThatEntry) {
   auto cut = read_clipboard_items("[" + pinned + "," + other + R"(,{"kind":"Te)", &lost);
   EXPECT_EQ(cut.size(), 2u);
   EXPECT_TRUE(lost);
-  // One level less deep reads, as it does in a whole text.
-  lost = false;
-  const std::string deepest = std::string(125, '[') + std::string(125, ']');
-  auto nested = read_clipboard_items("[" + pinned + R"(,{"kind":"Text","text":"t","at":3,"extra":)" + deepest +
-                                         "},\"\xff\"]",
-                                     &lost);
-  EXPECT_EQ(nested.size(), 2u);
-  EXPECT_TRUE(lost);
+  // Past damage only the form the program writes is taken: the four keys in
+  // their order. A whole file may hold the others.
+  for (const char* entry : {R"({"kind":"Text","text":"t","at":3})", R"({"text":"t","kind":"Text","at":3,"pinned":false})",
+                            R"({"kind":"Text","text":"t","at":3,"pinned":false,"extra":1})"}) {
+    EXPECT_EQ(read_clipboard_items("[" + pinned + "," + entry + "]").size(), 2u) << entry;
+    lost = false;
+    EXPECT_EQ(read_clipboard_items("[" + pinned + "," + entry + ",\"\xff\"]", &lost).size(), 1u) << entry;
+    EXPECT_TRUE(lost) << entry;
+  }
 }
 
 TEST(UrgentDismissed, DamageInsideOneMemberCostsOnlyThatMember) {

@@ -197,11 +197,37 @@ TEST(MoodHistoryFile, ARecordThatDoesNotReadCostsOnlyItself) {
     EXPECT_EQ(kept, (std::vector<Record>{first, last})) << c.what;
     EXPECT_TRUE(lost) << c.what;
   }
-  // One level less deep reads, as in a whole file.
+  // Past damage only the form the program writes is taken: every key in its
+  // order, objects throughout. A whole file may hold the others.
+  const std::string when_text = R"("when":{"day":4,"hour":18,"minute":5})";
+  auto replaced = [&](std::string_view from, std::string_view to) {
+    std::string text = first_text;
+    return text.replace(text.find(from), from.size(), to);
+  };
+  struct Form {
+    const char* what;
+    std::string record;
+    bool kept;
+  } forms[] = {
+      {"as written", first_text, true},
+      {"a key of its own", replaced(R"("verdict":true)", R"("verdict":true,"extra":)" + deep), false},
+      {"a key left out", replaced(R"(,"verdict":true)", ""), false},
+      {"two keys swapped", replaced(R"("id":1765000000123,)" + when_text, when_text + R"(,"id":1765000000123)"), false},
+      {"its moment as an array", replaced(when_text, R"("when":[4,18,5])"), false},
+      {"a song as an array",
+       replaced(R"({"title":"Blue Hour","artist":"A","id":12,"secs":0.1,"length":0.0,"fate":"Unheard","liked":false})",
+                R"(["Blue Hour","A",12,0.1,0.0,"Unheard",false])"),
+       false},
+  };
+  for (const Form& f : forms) {
+    const std::string whole = R"({"lists":[)" + f.record + "]}";
+    EXPECT_TRUE(read_mood_history(whole)) << f.what;
+    bool lost = false;
+    EXPECT_EQ(read_mood_history_kept(R"({"lists":[)" + f.record + ",\"\xff\"]}", &lost).size(), f.kept ? 1u : 0u)
+        << f.what;
+    EXPECT_TRUE(lost) << f.what;
+  }
   bool lost = false;
-  EXPECT_EQ(read_mood_history_kept(R"({"lists":[{"id":2,"when":[1,2,3],"extra":)" + deep + "},\"\xff\"]}", &lost).size(),
-            1u);
-  EXPECT_TRUE(lost);
   // A file cut short keeps the records before the cut.
   lost = false;
   EXPECT_EQ(read_mood_history_kept(R"({"lists":[)" + first_text + "," + last_text.substr(0, 30), &lost),

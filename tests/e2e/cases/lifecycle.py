@@ -142,8 +142,8 @@ def case_damaged_state_files(s):
     # no reader of the whole text gets past: both cost only themselves.
     damaged = ('[{"kind":"Text","text":"pinned before the damage","at":1,"pinned":true},'
                '{"kind":"Text","text":"an entry without its time"},'
-               '{"kind":"Text","text":"bytes \xff\xfe that are not UTF-8","at":2},'
-               '{"kind":"Text","text":"kept after the damage","at":3}]').encode("latin-1")
+               '{"kind":"Text","text":"bytes \xff\xfe that are not UTF-8","at":2,"pinned":false},'
+               '{"kind":"Text","text":"kept after the damage","at":3,"pinned":false}]').encode("latin-1")
     warnings = os.path.join(local, "warnings-off.json")
     warnings_damaged = b'["wifi",1e400,"battery"]'
     stale = [os.path.join(roaming, "clipboard.json.tmp-32-360"), os.path.join(local, "limits.json.tmp-32-408"),
