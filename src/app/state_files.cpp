@@ -2,6 +2,7 @@
 
 #include "app/clipboard_history.h"
 
+#include "appfiles/log.h"
 #include "base/file_io.h"
 #include "base/time.h"
 #include "base/utf.h"
@@ -98,6 +99,7 @@ std::vector<T> read_array_state(std::optional<std::string_view> bytes, bool* los
 template <class Read>
 auto load_keeping_aside(const std::filesystem::path& path, Read read) {
   auto bytes = read_whole_file(path);
+  if (!bytes && !bytes.error().not_found) (void)log_if_folder(path);  // any other failure stays silent
   bool lost = false;
   auto value = read(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt, &lost);
   if (lost && bytes && !bytes->empty()) (void)keep_aside(path, *bytes);

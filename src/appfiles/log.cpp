@@ -24,6 +24,13 @@ void append_log_line(std::string_view text) {
   append_to_file(path, line);
 }
 
+bool log_if_folder(const std::filesystem::path& path) {
+  std::error_code ec;
+  if (!std::filesystem::is_directory(path, ec)) return false;
+  append_log_line("state: " + path_to_utf8(path) + " is a folder, not a file: nothing is saved to it until it is moved away");
+  return true;
+}
+
 void create_log_file() { append_to_file(local_app_dir() / "velka.log", {}); }
 
 std::string format_step_error(const StepError& error) {

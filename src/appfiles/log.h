@@ -3,6 +3,7 @@
 // background failures are reported. Callable from any thread.
 
 #include <cstdint>
+#include <filesystem>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -14,6 +15,11 @@ inline constexpr uint64_t kLogRestartBytes = 262144;
 // Appends "YYYY-MM-DD HH:MM:SS text\n" (local time). A file past the size
 // limit is deleted first, so the log starts again. Failures are silent.
 void append_log_line(std::string_view text);
+
+// A folder where the program keeps a state file: every save of the file
+// fails, and saves fail silently, so its reader says so here, once, when the
+// file does not read at start-up. True when the path is a folder.
+bool log_if_folder(const std::filesystem::path& path);
 
 // Creates the log, empty, when it does not exist yet, so that it can be
 // followed from the start of a fresh profile; an existing log is left as it

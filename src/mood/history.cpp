@@ -5,6 +5,7 @@
 #include <cmath>
 #include <tuple>
 
+#include "appfiles/log.h"
 #include "base/file_io.h"
 #include "base/utf.h"
 #include "mood/tables.h"
@@ -165,6 +166,8 @@ Memory load_mood_history(const std::filesystem::path& path, uint64_t mood_memory
     bool lost = false;
     memory.lists = read_mood_history_kept(*bytes, &lost);
     if (lost) (void)keep_aside(path, *bytes);
+  } else if (!bytes.error().not_found) {
+    (void)log_if_folder(path);  // any other failure stays silent
   }
   memory.limit = mood_memory_limit(mood_memory);
   memory.routine = routine_from_config(routine, mood_routine);

@@ -5,9 +5,15 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <functional>
 
+#include "app/clipboard_history.h"
 #include "base/file_io.h"
 #include "base/time.h"
+#include "claude/state/plan_limits.h"
+#include "claude/usage/usage_index.h"
+#include "mood/history.h"
+#include "support/profile_test.h"
 #include "support/support.h"
 
 namespace velka {
@@ -287,6 +293,80 @@ TEST_F(StateFileDisk, SwitchedOffWarningsKeepWhatReadsAndTheFileAside) {
   test::write_file(at("warnings-off.json"), R"(["wifi"])");
   EXPECT_EQ(load_warnings_off(at("warnings-off.json")), (std::vector<std::string>{"wifi"}));
   EXPECT_EQ(names(), (std::vector<std::string>{"warnings-off.json", "warnings-off.json.bad"}));
+}
+
+// A folder where a state file belongs fails every save of it, silently: the
+// log says so once, when the file is read at start-up, and never again at a
+// save.
+class FolderInPlace : public test::ProfileTest {};
+
+TEST_F(FolderInPlace, IsLoggedOnceWhenReadAndNeverAtASave) {
+  using Path = std::filesystem::path;
+  struct Case {
+    const char* name;
+    std::function<void(const Path&)> load;
+    std::function<void(const Path&)> save;  // none: saved by another module
+  };
+  const Case cases[] = {
+      {"clipboard.json", [](const Path& p) { EXPECT_TRUE(load_clipboard_items(p).empty()); },
+       [](const Path& p) {
+         ClipboardHistory history;
+         history.path = path_to_utf8(p);
+         history.items = {ClipItem{ClipKind::Text, "copied", 1, false, {}}};
+         EXPECT_FALSE(save_clipboard_history(history));
+       }},
+      {"mood_history.json", [](const Path& p) { EXPECT_TRUE(load_mood_history(p, 80, Routine{}, false).lists.empty()); },
+       [](const Path& p) {
+         Memory memory;
+         memory.path = p;
+         add_playlist_record(memory, Playlist{}, 5);
+       }},
+      {"limits.json",
+       [](const Path& p) {
+         ClaudeState state;
+         state.limits_file = p;
+         load_saved_rate_limits(state);
+       },
+       [](const Path& p) {
+         ClaudeState state;
+         state.limits_file = p;
+         apply_rate_limits(state, {{"five_hour", 12.0f, "2999-01-01T00:00:00Z"}});
+       }},
+      {"usage-index.json", [](const Path& p) { EXPECT_EQ(usage::load_usage_index_from(p.parent_path()), usage::Index{}); },
+       [](const Path& p) { usage::write_usage_index_to(p.parent_path(), usage::Index{}); }},
+      {"urgent-dismissed.json", [](const Path& p) { EXPECT_TRUE(load_urgent_dismissed(p).empty()); }, {}},
+      {"warnings-off.json", [](const Path& p) { EXPECT_TRUE(load_warnings_off(p).empty()); }, {}},
+  };
+  auto lines_naming = [&](const Path& p) {
+    const std::string log = log_text();
+    const std::string line = path_to_utf8(p) + " is a folder, not a file: nothing is saved to it until it is moved away";
+    size_t count = 0;
+    for (size_t at = log.find(line); at != std::string::npos; at = log.find(line, at + 1)) ++count;
+    return count;
+  };
+  for (const Case& c : cases) {
+    const Path folder = dir_.path() / "state" / c.name;
+    std::filesystem::create_directories(folder / "inside");
+    c.load(folder);
+    EXPECT_EQ(lines_naming(folder), 1u) << c.name << "\n" << log_text();
+    if (c.save) {
+      const std::string log = log_text();
+      c.save(folder);
+      c.save(folder);
+      EXPECT_EQ(log_text(), log) << c.name;
+    }
+    EXPECT_TRUE(std::filesystem::is_directory(folder / "inside")) << c.name;
+  }
+  // Only the folders are there: no save left a temporary beside them.
+  size_t entries = 0;
+  for ([[maybe_unused]] const auto& e : std::filesystem::directory_iterator(dir_.path() / "state")) ++entries;
+  EXPECT_EQ(entries, std::size(cases));
+  // A missing file or one that reads says nothing.
+  const std::string log = log_text();
+  test::write_file(dir_.path() / "state" / "read.json", "[]");
+  (void)load_clipboard_items(dir_.path() / "state" / "read.json");
+  (void)load_clipboard_items(dir_.path() / "state" / "missing.json");
+  EXPECT_EQ(log_text(), log);
 }
 
 }  // namespace

@@ -3,6 +3,7 @@
 #include <charconv>
 #include <cmath>
 
+#include "appfiles/log.h"
 #include "base/file_io.h"
 #include "base/time.h"
 
@@ -104,7 +105,10 @@ void apply_rate_limits(ClaudeState& state, const std::vector<RateLimit>& limits)
 void load_saved_rate_limits(ClaudeState& state) {
   if (!state.limits_file) return;
   auto bytes = read_whole_file(*state.limits_file);
-  if (!bytes) return;
+  if (!bytes) {
+    if (!bytes.error().not_found) (void)log_if_folder(*state.limits_file);  // any other failure stays silent
+    return;
+  }
   auto saved = parse_rate_limit_list(*bytes);
   if (!saved) return;
   int64_t now = state.unix_now();

@@ -2,6 +2,7 @@
 
 #include <limits>
 
+#include "appfiles/log.h"
 #include "base/file_io.h"
 #include "json/record_engine.h"
 
@@ -95,7 +96,10 @@ std::optional<Index> parse_usage_index(std::string_view text) {
 
 Index load_usage_index_from(const std::filesystem::path& folder) {
   auto text = read_whole_file(folder / kIndexFile);
-  if (!text) return Index{};
+  if (!text) {
+    if (!text.error().not_found) (void)log_if_folder(folder / kIndexFile);  // any other failure stays silent
+    return Index{};
+  }
   auto index = parse_usage_index(*text);
   return index ? std::move(*index) : Index{};
 }

@@ -176,3 +176,38 @@ def case_damaged_state_files(s):
           "the pinned entry and the one after the damage are still in the file beside it: %s" % entries)
     check(kept(clip + ".bad", damaged), "and the kept copy is unchanged")
     check(first.poll() is None, "the program is still running")
+
+
+def case_folder_in_place(s):
+    # A folder where a state file belongs: the program runs, and the log says
+    # once, at the start, that nothing is saved there; the saves that fail
+    # later add no line of their own.
+    roaming, local = os.path.join(s.roaming, "Velka"), os.path.join(s.local, "Velka")
+    folders = [os.path.join(roaming, "clipboard.json"), os.path.join(roaming, "mood_history.json"),
+               os.path.join(local, "limits.json"), os.path.join(local, "usage-index.json")]
+    for folder in folders:
+        os.makedirs(os.path.join(folder, "inside"), exist_ok=True)
+    log = os.path.join(local, "velka.log")
+
+    def log_text():
+        try:
+            with open(log, encoding="utf-8", errors="replace") as f:
+                return f.read()
+        except OSError:
+            return ""
+
+    def lines_naming(folder):
+        name = os.path.basename(folder)
+        return [line for line in log_text().splitlines()
+                if line.endswith(name + " is a folder, not a file: nothing is saved to it until it is moved away")]
+    program = s.start_program()
+    check(s.wait_window(), "the program shows its island window")
+    found, took = poll(lambda: all(lines_naming(f) for f in folders), 15)
+    check(found, "the log names each folder %.1f s after the start: %s" % (took, log_text()))
+    check(s.probe_run("set-clip", "copied with no file to keep it").returncode == 0, "a program copies a text")
+    check(s.probe_run("set-clip", "copied once more").returncode == 0, "and copies another")
+    time.sleep(3)
+    for folder in folders:
+        check(len(lines_naming(folder)) == 1, "one line for %s, however often it is saved: %s" % (folder, log_text()))
+        check(os.path.isdir(os.path.join(folder, "inside")), "the folder %s is left as it was" % folder)
+    check(program.poll() is None, "the program is still running")
