@@ -272,11 +272,11 @@ struct Pieces {
 std::optional<Pieces> split_outer_pieces(std::string_view text);
 
 // The elements of the damaged array that opens the text, for a list of
-// records in which one stray quote would put a split by structure out of
-// step with the strings. Each element is read as one whole value from where
-// an element begins, and kept when `take` accepts its text. Past damage
-// (a stretch that does not read), an element begins only at a "{" or "["
-// behind a "[" or "," (white space aside); each such place is tried in
+// records written as objects in which one stray quote would put a split by
+// structure out of step with the strings. Each element is read as one whole
+// value from where an element begins, and kept when `take` accepts its text.
+// Past damage (a stretch that does not read), an element begins only at a
+// "{" behind a "[" or "," (white space aside); each such place is tried in
 // turn, so `take` must refuse whatever is not a whole element of the list
 // (a nested object, say) until one reads that it accepts, and the reading is
 // in step again. Past damage a "]" no longer ends the list, since it may close

@@ -107,10 +107,12 @@ std::vector<std::string_view> salvage_array_elements(std::string_view text, unsi
     if (!raw) return std::nullopt;
     return *raw;
   };
-  // Where an element may begin past damage: "{" or "[" behind "[" or ",".
+  // Where an element may begin past damage: "{" behind "[" or ",". Not "[":
+  // in a text of brackets (a copied one, say) each would be read down to
+  // the depth bound, a thousand times the work of the text.
   auto next_start = [&](size_t from) -> std::optional<size_t> {
     for (size_t at = from; at < text.size(); ++at) {
-      if (text[at] != '{' && text[at] != '[') continue;
+      if (text[at] != '{') continue;
       size_t before = at;
       while (before > 0 && is_json_space(text[before - 1])) --before;
       if (before > 0 && (text[before - 1] == '[' || text[before - 1] == ',')) return at;

@@ -4,6 +4,7 @@
 // damage.
 #include <gtest/gtest.h>
 
+#include <chrono>
 #include <functional>
 #include <string>
 #include <vector>
@@ -156,6 +157,21 @@ TEST(DamagedFiles, AStrayQuoteAnywhereInAnEntryCostsOnlyThatEntry) {
       EXPECT_EQ(f.read(damaged, &lost), expected) << f.name << ": a quote at " << at - from << " in " << damaged;
       EXPECT_TRUE(lost) << f.name;
     }
+  }
+}
+
+// Past damage each place an entry may begin is tried, so the work must not
+// grow with how deep a text nests there: words of 300,000 brackets, each
+// once read down to the depth bound, took a thousand times the linear work.
+TEST(DamagedFiles, WordsOfBracketsAreReadPastInTimeLinearInThem) {
+  for (File f : {mood_file(), clipboard_file()}) {
+    f.entries[1].insert(words_at(f.entries[1]), "\"" + std::string(300'000, '['));
+    const std::string text = joined(f, f.entries);
+    const auto start = std::chrono::steady_clock::now();
+    bool lost = false;
+    EXPECT_EQ(f.read(text, &lost), (std::vector<std::string>{f.entries[0], f.entries[2], f.entries[3]})) << f.name;
+    // The linear work takes milliseconds even in a sanitized build.
+    EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << f.name;
   }
 }
 
