@@ -91,6 +91,17 @@ void track_hover(App& app) {
   track.hwndTrack = static_cast<HWND>(app.input_hwnd);
   track.dwHoverTime = std::clamp<uint32_t>(app.config.hover_ms, 50, 3000);
   TrackMouseEvent(&track);
+  // A move that reaches the window while the pointer is off it (a press
+  // held past the pill's edge, a drag, the move a drop sends) asks for
+  // tracking that cannot start. Windows then posts the leave at once; Wine
+  // tracks nothing and says nothing, and the island would wait for ever for
+  // a leave or a hover. Whatever the system did, a request that did not take
+  // counts as the pointer gone, so the next move over the island asks again.
+  TRACKMOUSEEVENT armed{};
+  armed.cbSize = sizeof armed;
+  armed.dwFlags = TME_QUERY;
+  if (!TrackMouseEvent(&armed) || armed.hwndTrack != track.hwndTrack || !(armed.dwFlags & TME_LEAVE))
+    pointer_left_island(app);
 }
 
 ScreenPoint screen_point(POINT p) { return {p.x, p.y}; }

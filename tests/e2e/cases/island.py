@@ -51,6 +51,43 @@ def case_screen_sliver_and_home(s):
     stop_island(s, proc)
 
 
+def input_window_rect():
+    """The input window's place on the screen (x, y, w, h), as X shows it."""
+    import re
+    tree = subprocess.run(["xwininfo", "-root", "-tree"], capture_output=True, text=True, timeout=30).stdout
+    m = re.search(r'"Halvoran input".*?(\d+)x(\d+)\+(-?\d+)\+(-?\d+)', tree)
+    w, h, x, y = (int(v) for v in m.groups())
+    return x, y, w, h
+
+
+def case_screen_hover_after_press_slid_off(s):
+    proc, _ = start_island(s)
+    x, y, w, h = input_window_rect()
+    cx = x + w // 2
+    # Pressed on the pill near its lower edge and slid 4 pixels off it, less
+    # than a drag; held there until the system's tracking saw the pointer go,
+    # moved once more and let go: a click on the pill.
+    xdotool("mousemove", cx, y + h - 3)
+    time.sleep(0.15)
+    xdotool("mousedown", 1)
+    xdotool("mousemove", cx, y + h + 1)
+    time.sleep(1.2)
+    xdotool("mousemove", cx + 1, y + h + 1)
+    time.sleep(0.3)
+    xdotool("mouseup", 1)
+    time.sleep(1)
+    if size_of(Shot().box())[1] > 100:
+        click_elsewhere(s)
+    closed, _ = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
+    check(closed is not None, "the island is the sliver again")
+    xdotool("mousemove", cx, 700)
+    time.sleep(1)
+    xdotool("mousemove", cx, y + 3)
+    opened, took = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), 20, 0.1)
+    check(opened is not None, "resting on the pill again opens Home (%.1f s)" % took)
+    stop_island(s, proc)
+
+
 def case_screen_dock_and_dial(s):
     proc, box = start_island(s)
     # Pressed on the sliver and dragged to the left edge.
