@@ -164,10 +164,7 @@ bool apply(App& app, UiEvent::CentreRules&& e) { return apply_centre_answer(app,
 
 bool apply(App& app, UiEvent::Mood&& e) {
   if (e.request_id != app.mood_request_id) return true;  // stale, dropped
-  // The history record's id is the arrival time; the memory saves itself.
-  const std::optional<size_t> play =
-      apply_mood_update(app.mood, app.mood_memory, app.mood_playback, std::move(e.update), app.host->unix_millis());
-  if (play) play_mood_song(app, *play);
+  take_mood_update(app, std::move(e.update));
   return true;
 }
 

@@ -73,6 +73,22 @@ void renew_mood_playlist(App& app) {
   start_mood(app, renew_mood_request(*shown, app.mood_songs, chosen_energy(app), mood_now_when(app)));
 }
 
+void take_mood_update(App& app, MoodUpdate update) {
+  const bool request_failed = std::holds_alternative<MoodUpdate::Failed>(update.value);
+  // The history record's id is the arrival time; the memory saves itself.
+  MoodUpdateOutcome outcome =
+      apply_mood_update(app.mood, app.mood_memory, app.mood_playback, std::move(update), app.host->unix_millis());
+  if (outcome.log) append_log_line(*outcome.log);
+  // Typing again while it was asked: the mood comes back for the next try.
+  if (request_failed && app.input_mode == InputMode::MoodText && app.input_text.text.empty()) keep_failed_mood(app);
+  if (outcome.play) play_mood_song(app, *outcome.play);
+}
+
+void keep_failed_mood(App& app) {
+  const std::string_view text = failed_mood_text(app.mood);
+  app.input_text = InputLine{std::string(text), text.size(), false};
+}
+
 void play_mood_song(App& app, uint64_t index) {
   std::optional<QqPlayJob> job = begin_mood_song(app.mood, app.mood_playback, app.mood_memory, app.mood_request_id,
                                                  static_cast<size_t>(index), app.host->now());
@@ -80,9 +96,9 @@ void play_mood_song(App& app, uint64_t index) {
   app.host->kill_timer(kMoodStepTimer);
   if (!app.mood_threads.play || !app.mood_threads.play(*job)) {
     // Nothing will report on this song: the same as QQ Music refusing it.
-    app.mood_playback.qq_status.value = QqStatus::Failed{"The song couldn't be sent to QQ Music."};
-    app.mood_playback.current_song.reset();
-    app.mood_playback.song_sent.reset();
+    if (auto log = fail_mood_song(*app.mood.ready_playlist(), app.mood_playback, job->song,
+                                  "The song couldn't be sent to QQ Music."))
+      append_log_line(*log);
   }
   refresh_island(app);
 }
@@ -115,8 +131,11 @@ void toggle_mood_song_heart(App& app, uint64_t index) {
   const auto id = app.mood_playback.playlist_history_id;
   if (!id) return;
   toggle_song_liked(app.mood_memory, *id, static_cast<size_t>(index));
-  append_log_line("mood: heart on song " + std::to_string(index + 1) + " of playlist " + std::to_string(*id) +
-                  " toggled");
+  const Record* r = shown_record(app);
+  const Heard* song = r && index < r->songs.size() ? &r->songs[index] : nullptr;
+  if (song)
+    append_log_line("mood: " + mood_song_log_name(index, r->title, song->title, song->artist) +
+                    (song->liked ? " now has a heart" : " no longer has a heart"));
   refresh_island(app);
 }
 
@@ -124,9 +143,9 @@ void rate_mood_playlist(App& app, bool up) {
   const auto id = app.mood_playback.playlist_history_id;
   if (!id) return;
   set_playlist_verdict(app.mood_memory, *id, up);
-  const Record* r = shown_record(app);
-  const std::string verdict = !r || !r->verdict ? "None" : *r->verdict ? "Some(true)" : "Some(false)";
-  append_log_line("mood: playlist " + std::to_string(*id) + " now " + verdict);
+  if (const Record* r = shown_record(app))
+    append_log_line("mood: the playlist \u201c" + mood_log_text(r->title) + "\u201d is " +
+                    (!r->verdict ? "no longer marked liked or disliked" : *r->verdict ? "now marked liked" : "now marked disliked"));
   refresh_island(app);
 }
 

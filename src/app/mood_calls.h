@@ -29,8 +29,17 @@ void request_mood_surprise(App& app);
 // without one.
 void renew_mood_playlist(App& app);
 
+// A worker's update of the current request: applied, its log line written,
+// a failed request's mood put back in the field being typed in, and a
+// playlist that became ready played from its first song.
+void take_mood_update(App& app, MoodUpdate update);
+// The input line holds the mood of the request that failed (empty in any
+// other state), the caret after it, so that Enter asks again.
+void keep_failed_mood(App& app);
+
 // Plays song `index` of the ready playlist in QQ Music on a thread of its
-// own; nothing for another state or an index past the songs.
+// own; nothing for another state or an index past the songs. A play thread
+// that cannot start fails the song as QQ Music refusing it would.
 void play_mood_song(App& app, uint64_t index);
 // Next (forward) or previous within the ready playlist; past its ends and
 // without one the system media session gets the key.
@@ -39,7 +48,8 @@ void step_mood_playlist(App& app, bool forward);
 void supervise_mood_playlist(App& app);
 
 // The heart of song `index` and the playlist's verdict, in the history
-// record of the playlist on show; nothing without one. Both log the change.
+// record of the playlist on show; nothing without one. Both log the change
+// as it now stands.
 void toggle_mood_song_heart(App& app, uint64_t index);
 void rate_mood_playlist(App& app, bool up);
 // The ready playlist as text on the clipboard and at the front of its history.

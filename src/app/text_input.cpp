@@ -86,6 +86,7 @@ void enter_input_mode(App& app, InputMode mode) {
   if (app.input_mode == InputMode::Off) app.prev_foreground = app.host->foreground_window();
   app.input_mode = mode;
   empty_line(app);
+  if (mode == InputMode::MoodText) keep_failed_mood(app);
   app.host->take_keyboard();
   app.host->set_typing(true);
   refresh_island(app);

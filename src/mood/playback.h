@@ -9,6 +9,7 @@
 #include <string>
 #include <variant>
 
+#include "base/failure_streak.h"
 #include "mood/history.h"
 
 namespace velka {
@@ -20,6 +21,7 @@ struct QqStatus {
   struct Playing {};
   struct Failed {
     std::string text;
+    size_t song = 0;  // the one that did not play, whose row says why
   };
   std::variant<Starting, Playing, Failed> value;
 };
@@ -58,6 +60,9 @@ struct MoodPlayback {
   std::optional<Listening> listening;
   std::optional<ListenClock> listen_clock;  // of `listening`'s song
   QqStatus qq_status;
+  // A song that will not play is logged once until one plays again, however
+  // often it is pressed and whichever playlist it is in.
+  FailureStreak<std::string> play_failures;
 };
 
 }  // namespace velka

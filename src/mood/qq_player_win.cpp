@@ -153,12 +153,12 @@ MoodUpdate::QqResult play_in_qq_music(const QqPlayJob& job, const QqHelper& help
     return result;
   }
   if (auto error = ensure_helper(helper)) {
-    result.error = "Couldn't write the QQ Music helper: " + *error;
+    result.error = std::string(kQqHelperNotWritten) + *error;
     return result;
   }
   HelperRun run = run_helper(helper, folder->wstring(), qq_play_command(job.song_id));
   if (run.start_error)
-    result.error = "The QQ Music helper didn't run: " + *run.start_error;
+    result.error = std::string(kQqHelperDidntRun) + *run.start_error;
   else if (run.timed_out)
     result.error = "The QQ Music helper didn't finish in time.";
   else if (run.exit_code != 0)

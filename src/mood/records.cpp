@@ -52,6 +52,12 @@ std::optional<MoodRequest> current_mood_request(const MoodState& state) {
   return std::visit(Visit{}, state.value);
 }
 
+std::string_view failed_mood_text(const MoodState& state) {
+  const auto* failed = std::get_if<MoodState::Failed>(&state.value);
+  if (!failed || !failed->request) return {};
+  return failed->request->text;
+}
+
 json::Result<Reply> read_reply(std::string_view text) {
   json::Reader reader(text);
   if (auto k = json::engine::expect_kind(reader, json::Kind::Object, "struct Reply"); !k)

@@ -145,6 +145,9 @@ struct MoodState {
 
 // The request the state holds (Thinking, Searching, Ready, or Failed with one).
 std::optional<MoodRequest> current_mood_request(const MoodState& state);
+// The mood the user typed for a request that failed, which the field keeps
+// for the next try; empty in any other state.
+std::string_view failed_mood_text(const MoodState& state);
 
 // ---- The model's answer ----
 

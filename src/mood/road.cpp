@@ -66,42 +66,52 @@ MoodStep step_mood_song(const MoodState& state, const MoodPlayback& pb, bool for
   return {std::nullopt, key};
 }
 
-std::optional<size_t> apply_mood_update(MoodState& state, Memory& history, MoodPlayback& pb, MoodUpdate update,
-                                        int64_t unix_millis) {
+std::optional<std::string> fail_mood_song(const Playlist& playlist, MoodPlayback& pb, size_t song, std::string why) {
+  pb.current_song.reset();
+  pb.song_sent.reset();
+  std::optional<std::string> log;
+  if (pb.play_failures.starts(why)) {
+    const PlaylistSong* s = song < playlist.songs.size() ? &playlist.songs[song] : nullptr;
+    log = "mood: " + mood_song_log_name(song, playlist.title, s ? s->name : "", s ? s->singer : "") +
+          " didn't play: " + mood_log_text(why);
+  }
+  pb.qq_status.value = QqStatus::Failed{std::move(why), song};
+  return log;
+}
+
+MoodUpdateOutcome apply_mood_update(MoodState& state, Memory& history, MoodPlayback& pb, MoodUpdate update,
+                                    int64_t unix_millis) {
   struct Visit {
     MoodState& state;
     Memory& history;
     MoodPlayback& pb;
     int64_t unix_millis;
-    std::optional<size_t> operator()(MoodUpdate::Brief& u) const {
+    MoodUpdateOutcome operator()(MoodUpdate::Brief& u) const {
       if (auto* thinking = std::get_if<MoodState::Thinking>(&state.value)) thinking->brief = std::move(u.text);
-      return std::nullopt;
+      return {};
     }
-    std::optional<size_t> operator()(MoodUpdate::Progress& u) const {
+    MoodUpdateOutcome operator()(MoodUpdate::Progress& u) const {
       state.value = MoodState::Searching{std::move(u.request), u.found, u.wanted};
-      return std::nullopt;
+      return {};
     }
-    std::optional<size_t> operator()(MoodUpdate::Ready& u) const {
+    MoodUpdateOutcome operator()(MoodUpdate::Ready& u) const {
       pb.playlist_history_id = add_playlist_record(history, u.playlist, unix_millis);
       state.value = MoodState::Ready{std::move(u.playlist)};
       pb.qq_status.value = QqStatus::Starting{};
-      return size_t{0};
+      return {size_t{0}, std::nullopt};
     }
-    std::optional<size_t> operator()(MoodUpdate::QqResult& u) const {
-      if (pb.song_sent && pb.song_sent->song != u.song) return std::nullopt;
-      if (!state.ready_playlist()) return std::nullopt;
-      if (!u.error) {
-        pb.qq_status.value = QqStatus::Playing{};
-      } else {
-        pb.qq_status.value = QqStatus::Failed{std::move(*u.error)};
-        pb.current_song.reset();
-        pb.song_sent.reset();
-      }
-      return std::nullopt;
+    MoodUpdateOutcome operator()(MoodUpdate::QqResult& u) const {
+      if (pb.song_sent && pb.song_sent->song != u.song) return {};
+      const Playlist* playlist = state.ready_playlist();
+      if (!playlist) return {};
+      if (u.error) return {std::nullopt, fail_mood_song(*playlist, pb, u.song, std::move(*u.error))};
+      pb.qq_status.value = QqStatus::Playing{};
+      pb.play_failures.end();
+      return {};
     }
-    std::optional<size_t> operator()(MoodUpdate::Failed& u) const {
+    MoodUpdateOutcome operator()(MoodUpdate::Failed& u) const {
       state.value = MoodState::Failed{std::move(u.message), std::move(u.request)};
-      return std::nullopt;
+      return {};
     }
   };
   return std::visit(Visit{state, history, pb, unix_millis}, update.value);
@@ -116,12 +126,25 @@ std::string playlist_as_text(const Playlist& playlist) {
 
 std::string mood_log_text(std::string_view text) { return std::string(text.substr(0, text.find_first_of("\r\n"))); }
 
+std::string mood_song_log_name(size_t song, std::string_view playlist_title, std::string_view name,
+                               std::string_view singer) {
+  std::string out = "song " + std::to_string(song + 1) + " of \u201c" + mood_log_text(playlist_title) + "\u201d";
+  if (!name.empty() || !singer.empty()) out += " (" + mood_log_text(name) + " / " + mood_log_text(singer) + ")";
+  return out;
+}
+
 std::string qq_helper_failure_text(std::string_view standard_error) {
   // Invalid UTF-8 becomes U+FFFD before trimming.
   const std::string text = utf16_to_utf8(utf8_to_utf16(standard_error));
   const std::string_view trimmed = ucd::trim_white_space(text);
   if (trimmed.empty()) return "QQ Music didn't take the song.";
-  return "QQ Music didn't take the song: " + std::string(trimmed);
+  return std::string(kQqDidntTakeSong) + std::string(trimmed);
+}
+
+std::optional<size_t> qq_failure_quote_start(std::string_view failure) {
+  for (std::string_view own : {kQqHelperNotWritten, kQqHelperDidntRun, kQqDidntTakeSong})
+    if (failure.starts_with(own)) return own.size();
+  return std::nullopt;
 }
 
 std::wstring windows_command_line(const std::vector<std::wstring>& args) {

@@ -50,19 +50,44 @@ struct MoodStep {
 };
 MoodStep step_mood_song(const MoodState& state, const MoodPlayback& playback, bool forward);
 
+// A song of the ready playlist that did not play: the status says why, the
+// playlist is no longer driven, and the log line to write comes back when
+// this failure starts a streak.
+std::optional<std::string> fail_mood_song(const Playlist& playlist, MoodPlayback& playback, size_t song,
+                                          std::string why);
+
+// What applying one worker update leaves to the caller.
+struct MoodUpdateOutcome {
+  std::optional<size_t> play;      // a playlist became ready: its first song
+  std::optional<std::string> log;  // a line for the log
+};
+
 // Applies one worker update of the current request (the caller drops updates
-// of other requests). Returns the song to play when a playlist became ready.
-std::optional<size_t> apply_mood_update(MoodState& state, Memory& history, MoodPlayback& playback, MoodUpdate update,
-                                        int64_t unix_millis);
+// of other requests).
+MoodUpdateOutcome apply_mood_update(MoodState& state, Memory& history, MoodPlayback& playback, MoodUpdate update,
+                                    int64_t unix_millis);
 
 // "{title}\n{vibe}\n" and "\n{n}. {name} — {singer}" per song.
 std::string playlist_as_text(const Playlist& playlist);
 
 // A title or artist as it goes into a log line: its first line.
 std::string mood_log_text(std::string_view text);
+// A song as a log line names it: "song 2 of “Night” (Title / Singer)", the
+// part in brackets left out when both are empty.
+std::string mood_song_log_name(size_t song, std::string_view playlist_title, std::string_view name,
+                               std::string_view singer);
+
+// The program's own sentences of a song that did not play, which the
+// system's or the helper's words complete.
+inline constexpr std::string_view kQqHelperNotWritten = "Couldn't write the QQ Music helper: ";
+inline constexpr std::string_view kQqHelperDidntRun = "The QQ Music helper didn't run: ";
+inline constexpr std::string_view kQqDidntTakeSong = "QQ Music didn't take the song: ";
 
 // What the user reads when the helper ended with a code other than 0.
 std::string qq_helper_failure_text(std::string_view standard_error);
+// Where the outside words of such a failure start, after the program's own
+// sentence; none for a failure that quotes nothing.
+std::optional<size_t> qq_failure_quote_start(std::string_view failure);
 
 // One command line for CreateProcessW: each argument quoted when it has to
 // be, with backslashes and quotes escaped the way the C runtime reads them.

@@ -140,6 +140,8 @@ Painted paint_mood_controls(Canvas& c, const App& app, float w) {
   TextCaret caret;
   if (typing)
     caret = paint_text_field(c, app, text_box, "How do you feel?");
+  else if (const std::string_view kept = failed_mood_text(app.mood); !kept.empty())
+    draw_text_box(c, kept, text_box, kBodyStyle, palette::kPrimary);  // to ask again
   else
     draw_text_box(c, "How do you feel?", text_box, kBodyStyle, palette::kDim);
   hits.push_back({field, PanelAction::of(K::TypeMood)});

@@ -8,6 +8,7 @@
 #include "gfx/text.h"
 #include "mood/model_call.h"
 #include "mood/request.h"
+#include "mood/road.h"
 #include "panels/mood_card.h"
 #include "panels/mood_controls.h"
 #include "panels/mood_view.h"
@@ -40,15 +41,13 @@ void draw_wrapped(Canvas& c, std::string_view text, Point origin, float w, float
 }
 
 // The failure whole on the lines of its box, smaller if it must. A
-// service's own words quoted at its end that would run past the box even so
-// give up their end to "…" instead, at the failure's own size; the
-// program's sentence before them never does.
-void paint_failure(Canvas& c, std::string_view message, float W) {
-  const RectF box{22, 190, W - 44, 40};
-  const TextStyle style = text_style(13);
+// service's or the system's own words quoted at its end (from `quote` on)
+// that would run past the box even so give up their end to "…" instead, at
+// the failure's own size; the program's sentence before them never does.
+void paint_failure(Canvas& c, std::string_view message, std::optional<size_t> quote, const RectF& box,
+                   TextStyle style) {
   std::string shown(message);
   SentenceFit fit = fit_sentence(c, shown, box, box.y + box.h, style);
-  const std::optional<size_t> quote = mood_error_quote_start(message);
   if (quote && !fit.fits) {
     const std::string_view own = message.substr(0, *quote), said = message.substr(*quote);
     auto with = [&](size_t points) { return std::string(own) + cut_code_points(said, points); };
@@ -100,7 +99,7 @@ void paint_waiting_state(Canvas& c, const App& app, float W) {
     c.fill_rounded_rect({40, 218, mood_search_bar_width(span, searching->found, searching->wanted), 4}, 2, 2,
                         kPurple);
   } else if (auto* failed = std::get_if<MoodState::Failed>(&state)) {
-    paint_failure(c, failed->message, W);
+    paint_failure(c, failed->message, mood_error_quote_start(failed->message), {22, 190, W - 44, 40}, text_style(13));
   }
 }
 
@@ -160,6 +159,7 @@ std::vector<HitRegion> paint_ready(Canvas& c, const App& app, const Playlist& pl
   const float t = y + 42;
   const MoodSongList list = mood_song_list(playlist.songs.size(), t, H, app.mood_scroll);
   const std::optional<size_t> m = media_playlist_song(playlist, app.media);
+  const auto* failed = std::get_if<QqStatus::Failed>(&app.mood_playback.qq_status.value);
   c.push_clip({0, t - 2, W, H - 8 - (t - 2)});
   for (size_t i = list.first; i < list.end; ++i) {
     const PlaylistSong& song = playlist.songs[i];
@@ -180,7 +180,12 @@ std::vector<HitRegion> paint_ready(Canvas& c, const App& app, const Playlist& pl
     draw_text_box(c, song.name, {54, yi + 4, wt + 1, 20}, title_style, playing ? first : kLightText);
     draw_text_box(c, "  " + song.singer, {54 + wt, yi + 4, std::max(W - 140 - wt, 0.0f), 20}, text_style(13),
                   kGreyText);
-    draw_text_box(c, song.reason, {54, yi + 23, W - 140, 17}, text_style(12), kDimText);
+    // A song that did not play says why in its own row, where it was pressed.
+    const RectF reason{54, yi + 23, W - 140, 17};
+    if (failed && failed->song == i)
+      paint_failure(c, failed->text, qq_failure_quote_start(failed->text), reason, text_style(12));
+    else
+      draw_text_box(c, song.reason, reason, text_style(12), kDimText);
     const bool liked = record && i < record->songs.size() && record->songs[i].liked;
     draw_glyph(c, liked ? 0xEB52 : 0xEB51, {W - 70, yi + 22}, 12, liked ? kHeartRed : kDimText);
     Rgba glyph_colour = kLightText;

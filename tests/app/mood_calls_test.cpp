@@ -8,12 +8,15 @@
 #include <functional>
 
 #include "app/mood_calls.h"
+#include "app/text_input.h"
 #include "app/panel_actions.h"
 #include "app/apply_events.h"
 #include "frame/island_timers.h"
 #include "base/file_io.h"
 #include "support/island_fixture.h"
+#include "gfx/recording_canvas.h"
 #include "mood/history.h"
+#include "panels/views.h"
 
 namespace velka {
 namespace {
@@ -185,6 +188,73 @@ TEST(MoodCalls, AReadyPlaylistPlaysItsFirstSongAndClicksPlayOthers) {
   // QQ Music took song 2.
   apply_ui_event(app, UiEvent::Mood{MoodUpdate{MoodUpdate::QqResult{2, std::nullopt}}, app.mood_request_id});
   EXPECT_TRUE(std::holds_alternative<QqStatus::Playing>(app.mood_playback.qq_status.value));
+}
+
+// The rows of the Mood view (W 540) whose reason line holds `text`, drawn
+// in the failure's orange; the card's own status line does not count.
+std::vector<size_t> rows_saying(const App& app, std::string_view text) {
+  RecordingCanvas c;
+  paint_mood_view(c, app, 540, 700);
+  const float t = 508.0f * 184 / 408 + 28 + 42;
+  std::vector<size_t> rows;
+  for (const DrawOp* op : c.ops_of(DrawOp::Kind::DrawText)) {
+    if (op->text != text || op->transform.m11 != 1 || op->brush.colour != Rgba{1.0f, 0.623529f, 0.039216f, 1})
+      continue;
+    const float row = (op->text_box.y - 23 - t) / 48;
+    EXPECT_EQ(row, std::floor(row)) << "off its row's reason line: " << op->text_box.y;
+    rows.push_back(static_cast<size_t>(row));
+  }
+  return rows;
+}
+
+size_t lines_with(const std::string& log, std::string_view fragment) {
+  size_t n = 0;
+  for (size_t at = 0; (at = log.find(fragment, at)) != std::string::npos; at += fragment.size()) ++n;
+  return n;
+}
+
+// QQ Music cannot play here, as under Wine: each play thread answers the
+// way the real one does without QQ Music running. The song pressed says why
+// in its own row, and the log has one line for the streak, which a song
+// that plays ends.
+TEST(MoodCalls, ASongThatDoesNotPlaySaysWhyInItsRowAndIsLoggedOncePerStreak) {
+  const std::string closed = "Open QQ Music first; the playlist plays in it.";
+  MoodIsland island;  // its own profile, where the log goes
+  App& app = island.app;
+  const std::filesystem::path log = island.profile.path() / "Local" / "Velka" / "velka.log";
+  auto answer = [&](std::optional<std::string> error) {
+    const QqPlayJob job = island.plays.back();
+    apply_ui_event(app, UiEvent::Mood{MoodUpdate{MoodUpdate::QqResult{job.song, std::move(error)}}, job.request_id});
+  };
+  struct Step {
+    const char* what;
+    std::optional<size_t> press;  // none: the playlist becomes ready
+    std::optional<std::string> error;
+    std::vector<size_t> rows;
+    size_t logged;
+  } steps[] = {
+      {"the first song, played as the playlist is ready", std::nullopt, closed, {0}, 1},
+      {"the third song's play button", 2, closed, {2}, 1},
+      {"Play", 0, closed, {0}, 1},
+      {"Play once QQ Music runs", 0, std::nullopt, {}, 1},
+      {"the second song once QQ Music is closed again", 1, closed, {1}, 2},
+      {"the second song again, with another failure", 1, "The QQ Music helper didn't finish in time.", {1}, 3},
+  };
+  request_mood_for_now(app);
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    if (step.press)
+      run_panel_action(app, PanelAction::at(K::PlaySong, *step.press));
+    else
+      island.make_ready(3);
+    answer(step.error);
+    EXPECT_EQ(rows_saying(app, step.error.value_or(closed)), step.rows);
+    const std::string text = read_whole_file(log).value_or("");
+    EXPECT_EQ(lines_with(text, "didn't play"), step.logged) << text;
+  }
+  EXPECT_NE(read_whole_file(log).value_or("").find(" mood: song 1 of \u201cNight\u201d (song 0 / singer) didn't play: " +
+                                                   closed + "\n"),
+            std::string::npos);
 }
 
 TEST(MoodCalls, APlayThreadThatCannotStartShowsAFailure) {
@@ -440,6 +510,98 @@ TEST(MoodCalls, HeartsAndVerdictsGoToTheShownRecordAndItsFile) {
   // The same verdict again clears it.
   run_panel_action(app, PanelAction::bytes(K::SetPlaylistVerdict, 0));
   EXPECT_FALSE(app.mood_memory.lists[0].verdict);
+}
+
+// What a reader of the log finds after each heart and verdict: the change
+// as it now stands, in words.
+TEST(MoodCalls, HeartsAndVerdictsAreLoggedAsSentences) {
+  MoodIsland island;
+  App& app = island.app;
+  const std::filesystem::path log = island.profile.path() / "Local" / "Velka" / "velka.log";
+  request_mood_for_now(app);
+  island.make_ready(3);
+  struct Case {
+    PanelAction action;
+    std::string line;
+  } cases[] = {
+      {PanelAction::at(K::ToggleSongLiked, 1), "mood: song 2 of \u201cNight\u201d (song 1 / singer) now has a heart"},
+      {PanelAction::at(K::ToggleSongLiked, 1), "mood: song 2 of \u201cNight\u201d (song 1 / singer) no longer has a heart"},
+      {PanelAction::bytes(K::SetPlaylistVerdict, 1), "mood: the playlist \u201cNight\u201d is now marked liked"},
+      {PanelAction::bytes(K::SetPlaylistVerdict, 0), "mood: the playlist \u201cNight\u201d is now marked disliked"},
+      {PanelAction::bytes(K::SetPlaylistVerdict, 0),
+       "mood: the playlist \u201cNight\u201d is no longer marked liked or disliked"},
+  };
+  for (const Case& c : cases) {
+    run_panel_action(app, c.action);
+    std::string text = read_whole_file(log).value_or("");
+    if (text.ends_with('\n')) text.pop_back();
+    const std::string last = text.substr(text.rfind('\n') + 1);  // npos + 1 is 0
+    EXPECT_TRUE(last.ends_with(" " + c.line)) << last;
+  }
+}
+
+// The field as the Mood view draws it while not typing: the text in it, or
+// the placeholder.
+std::string mood_field(const App& app) {
+  RecordingCanvas c;
+  paint_mood_view(c, app, 540, 282);
+  for (const DrawOp* op : c.ops_of(DrawOp::Kind::DrawText))
+    if (op->text_box.y == 62 && op->text_box.x == 54) return op->text;
+  return "";
+}
+
+// A request that fails keeps the mood typed for it in the field: a click
+// on the field, or the view opened again, has it there with the caret at
+// its end, and Enter asks again. One that succeeds leaves the field empty.
+TEST(MoodCalls, AFailedRequestKeepsTheTypedMoodForTheNextTry) {
+  MoodIsland island;
+  App& app = island.app;
+  auto type_and_enter = [&](const char* mood) {
+    run_panel_action(app, PanelAction::of(K::TypeMood));
+    app.input_text = InputLine{mood, std::string_view(mood).size(), false};
+    submit_mood_request(app);
+  };
+  auto fail = [&] {
+    apply_ui_event(app, UiEvent::Mood{MoodUpdate{MoodUpdate::Failed{island.jobs.back().request, "The model couldn't be reached."}},
+                                      app.mood_request_id});
+  };
+  type_and_enter("late-night drive");
+  EXPECT_EQ(mood_field(app), "How do you feel?");
+  fail();
+  EXPECT_EQ(app.input_mode, InputMode::Off);
+  EXPECT_EQ(mood_field(app), "late-night drive");
+  run_panel_action(app, PanelAction::of(K::TypeMood));
+  EXPECT_EQ(app.input_mode, InputMode::MoodText);
+  EXPECT_EQ(app.input_text.text, "late-night drive");
+  EXPECT_EQ(app.input_text.caret, 16u);
+  EXPECT_FALSE(app.input_text.select_all);
+  submit_mood_request(app);  // Enter, nothing typed again
+  ASSERT_EQ(island.jobs.size(), 2u);
+  EXPECT_EQ(island.jobs[1].request.text, "late-night drive");
+
+  // Failing while the user clicked into the empty field meanwhile: the mood
+  // comes back into it; a line being typed is left alone.
+  run_panel_action(app, PanelAction::of(K::TypeMood));
+  fail();
+  EXPECT_EQ(app.input_text.text, "late-night drive");
+  type_and_enter("rain");
+  app.input_text = InputLine{"sun", 3, false};
+  app.input_mode = InputMode::MoodText;
+  fail();
+  EXPECT_EQ(app.input_text.text, "sun");
+
+  // The view opened again after a failure takes the mood at once.
+  leave_input_mode(app);
+  app.mode = IslandMode::Home;
+  run_panel_action(app, PanelAction::of(K::OpenMood));
+  EXPECT_EQ(app.input_mode, InputMode::MoodText);
+  EXPECT_EQ(app.input_text.text, "rain");
+
+  // A playlist made: the field is empty again.
+  submit_mood_request(app);
+  island.make_ready(2);
+  run_panel_action(app, PanelAction::of(K::TypeMood));
+  EXPECT_EQ(app.input_text.text, "");
 }
 
 TEST(MoodCalls, CopyPutsThePlaylistAtTheFrontOfTheClipboardHistory) {

@@ -24,12 +24,12 @@ TEST(MoodRoad, ReadyRecordsThePlaylistAndPlaysTheFirstSong) {
   memory.path = dir.path() / "mood_history.json";
   MoodState state{MoodState::Thinking{}};
   MoodPlayback pb;
-  EXPECT_FALSE(apply_mood_update(state, memory, pb, {MoodUpdate::Brief{"b"}}, 0));
+  EXPECT_FALSE(apply_mood_update(state, memory, pb, {MoodUpdate::Brief{"b"}}, 0).play);
   EXPECT_EQ(std::get<MoodState::Thinking>(state.value).brief, "b");
-  EXPECT_FALSE(apply_mood_update(state, memory, pb, {MoodUpdate::Progress{{}, 2, 3}}, 0));
+  EXPECT_FALSE(apply_mood_update(state, memory, pb, {MoodUpdate::Progress{{}, 2, 3}}, 0).play);
   EXPECT_EQ(std::get<MoodState::Searching>(state.value).found, 2u);
-  EXPECT_FALSE(apply_mood_update(state, memory, pb, {MoodUpdate::Brief{"late"}}, 0));  // dropped
-  EXPECT_EQ(apply_mood_update(state, memory, pb, {MoodUpdate::Ready{three_songs()}}, 1765000000123), 0u);
+  EXPECT_FALSE(apply_mood_update(state, memory, pb, {MoodUpdate::Brief{"late"}}, 0).play);  // dropped
+  EXPECT_EQ(apply_mood_update(state, memory, pb, {MoodUpdate::Ready{three_songs()}}, 1765000000123).play, 0u);
   EXPECT_EQ(pb.playlist_history_id, 1765000000123u);
   ASSERT_EQ(memory.lists.size(), 1u);
   EXPECT_EQ(memory.lists[0].asked, "rain");

@@ -141,7 +141,7 @@ TEST(MoodRoadUnderWine, TypedMoodEndsWithTheFirstSongHandedToQqMusic) {
   Memory memory;
   memory.path = dir.path() / "mood_history.json";
   MoodPlayback pb;
-  auto first = apply_mood_update(state, memory, pb, std::move(posted.back()), 1765000000000);
+  auto first = apply_mood_update(state, memory, pb, std::move(posted.back()), 1765000000000).play;
   ASSERT_EQ(first, 0u);
   auto job = begin_mood_song(state, pb, memory, 4, *first, std::chrono::steady_clock::now());
   ASSERT_TRUE(job);

@@ -18,6 +18,7 @@
 #include "digest/materials.h"
 #include "mood/model_call.h"
 #include "mood/records.h"
+#include "mood/road.h"
 #include "digest/fetch.h"
 #include "digest/rules.h"
 #include "panels/claude_panel.h"
@@ -115,6 +116,12 @@ std::string check_whole(const std::vector<WatchedText>& drawn, std::string_view 
         joined.resize(want.size());
       if (want.compare(0, joined.size(), joined) != 0) break;
       if (joined != want) continue;
+      // The same words drawn somewhere else altogether (a card's status
+      // line above a song's row): this is not the place being checked.
+      const RectF& first = run.front()->ink;
+      if (bounds.w > 0 && (first.x > bounds.x + bounds.w || first.x + first.w < bounds.x ||
+                           first.y > bounds.y + bounds.h || first.y + first.h < bounds.y))
+        break;
       for (const WatchedText* w : run) {
         if (!w->whole)
           return "\"" + w->text + "\" is cut: its box is " + std::to_string(w->metrics.layout_width) + " x " +
@@ -260,6 +267,37 @@ std::vector<Row> rows() {
                    view_scene(
                        [failure](App& app) { app.mood.value = MoodState::Failed{std::string(failure), std::nullopt}; },
                        view_of(IslandView::Kind::Mood))});
+  // A song that did not play says why in its row, in place of its reason:
+  // the program's sentences whole, the system's words after them shortened.
+  auto failed_song = [](std::string failure) {
+    Scene scene = view_scene(
+        [failure](App& app) {
+          Playlist p;
+          p.title = "Rainy Sunday Focus";
+          for (const char* name : {"Blue Hour", "Plastic Love", "Ride on Time"}) {
+            PlaylistSong& song = p.songs.emplace_back();
+            song.name = name;
+            song.singer = "Mariya Takeuchi";
+            song.reason = "Unhurried piano.";
+          }
+          app.mood.value = MoodState::Ready{p};
+          app.mood_playback.qq_status.value = QqStatus::Failed{failure, 1};
+        },
+        view_of(IslandView::Kind::Mood));
+    const float t = (540 - 32) * 184.0f / 408 + 28 + 42;
+    scene.bounds = {54, t + 48 + 23, 540 - 140, 17};  // the second row's reason line
+    return scene;
+  };
+  for (const char* failure :
+       {"Open QQ Music first; the playlist plays in it.", "The song couldn't be sent to QQ Music.",
+        "The QQ Music helper didn't finish in time.", "QQ Music didn't take the song.",
+        "QQ Music didn't take the song: QQMusicApi.dll didn't load: 126"})
+    out.push_back({"Mood view's song that did not play", failure, failed_song(failure)});
+  for (std::string_view own : {kQqHelperDidntRun, kQqHelperNotWritten, kQqDidntTakeSong})
+    out.push_back({"Mood view's song that did not play, quoting the system", std::string(own.substr(0, own.size() - 1)),
+                   failed_song(std::string(own) +
+                               "The specified executable is not a valid application for this OS platform. (0x800700C1)"),
+                   true});
   // The Today tab with nothing planned, and its review row once a search
   // failed.
   out.push_back({"Today tab with nothing planned", "Nothing planned yet. Add the first thing.",

@@ -4,8 +4,11 @@ import os
 import time
 
 from helpers.fakes import fake_request, start_fake_mood, stop_fake
-from helpers.screen import FRAME_BOUND, Shot, picture, size_of, start_island, stop_island, xdotool
+from helpers.screen import FRAME_BOUND, Shot, near, picture, size_of, start_island, stop_island, xdotool
 from helpers.session import check, poll, read_app_json
+
+
+FAILED_ORANGE = (255, 159, 10)  # a failure's sentence
 
 
 def read_mood_history(s):
@@ -120,6 +123,33 @@ def case_screen_mood(s):
         check(liked is not None, "a heart on the first song writes the like to mood_history.json (%.1f s)" % took)
         time.sleep(2)
         Shot(picture("mood-hearted"))
+
+        # No QQ Music runs here: a pressed song says so in its own row, in
+        # place of its reason, and the log has one line for it.
+        def rows_saying_it():
+            shot = Shot()
+            rows = []
+            for row in range(3):
+                top = int(island_y + list_top + 48 * row + 23)
+                if any(near(shot.pixel(x, y), FAILED_ORANGE, 40)
+                       for y in range(top, top + 17) for x in range(island_x + 54, island_x + 54 + 240)):
+                    rows.append(row)
+            return rows
+        for pressed, (x, y) in (("the third song's play button", (island_x + 540 - 36, int(island_y + list_top + 96 + 22))),
+                                ("Play", (island_x + 50, int(island_y + list_top - 42 + 16)))):
+            want = [2] if pressed.startswith("the third") else [0]
+            xdotool("mousemove", x, y, "click", 1)
+            rows, took = poll(lambda: (lambda r: r if r == want else None)(rows_saying_it()), FRAME_BOUND, 0.5)
+            check(rows == want, "%s: the song's row says it could not play (%.1f s): rows %s"
+                  % (pressed, took, rows_saying_it()))
+            time.sleep(1)
+            Shot(picture("mood-not-played-" + ("third" if want == [2] else "play")))
+        with open(os.path.join(s.local, "Velka", "velka.log"), encoding="utf-8") as f:
+            lines = [line for line in f if "didn't play" in line]
+        check(len(lines) == 1 and lines[0].rstrip("\n").endswith(
+            " mood: song 1 of \u201cNeon Rain\u201d (Plastic Love / Mariya Takeuchi) didn't play: "
+            "Open QQ Music first; the playlist plays in it."),
+            "the log tells it once while it goes on failing: %s" % lines)
         check(proc.poll() is None, "the program is still running")
         stop_island(s, proc)
     finally:
