@@ -27,6 +27,11 @@ bool apply(App& app, UiEvent::Bridge&& e) {
   return true;
 }
 
+bool apply(App& app, UiEvent::BridgeStatus&& e) {
+  app.claude.bridge_trouble = e.trouble;
+  return true;
+}
+
 bool apply(App& app, UiEvent::Sessions&& e) {
   for (const auto& notice : apply_sessions_ui_event(app.claude, e.sessions, claude_config_dir()))
     show_bridge_notice(app, notice);

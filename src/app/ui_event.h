@@ -15,6 +15,7 @@
 #include "centre/assistant.h"
 #include "chat/chat_types.h"
 #include "claude/bridge/bridge_event.h"
+#include "claude/bridge/bridge_trouble.h"
 #include "claude/state/session_files.h"
 #include "claude/usage/usage_summary.h"
 #include "digest/materials.h"
@@ -61,9 +62,11 @@ struct UiEvent {
     CentreAssistantResult answer;
     uint64_t request_id = 0;
   };
+  struct BridgeStatus { std::optional<BridgeTrouble> trouble; };  // none: listening
 
   using Payload = std::variant<Bridge, Sessions, Usage, Media, Artwork, Chat, Beat, Lyrics, Plan, BlockDone,
-                               DigestFeed, Materials, Report, Asks, Urgent, Mood, FileFetch, Models, CentreRules>;
+                               DigestFeed, Materials, Report, Asks, Urgent, Mood, FileFetch, Models, CentreRules,
+                               BridgeStatus>;
 
   template <typename T>
     requires std::is_constructible_v<Payload, T&&>
@@ -74,6 +77,6 @@ struct UiEvent {
   Payload value;
 };
 
-static_assert(std::variant_size_v<UiEvent::Payload> == 19);
+static_assert(std::variant_size_v<UiEvent::Payload> == 20);
 
 }  // namespace velka

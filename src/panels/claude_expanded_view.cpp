@@ -11,6 +11,7 @@
 #include "gfx/text.h"
 #include "panels/claude_panel.h"
 #include "panels/views.h"
+#include "panels/widgets.h"
 
 namespace velka {
 
@@ -114,15 +115,20 @@ std::vector<HitRegion> paint_overview(Canvas& c, const App& app, float W, float 
     if (n > 0) activity = std::to_string(n) + " subagent" + (n == 1 ? "" : "s") + " running · " + activity;
   }
   const ToolKind kind = s && s->activity ? s->tool_kind : ToolKind::Think;
-  draw_icon(c, kind, {52, 55}, 6.5f, tool_kind_colour(kind));
   // The count of subagents and a fixed activity are the program's own and
   // always fit, smaller if need be; an activity that names a file or a
   // command too long even so is shortened at its own size.
   const RectF line{64, 46, W - 44 - 42, 18};
-  if (const SentenceFit fit = fit_sentence(c, activity, line, line.y + line.h, kLine); fit.fits)
-    draw_fitted_sentence(c, activity, line, line.y + line.h, fit, kGrey);
-  else
-    draw_text_box(c, activity, line, kLine, kGrey);
+  if (app.claude.bridge_trouble) {  // nothing the sessions do is heard: why, on two lines if need be
+    draw_sentence(c, bridge_trouble_sentence(*app.claude.bridge_trouble), {46, 46, W - 68, 18}, 74, kLine,
+                  palette::kAmber);
+  } else {
+    draw_icon(c, kind, {52, 55}, 6.5f, tool_kind_colour(kind));
+    if (const SentenceFit fit = fit_sentence(c, activity, line, line.y + line.h, kLine); fit.fits)
+      draw_fitted_sentence(c, activity, line, line.y + line.h, fit, kGrey);
+    else
+      draw_text_box(c, activity, line, kLine, kGrey);
+  }
 
   // The rows and their targets come from the same list, so a click on a row
   // selects the subagent drawn in it.
@@ -175,6 +181,7 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, const App& app, float W,
   if (const ClaudeSession* s = find_selected_live_session(app.claude, sel)) {
     ClaudePanelInputs in;
     in.bridge_seen = app.claude.bridge_heard;
+    in.bridge_trouble = app.claude.bridge_trouble;
     if (app.claude.five_hour.known) in.five_hour = app.claude.five_hour.percent_used;
     in.width = W;
     in.height = H;

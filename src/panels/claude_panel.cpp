@@ -318,7 +318,10 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, const ClaudeSession& s, 
       s.working && s.turn_started ? elapsed_text(*s.turn_started, in.now) : std::string("idle");
   const float w = draw_trailing(c, right, d - 22, 22, 22, kStrong, palette::kSecondary);
   draw_text_box(c, s.name, {76, 22, std::max(d - 22 - w - 8 - 76, 0.0f), 22}, kTitle, palette::kPrimary);
-  draw_text_box(c, activity, {76, 43, d - 98, 20}, kStrong, activity_colour);
+  if (in.bridge_trouble)  // on two lines if need be, above the prompt's box
+    draw_sentence(c, bridge_trouble_sentence(*in.bridge_trouble), {76, 43, d - 98, 20}, 76, kStrong, palette::kAmber);
+  else
+    draw_text_box(c, activity, {76, 43, d - 98, 20}, kStrong, activity_colour);
   regions.push_back({{0, 0, d, 64}, PanelAction::of(in.in_watch_window ? K::ShrinkWatch : K::CloseSessionView)});
 
   const ClaudePanelLayout l = claude_panel_layout(c, s, d);

@@ -66,6 +66,9 @@ float paint_recent_activity(Canvas& c, const ActivityRing& ring, bool highlight,
 
 struct ClaudePanelInputs {
   bool bridge_seen = false;
+  // While the bridge cannot listen, its sentence stands in the header's
+  // activity line: what the session does is not heard.
+  std::optional<BridgeTrouble> bridge_trouble;
   std::optional<float> five_hour;  // the 5-hour plan limit when known
   float width = 400;
   // The height the panel was given; shorter than the layout's, the footer

@@ -131,8 +131,11 @@ Painted paint_shelf(Canvas& c, const App& app, ShelfTab tab, float W, float H, c
   const std::string_view title = kTabTitles[static_cast<size_t>(tab) & 3];
   const float tw = c.measure_text(title, title_style);
   draw_text_box(c, title, {26, 22, tw + 1, 22}, title_style, palette::kPrimary);
-  draw_text_box(c, shelf_subtitle(app, tab, now), {26 + tw + 8, 23, W - 104 - tw, 22}, text_style(12),
-                palette::kSecondary);
+  const RectF subtitle{26 + tw + 8, 23, W - 104 - tw, 22};
+  if (tab == ShelfTab::Claude && app.claude.bridge_trouble)  // no count of sessions means anything then
+    draw_sentence(c, bridge_trouble_sentence(*app.claude.bridge_trouble), subtitle, text_style(12), palette::kAmber);
+  else
+    draw_text_box(c, shelf_subtitle(app, tab, now), subtitle, text_style(12), palette::kSecondary);
   const RectF body{22, 58, W - 44, H - 80};
   switch (tab) {
     case ShelfTab::Claude: return {paint_usage_tab(c, app, body), {}};

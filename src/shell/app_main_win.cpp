@@ -120,10 +120,12 @@ void app_main() {
   // Read once: changing them later takes a restart.
   const bool art_lookup = config.art_lookup, lyrics = config.lyrics;
   // The bridge listener; the program runs on without it when its thread
-  // cannot be made or its port is taken (the log then says which port, and why).
+  // cannot be made. A port it cannot take is logged and shown in the Claude
+  // views, and tried again until it comes free.
   spawn_bridge_listener_thread(
       config.bridge_port, [](BridgeEvent e) { post_ui_event(UiEvent::Bridge{std::move(e)}); },
-      [](std::string_view line) { append_log_line(line); });
+      [](std::string_view line) { append_log_line(line); },
+      [](std::optional<BridgeTrouble> trouble) { post_ui_event(UiEvent::BridgeStatus{trouble}); });
   // Hotkeys still taken by another program are retried on timer 990. The
   // Win+Space hook follows the setting as it was at start.
   register_hotkeys(island, config);

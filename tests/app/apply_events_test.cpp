@@ -393,5 +393,19 @@ TEST(EventBatch, CollapsedIslandRedrawsWhenTheCentreChanges) {
   EXPECT_EQ(cell.try_borrow()->mode, IslandMode::ReportReady);
 }
 
+// The listener's word on its port stands until it listens; the sessions
+// it then hears show as before.
+TEST(BridgeStatusEvents, TroubleStandsUntilTheBridgeListens) {
+  Island island;
+  App& app = island.app;
+  const BridgeTrouble taken{BridgeTrouble::Kind::Taken, 47615};
+  EXPECT_TRUE(apply_ui_event(app, UiEvent::BridgeStatus{taken}));
+  EXPECT_EQ(app.claude.bridge_trouble, taken);
+  apply_ui_event(app, UiEvent::BridgeStatus{std::nullopt});
+  EXPECT_EQ(app.claude.bridge_trouble, std::nullopt);
+  apply_ui_event(app, UiEvent::Bridge{BridgeEvent{BridgeEvent::SessionStart{"s1", "C:\\work\\velka"}}});
+  EXPECT_EQ(app.claude.sessions.size(), 1u);
+}
+
 }  // namespace
 }  // namespace velka

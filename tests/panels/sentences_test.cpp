@@ -362,6 +362,29 @@ std::vector<Row> rows() {
                     paint_claude_expanded(c, s, in);
                   },
                   {0, 0, 0, 0}}});
+  // While the bridge cannot listen: in the Claude tab's header, the
+  // overview's activity line and a session's page, each trouble at the
+  // widest port.
+  for (BridgeTrouble::Kind kind : {BridgeTrouble::Kind::Taken, BridgeTrouble::Kind::Refused,
+                                   BridgeTrouble::Kind::NoPort, BridgeTrouble::Kind::Other}) {
+    const BridgeTrouble trouble{kind, kind == BridgeTrouble::Kind::NoPort ? uint16_t{0} : uint16_t{65535}};
+    const std::string sentence = bridge_trouble_sentence(trouble);
+    out.push_back({"Claude tab's header without the bridge", sentence,
+                   view_scene([=](App& app) { app.claude.bridge_trouble = trouble; }, claude_tab())});
+    out.push_back({"Claude overview without the bridge", sentence, view_scene(
+                                                                        [=](App& app) {
+                                                                          claude_app(app, "Reading app.h", 12);
+                                                                          app.claude.bridge_trouble = trouble;
+                                                                        },
+                                                                        view_of(IslandView::Kind::ClaudeExpanded))});
+    out.push_back({"Claude session page without the bridge", sentence, view_scene(
+                                                                            [=](App& app) {
+                                                                              claude_app(app, "Reading app.h", 0);
+                                                                              app.session_view = true;
+                                                                              app.claude.bridge_trouble = trouble;
+                                                                            },
+                                                                            view_of(IslandView::Kind::ClaudeExpanded))});
+  }
   out.push_back({"Claude subagent before its first tool", "No tool calls yet",
                  view_scene(
                      [=](App& app) {

@@ -4,6 +4,7 @@
 #include "gfx/recording_canvas.h"
 #include "panel_fixture.h"
 #include "panels/shelf_view.h"
+#include "panels/widgets.h"
 
 namespace velka {
 namespace {
@@ -59,6 +60,27 @@ TEST(ShelfFrame, TitleSubtitleAndBodyBox) {
   EXPECT_EQ(title->text_box.x, 26);
   EXPECT_FLOAT_EQ(subtitle->text_box.x, 26 + tw + 8);
   EXPECT_FLOAT_EQ(subtitle->text_box.w, 540 - 104 - tw);
+}
+
+// While another program holds the bridge's port the Claude tab's header
+// says so in amber instead of counting sessions none of which can report;
+// once the bridge listens the count is back.
+TEST(ShelfFrame, ClaudeHeaderTellsTheBridgeCannotListen) {
+  App app;
+  test::use_still_clock(app);
+  app.claude.bridge_trouble = BridgeTrouble{BridgeTrouble::Kind::Taken, 47615};
+  RecordingCanvas held;
+  paint_shelf(held, app, ShelfTab::Claude, 540, 420, fixed_now());
+  const DrawOp* sentence = held.find_text("Another program holds port 47615; set bridge_port in config.json");
+  ASSERT_NE(sentence, nullptr);
+  EXPECT_EQ(sentence->brush.colour, palette::kAmber);
+  EXPECT_EQ(held.find_text("No sessions"), nullptr);
+
+  app.claude.bridge_trouble.reset();
+  RecordingCanvas listening;
+  paint_shelf(listening, app, ShelfTab::Claude, 540, 420, fixed_now());
+  EXPECT_NE(listening.find_text("No sessions"), nullptr);
+  EXPECT_EQ(listening.find_text("Another program holds port 47615; set bridge_port in config.json"), nullptr);
 }
 
 TEST(ClipboardTab, EmptyAndNoMatches) {

@@ -10,6 +10,7 @@
 #include <string>
 
 #include "claude/bridge/bridge_request.h"
+#include "claude/bridge/bridge_trouble.h"
 
 namespace velka {
 
@@ -17,8 +18,10 @@ class BridgeListener {
  public:
   // Binds 127.0.0.1 at the port (0 lets the system choose one). Nothing when
   // the port is taken or sockets are unavailable; then `failure` (when
-  // given) says why, with the system's error code.
-  static std::unique_ptr<BridgeListener> bind(uint16_t port, std::string* failure = nullptr);
+  // given) says why, with the system's error code, and `trouble` (when
+  // given) what the Claude views say of it.
+  static std::unique_ptr<BridgeListener> bind(uint16_t port, std::string* failure = nullptr,
+                                              BridgeTrouble* trouble = nullptr);
   ~BridgeListener();
   BridgeListener(const BridgeListener&) = delete;
   BridgeListener& operator=(const BridgeListener&) = delete;
@@ -34,12 +37,16 @@ class BridgeListener {
   uint16_t port_;
 };
 
-// The body of the thread "velka-bridge": returns only when the port cannot
-// be bound, after one log line that names the port and the reason.
-void run_bridge_listener(uint16_t port, BridgeSink sink, const BridgeLog& log);
+// The body of the thread "velka-bridge". A port that cannot be bound is
+// tried again every `retry` until it can, so a port another program held
+// is taken as soon as it comes free; one log line and one status per streak
+// of the same failure, and a line and a cleared status once it listens.
+// Returns only for port 0, which no hook can post to (nothing is bound).
+void run_bridge_listener(uint16_t port, BridgeSink sink, const BridgeLog& log, const BridgeStatusSink& status = {},
+                         std::chrono::milliseconds retry = kBridgeRetryInterval);
 
 // Starts "velka-bridge" detached; false when the thread could not be made
 // (the program then runs without the bridge).
-bool spawn_bridge_listener_thread(uint16_t port, BridgeSink sink, BridgeLog log);
+bool spawn_bridge_listener_thread(uint16_t port, BridgeSink sink, BridgeLog log, BridgeStatusSink status);
 
 }  // namespace velka

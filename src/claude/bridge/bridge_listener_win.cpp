@@ -16,6 +16,7 @@
 
 #include "claude/bridge/bridge_listener.h"
 #include "claude/bridge/peer_owner_win.h"
+#include "base/failure_streak.h"
 #include "base/threads.h"
 #include "base/win_error_win.h"
 
@@ -59,6 +60,14 @@ std::string socket_failure_text(int code) {
       std::string text = win32_error_text(static_cast<DWORD>(code));
       return text.empty() ? "socket error" : text;
     }
+  }
+}
+
+BridgeTrouble::Kind socket_trouble_kind(int code) {
+  switch (code) {
+    case WSAEADDRINUSE: return BridgeTrouble::Kind::Taken;
+    case WSAEACCES: return BridgeTrouble::Kind::Refused;
+    default: return BridgeTrouble::Kind::Other;
   }
 }
 
@@ -426,9 +435,10 @@ PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port, std::chrono:
   return classify_peer_owner(facts);
 }
 
-std::unique_ptr<BridgeListener> BridgeListener::bind(uint16_t port, std::string* failure) {
+std::unique_ptr<BridgeListener> BridgeListener::bind(uint16_t port, std::string* failure, BridgeTrouble* trouble) {
   auto fail = [&](int code) {
     if (failure) *failure = socket_failure_text(code) + " (" + std::to_string(code) + ")";
+    if (trouble) *trouble = {socket_trouble_kind(code), port};
     return nullptr;
   };
   if (!start_winsock()) return fail(WSASYSNOTREADY);
@@ -459,21 +469,45 @@ void BridgeListener::run(BridgeSink sink) {
   loop->run();
 }
 
-void run_bridge_listener(uint16_t port, BridgeSink sink, const BridgeLog& log) {
-  std::string failure;
-  auto listener = BridgeListener::bind(port, &failure);
-  if (!listener) {
-    if (log)
-      log("bridge: couldn't listen on 127.0.0.1:" + std::to_string(port) + ": " + failure +
-          "; Claude Code sessions won't report to the island until it starts again");
+void run_bridge_listener(uint16_t port, BridgeSink sink, const BridgeLog& log, const BridgeStatusSink& status,
+                         std::chrono::milliseconds retry) {
+  const std::string where = "127.0.0.1:" + std::to_string(port);
+  if (port == 0) {
+    if (log) log("bridge: bridge_port is 0 in config.json, so Claude Code has no port to report to");
+    if (status) status(BridgeTrouble{BridgeTrouble::Kind::NoPort, 0});
     return;
   }
-  listener->run(std::move(sink));
+  // A poll of one socket call every few seconds: cheaper than watching
+  // for the other program to let go, which Windows has no notice of.
+  FailureStreak<std::string> streak;
+  bool failed = false;
+  for (;;) {
+    std::string failure;
+    BridgeTrouble trouble;
+    if (auto listener = BridgeListener::bind(port, &failure, &trouble)) {
+      if (failed) {
+        if (log) log("bridge: listening on " + where + " now; Claude Code sessions report to the island");
+        if (status) status(std::nullopt);
+      }
+      listener->run(std::move(sink));
+    }
+    if (streak.starts(failure)) {
+      if (log)
+        log("bridge: couldn't listen on " + where + ": " + failure + "; trying again every " +
+            (retry.count() % 1000 == 0 ? std::to_string(retry.count() / 1000) + " s"
+                                       : std::to_string(retry.count()) + " ms") +
+            ", and until then Claude Code sessions won't report to the island");
+      if (status) status(trouble);
+    }
+    failed = true;
+    std::this_thread::sleep_for(retry);
+  }
 }
 
-bool spawn_bridge_listener_thread(uint16_t port, BridgeSink sink, BridgeLog log) {
-  return start_detached_thread(L"velka-bridge", [port, sink = std::move(sink), log = std::move(log)]() mutable {
-    run_bridge_listener(port, std::move(sink), log);
+bool spawn_bridge_listener_thread(uint16_t port, BridgeSink sink, BridgeLog log, BridgeStatusSink status) {
+  return start_detached_thread(L"velka-bridge", [port, sink = std::move(sink), log = std::move(log),
+                                                 status = std::move(status)]() mutable {
+    run_bridge_listener(port, std::move(sink), log, status);
   });
 }
 

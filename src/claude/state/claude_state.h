@@ -14,6 +14,7 @@
 #include <vector>
 
 #include "claude/bridge/bridge_event.h"
+#include "claude/bridge/bridge_trouble.h"
 #include "base/tool_kind.h"
 #include "claude/usage/usage_summary.h"
 
@@ -122,6 +123,8 @@ struct ClaudeState {
   PlanLimit five_hour;
   PlanLimit seven_day;
   bool bridge_heard = false;
+  // Why the bridge does not listen now; none while it listens.
+  std::optional<BridgeTrouble> bridge_trouble;
   // The token-usage scan's last summary, replaced whole by each one it sends.
   usage::UsageSummary usage;
 

@@ -8,6 +8,7 @@
 #include <chrono>
 #include <memory>
 #include <mutex>
+#include <optional>
 #include <string>
 #include <thread>
 #include <vector>
@@ -75,9 +76,33 @@ TEST(BridgeListenerWin, ServesOverRealSockets) {
   EXPECT_EQ(rec->events[0], (BridgeEvent{BridgeEvent::TurnStart{"w", "hi"}}));
 }
 
-// Another program holds the port: the listener's thread ends after one log
-// line that names the port and the reason, and the caller runs on.
-TEST(BridgeListenerWin, TakenPortIsLoggedOnce) {
+// What a listener's thread told, kept on the heap: the thread outlives the
+// test once it listens.
+struct Told {
+  std::mutex mutex;
+  std::vector<std::string> lines;
+  std::vector<std::optional<BridgeTrouble>> statuses;
+  template <typename F>
+  auto read(F f) {
+    std::lock_guard lock(mutex);
+    return f(*this);
+  }
+};
+
+template <typename F>
+bool wait_until(F f, std::chrono::milliseconds limit = std::chrono::seconds(10)) {
+  for (auto end = std::chrono::steady_clock::now() + limit; std::chrono::steady_clock::now() < end;) {
+    if (f()) return true;
+    std::this_thread::sleep_for(std::chrono::milliseconds(20));
+  }
+  return f();
+}
+
+// Another program holds the port: one log line that names the port and the
+// reason and one status for the Claude views, however many times it is
+// tried again; once the port is free the listener takes it, says so, and
+// serves.
+TEST(BridgeListenerWin, TakenPortIsToldOnceAndTakenWhenFree) {
   ASSERT_TRUE(BridgeListener::bind(0));  // starts Windows sockets
   SOCKET holder = socket(AF_INET, SOCK_STREAM, IPPROTO_TCP);
   sockaddr_in addr{};
@@ -89,20 +114,52 @@ TEST(BridgeListenerWin, TakenPortIsLoggedOnce) {
   getsockname(holder, reinterpret_cast<sockaddr*>(&addr), &len);
   const uint16_t port = ntohs(addr.sin_port);
 
-  std::vector<std::string> lines;
-  int events = 0;
-  run_bridge_listener(port, [&](BridgeEvent) { ++events; }, [&](std::string_view line) { lines.emplace_back(line); });
-  ASSERT_EQ(lines.size(), 1u);
-  EXPECT_EQ(lines[0],
-            "bridge: couldn't listen on 127.0.0.1:" + std::to_string(port) +
-                ": the port is in use by another program (10048); Claude Code sessions won't report to the island "
-                "until it starts again");
-  EXPECT_EQ(events, 0);
-
   std::string why;
-  EXPECT_FALSE(BridgeListener::bind(port, &why));
+  BridgeTrouble trouble;
+  EXPECT_FALSE(BridgeListener::bind(port, &why, &trouble));
   EXPECT_EQ(why, "the port is in use by another program (10048)");
+  EXPECT_EQ(trouble, (BridgeTrouble{BridgeTrouble::Kind::Taken, port}));
+
+  auto* told = new Told;
+  std::thread([port, told] {
+    run_bridge_listener(
+        port, [](BridgeEvent) {},
+        [told](std::string_view line) { told->read([&](Told& t) { t.lines.emplace_back(line); }); },
+        [told](std::optional<BridgeTrouble> t) { told->read([&](Told& r) { r.statuses.push_back(t); }); },
+        std::chrono::milliseconds(100));
+  }).detach();
+  ASSERT_TRUE(wait_until([&] { return told->read([](Told& t) { return !t.lines.empty(); }); }));
+  std::this_thread::sleep_for(std::chrono::milliseconds(600));  // several tries more
+  told->read([&](Told& t) {
+    ASSERT_EQ(t.lines.size(), 1u);
+    EXPECT_EQ(t.lines[0], "bridge: couldn't listen on 127.0.0.1:" + std::to_string(port) +
+                              ": the port is in use by another program (10048); trying again every 100 ms, and until "
+                              "then Claude Code sessions won't report to the island");
+    EXPECT_EQ(t.statuses, (std::vector<std::optional<BridgeTrouble>>{BridgeTrouble{BridgeTrouble::Kind::Taken, port}}));
+  });
+
   closesocket(holder);
+  ASSERT_TRUE(wait_until([&] { return told->read([](Told& t) { return t.statuses.size() == 2; }); }));
+  told->read([&](Told& t) {
+    EXPECT_EQ(t.statuses[1], std::nullopt);
+    ASSERT_EQ(t.lines.size(), 2u);
+    EXPECT_EQ(t.lines[1], "bridge: listening on 127.0.0.1:" + std::to_string(port) +
+                              " now; Claude Code sessions report to the island");
+  });
+  EXPECT_EQ(round_trip(port, "GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:" + std::to_string(port) + "\r\n\r\n"),
+            format_bridge_response("200 OK", kBridgeHealthBody));
+}
+
+// Port 0 names no port a hook could post to: said once, nothing bound.
+TEST(BridgeListenerWin, PortZeroIsNoPort) {
+  std::vector<std::string> lines;
+  std::vector<std::optional<BridgeTrouble>> statuses;
+  run_bridge_listener(
+      0, [](BridgeEvent) {}, [&](std::string_view line) { lines.emplace_back(line); },
+      [&](std::optional<BridgeTrouble> t) { statuses.push_back(t); });
+  EXPECT_EQ(lines, (std::vector<std::string>{
+                       "bridge: bridge_port is 0 in config.json, so Claude Code has no port to report to"}));
+  EXPECT_EQ(statuses, (std::vector<std::optional<BridgeTrouble>>{BridgeTrouble{BridgeTrouble::Kind::NoPort, 0}}));
 }
 
 TEST(BridgeListenerWin, PeerInThisProcessIsNotAnotherUser) {

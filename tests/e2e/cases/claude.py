@@ -6,7 +6,7 @@ import subprocess
 import time
 
 from helpers.screen import (FRAME_BOUND, PICTURES, ScreenGrabber, Shot, convex_hull, drag, hull_span, picture,
-                            size_of, start_island, stop_island, write_png, xdotool)
+                            size_of, start_island, stop_island, top_box, write_png, xdotool)
 from helpers.session import check, configure_bridge_port, poll
 
 
@@ -53,39 +53,90 @@ def case_bridge(s):
     check(first.poll() is None, "the program is still running")
 
 
-def case_bridge_port_taken(s):
+def amber_pixels(shot, box):
+    """How many pixels inside the box are the amber of a failure's sentence
+    (255, 159, 10), blended over the island's dark fill."""
+    x0, y0, x1, y1 = box
+    count = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            r, g, b = shot.pixel(x, y)
+            if r > 150 and 0.45 * r < g < 0.75 * r and b < 0.3 * r:
+                count += 1
+    return count
+
+
+def case_screen_bridge_port_taken(s):
+    """Another program holds the bridge's port when the island starts: the
+    Claude tab says so in its header and the log once; freed, the port is
+    taken within a few seconds and a session posted then shows."""
+    import json
     import socket
     port = configure_bridge_port(s)
     holder = socket.socket()
     holder.bind(("127.0.0.1", port))
     holder.listen(4)
-    try:
-        proc = s.start_program()
-        check(s.wait_window(), "with its bridge port taken the program still shows its island window")
-        log = os.path.join(s.local, "Velka", "velka.log")
-        want = (f"bridge: couldn't listen on 127.0.0.1:{port}: the port is in use by another program (10048); "
-                "Claude Code sessions won't report to the island until it starts again")
+    log = os.path.join(s.local, "Velka", "velka.log")
 
-        def logged():
-            try:
-                with open(log, encoding="utf-8") as f:
-                    return [line for line in f.read().splitlines() if "bridge:" in line]
-            except OSError:
-                return []
+    def logged():
+        try:
+            with open(log, encoding="utf-8") as f:
+                return [line for line in f.read().splitlines() if "bridge:" in line]
+        except OSError:
+            return []
+    try:
+        proc, _ = start_island(s)
+        want = (f"bridge: couldn't listen on 127.0.0.1:{port}: the port is in use by another program (10048); "
+                "trying again every 5 s, and until then Claude Code sessions won't report to the island")
         lines, took = poll(logged, 30, 0.2)
         check(len(lines) == 1 and lines[0].endswith(" " + want),
               "the log names the port and the reason in one line (%.1f s after the window): %r" % (took, lines))
-        time.sleep(1)
-        check(len(logged()) == 1, "and writes it once")
-        check(proc.poll() is None, "the program is still running")
+        check(s.probe_run("tray-choose", "9").returncode == 0, "the tray menu opened for \"Claude usage\"")
+        shelf, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > 300 else None)(top_box()), FRAME_BOUND, 0.2)
+        check(shelf is not None, "\"Claude usage\" opens the Claude tab (%.1f s): %s" % (took, shelf))
+        time.sleep(1.5)
+        header = (shelf[0], shelf[1], shelf[2], shelf[1] + 60)
+        held = amber_pixels(Shot(picture("bridge-port-held")), header)
+        check(held > 150, "its header tells in amber that another program holds the port: %d amber pixels" % held)
+        time.sleep(6)  # more than one try again
+        check(len(logged()) == 1, "the log still holds that one line after the next try")
         client = socket.create_connection(("127.0.0.1", port), timeout=5)
         holder.settimeout(5)
         other, _ = holder.accept()
-        other.close()
+        # The client closes first, so the wait after the close falls on its
+        # own port, not on the one the bridge is to take.
         client.close()
-        check(True, "the other program keeps its port")
+        time.sleep(0.3)
+        other.close()
+        check(True, "the other program keeps its port meanwhile")
     finally:
         holder.close()
+
+    def health():
+        done = subprocess.run(["curl", "-s", "--max-time", "2", "http://127.0.0.1:%d/v1/health" % port],
+                              capture_output=True, text=True, timeout=30)
+        return done.stdout == json.dumps({"app": "velka"}, separators=(",", ":"))
+    listening, took = poll(health, 30, 0.3)
+    check(listening, "once the port is free the bridge answers on it (%.1f s)" % took)
+    check(post_with_curl(port, {"type": "session.start", "session_id": "s1", "cwd": "C:\\work\\velka"}),
+          "curl posts a session.start event")
+    cleared, took = poll(lambda: (lambda shot: shot if amber_pixels(shot, header) < 10 else None)(Shot()), 20, 0.3)
+    check(cleared is not None, "the header's sentence goes (%.1f s)" % took)
+    time.sleep(1)
+    Shot(picture("bridge-port-free"))
+    # The title and "1 session" take far less of the line than the sentence
+    # did (the panel is 540 wide; the chips beside it are left out).
+    shot = Shot()
+    ink = [x for x in range(header[0] + 30, header[0] + 500) for y in range(header[1] + 14, header[1] + 48)
+           if min(shot.pixel(x, y)) > 90]
+    check(ink and max(ink) - header[0] < 300, "and the header counts the session: its text ends at x %s (panel at %d)"
+          % (max(ink, default=None), header[0]))
+    lines = logged()
+    check(len(lines) == 2 and lines[1].endswith(f"bridge: listening on 127.0.0.1:{port} now; "
+                                                 "Claude Code sessions report to the island"),
+          "the log tells that it listens now: %r" % lines)
+    check(proc.poll() is None, "the program is still running")
+    stop_island(s, proc)
 
 
 def case_usage(s):
