@@ -5,10 +5,14 @@ add_library(velka_options INTERFACE)
 # unseen. Only what links velka_options gets it: GoogleTest, built from its
 # own sources for mingw, keeps its own flags.
 target_compile_options(velka_options INTERFACE -Wall -Wextra -Werror)
+# GCC's optimiser reports overlaps, sizes and bounds in the standard
+# library's inlined std::string copies that cannot happen (known false
+# positives of GCC 12, at -O2 and -O3 alike). Only optimised builds see them,
+# so the unoptimised native tree keeps the checks; every test target of an
+# optimised tree adds the rest of the set (see the top CMakeLists.txt).
+set(VELKA_GCC_OPTIMISED "$<AND:$<CXX_COMPILER_ID:GNU>,$<NOT:$<CONFIG:Debug>>>")
+target_compile_options(velka_options INTERFACE $<${VELKA_GCC_OPTIMISED}:-Wno-restrict>)
 if(WIN32)
-  # GCC 12 reports impossible overlaps in std::string's inlined copies at -O2
-  # (a known false positive of that compiler); the native build keeps the check.
-  target_compile_options(velka_options INTERFACE -Wno-restrict)
   target_compile_definitions(velka_options INTERFACE UNICODE _UNICODE WIN32_LEAN_AND_MEAN NOMINMAX
                                                      _WIN32_WINNT=0x0A00 WINVER=0x0A00)
   target_link_options(velka_options INTERFACE -static)
