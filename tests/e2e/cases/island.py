@@ -136,6 +136,14 @@ def case_screen_dock_and_dial(s):
     check(dial is not None, "opening it shows the dial's items around the corner (%.1f s): %s" % (took, dial))
     time.sleep(2)
     Shot(picture("corner-dial"))
+    # Turned a notch at a time, with its clicks: without a sound device the
+    # log says so once, not once a turn.
+    for _ in range(4):
+        xdotool("mousemove", (disc[0] + disc[2]) // 2, 15, "click", 5)
+        time.sleep(1.5)
+    with open(os.path.join(s.local, "Velka", "velka.log"), encoding="utf-8") as f:
+        failed = [line for line in f if "dial sound failed" in line]
+    check(len(failed) <= 1, "a sound output that fails is logged once while it goes on failing: %s" % failed)
     stop_island(s, proc)
 
 
