@@ -255,7 +255,8 @@ void make_mood_playlist(MoodJob job, const MoodWorkerServices& services) {
     }
     if (!error.empty()) {
       if (request.text.empty()) return fail(error);
-      services.log("mood brief failed: " + std::string(first_line(error)));
+      services.log("mood: no brief for \u201c" + std::string(first_line(request.text)) +
+                   "\u201d, so the playlist is asked for without one: " + std::string(first_line(error)));
     }
     services.post({MoodUpdate::Brief{brief}}, id);
   }

@@ -177,7 +177,8 @@ TEST(MoodWorker, TypedRequestSurvivesAFailedBrief) {
   j.recent_artists = {"X", "Y"};
   run.go(j);
   EXPECT_EQ(run.logged,
-            (std::vector<std::string>{"mood brief failed: The model answered with an error (500): line one"}));
+            (std::vector<std::string>{"mood: no brief for \u201crain\u201d, so the playlist is asked for without one: "
+                                      "The model answered with an error (500): line one"}));
   EXPECT_EQ(std::get<MoodUpdate::Brief>(run.posted.front().value).text, "");
   EXPECT_EQ(run.calls[1].second, "Mood: rain\nLength: 1 songs\nRecently played artists (leave them out): X, Y");
   EXPECT_EQ(run.all<MoodUpdate::Ready>().size(), 1u);
