@@ -20,6 +20,7 @@
 #include "dock/pointer.h"
 #include "app/watch_bubble.h"
 #include "base/channel.h"
+#include "base/failure_streak.h"
 #include "centre/assistant.h"
 #include "centre/rules.h"
 #include "centre/sets.h"
@@ -29,6 +30,7 @@
 #include "claude/usage/usage_summary.h"
 #include "digest/materials.h"
 #include "digest/records.h"
+#include "digest/unread.h"
 #include "scene/dial_spring.h"
 #include "media/media_info.h"
 #include "mood/history.h"
@@ -200,7 +202,11 @@ struct App {
   std::map<std::string, std::string> urgent_dismissed;  // alert id -> time text
   std::optional<Report> report;
   MaterialsJob materials;
-  std::optional<std::vector<PlanBlock>> plan;
+  std::optional<digest::DigestUnread> digest_unread;  // the last cycle refreshed nothing
+  std::optional<std::vector<PlanBlock>> plan;  // the last plan read today, kept when a read fails
+  std::optional<PlanFailure> plan_failure;     // why the last read failed; none after a good one
+  std::optional<CivilTime> plan_read_at;       // local time of the last good read
+  FailureStreak<PlanFailure> plan_failures;
   std::optional<std::string> block_notice;
   std::optional<Instant> plan_fetched_at;
   std::optional<std::string> pending_block_key;

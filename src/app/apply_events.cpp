@@ -130,7 +130,7 @@ bool apply(App& app, UiEvent::Chat&& e) {
 }
 
 bool apply(App& app, UiEvent::Plan&& e) {
-  app.plan = std::move(e.blocks);
+  apply_plan_read(app, std::move(e.blocks));
   return true;
 }
 
@@ -178,6 +178,10 @@ bool apply(App& app, UiEvent::Materials&& e) { return apply_materials(app, std::
 bool apply(App& app, UiEvent::Report&& e) { return apply_report(app, std::move(e.report), e.show); }
 bool apply(App& app, UiEvent::Asks&& e) { return apply_asks(app, std::move(e.feed)); }
 bool apply(App& app, UiEvent::Urgent&& e) { return apply_urgent(app, std::move(e.feed)); }
+bool apply(App& app, UiEvent::DigestRead&& e) {
+  app.digest_unread = std::move(e.unread);
+  return true;
+}
 
 }  // namespace
 

@@ -7,6 +7,7 @@
 #include "app/island_host.h"
 #include "app/refresh.h"
 #include "app/ui_events.h"
+#include "appfiles/log.h"
 #include "base/env.h"
 #include "base/threads.h"
 #include "net/credential.h"
@@ -69,6 +70,27 @@ void start_plan_fetch(App& app) {
   if (app.plan_fetched_at && now - *app.plan_fetched_at < kPlanFetchSpacing) return;
   app.plan_fetched_at = now;
   (void)start_planner_thread([url = std::move(*url)] { plan_fetch_thread(url); });
+}
+
+void apply_plan_read(App& app, PlanRead read) {
+  const CivilTime now = app.host->local_now();
+  if (read) {
+    app.plan = std::move(*read);
+    app.plan_failure.reset();
+    app.plan_read_at = now;
+    app.plan_failures.end();
+    return;
+  }
+  // Yesterday's plan is no plan for today, current or not.
+  const bool same_day = app.plan_read_at && app.plan_read_at->year == now.year &&
+                        app.plan_read_at->month == now.month && app.plan_read_at->day == now.day;
+  if (!same_day) {
+    app.plan.reset();
+    app.plan_read_at.reset();
+  }
+  app.plan_failure = read.error();
+  if (app.plan_failures.starts(read.error()))
+    append_log_line(plan_failure_log_line(read.error(), planner_base(app.config.planner_url).value_or("")));
 }
 
 void plan_fetch_thread(const std::string& url) { post_ui_event(UiEvent::Plan{fetch_plan(url, http_request)}); }

@@ -29,6 +29,11 @@ inline constexpr uint32_t kPlanGraceMs = 4000;
 // Timer 14: the waiting mark is shown done and sent.
 void send_pending_plan_block_done(App& app);
 
+// A fetch's answer: a plan read replaces the kept one; a failure keeps the
+// plan read earlier the same day (shown as not current), says why, and is
+// logged once until a read succeeds or another failure takes its place.
+void apply_plan_read(App& app, PlanRead read);
+
 // The bodies of the worker threads (run on the calling thread here).
 void plan_fetch_thread(const std::string& url);
 void plan_block_done_thread(const std::string& url, const std::string& block_key);

@@ -20,6 +20,7 @@
 #include "claude/usage/usage_summary.h"
 #include "digest/materials.h"
 #include "digest/records.h"
+#include "digest/unread.h"
 #include "media/media_info.h"
 #include "mood/records.h"
 #include "sound/band_levels.h"
@@ -36,7 +37,7 @@ struct UiEvent {
   struct Chat { ChatEvent event; };
   struct Beat { BandLevels levels; };
   struct Lyrics { LyricsResult result; };
-  struct Plan { std::optional<std::vector<PlanBlock>> blocks; };
+  struct Plan { PlanRead blocks; };
   struct BlockDone {
     std::string key;
     std::optional<std::string> error;  // none: the block was marked done
@@ -63,10 +64,11 @@ struct UiEvent {
     uint64_t request_id = 0;
   };
   struct BridgeStatus { std::optional<BridgeTrouble> trouble; };  // none: listening
+  struct DigestRead { std::optional<digest::DigestUnread> unread; };  // none: refreshed again
 
   using Payload = std::variant<Bridge, Sessions, Usage, Media, Artwork, Chat, Beat, Lyrics, Plan, BlockDone,
                                DigestFeed, Materials, Report, Asks, Urgent, Mood, FileFetch, Models, CentreRules,
-                               BridgeStatus>;
+                               BridgeStatus, DigestRead>;
 
   template <typename T>
     requires std::is_constructible_v<Payload, T&&>
@@ -77,6 +79,6 @@ struct UiEvent {
   Payload value;
 };
 
-static_assert(std::variant_size_v<UiEvent::Payload> == 20);
+static_assert(std::variant_size_v<UiEvent::Payload> == 21);
 
 }  // namespace velka

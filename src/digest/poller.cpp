@@ -15,6 +15,7 @@ namespace {
 constexpr std::string_view kNoTokenLine = "digest: no token; store it as the generic credential Velka/brimcott-digest";
 constexpr std::string_view kInsecureLine =
     "digest: digest_url is neither https nor this machine; the token is not sent there";
+constexpr std::string_view kNoTokenReason = "no digest token is set up";
 constexpr double kNoTokenWait = 1800;
 constexpr double kNoReplyWait = 120;
 constexpr double kRefusedWait = 1800;
@@ -23,6 +24,8 @@ constexpr auto kReportEvery = std::chrono::seconds(300);
 constexpr auto kWakeGrace = std::chrono::seconds(30);
 
 bool readable(const HttpResponse& r) { return !r.incomplete; }
+
+std::string status_reason(uint32_t status) { return "the digest service answered " + std::to_string(status); }
 
 // A service root alone ("https://digest.example/") in place of the feed's
 // own address: the feed request cannot use it.
@@ -124,6 +127,7 @@ double DigestPoller::cycle() {
   auto token = world_.token();
   if (!token) {
     if (failures_.starts(1)) world_.log(kNoTokenLine);
+    settle(std::string(kNoTokenReason));
     return kNoTokenWait;
   }
   if (!told_insecure_ && !may_carry_secret(digest_url_)) {
@@ -133,18 +137,44 @@ double DigestPoller::cycle() {
   }
   auto now = world_.mono();
   if (!last_report_attempt_ || now - *last_report_attempt_ >= kReportEvery) report_step(*token);
-  return feed_step(*token);
+  const double wait = feed_step(*token);
+  settle(report_failure_ ? report_failure_ : feed_failure_);
+  return wait;
+}
+
+std::string DigestPoller::no_reply_reason() const {
+  // Such a request was refused before it left (the log said why).
+  if (!may_carry_secret(digest_url_)) return "digest_url is not https";
+  return "couldn't reach the digest service";
+}
+
+void DigestPoller::settle(std::optional<std::string> reason) {
+  std::optional<DigestUnread> unread;
+  if (reason)
+    unread = DigestUnread{std::move(*reason), last_good_unix_};
+  else
+    last_good_unix_ = world_.utc_unix_nanos() / 1'000'000'000;
+  if (unread == unread_) return;
+  unread_ = unread;
+  if (sink_.unread) sink_.unread(std::move(unread));
 }
 
 void DigestPoller::report_step(const std::string& token) {
   last_report_attempt_ = world_.mono();
   const auto headers = digest_headers(token, saved_.report_etag);
   auto reply = world_.request("GET", report_url_, headers, std::nullopt, kDigestReceiveMs);
-  if (!reply || reply->status == 304 || reply->status == 404) return;
-  if (reply->status != 200) {
-    world_.log("report: " + http_error_text(*reply, headers));
+  if (!reply) {
+    report_failure_ = no_reply_reason();
     return;
   }
+  if (reply->status != 200 && reply->status != 304 && reply->status != 404) {
+    report_failure_ = status_reason(reply->status);
+    if (report_failures_.starts(reply->status)) world_.log("report: " + http_error_text(*reply, headers));
+    return;
+  }
+  report_failure_.reset();
+  report_failures_.end();
+  if (reply->status != 200) return;
   if (!readable(*reply)) return;
   auto report = read_record_document<Report>(reply->body);
   if (!report) return;
@@ -165,11 +195,17 @@ double DigestPoller::feed_step(const std::string& token) {
   if (saved_.cursor) url = add_query_parameter(url, "since", form_urlencode(*saved_.cursor));
   const auto headers = digest_headers(token, std::nullopt);
   auto reply = world_.request("GET", url, headers, std::nullopt, kDigestReceiveMs);
-  if (!reply) return kNoReplyWait;
+  if (!reply) {
+    feed_failure_ = no_reply_reason();
+    if (may_carry_secret(digest_url_) && failures_.starts(0)) world_.log("digest: no reply from " + digest_url_);
+    return kNoReplyWait;
+  }
   if (reply->status != 200) {
+    feed_failure_ = status_reason(reply->status);
     if (failures_.starts(reply->status)) world_.log("digest: " + http_error_text(*reply, headers));
     return reply->status == 401 || reply->status == 403 ? kRefusedWait : kFailedWait;
   }
+  feed_failure_.reset();
   failures_.end();
   Page page;
   if (readable(*reply)) {

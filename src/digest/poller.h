@@ -18,6 +18,7 @@
 #include "base/failure_streak.h"
 #include "digest/records.h"
 #include "digest/service.h"
+#include "digest/unread.h"
 
 namespace velka::digest {
 
@@ -43,6 +44,9 @@ double feed_wait_seconds(const Page& page, const std::optional<std::string>& cur
 struct DigestSink {
   std::function<void(std::vector<Digest> entries, bool fresh)> feed;
   std::function<void(Report report, bool show)> report;
+  // When a cycle's outcome changes: what kept it from refreshing the report
+  // and the feed, or none once a cycle refreshed them again.
+  std::function<void(std::optional<DigestUnread> unread)> unread;
 };
 
 // The poller's state and one polling cycle; the thread's loop runs cycles
@@ -61,6 +65,10 @@ class DigestPoller {
  private:
   void report_step(const std::string& token);
   double feed_step(const std::string& token);
+  std::string no_reply_reason() const;
+  // Ends a cycle: none when the report's last attempt and this feed request
+  // both read.
+  void settle(std::optional<std::string> reason);
 
   std::string digest_url_;
   std::string report_url_;
@@ -69,8 +77,16 @@ class DigestPoller {
   std::function<void(const Saved&)> save_;
   Saved saved_;
   std::optional<MonoClock::time_point> last_report_attempt_;
-  // 1 for no token, else the HTTP status of a refused feed request.
+  // 1 for no token, 0 for no reply, else the HTTP status of a refused feed
+  // request.
   FailureStreak<uint32_t> failures_;
+  FailureStreak<uint32_t> report_failures_;
+  // The report is asked less often than the feed: its failure stands until
+  // its next attempt.
+  std::optional<std::string> report_failure_;
+  std::optional<std::string> feed_failure_;
+  std::optional<int64_t> last_good_unix_;
+  std::optional<DigestUnread> unread_;
   bool told_insecure_ = false;
   bool told_root_ = false;
 };

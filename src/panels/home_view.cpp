@@ -12,6 +12,7 @@
 #include "panels/claude_panel.h"
 #include "panels/home_rows.h"
 #include "panels/panel_text.h"
+#include "panels/school_text.h"
 #include "panels/widgets.h"
 
 namespace velka {
@@ -148,6 +149,14 @@ void paint_focus(Canvas& c, const App& app, Row row, float W, const PanelNow& no
   paint_home_row_text(c, row.y, W, focus.label, "", focus_time_left_text(left_s), palette::kFocusBlue, 0, true);
 }
 
+// The first row shown from the digest says when it was last refreshed
+// once a cycle could not refresh it.
+std::string digest_trailing(const App& app, bool marked, std::string usual, Rgba& colour) {
+  if (!marked || !app.digest_unread) return usual;
+  colour = palette::kAmber;
+  return digest_unread_label(*app.digest_unread);
+}
+
 void paint_report(Canvas& c, const App& app, Row row, float W) {
   const Report& report = *app.report;
   Rgba tone = palette::kYellow;
@@ -159,7 +168,9 @@ void paint_report(Canvas& c, const App& app, Row row, float W) {
       tone = palette::kAmber;
   }
   draw_glyph(c, 0xE70B, {kIconX, row.cy}, 13, tone);
-  paint_home_row_text(c, row.y, W, report.headline, "", "Report", palette::kSecondary, 0);
+  Rgba colour = palette::kSecondary;
+  const std::string trailing = digest_trailing(app, true, "Report", colour);
+  paint_home_row_text(c, row.y, W, report.headline, "", trailing, colour, 0);
 }
 
 // Clock times compare as texts, byte by byte, a prefix before the longer
@@ -184,11 +195,17 @@ void paint_plan(Canvas& c, const App& app, Row row, float W, const PanelNow& now
     }
     if (!shown) shown = first_open;
     if (shown) {
-      const std::string trailing = shown->start ? *shown->start : std::to_string(shown->minutes) + " min";
+      std::string trailing = shown->start ? *shown->start : std::to_string(shown->minutes) + " min";
+      // Kept from an earlier read: the Today tab says why it is not current.
+      if (app.plan_failure) trailing += " · not current";
       paint_home_row_text(c, row.y, W, shown->title, shown->subject_name, trailing,
-                          shown->due_soon ? palette::kAmber : palette::kSecondary, 0);
+                          shown->due_soon || app.plan_failure ? palette::kAmber : palette::kSecondary, 0);
       return;
     }
+  }
+  if (app.plan_failure) {
+    draw_sentence(c, plan_failure_text(*app.plan_failure), {52, row.y, W - 74, 34}, kDetail, palette::kAmber);
+    return;
   }
   if (app.today) {
     const auto open = std::count_if(app.today->tasks.begin(), app.today->tasks.end(),
@@ -204,7 +221,7 @@ void paint_plan(Canvas& c, const App& app, Row row, float W, const PanelNow& now
   draw_text_box(c, "Nothing planned today", {52, row.y, W - 74, 34}, kDetail, palette::kSecondary);
 }
 
-PanelAction paint_digest(Canvas& c, const App& app, Row row, float W, const PanelNow& now) {
+PanelAction paint_digest(Canvas& c, const App& app, Row row, float W, const PanelNow& now, bool marked) {
   const auto [index, entry] = find_home_report_entry(app, now);
   if (!entry) return PanelAction::at(K::OpenDigestEntry, index);
   const bool wechat =
@@ -218,7 +235,9 @@ PanelAction paint_digest(Canvas& c, const App& app, Row row, float W, const Pane
   if (auto at = parse_rfc3339(entry->at))
     age = format_age_short(static_cast<uint64_t>(std::max<int64_t>(at->unix_seconds, 0)), now.unix_seconds);
   const bool unseen = app.unseen_digest && *app.unseen_digest == entry->id;
-  paint_home_row_text(c, row.y, W, entry->summary, "", age, palette::kSecondary, unseen ? 12.0f : 0.0f);
+  Rgba colour = palette::kSecondary;
+  age = digest_trailing(app, marked, std::move(age), colour);
+  paint_home_row_text(c, row.y, W, entry->summary, "", age, colour, unseen ? 12.0f : 0.0f);
   if (unseen) c.fill_ellipse({W - 25, row.cy}, 3.5f, 3.5f, palette::kTeamsIndigo);
   return PanelAction::at(K::OpenDigestEntry, index);
 }
@@ -261,6 +280,7 @@ std::vector<HitRegion> paint_home_view(Canvas& c, const App& app, float W, const
   std::vector<HitRegion> out;
   paint_header(c, app, W, now, out);
   const std::vector<HomeRow> rows = build_home_rows(app, now);
+  const bool report_row = std::ranges::any_of(rows, [](const HomeRow& r) { return r.kind == HomeRow::Report; });
   for (size_t i = 0; i < rows.size(); ++i) {
     const float y = 54 + 34 * static_cast<float>(i);
     const Row row{y, y + 17};
@@ -293,7 +313,7 @@ std::vector<HitRegion> paint_home_view(Canvas& c, const App& app, float W, const
         paint_plan(c, app, row, W, now);
         action = show_mode(IslandMode::ShelfToday);
         break;
-      case HomeRow::Digest: action = paint_digest(c, app, row, W, now); break;
+      case HomeRow::Digest: action = paint_digest(c, app, row, W, now, !report_row); break;
     }
     out.push_back({{16, y, W - 32, 34}, std::move(action)});
   }

@@ -76,14 +76,18 @@ std::vector<HitRegion> paint_report_view(Canvas& c, const App& app, float W, flo
   draw_text_box(c, "Report", {38, 22, rw + 1, 16}, small, palette::kPrimary);
   const std::string written = parse_rfc3339(r.at) ? format_local_instant(r.at, " · written %H:%M") : std::string();
   draw_text_box(c, written, {38 + rw, 22, W - 44, 16}, small, palette::kSecondary);
-  draw_text_box(c, report_title_text(r), {26, 42, W - 44, 24}, text_style(17, FontFamily::SegoeUi, 2),
+  // What follows moves down for the line that says it is not current.
+  const float s = report_unread_room(app);
+  if (app.digest_unread)
+    draw_sentence(c, digest_unread_text(*app.digest_unread), {26, 40, W - 44, 18}, small, palette::kAmber);
+  draw_text_box(c, report_title_text(r), {26, 42 + s, W - 44, 24}, text_style(17, FontFamily::SegoeUi, 2),
                 palette::kPrimary);
-  draw_text_box(c, r.view ? r.view->headline : r.headline, {26, 68, W - 44, 20}, text_style(13, FontFamily::SegoeUi, 1),
-                palette::kPrimary);
-  float y0 = 104;
+  draw_text_box(c, r.view ? r.view->headline : r.headline, {26, 68 + s, W - 44, 20},
+                text_style(13, FontFamily::SegoeUi, 1), palette::kPrimary);
+  float y0 = 104 + s;
   if (r.view && r.view->subhead) {
-    draw_text_box(c, *r.view->subhead, {26, 90, W - 44, 18}, text_style(13), palette::kSecondary);
-    y0 = 124;
+    draw_text_box(c, *r.view->subhead, {26, 90 + s, W - 44, 18}, text_style(13), palette::kSecondary);
+    y0 = 124 + s;
   }
   if (r.view && !r.view->stats.empty()) y0 = paint_stats(c, r.view->stats, W, y0);
 

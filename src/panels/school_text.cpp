@@ -14,6 +14,15 @@ std::string format_local_instant(std::string_view rfc3339, std::string_view patt
   return t ? format_time(pattern, local_time(t->unix_seconds)) : std::string();
 }
 
+std::string digest_unread_label(const digest::DigestUnread& unread) {
+  if (!unread.since_unix) return "Not refreshed";
+  return "Not refreshed since " + format_time("%H:%M", local_time(*unread.since_unix));
+}
+
+std::string digest_unread_text(const digest::DigestUnread& unread) {
+  return digest_unread_label(unread) + ": " + unread.reason + ".";
+}
+
 std::optional<std::string> format_day(std::string_view day, std::string_view pattern) {
   const auto date = parse_note_date(day);
   if (!date) return std::nullopt;

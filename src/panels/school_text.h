@@ -9,6 +9,7 @@
 #include <string_view>
 
 #include "digest/records.h"
+#include "digest/unread.h"
 
 namespace velka {
 
@@ -18,6 +19,12 @@ struct CivilTime;
 std::string format_local_instant(std::string_view rfc3339, std::string_view pattern);
 // A "%Y-%m-%d" day in the pattern; none for a day that does not exist.
 std::optional<std::string> format_day(std::string_view day, std::string_view pattern);
+
+// What is shown from the digest has not been refreshed: "Not refreshed since
+// {local %H:%M}" ("Not refreshed" before any cycle of this run did), and
+// the sentence with its reason after a colon.
+std::string digest_unread_label(const digest::DigestUnread& unread);
+std::string digest_unread_text(const digest::DigestUnread& unread);
 
 // The category with an ASCII lower-case first letter upper-cased.
 std::string capitalise_category(std::string_view category);

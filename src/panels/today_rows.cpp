@@ -10,6 +10,8 @@ TodayRows build_today_rows(const App& app, const PanelNow& now) {
   if (app.report && is_local_today(app.report->date, now.unix_seconds)) list.push_back({TodayRow::ReportRow, 0});
   for (uint64_t i : unsubmitted_warnings(app, now.unix_seconds)) list.push_back({TodayRow::WarningRow, i});
 
+  // Where the blocks would be: why there are none, or why they are old.
+  if (app.plan_failure) list.push_back({TodayRow::PlanNoticeRow, 0});
   // Open blocks, open tasks, then the done ones.
   std::vector<TodayRow> items;
   for (bool done : {false, true}) {
@@ -20,7 +22,7 @@ TodayRows build_today_rows(const App& app, const PanelNow& now) {
       for (size_t i = 0; i < app.today->tasks.size(); ++i)
         if (app.today->tasks[i].done == done) items.push_back({TodayRow::TaskRow, i});
   }
-  if (items.empty()) list.push_back({TodayRow::EmptyRow, 0});
+  if (items.empty() && !app.plan_failure) list.push_back({TodayRow::EmptyRow, 0});
   if (items.size() > kTodayItemsShown) items.resize(kTodayItemsShown);
   list.insert(list.end(), items.begin(), items.end());
 
@@ -34,7 +36,7 @@ TodayRows build_today_rows(const App& app, const PanelNow& now) {
   float y = 0;
   bool gap = false;
   for (const TodayRow& row : list) {
-    if (!gap && row.kind >= TodayRow::TestRow) {
+    if (!gap && below_today_divider(row.kind)) {
       y += 10;
       gap = true;
     }
@@ -43,6 +45,14 @@ TodayRows build_today_rows(const App& app, const PanelNow& now) {
   }
   out.height = y;
   return out;
+}
+
+std::string plan_notice_text(const App& app) {
+  if (!app.plan_failure) return {};
+  std::string text = plan_failure_text(*app.plan_failure);
+  if (app.plan && !app.plan->empty() && app.plan_read_at)
+    text += " The plan below is from " + format_time("%H:%M", *app.plan_read_at) + ".";
+  return text;
 }
 
 }  // namespace velka

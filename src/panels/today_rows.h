@@ -6,6 +6,7 @@
 // always agree.
 
 #include <cstdint>
+#include <string>
 #include <vector>
 
 #include "app/app.h"
@@ -22,6 +23,7 @@ struct TodayRow {
     EmptyRow = 4,
     TestRow = 5,  // payload: upcoming school item
     ReviewRow = 6,
+    PlanNoticeRow = 7,  // the plan could not be read: why
   };
   uint64_t kind = EmptyRow;
   uint64_t payload = 0;
@@ -45,5 +47,11 @@ inline constexpr size_t kTodayTestsShown = 3;
 inline constexpr float kTodayBarRoom = 52;
 
 TodayRows build_today_rows(const App& app, const PanelNow& now);
+
+// The tests and the materials row stand apart, below a gap and a divider.
+constexpr bool below_today_divider(uint64_t kind) { return kind == TodayRow::TestRow || kind == TodayRow::ReviewRow; }
+
+// Why the plan could not be read, and how old the plan still shown is.
+std::string plan_notice_text(const App& app);
 
 }  // namespace velka

@@ -248,7 +248,7 @@ Painted paint_today_tab(Canvas& c, const App& app, const RectF& body) {
     if (Z + 30 > body.y + body.h - 40) break;  // the rows never reach into the bar
     const RowBox r{body.x, body.x + body.w, body.w, Z, Z + 15};
     const uint64_t n = placed.row.payload;
-    if (!divided && placed.row.kind >= TodayRow::TestRow) {
+    if (!divided && below_today_divider(placed.row.kind)) {
       line(c, {r.x + 30, Z - 5}, {r.R, Z - 5}, palette::kWhite.with_alpha(0.1f));
       divided = true;
     }
@@ -268,6 +268,9 @@ Painted paint_today_tab(Canvas& c, const App& app, const RectF& body) {
       case TodayRow::EmptyRow:
         draw_text_box(c, "Nothing planned yet. Add the first thing.", {r.x + 4, Z, r.w, 30}, text_style(13),
                       kSecondary);
+        break;
+      case TodayRow::PlanNoticeRow:
+        draw_sentence(c, plan_notice_text(app), {r.x + 4, Z, r.w, 30}, text_style(13), kAmber);
         break;
       case TodayRow::TestRow:
         if (n < tests.size()) paint_test(c, app, r, *tests[n], now.local, n, out);

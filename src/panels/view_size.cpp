@@ -73,6 +73,7 @@ ViewSize report_size(Typesetter& text, const App& app, float cap, const PanelNow
   const float w = report_is_structured(r) ? 480.0f : 520.0f;
   float e = 104;
   if (r.view) e = (r.view->stats.empty() ? 0.0f : 50.0f) + (r.view->subhead ? 102.0f : 82.0f) + 22;
+  e += report_unread_room(app);
   return {w, std::min(report_view_height(text, r, w, app.open_sections, now) + e + 22, cap), 44};
 }
 

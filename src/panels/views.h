@@ -17,6 +17,8 @@ std::vector<HitRegion> paint_digest_view(Canvas& c, const App& app, float W, flo
 // ChatReady, ReportReady and MaterialsReady.
 std::vector<HitRegion> paint_ready_notice(Canvas& c, const App& app, IslandView::Kind which, float W, float H);
 std::vector<HitRegion> paint_report_view(Canvas& c, const App& app, float W, float H, const PanelNow& now);
+// The line below the report's header that says it was not refreshed.
+inline float report_unread_room(const App& app) { return app.digest_unread ? 20.0f : 0.0f; }
 // The views with a text field hand back its caret with their targets.
 Painted paint_materials_view(Canvas& c, const App& app, float W, float H, const PanelNow& now);
 Painted paint_mood_view(Canvas& c, const App& app, float W, float H);

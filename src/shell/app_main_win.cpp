@@ -135,6 +135,9 @@ void app_main() {
     post_ui_event(UiEvent::DigestFeed{std::move(e), fresh});
   };
   digest_sinks.digest.report = [](Report r, bool show) { post_ui_event(UiEvent::Report{std::move(r), show}); };
+  digest_sinks.digest.unread = [](std::optional<digest::DigestUnread> u) {
+    post_ui_event(UiEvent::DigestRead{std::move(u)});
+  };
   digest_sinks.asks = [](Feed f) { post_ui_event(UiEvent::Asks{std::move(f)}); };
   digest_sinks.urgent = [](UrgentFeed f) { post_ui_event(UiEvent::Urgent{std::move(f)}); };
   digest::start_digest_client(config.digest_url, std::move(digest_sinks));

@@ -141,10 +141,34 @@ std::optional<std::vector<PlanBlock>> read_plan_reply(std::string_view body) {
   return std::nullopt;
 }
 
-std::optional<std::vector<PlanBlock>> fetch_plan(std::string_view url, const PlannerHttp& http) {
+PlanRead fetch_plan(std::string_view url, const PlannerHttp& http) {
   auto reply = http("GET", url, {}, std::nullopt, kPlannerReceiveMs);
-  if (!reply || reply->status != 200 || reply->incomplete) return std::nullopt;
-  return read_plan_reply(reply->body);
+  if (!reply) return std::unexpected(PlanFailure{PlanFailure::Unreachable});
+  if (reply->status != 200) return std::unexpected(PlanFailure{PlanFailure::Status, reply->status});
+  std::optional<std::vector<PlanBlock>> blocks;
+  if (!reply->incomplete) blocks = read_plan_reply(reply->body);
+  if (!blocks) return std::unexpected(PlanFailure{PlanFailure::Unreadable});
+  return std::move(*blocks);
+}
+
+std::string plan_failure_text(const PlanFailure& failure) {
+  switch (failure.kind) {
+    case PlanFailure::Unreachable: return "Couldn't reach the time manager.";
+    case PlanFailure::Status: return "The time manager answered " + std::to_string(failure.status) + ".";
+    case PlanFailure::Unreadable: break;
+  }
+  return "Couldn't read the time manager's reply.";
+}
+
+std::string plan_failure_log_line(const PlanFailure& failure, std::string_view base) {
+  const std::string at(base);
+  switch (failure.kind) {
+    case PlanFailure::Unreachable: return "plan: no answer from the time manager at " + at;
+    case PlanFailure::Status:
+      return "plan: the time manager at " + at + " answered HTTP " + std::to_string(failure.status);
+    case PlanFailure::Unreadable: break;
+  }
+  return "plan: the time manager at " + at + " sent a reply that is not today's plan";
 }
 
 std::optional<std::string> block_done_error(const std::optional<HttpResponse>& reply) {

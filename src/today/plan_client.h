@@ -6,6 +6,7 @@
 // Windows tests through WinHTTP against a fake service.
 
 #include <cstdint>
+#include <expected>
 #include <functional>
 #include <optional>
 #include <string>
@@ -70,9 +71,27 @@ std::vector<PlanBlock> collect_plan_blocks(const json::Array& blocks, const json
 
 using PlannerHttp = HttpSend;
 
-// GET the plan: the blocks, or none when the service did not answer 200
-// with a whole body of the expected shape.
-std::optional<std::vector<PlanBlock>> fetch_plan(std::string_view url, const PlannerHttp& http);
+// Why today's plan could not be read.
+struct PlanFailure {
+  enum Kind : uint8_t {
+    Unreachable,  // no answer at all
+    Status,       // an answer other than 200
+    Unreadable,   // a 200 that is cut short or is not today's plan
+  };
+  Kind kind = Unreachable;
+  uint32_t status = 0;  // the answer's, for Status
+  friend bool operator==(const PlanFailure&, const PlanFailure&) = default;
+};
+using PlanRead = std::expected<std::vector<PlanBlock>, PlanFailure>;
+
+// GET the plan: the blocks when the service answered 200 with a whole body
+// of the expected shape, else why not.
+PlanRead fetch_plan(std::string_view url, const PlannerHttp& http);
+
+// The sentence the Today tab and Home show in place of the plan.
+std::string plan_failure_text(const PlanFailure& failure);
+// The log's line, naming the service's address.
+std::string plan_failure_log_line(const PlanFailure& failure, std::string_view base);
 
 // POST the done mark: none when the service took it, else the text to
 // show. Without a key, or where the key would travel in the clear, nothing

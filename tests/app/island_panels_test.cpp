@@ -14,6 +14,7 @@
 #include "frame/watch_window.h"
 #include "app/today_app.h"
 #include "app/panel_actions.h"
+#include "app/notices.h"
 #include "panels/claude_panel.h"
 #include "support/island_fixture.h"
 
@@ -106,7 +107,7 @@ TEST(IslandPanels, HomePlanRowShowsWhatIsStillAhead) {
       if (done) today_toggle_task(*s.app.today, s.app.today->tasks.size() - 1);
     }
     ASSERT_TRUE(today_save_note(*s.app.today)) << c.what;
-    apply_ui_event(s.app, UiEvent{UiEvent::Plan{c.plan}});
+    if (c.plan) apply_ui_event(s.app, UiEvent{UiEvent::Plan{*c.plan}});
     expand_island(s.app);
     ASSERT_EQ(choose_island_view(s.app).view.kind, IslandView::Kind::Home) << c.what;
     const PlanRow row = plan_row(test::panel_drawing(s.app));
@@ -117,6 +118,99 @@ TEST(IslandPanels, HomePlanRowShowsWhatIsStillAhead) {
       EXPECT_EQ(row.trailing_colour, c.want.trailing_colour) << c.what;
     }
   }
+}
+
+bool drawn_in(const RecordingCanvas& c, std::string_view text, const Rgba& colour) {
+  const DrawOp* op = c.find_text(text);
+  return op && op->text == text && op->brush.colour == colour;
+}
+
+// Where the plan would be, Home and the Today tab say why it could not be
+// read (never "Nothing planned"); a plan read before it stays, marked as not
+// current, and the next good read takes the mark back.
+TEST(IslandPanels, APlanThatCannotBeReadIsSaidWhereThePlanWouldBe) {
+  struct Case {
+    PlanFailure failure;
+    std::string sentence;
+  } cases[] = {
+      {{PlanFailure::Unreachable}, "Couldn't reach the time manager."},
+      {{PlanFailure::Status, 503}, "The time manager answered 503."},
+      {{PlanFailure::Unreadable}, "Couldn't read the time manager's reply."},
+  };
+  const std::vector<PlanBlock> plan{block("Essay", "English", 45, "16:00", "16:45")};
+  for (const Case& c : cases) {
+    Screen s;
+    set_local_time(s, 14, 5);
+    apply_ui_event(s.app, UiEvent{UiEvent::Plan{std::unexpected(c.failure)}});
+    expand_island(s.app);
+    RecordingCanvas home = test::panel_drawing(s.app);
+    EXPECT_TRUE(drawn_in(home, c.sentence, kAmber)) << c.sentence;
+    EXPECT_EQ(home.find_text("Nothing planned"), nullptr) << c.sentence;
+    set_island_mode(s.app, 1);
+    ASSERT_EQ(choose_island_view(s.app).view.tab, ShelfTab::Today);
+    RecordingCanvas today = test::panel_drawing(s.app);
+    EXPECT_TRUE(drawn_in(today, c.sentence, kAmber)) << c.sentence;
+    EXPECT_EQ(today.find_text("Nothing planned"), nullptr) << c.sentence;
+
+    // Read at 14:05, then not at 15:00: the plan of 14:05 is shown, marked.
+    apply_ui_event(s.app, UiEvent{UiEvent::Plan{plan}});
+    set_local_time(s, 15, 0);
+    apply_ui_event(s.app, UiEvent{UiEvent::Plan{std::unexpected(c.failure)}});
+    refresh_island(s.app);
+    today = test::panel_drawing(s.app);
+    EXPECT_TRUE(drawn_in(today, c.sentence + " The plan below is from 14:05.", kAmber)) << c.sentence;
+    EXPECT_NE(today.find_text("Essay"), nullptr) << c.sentence;
+    expand_island(s.app);
+    PlanRow row = plan_row(test::panel_drawing(s.app));
+    EXPECT_EQ(row.title, "Essay");
+    EXPECT_EQ(row.trailing, "16:00 · not current");
+    EXPECT_EQ(row.trailing_colour, kAmber);
+
+    // The next good read: as if nothing had failed.
+    apply_ui_event(s.app, UiEvent{UiEvent::Plan{plan}});
+    refresh_island(s.app);
+    row = plan_row(test::panel_drawing(s.app));
+    EXPECT_EQ(row.trailing, "16:00");
+    EXPECT_EQ(row.trailing_colour, kGrey);
+    set_island_mode(s.app, 1);
+    EXPECT_EQ(test::panel_drawing(s.app).find_text(c.sentence), nullptr) << c.sentence;
+  }
+}
+
+// A report kept from a cycle before one that could not refresh it: Home's
+// report row and the Report view say since when and why, until a cycle
+// refreshes it again.
+TEST(IslandPanels, AReportNotRefreshedSaysSinceWhen) {
+  Screen s;
+  const int64_t now = s.host->unix_seconds();
+  Report r;
+  r.id = "r1";
+  r.date = format_time("%Y-%m-%d", local_time(now));
+  r.at = format_rfc3339_utc(now - 7200);
+  r.headline = "Two things due tomorrow";
+  apply_ui_event(s.app, UiEvent{UiEvent::Report{r, false}});
+  const std::string since = format_time("%H:%M", local_time(now - 600));
+  auto check = [&s](const digest::DigestUnread& unread, const std::string& label, const std::string& sentence) {
+    apply_ui_event(s.app, UiEvent{UiEvent::DigestRead{unread}});
+    expand_island(s.app);
+    RecordingCanvas home = test::panel_drawing(s.app);
+    EXPECT_TRUE(drawn_in(home, label, kAmber)) << label;
+    EXPECT_EQ(home.find_text("Report"), nullptr) << label;  // the row's usual trailing word
+    open_report_view(s.app);
+    EXPECT_TRUE(drawn_in(test::panel_drawing(s.app), sentence, kAmber)) << sentence;
+
+    apply_ui_event(s.app, UiEvent{UiEvent::DigestRead{std::nullopt}});
+    refresh_island(s.app);
+    EXPECT_EQ(test::panel_drawing(s.app).find_text("Not refreshed"), nullptr) << label;
+    expand_island(s.app);
+    home = test::panel_drawing(s.app);
+    EXPECT_TRUE(drawn_in(home, "Report", kGrey));
+    EXPECT_EQ(home.find_text("Not refreshed"), nullptr) << label;
+  };
+  check({"the digest service answered 500", now - 600}, "Not refreshed since " + since,
+        "Not refreshed since " + since + ": the digest service answered 500.");
+  check({"couldn't reach the digest service", std::nullopt}, "Not refreshed",
+        "Not refreshed: couldn't reach the digest service.");
 }
 
 TEST(IslandPanels, HomeClaudeRowSaysTheThinkingWordOnceTheBridgeIsHeard) {

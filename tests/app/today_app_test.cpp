@@ -4,6 +4,8 @@
 
 #include <gtest/gtest.h>
 
+#include <filesystem>
+
 #include "app/apply_events.h"
 #include "frame/island_timers.h"
 #include "app/panel_actions.h"
@@ -131,8 +133,72 @@ TEST(TodayPlan, ARefusedMarkIsTakenBack) {
   EXPECT_TRUE((*i.app.plan)[1].done);  // only the first with that key
   EXPECT_EQ(starts.count, 1);          // and the plan is read again
 
-  EXPECT_TRUE(apply_ui_event(i.app, UiEvent::Plan{std::nullopt}));
-  EXPECT_FALSE(i.app.plan);  // a failed fetch forgets the plan
+}
+
+std::vector<std::string> plan_log_lines(const Island& i) {
+  std::vector<std::string> out;
+  const auto log = i.profile.path() / "Local" / "Velka" / "velka.log";
+  if (!std::filesystem::exists(log)) return out;
+  const std::string text = test::read_file(log);
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    const std::string line = text.substr(at, end - at);
+    if (line.size() > 20 && line.compare(20, 6, "plan: ") == 0) out.push_back(line.substr(20));
+    at = end + 1;
+  }
+  return out;
+}
+
+// A read that fails keeps the plan read earlier that day, says why, and is
+// logged once a streak: the same failure again is not news, another one or
+// the same after a good read is.
+TEST(TodayPlan, AFailedReadKeepsTodaysPlanAndIsLoggedOncePerStreak) {
+  Island i;
+  i.app.config.planner_url = "http://127.0.0.1:8765/";
+  using F = PlanFailure;
+  const PlanFailure down{F::Unreachable}, busy{F::Status, 503};
+  EXPECT_TRUE(apply_ui_event(i.app, UiEvent::Plan{std::unexpected(down)}));
+  EXPECT_FALSE(i.app.plan);
+  EXPECT_EQ(i.app.plan_failure, down);
+
+  i.host->local.hour = 14;
+  i.host->local.minute = 5;
+  apply_ui_event(i.app, UiEvent::Plan{std::vector<PlanBlock>{block("a", "Essay")}});
+  EXPECT_FALSE(i.app.plan_failure);
+  ASSERT_TRUE(i.app.plan_read_at);
+  EXPECT_EQ(i.app.plan_read_at->hour, 14);
+
+  struct Step {
+    PlanFailure failure;
+    size_t lines;
+  } steps[] = {{down, 2}, {down, 2}, {busy, 3}, {busy, 3}, {down, 4}};
+  for (const Step& step : steps) {
+    apply_ui_event(i.app, UiEvent::Plan{std::unexpected(step.failure)});
+    EXPECT_EQ(i.app.plan_failure, step.failure);
+    ASSERT_TRUE(i.app.plan);  // still the plan of 14:05
+    EXPECT_EQ((*i.app.plan)[0].title, "Essay");
+    EXPECT_EQ(plan_log_lines(i).size(), step.lines);
+  }
+  EXPECT_EQ(plan_log_lines(i), (std::vector<std::string>{
+                                   "plan: no answer from the time manager at http://127.0.0.1:8765",
+                                   "plan: no answer from the time manager at http://127.0.0.1:8765",
+                                   "plan: the time manager at http://127.0.0.1:8765 answered HTTP 503",
+                                   "plan: no answer from the time manager at http://127.0.0.1:8765",
+                               }));
+
+  // A good read ends the streak: the same failure after it is news again.
+  apply_ui_event(i.app, UiEvent::Plan{std::vector<PlanBlock>{}});
+  EXPECT_FALSE(i.app.plan_failure);
+  apply_ui_event(i.app, UiEvent::Plan{std::unexpected(down)});
+  EXPECT_EQ(plan_log_lines(i).size(), 5u);
+
+  // Past midnight the kept plan is yesterday's: none is shown.
+  apply_ui_event(i.app, UiEvent::Plan{std::vector<PlanBlock>{block("a", "Essay")}});
+  i.host->local.day += 1;
+  apply_ui_event(i.app, UiEvent::Plan{std::unexpected(busy)});
+  EXPECT_FALSE(i.app.plan);
+  EXPECT_EQ(i.app.plan_failure, busy);
 }
 
 TEST(TodayTasks, ToggleFocusAndAFailedWrite) {

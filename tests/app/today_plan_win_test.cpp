@@ -205,21 +205,40 @@ TEST(TodayPlanWin, PlanAndDoneMarksAgainstTheService) {
   check_keys_from_the_environment(*fake);
 }
 
-TEST(TodayPlanWin, ABrokenPlanReplyGivesNoPlan) {
+// Each way the plan fails to arrive through WinHTTP is told apart.
+TEST(TodayPlanWin, ABrokenPlanReplySaysWhy) {
   auto fake = FakeService::start("tesselwick", "127.0.0.1", 60);
   ASSERT_TRUE(fake) << "the fake service did not start";
   open_ui_event_channel([] {});
-  script(*fake, "plan", R"([500, {"body": "{\"today\": 5}"}, {"drop": true}])");
-  for (int n = 0; n < 3; ++n) {
+  script(*fake, "plan", R"([503, {"body": "{\"today\": 5}"}, {"drop": true}])");
+  const PlanFailure failures[] = {{PlanFailure::Status, 503}, {PlanFailure::Unreadable}, {PlanFailure::Unreachable}};
+  for (const PlanFailure& failure : failures) {
     plan_fetch_thread(fake->url("/api/plan"));
     auto e = next_event();
     ASSERT_TRUE(e);
-    EXPECT_FALSE(std::get<UiEvent::Plan>(e->value).blocks) << n;
+    const PlanRead& read = std::get<UiEvent::Plan>(e->value).blocks;
+    ASSERT_FALSE(read) << plan_failure_text(failure);
+    EXPECT_EQ(read.error(), failure) << plan_failure_text(failure);
   }
   plan_fetch_thread(fake->url("/api/plan"));
   auto ok = next_event();
   ASSERT_TRUE(ok);
   EXPECT_TRUE(std::get<UiEvent::Plan>(ok->value).blocks);
+
+  // The time manager stopped (it ends within moments of being told):
+  // nothing listens at its port any more.
+  const std::string url = fake->url("/api/plan");
+  fake.reset();
+  std::optional<PlanRead> read;
+  for (int tries = 0; tries < 100 && (!read || *read); ++tries) {
+    if (tries) std::this_thread::sleep_for(std::chrono::milliseconds(100));
+    plan_fetch_thread(url);
+    auto e = next_event();
+    ASSERT_TRUE(e);
+    read = std::get<UiEvent::Plan>(e->value).blocks;
+  }
+  ASSERT_FALSE(*read);
+  EXPECT_EQ(read->error(), PlanFailure{PlanFailure::Unreachable});
 }
 
 }  // namespace

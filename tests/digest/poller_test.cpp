@@ -170,13 +170,15 @@ TEST_F(PollerTest, FailureWaitsAndLogsOncePerChangeOfStatus) {
     size_t logs;
   } steps[] = {
       {reply(500, "  boom \n  again "), 600, 1},
-      {std::nullopt, 120, 1},
       {reply(500), 600, 1},
-      {reply(200, "{}"), 600, 1},
-      {reply(500), 600, 2},
-      {reply(401), 1800, 3},
-      {reply(403), 1800, 4},
-      {reply(429), 600, 5},
+      {std::nullopt, 120, 2},
+      {std::nullopt, 120, 2},
+      {reply(500), 600, 3},
+      {reply(200, "{}"), 600, 3},
+      {reply(500), 600, 4},
+      {reply(401), 1800, 5},
+      {reply(403), 1800, 6},
+      {reply(429), 600, 7},
   };
   bool first = true;
   for (auto& s : steps) {
@@ -188,7 +190,8 @@ TEST_F(PollerTest, FailureWaitsAndLogsOncePerChangeOfStatus) {
     EXPECT_EQ(w.logs.size(), s.logs);
   }
   EXPECT_EQ(w.logs[0], "digest: HTTP 500 from FakeBrimcott: boom again");
-  EXPECT_EQ(w.sent.size(), 9u);  // one report attempt, eight feed requests: no time has passed
+  EXPECT_EQ(w.logs[1], "digest: no reply from https://b.example/api/digests");
+  EXPECT_EQ(w.sent.size(), 11u);  // one report attempt, ten feed requests: no time has passed
 }
 
 TEST_F(PollerTest, NoTokenLogsOnceAndRequestsNothing) {
@@ -275,14 +278,58 @@ TEST_F(PollerTest, UnreadableOrCutReportIsDroppedAndOtherStatusesLogged) {
   w.replies = {reply(200, "{\"id\":\"r\",\"counts\":null}", "\"new\""), reply(200, "{}")};
   p.cycle();
   EXPECT_EQ(p.saved().report_etag, "\"old\"");
-  w.advance(300);
-  w.replies = {reply(500), reply(200, "{}")};
-  p.cycle();
-  w.advance(300);
-  w.replies = {reply(500), reply(200, "{}")};
-  p.cycle();
-  EXPECT_EQ(w.logs.size(), 2u);  // the report logs every failed attempt
+  for (uint32_t status : {500, 500, 503, 304, 503}) {
+    w.advance(300);
+    w.replies = {reply(status), reply(200, "{}")};
+    p.cycle();
+  }
+  // Once a streak: the second 500 is not news, the 503 is, and so is the
+  // 503 after a 304 ended its streak.
+  ASSERT_EQ(w.logs.size(), 3u);
   EXPECT_EQ(w.logs[0].rfind("report: HTTP 500", 0), 0u);
+  EXPECT_EQ(w.logs[1].rfind("report: HTTP 503", 0), 0u);
+  EXPECT_EQ(w.logs[2].rfind("report: HTTP 503", 0), 0u);
+}
+
+// A cycle that cannot refresh the report or the feed says why and since
+// when the last one did; the next cycle that refreshes both takes it back.
+// Told only when it changes.
+TEST_F(PollerTest, ACycleThatCannotRefreshSaysWhyAndSinceWhen) {
+  std::vector<std::optional<DigestUnread>> told;
+  DigestSink sink;
+  sink.feed = [](std::vector<Digest>, bool) {};
+  sink.report = [](Report, bool) {};
+  sink.unread = [&](std::optional<DigestUnread> u) { told.push_back(std::move(u)); };
+  DigestPoller p("https://b.example/api/digests", w.world(), sink, [](const Saved&) {});
+  p.start({});
+  const int64_t start = now();
+  using U = std::optional<DigestUnread>;
+  struct Step {
+    int64_t advance;
+    std::vector<std::optional<HttpResponse>> replies;  // the report (every 300 s), then the feed
+    std::optional<std::string> token;
+    size_t told;
+    U last;
+  } steps[] = {
+      // Nothing read in this run yet: no time to give.
+      {0, {reply(500), reply(500)}, "tok", 1, DigestUnread{"the digest service answered 500", std::nullopt}},
+      {60, {reply(200, "{}")}, "tok", 1, DigestUnread{"the digest service answered 500", std::nullopt}},  // the report still stands
+      {240, {reply(304), reply(200, "{}")}, "tok", 2, std::nullopt},
+      {60, {reply(200, "{}")}, "tok", 2, std::nullopt},
+      {60, {reply(502)}, "tok", 3, DigestUnread{"the digest service answered 502", start + 360}},
+      {60, {reply(502)}, "tok", 3, DigestUnread{"the digest service answered 502", start + 360}},
+      {60, {std::nullopt}, "tok", 4, DigestUnread{"couldn't reach the digest service", start + 360}},
+      {60, {}, std::nullopt, 5, DigestUnread{"no digest token is set up", start + 360}},
+      {60, {reply(404), reply(200, "{}")}, "tok", 6, std::nullopt},
+  };
+  for (const Step& step : steps) {
+    w.advance(step.advance);
+    w.replies.assign(step.replies.begin(), step.replies.end());
+    w.token = step.token;
+    p.cycle();
+    ASSERT_EQ(told.size(), step.told) << "after " << now() - start << " s";
+    EXPECT_EQ(told.back(), step.last) << "after " << now() - start << " s";
+  }
 }
 
 TEST_F(PollerTest, TokenNeverGoesInTheClearAndTheLogSaysWhyOnce) {

@@ -23,6 +23,7 @@
 #include "digest/rules.h"
 #include "panels/claude_panel.h"
 #include "panels/panel_dispatch.h"
+#include "panels/school_text.h"
 #include "panels/view_size.h"
 #include "panel_fixture.h"
 #include "today/plan_client.h"
@@ -302,6 +303,36 @@ std::vector<Row> rows() {
   // failed.
   out.push_back({"Today tab with nothing planned", "Nothing planned yet. Add the first thing.",
                  view_scene([](App& app) { app.today.emplace(); }, view_of(IslandView::Kind::Shelf, ShelfTab::Today))});
+  // Where the plan would be, why it could not be read: on Home and on the
+  // Today tab, with and without the plan read before it (drawn as not
+  // current).
+  for (const PlanFailure failure : {PlanFailure{PlanFailure::Unreachable}, PlanFailure{PlanFailure::Status, 503},
+                                    PlanFailure{PlanFailure::Unreadable}}) {
+    const std::string why = plan_failure_text(failure);
+    auto failed = [failure](bool kept) {
+      return [failure, kept](App& app) {
+        app.today.emplace();
+        app.today->tasks.push_back({"Return library books", 0, false, false});
+        app.plan_failure = failure;
+        if (!kept) return;
+        PlanBlock b;
+        b.key = "k";
+        b.title = "Persuasive essay outline";
+        b.subject_name = "English";
+        b.start = "16:00";
+        app.plan = std::vector<PlanBlock>{b};
+        CivilTime read = app.host->local_now();
+        read.hour = 14;
+        read.minute = 5;
+        app.plan_read_at = read;
+      };
+    };
+    out.push_back({"Home's plan row when the plan can't be read", why, view_scene(failed(false), view_of(IslandView::Kind::Home))});
+    out.push_back({"Today tab when the plan can't be read", why,
+                   view_scene(failed(false), view_of(IslandView::Kind::Shelf, ShelfTab::Today))});
+    out.push_back({"Today tab with the plan kept from earlier", why + " The plan below is from 14:05.",
+                   view_scene(failed(true), view_of(IslandView::Kind::Shelf, ShelfTab::Today))});
+  }
   out.push_back({"Today tab's review row after a failed search", "Find review materials",
                  view_scene(
                      [](App& app) {
@@ -447,6 +478,26 @@ std::vector<Row> rows() {
                          r.view->title = "Monday";
                          r.view->headline = "A quiet day";
                          app.report = r;
+                       },
+                       view_of(IslandView::Kind::Report))});
+  // The report kept from an earlier cycle once one could not refresh it.
+  for (const digest::DigestUnread& unread :
+       {digest::DigestUnread{"the digest service answered 500", test::kNow - 3600},
+        digest::DigestUnread{"couldn't reach the digest service", test::kNow - 60},
+        digest::DigestUnread{"no digest token is set up", std::nullopt},
+        digest::DigestUnread{"digest_url is not https", std::nullopt}})
+    out.push_back({"Report view not refreshed", digest_unread_text(unread),
+                   view_scene(
+                       [unread](App& app) {
+                         Report r;
+                         r.date = "2026-06-01";
+                         r.at = test::at_ago(3600);
+                         r.view.emplace();
+                         r.view->title = "Monday";
+                         r.view->headline = "A quiet day";
+                         r.view->subhead = "Nothing due tomorrow either";
+                         app.report = r;
+                         app.digest_unread = unread;
                        },
                        view_of(IslandView::Kind::Report))});
   // The alert of an assignment marked done but not handed in.

@@ -126,12 +126,42 @@ TEST(PlanClient, FetchTakesOnlyAWhole200) {
   EXPECT_EQ(s.sent[0].method, "GET");
   EXPECT_TRUE(s.sent[0].headers.empty());  // no key with the plan
   EXPECT_EQ(s.sent[0].timeout, 4000u);
-  s.reply->incomplete = true;
-  EXPECT_EQ(fetch_plan("http://127.0.0.1:8765/api/plan", s.http()), std::nullopt);
-  s.reply = status(500, kReply);
-  EXPECT_EQ(fetch_plan("http://127.0.0.1:8765/api/plan", s.http()), std::nullopt);
-  s.reply.reset();
-  EXPECT_EQ(fetch_plan("http://127.0.0.1:8765/api/plan", s.http()), std::nullopt);
+}
+
+// Every way a read can fail says which it was, and the Today tab's
+// sentence and the log's line for it.
+TEST(PlanClient, AFailedReadSaysWhy) {
+  using F = PlanFailure;
+  HttpResponse cut = status(200, kReply);
+  cut.incomplete = true;
+  struct Case {
+    std::optional<HttpResponse> reply;
+    PlanFailure failure;
+    std::string_view sentence, line;
+  } cases[] = {
+      {std::nullopt, {F::Unreachable}, "Couldn't reach the time manager.",
+       "plan: no answer from the time manager at http://127.0.0.1:8765"},
+      {status(503, kReply), {F::Status, 503}, "The time manager answered 503.",
+       "plan: the time manager at http://127.0.0.1:8765 answered HTTP 503"},
+      {status(204, ""), {F::Status, 204}, "The time manager answered 204.",
+       "plan: the time manager at http://127.0.0.1:8765 answered HTTP 204"},
+      {cut, {F::Unreadable}, "Couldn't read the time manager's reply.",
+       "plan: the time manager at http://127.0.0.1:8765 sent a reply that is not today's plan"},
+      {status(200, "<html>"), {F::Unreadable}, "Couldn't read the time manager's reply.", ""},
+      {status(200, R"({"today": "2026-12-14", "assignments": [], "plan": {"days": []}})"), {F::Unreadable},
+       "Couldn't read the time manager's reply.", ""},
+  };
+  for (const Case& c : cases) {
+    Script s;
+    s.reply = c.reply;
+    const PlanRead read = fetch_plan("http://127.0.0.1:8765/api/plan", s.http());
+    ASSERT_FALSE(read) << c.sentence;
+    EXPECT_EQ(read.error(), c.failure) << c.sentence;
+    EXPECT_EQ(plan_failure_text(read.error()), c.sentence);
+    if (!c.line.empty()) {
+      EXPECT_EQ(plan_failure_log_line(read.error(), "http://127.0.0.1:8765"), c.line);
+    }
+  }
 }
 
 TEST(PlanClient, DoneMarkAnswers) {

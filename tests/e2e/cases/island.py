@@ -8,7 +8,7 @@ import time
 from helpers.fakes import fake_request, start_fake_brimcott, stop_fake
 from helpers.screen import (FRAME_BOUND, Shot, click_elsewhere, drag, near, picture, size_of, sliver_box,
                             start_island, stop_island, xdotool)
-from helpers.session import check, poll, read_config
+from helpers.session import check, poll, read_config, win_path
 
 
 def case_screen_sliver_and_home(s):
@@ -243,3 +243,105 @@ def case_screen_urgent_alert(s):
         stop_island(s, proc)
     finally:
         stop_fake(fake, port_file)
+
+
+def amber_pixels(shot, x0, y0, x1, y1):
+    """How many pixels of the box are drawn in the panels' amber (255, 159,
+    10) over the dark panel, anti-aliased edges included."""
+    n = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            r, g, b = shot.pixel(x, y)
+            n += r > 110 and 0.45 * r < g < 0.78 * r and b < 0.3 * r
+    return n
+
+
+def bright_pixels(shot, x0, y0, x1, y1):
+    """Pixels of the box in the white of a title (every channel high)."""
+    n = 0
+    for y in range(y0, y1):
+        for x in range(x0, x1):
+            n += min(shot.pixel(x, y)) > 200
+    return n
+
+
+def plan_log_lines(s):
+    try:
+        with open(os.path.join(s.local, "Velka", "velka.log"), encoding="utf-8") as f:
+            return [line[20:].rstrip("\n") for line in f if line[20:].startswith("plan: ")]
+    except OSError:
+        return []
+
+
+def case_screen_plan_unread(s):
+    """The time manager answering 503, then a plan, then stopped: Home's plan
+    row and the Today tab's first row say in amber that the plan could not be
+    read (where "Nothing planned" was drawn), a good read takes it back, and a
+    later failure keeps the plan read before it, marked. One log line each."""
+    from helpers.fakes import start_fake
+    from helpers.session import write_config
+    fake, port, port_file = start_fake(s, "tesselwick")
+    base = "http://127.0.0.1:%d" % port
+    try:
+        fake_request(base, "POST", "/_script", {"endpoint": "plan", "replies": [503]})
+        write_config(s, {"planner_url": base, "today_dir": win_path(os.path.join(s.root, "notes"))})
+        proc, _ = start_island(s)
+        # Home is 380 wide about the middle, its panel 6 below the edge; the
+        # plan row (alone on an empty Home) is its first, 54 below that.
+        home_left, row_top = 960 - 190, 6 + 54
+
+        def open_home():
+            xdotool("mousemove", 960, 700)
+            time.sleep(0.6)
+            xdotool("mousemove", 960, 3)
+            opened, _ = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
+            check(opened is not None, "Home opens")
+            time.sleep(2)  # the open transition settles and the plan's answer is in
+
+        def plan_row_texts(name):
+            shot = Shot(picture(name))
+            left = (home_left + 52, row_top + 4, home_left + 52 + 160, row_top + 30)
+            return amber_pixels(shot, *left), bright_pixels(shot, *left)
+
+        def today_row_amber(name):
+            # The Today tab: 540 wide, its body 22 in and 58 down; the first row.
+            shot = Shot(picture(name))
+            return amber_pixels(shot, 960 - 270 + 26, 6 + 58 + 4, 960 - 270 + 26 + 200, 6 + 58 + 26)
+
+        open_home()
+        amber, bright = plan_row_texts("plan-503-home")
+        check(amber > 60 and bright < 10, "Home's plan row says the plan failed, in amber (%d amber, %d white px)"
+              % (amber, bright))
+        xdotool("mousemove", 960, row_top + 17, "click", 1)
+        time.sleep(2)
+        check(today_row_amber("plan-503-today") > 60, "the Today tab's first row says so too")
+        check(plan_log_lines(s) == ["plan: the time manager at %s answered HTTP 503" % base],
+              "one log line: %s" % plan_log_lines(s))
+        click_elsewhere(s)
+
+        # 30 s after the first read the next opening reads again: the plan.
+        first_read = [e for e in fake_request(base, "GET", "/_log") if e["endpoint"] == "plan"][0]["t"]
+        time.sleep(max(0, first_read + 31 - time.monotonic()))
+        open_home()
+        amber, bright = plan_row_texts("plan-good-home")
+        check(amber < 10 and bright > 40, "a good read shows the block's title in white (%d amber, %d white px)"
+              % (amber, bright))
+
+        # The time manager stopped: the block stays, the Today tab says why.
+        stop_fake(fake, port_file)
+        fake = None
+        click_elsewhere(s)
+        time.sleep(31)
+        open_home()
+        amber, bright = plan_row_texts("plan-down-home")
+        check(bright > 40, "the block read before is still on Home (%d white px)" % bright)
+        xdotool("mousemove", 960, row_top + 17, "click", 1)
+        time.sleep(2)
+        check(today_row_amber("plan-down-today") > 60, "the Today tab's first row says the plan is not current")
+        check(plan_log_lines(s)[1:] == ["plan: no answer from the time manager at %s" % base],
+              "one more log line: %s" % plan_log_lines(s))
+        check(proc.poll() is None, "the program is still running")
+        stop_island(s, proc)
+    finally:
+        if fake:
+            stop_fake(fake, port_file)
