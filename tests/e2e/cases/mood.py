@@ -93,10 +93,13 @@ def mood_middle():
 def case_screen_mood(s):
     fake, port_file, s.mood_base = start_fake_mood(s)
     try:
-        # A history of an earlier run with one record damaged at the byte
+        # A history an earlier run wrote, with one record damaged at the byte
         # level: the record before it must still be there after the next save.
-        earlier = ('{"lists":[{"id":7,"title":"rain before the damage","when":{"day":1,"hour":20,"minute":5}},'
-                   '{"id":8,"title":"bytes \xff that are not UTF-8","when":{"day":1,"hour":21,"minute":0}}]}')
+        def written(id, title, hour):
+            return ('{"id":%d,"when":{"day":1,"hour":%d,"minute":5},"asked":"rain","brief":"",'
+                    '"title":"%s","vibe":"","songs":[],"verdict":null}' % (id, hour, title))
+        earlier = '{"lists":[%s,%s]}' % (written(7, "rain before the damage", 20),
+                                         written(8, "bytes \xff that are not UTF-8", 21))
         proc, mood = open_ready_playlist(s, earlier.encode("latin-1"))
         island_x, island_y = mood[0] + 45, mood[1]
         lists = read_mood_history(s)
