@@ -208,6 +208,13 @@ struct App {
   std::optional<CivilTime> plan_read_at;       // local time of the last good read
   FailureStreak<PlanFailure> plan_failures;
   std::optional<std::string> block_notice;
+  // A press that handed a file or link to the shell and nothing opened it:
+  // the sentence, shown in the view it was pressed in while that view shows.
+  struct OpenFailureNotice {
+    std::string sentence;
+    IslandView view;
+  };
+  std::optional<OpenFailureNotice> open_failure;
   std::optional<Instant> plan_fetched_at;
   std::optional<std::string> pending_block_key;
   std::optional<TodayNote> today;

@@ -26,6 +26,10 @@ class QuietHost final : public IslandHost {
 
 }  // namespace
 
+std::string open_failure_sentence(std::string_view target, std::string_view why) {
+  return "Couldn't open " + std::string(target) + " \u2014 " + std::string(why) + ".";
+}
+
 std::shared_ptr<IslandHost> make_quiet_host() { return std::make_shared<QuietHost>(); }
 
 }  // namespace velka

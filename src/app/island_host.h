@@ -64,10 +64,18 @@ struct ScreenPoint {
   int32_t x = 0, y = 0;
 };
 
+// Why the shell's "open" verb opened nothing, in the user's words ("no
+// program is set to open .md files"); none when something opened it.
+using OpenFailure = std::optional<std::string>;
+
+// What the user reads when nothing opened a file, folder or link: that it
+// could not be opened, why, and where it is (the whole path or address).
+std::string open_failure_sentence(std::string_view target, std::string_view why);
+
 // Where panel actions hand an address or a file to the system: the shell's
 // "open" verb in the island, a recorder in tests, nothing without a window.
 struct ActionShell {
-  std::function<void(const std::string&)> open;
+  std::function<OpenFailure(const std::string&)> open;
   // Starts fetching a class file into Downloads (a fetch table entry and a
   // "velka-fetch" thread in the island).
   std::function<void(const std::string& digest_url, const digest::FileKey& key)> fetch;

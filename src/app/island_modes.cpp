@@ -125,6 +125,7 @@ void reset_to_sliver(App& app) {
   app.peek_choice = kPeekNone;
   app.selected_session.reset();
   app.sessions_expanded = false;
+  app.open_failure.reset();
   app.host->kill_timer(kTransientTimer);
 }
 

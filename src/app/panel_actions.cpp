@@ -32,8 +32,20 @@ namespace {
 
 using K = PanelAction::Kind;
 
-void open_web(const ActionShell& shell, const std::string& address) {
-  if (is_web_address(address) && shell.open) shell.open(address);
+// Hands the target to the shell; false only when nothing opened it, which
+// the view the user pressed in then says, with where the file is.
+bool open_in_shell(App& app, const ActionShell& shell, const std::string& target) {
+  if (!shell.open) return true;
+  const OpenFailure failure = shell.open(target);
+  if (!failure) return true;
+  app.open_failure = App::OpenFailureNotice{open_failure_sentence(target, *failure), choose_island_view(app).view};
+  refresh_island(app);
+  return false;
+}
+
+// Only web addresses are handed over; anything else is passed over.
+bool open_web(App& app, const ActionShell& shell, const std::string& address) {
+  return !is_web_address(address) || open_in_shell(app, shell, address);
 }
 
 ClaudeSelection selection_of(const App& app) {
@@ -77,6 +89,7 @@ std::string warnings_off_json(const std::vector<std::string>& keys) {
 }
 
 void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) {
+  app.open_failure.reset();  // said until the next press
   switch (a.kind) {
     case K::FocusSessionTerminal:
       focus_selected_session_terminal(app.claude, selection_of(app));
@@ -119,7 +132,7 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
       enter_input_mode(app, InputMode::TodayTask);
       return;
     case K::OpenTodayNote:
-      if (app.today && shell.open) shell.open(app.today->path);
+      if (app.today) open_in_shell(app, shell, app.today->path);
       return;
     case K::FocusOnPlanBlock:
       if (app.plan && a.index < app.plan->size()) {
@@ -136,13 +149,13 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
       open_report_view(app);
       return;
     case K::OpenTeams:
-      if (shell.open) shell.open("msteams:");
-      dismiss_to_sliver(app);
+      // A link nothing opened keeps the view, where the failure is said.
+      if (open_in_shell(app, shell, "msteams:")) dismiss_to_sliver(app);
       return;
     case K::OpenAsksPanel:
-      open_web(shell, !app.asks_panel_url.empty() ? app.asks_panel_url
-                                                  : digest::digest_api_url(app.config.digest_url, "/"));
-      dismiss_to_sliver(app);
+      if (open_web(app, shell, !app.asks_panel_url.empty() ? app.asks_panel_url
+                                                           : digest::digest_api_url(app.config.digest_url, "/")))
+        dismiss_to_sliver(app);
       return;
     case K::Dismiss:
       dismiss_to_sliver(app);
@@ -157,7 +170,8 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
       const auto alert = std::find_if(app.urgent_alerts.begin(), app.urgent_alerts.end(),
                                       [&](const Alert& u) { return u.id == a.text; });
       // Only a Teams web link or an "msteams:" link reaches the shell.
-      if (alert != app.urgent_alerts.end() && shell.open) shell.open(digest::normalise_teams_link(alert->teams_url));
+      if (alert != app.urgent_alerts.end() && !open_in_shell(app, shell, digest::normalise_teams_link(alert->teams_url)))
+        return;  // the alert stays, with the failure said in it
       digest::dismiss_urgent_alert(app.urgent_alerts, app.urgent_dismissed, a.text);
       on_transient_timeout(app);
       return;
@@ -224,8 +238,7 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
       return;
     }
     case K::OpenPlanner:
-      open_web(shell, app.config.planner_url);
-      dismiss_to_sliver(app);
+      if (open_web(app, shell, app.config.planner_url)) dismiss_to_sliver(app);
       return;
     case K::OpenDigestEntry:
       open_digest_view(app, a.index);
@@ -259,7 +272,7 @@ void run_panel_action(App& app, const PanelAction& a, const ActionShell& shell) 
       refresh_island(app);
       return;
     case K::OpenLink:
-      open_web(shell, a.text);
+      open_web(app, shell, a.text);
       return;
     case K::PickModel:
       pick_model(app);

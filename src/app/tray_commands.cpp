@@ -33,6 +33,12 @@ void open_today(App& app) {
   open_shelf(app, 1);
 }
 
+// The tray's menu is gone by then, and the island shows nothing of the
+// file: the shell's own message says it.
+void open_or_tell(TrayShell& shell, const std::string& path) {
+  if (const OpenFailure why = shell.open_path(path)) shell.tell(open_failure_sentence(path, *why));
+}
+
 void move_to_top(App& app, TrayShell& shell) {
   app.dock = Dock::edge(Dock::Kind::Top, 0.5f);
   app.config.dock = app.dock;
@@ -54,8 +60,8 @@ void run_tray_command_on(App& app, uint8_t command, TrayShell& shell) {
     case kTrayQuickChat:
       return toggle_quick_chat(app);
     case kTrayStartWithWindows: return shell.toggle_start_with_windows();
-    case kTrayOpenSettingsFile: return shell.open_path(path_to_utf8(roaming_app_dir() / "config.json"));
-    case kTrayOpenTodayFolder: return shell.open_path(today_folder_path(app.config.today_dir));
+    case kTrayOpenSettingsFile: return open_or_tell(shell, path_to_utf8(roaming_app_dir() / "config.json"));
+    case kTrayOpenTodayFolder: return open_or_tell(shell, today_folder_path(app.config.today_dir));
     case kTrayMoveToTop: return move_to_top(app, shell);
     case kTrayQuit: return shell.destroy_island(app);
     case kTraySettings:

@@ -14,8 +14,11 @@ class TrayShell {
   virtual ~TrayShell() = default;
   // Switches the start with Windows (the Run value) on or off.
   virtual void toggle_start_with_windows() = 0;
-  // Opens a file or folder the way the shell opens it.
-  virtual void open_path(const std::string& path) = 0;
+  // Opens a file or folder the way the shell opens it; why nothing opened
+  // it, if nothing did.
+  virtual OpenFailure open_path(const std::string& path) = 0;
+  // Shows a sentence where the user looks after choosing from the menu.
+  virtual void tell(const std::string& sentence) = 0;
   // The island's monitor becomes the primary one and the island is placed
   // on it.
   virtual void move_to_primary_monitor(App& app) = 0;

@@ -12,7 +12,8 @@ namespace {
 constexpr float kEps = 1e-4f;
 
 bool is_line_break(char32_t cp) { return cp == U'\n' || cp == U'\r' || cp == 0x2028 || cp == 0x2029; }
-bool is_space(char32_t cp) { return cp == U' ' || cp == U'\t' || cp == 0x00A0 || cp == 0x3000; }
+// A zero-width space is a break opportunity, as in DirectWrite.
+bool is_space(char32_t cp) { return cp == U' ' || cp == U'\t' || cp == 0x00A0 || cp == 0x3000 || cp == 0x200B; }
 bool is_zero_width(char32_t cp) {
   return (cp >= 0x0300 && cp <= 0x036F) || (cp >= 0x200B && cp <= 0x200D) || (cp >= 0xFE00 && cp <= 0xFE0F) ||
          is_line_break(cp);

@@ -23,7 +23,8 @@
 // line) and its baseline lies 1.0 x that size below its top; uniform line
 // spacing sets both for every line.
 // Line breaks: "\n", "\r\n", "\r", U+2028 and U+2029 always break. With
-// wrapping, a line may also break after a run of spaces or tabs and before
+// wrapping, a line may also break after a run of spaces, tabs or zero-width
+// spaces (U+200B) and before
 // and after a wide character; a word wider than the box is broken between
 // characters (at least one character a line). Spaces at the end of a line
 // hang: they count in its length and in width_including_trailing_whitespace

@@ -3,10 +3,13 @@
 #include <algorithm>
 
 #include "app/app_reads.h"
+#include "gfx/text.h"
 #include "panels/home_view.h"
+#include "panels/panel_text.h"
 #include "panels/shelf_view.h"
 #include "panels/view_size.h"
 #include "panels/views.h"
+#include "panels/widgets.h"
 
 namespace velka {
 
@@ -32,7 +35,9 @@ void paint_sliver_dots(Canvas& c, std::span<const Rgba> dots, Dock::Kind dock, b
   }
 }
 
-Painted paint_island_panel(Canvas& c, const App& app, const IslandView& view, float W, float H, const PanelNow& now) {
+namespace {
+
+Painted paint_view(Canvas& c, const App& app, const IslandView& view, float W, float H, const PanelNow& now) {
   switch (view.kind) {
     case Kind::Sliver:
       paint_sliver_dots(c, status_dot_colours(app), sliver_dock(app).kind, sliver_last_dot_dimmed(app), W, H);
@@ -58,6 +63,18 @@ Painted paint_island_panel(Canvas& c, const App& app, const IslandView& view, fl
     case Kind::Chat: return paint_chat_panel(c, app, W, H);
   }
   return {};
+}
+
+}  // namespace
+
+Painted paint_island_panel(Canvas& c, const App& app, const IslandView& view, float W, float H, const PanelNow& now) {
+  if (!open_failure_shown(app, view)) return paint_view(c, app, view, W, H, now);
+  // The view keeps its own height; the sentence takes the room below it.
+  const float top = H - kOpenFailureRoom;
+  Painted painted = paint_view(c, app, view, W, top, now);
+  draw_sentence(c, breakable_at_separators(app.open_failure->sentence), {22, top + 2, W - 44, 18}, H - 16,
+                text_style(12), palette::kAmber);
+  return painted;
 }
 
 Painted paint_island_panel(Canvas& c, const App& app, const IslandView& view, float W, float H) {

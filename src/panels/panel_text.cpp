@@ -48,4 +48,13 @@ std::string count_text(uint64_t n, std::string_view one, std::string_view many) 
   return n == 1 ? "1 " + std::string(one) : std::to_string(n) + " " + std::string(many);
 }
 
+std::string breakable_at_separators(std::string_view text) {
+  std::string out;
+  for (char ch : text) {
+    out += ch;
+    if (ch == '\\' || ch == '/') out += "\u200b";
+  }
+  return out;
+}
+
 }  // namespace velka

@@ -23,6 +23,10 @@ std::string cut_code_points(std::string_view text, size_t max_points);
 // reached the step through float arithmetic reads as the step's value.
 std::string format_step_value(float value, float step);
 
+// The text with a zero-width space after every '\' and '/', so that a path
+// or an address with no spaces in it can wrap at its separators.
+std::string breakable_at_separators(std::string_view text);
+
 // "1 {one}" or "{n} {many}".
 std::string count_text(uint64_t n, std::string_view one, std::string_view many);
 

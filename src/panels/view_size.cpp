@@ -134,7 +134,13 @@ ViewSize sliver_size(const Dock& dock, size_t dots) {
   return {L, 8, 4};
 }
 
-ViewSize island_view_size(Typesetter& text, const App& app, const IslandView& view, const PanelNow& now) {
+bool open_failure_shown(const App& app, const IslandView& view) {
+  return app.open_failure && app.open_failure->view == view && view.kind != Kind::Sliver;
+}
+
+namespace {
+
+ViewSize own_view_size(Typesetter& text, const App& app, const IslandView& view, const PanelNow& now) {
   const float cap = panel_cap(app);
   switch (view.kind) {
     case Kind::Sliver:
@@ -184,6 +190,14 @@ ViewSize island_view_size(Typesetter& text, const App& app, const IslandView& vi
       return {kChatPanelWidth, chat_panel_height(text, app), 32};
   }
   return {380, kNoticeFallback, 44};
+}
+
+}  // namespace
+
+ViewSize island_view_size(Typesetter& text, const App& app, const IslandView& view, const PanelNow& now) {
+  ViewSize size = own_view_size(text, app, view, now);
+  if (open_failure_shown(app, view)) size.height += kOpenFailureRoom;
+  return size;
 }
 
 SlotRect layout_slot_rect(size_t n, size_t i, float W, float H) {

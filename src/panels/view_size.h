@@ -31,7 +31,14 @@ float panel_cap(const App& app);
 // The collapsed bar (or the corner disc) for a dock and a number of dots.
 ViewSize sliver_size(const Dock& dock, size_t dots);
 
-// Text is measured through the typesetter (the Alert and Ask views).
+// Below a view in which a press opened nothing, the room where that is
+// said: up to three lines of the sentence, with the file's whole path.
+inline constexpr float kOpenFailureRoom = 62;
+// Whether the view shows the open failure (it is the view it happened in).
+bool open_failure_shown(const App& app, const IslandView& view);
+
+// Text is measured through the typesetter (the Alert and Ask views). A view
+// that shows an open failure is kOpenFailureRoom taller.
 ViewSize island_view_size(Typesetter& text, const App& app, const IslandView& view, const PanelNow& now);
 
 // Slot i of n in a bar W x H: inset 2 from the ends, 4 apart; a bar taller

@@ -8,6 +8,7 @@
 #include "app/placement.h"
 #include "shell/install_plan.h"
 #include "shell/island_place_win.h"
+#include "shell/panel_shell_win.h"
 #include "app/tray_commands.h"
 #include "app/tray_model.h"
 #include "shell/win_common_win.h"
@@ -46,14 +47,14 @@ HICON draw_tray_icon() {
 
 const wchar_t* kRunKeyW = L"Software\\Microsoft\\Windows\\CurrentVersion\\Run";
 
-void shell_open_path(const std::string& path) {
-  ShellExecuteW(nullptr, L"open", utf8_to_wide(path).c_str(), nullptr, nullptr, SW_SHOWNORMAL);
-}
-
 class WinTrayShell final : public TrayShell {
  public:
   void toggle_start_with_windows() override { toggle_run_value(); }
-  void open_path(const std::string& path) override { shell_open_path(path); }
+  OpenFailure open_path(const std::string& path) override { return shell_open(path); }
+  // Shown once the command is done and the App is back in its cell: a
+  // message box runs a loop of its own, whose messages need the App.
+  void tell(const std::string& sentence) override { told = sentence; }
+  std::optional<std::string> told;
   void move_to_primary_monitor(App& app) override {
     set_monitor(app, MonitorFromPoint(POINT{0, 0}, MONITOR_DEFAULTTOPRIMARY));
     place_island_on_monitor(app);
@@ -147,10 +148,13 @@ void on_tray_callback(HWND island, LPARAM lparam) {
 }
 
 void run_tray_command(uint8_t command) {
-  auto app = app_cell().try_borrow();
-  if (!app) return;  // a handler further up holds the App: the choice is dropped
   WinTrayShell shell;
-  run_tray_command_on(*app, command, shell);
+  {
+    auto app = app_cell().try_borrow();
+    if (!app) return;  // a handler further up holds the App: the choice is dropped
+    run_tray_command_on(*app, command, shell);
+  }
+  if (shell.told) show_message(*shell.told, MB_ICONWARNING);
 }
 
 }  // namespace velka

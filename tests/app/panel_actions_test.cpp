@@ -6,6 +6,8 @@
 #include <filesystem>
 
 #include "app/digest_events.h"
+#include "app/island_modes.h"
+#include "app/notices.h"
 #include "app/panel_actions.h"
 #include "digest/dismissals.h"
 #include "support/island_fixture.h"
@@ -19,7 +21,11 @@ using K = PanelAction::Kind;
 struct Opened {
   std::vector<std::string> targets;
   ActionShell shell() {
-    return ActionShell{[this](const std::string& t) { targets.push_back(t); }, {}};
+    return ActionShell{[this](const std::string& t) {
+                         targets.push_back(t);
+                         return OpenFailure{};
+                       },
+                       {}};
   }
 };
 
@@ -69,6 +75,73 @@ TEST(PanelActions, AsksPanelFallsBackToTheDigestRoot) {
   EXPECT_EQ(opened.targets, (std::vector<std::string>{"https://digest.example.net/"}));
   run_panel_action(island.app, PanelAction::of(K::OpenTeams), opened.shell());
   EXPECT_EQ(opened.targets.back(), "msteams:");
+}
+
+// A press that hands a file or link to the shell and nothing opens it: the
+// view it was pressed in stays and says so with the whole path; the next
+// press clears it. Opened, the view goes on as before.
+TEST(PanelActions, WhatNothingOpenedIsSaidInTheViewPressedIn) {
+  const std::string note = "C:\\Users\\ana\\Documents\\Halvoran\\Today\\2026-12-25.md";
+  struct Case {
+    const char* press;
+    std::function<void(App&)> setup;
+    PanelAction action;
+    std::string why;
+    std::string sentence;
+    IslandMode stays;
+  };
+  const Case cases[] = {
+      {"Daily note in the Today tab",
+       [&](App& app) {
+         app.today.emplace();
+         app.today->path = note;
+         app.mode = IslandMode::ShelfToday;
+       },
+       PanelAction::of(K::OpenTodayNote), "no program is set to open .md files",
+       "Couldn't open " + note + " \u2014 no program is set to open .md files.", IslandMode::ShelfToday},
+      {"Open Teams in an alert",
+       [](App& app) {
+         app.digests = {test::digest_entry("d", "2026-06-01T10:00:00Z", "important")};
+         app.shown_digest_index = 0;
+         app.mode = IslandMode::Alert;
+       },
+       PanelAction::of(K::OpenTeams), "no program is set to open msteams links",
+       "Couldn't open msteams: \u2014 no program is set to open msteams links.", IslandMode::Alert},
+      {"a link in a chat answer", [](App& app) { app.mode = IslandMode::Chat; },
+       PanelAction::with_text(K::OpenLink, "https://example.org/a"), "it isn't there",
+       "Couldn't open https://example.org/a \u2014 it isn't there.", IslandMode::Chat},
+  };
+  for (const Case& c : cases) {
+    test::Island island;
+    App& app = island.app;
+    c.setup(app);
+    const IslandView view = choose_island_view(app).view;
+    island.host->open_fails = c.why;
+    run_panel_action(app, c.action);
+    ASSERT_TRUE(app.open_failure) << c.press;
+    EXPECT_EQ(app.open_failure->sentence, c.sentence) << c.press;
+    EXPECT_EQ(app.open_failure->view, view) << c.press;
+    EXPECT_EQ(app.mode, c.stays) << c.press;
+    run_panel_action(app, PanelAction::of(K::ClearSubagent));
+    EXPECT_FALSE(app.open_failure) << c.press << ": the next press clears it";
+  }
+
+  // An urgent alert whose link nothing opened is kept, not dismissed.
+  test::Island island;
+  island.app.urgent_alerts = {test::urgent_alert("u")};
+  show_urgent_item(island.app, "u");
+  island.host->open_fails = "no program is set to open msteams links";
+  run_panel_action(island.app, PanelAction::with_text(K::OpenUrgentLink, "u"));
+  EXPECT_TRUE(island.app.open_failure);
+  EXPECT_EQ(island.app.mode, IslandMode::Urgent);
+  EXPECT_TRUE(island.app.urgent_dismissed.empty());
+
+  // Opened: Teams takes over and the island steps aside, with nothing said.
+  test::Island opens;
+  opens.app.mode = IslandMode::Alert;
+  run_panel_action(opens.app, PanelAction::of(K::OpenTeams));
+  EXPECT_FALSE(opens.app.open_failure);
+  EXPECT_EQ(opens.app.mode, IslandMode::Sliver);
 }
 
 TEST(PanelActions, HideWarningKeepsTheNewest50AndWritesThem) {

@@ -18,7 +18,13 @@ using test::Island;
 
 struct FakeShell final : TrayShell {
   void toggle_start_with_windows() override { ++toggles; }
-  void open_path(const std::string& path) override { opened.push_back(path); }
+  OpenFailure open_path(const std::string& path) override {
+    opened.push_back(path);
+    return open_fails;
+  }
+  void tell(const std::string& sentence) override { told.push_back(sentence); }
+  OpenFailure open_fails;
+  std::vector<std::string> told;
   void move_to_primary_monitor(App&) override { ++moved; }
   void destroy_island(App&) override { ++destroyed; }
   int toggles = 0, moved = 0, destroyed = 0;
@@ -119,6 +125,16 @@ TEST(TrayCommands, SystemCommandsGoToTheShellAndMoveToTopIsSaved) {
   EXPECT_EQ(shell.opened[0], path_to_utf8(roaming.path() / "Velka" / "config.json"));
   EXPECT_EQ(shell.opened[1], today_folder_path(i.app.config.today_dir));
   EXPECT_EQ(i.app.mode, IslandMode::Home) << "none of them changes the island";
+  EXPECT_TRUE(shell.told.empty()) << "what opened is not told";
+
+  // What nothing opened is told where the user looks after the menu, with
+  // the whole path.
+  shell.open_fails = "no program is set to open .json files";
+  run_tray_command_on(i.app, kTrayOpenSettingsFile, shell);
+  EXPECT_EQ(shell.told, (std::vector<std::string>{"Couldn't open " + shell.opened[0] +
+                                                  " \u2014 no program is set to open .json files."}));
+  EXPECT_EQ(i.app.mode, IslandMode::Home);
+  shell.open_fails.reset();
 
   run_tray_command_on(i.app, kTrayMoveToTop, shell);
   EXPECT_EQ(shell.moved, 1);

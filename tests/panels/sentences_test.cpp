@@ -23,6 +23,7 @@
 #include "digest/rules.h"
 #include "panels/claude_panel.h"
 #include "panels/panel_dispatch.h"
+#include "panels/panel_text.h"
 #include "panels/school_text.h"
 #include "panels/view_size.h"
 #include "panel_fixture.h"
@@ -201,6 +202,43 @@ std::vector<Row> rows() {
     out.push_back({"Today tab's header", std::string(notice),
                    view_scene([notice](App& app) { app.block_notice = std::string(notice); },
                               view_of(IslandView::Kind::Shelf, ShelfTab::Today))});
+  // What nothing opened, under the view it was pressed in, with the longest
+  // paths it names: a note under tools/run.sh's profile, a Teams link.
+  const std::string wine_note =
+      "Z:\\work\\velka\\build\\run\\profile\\drive_c\\users\\student\\Documents\\Halvoran\\Today\\2026-12-25.md";
+  const std::string teams =
+      "https://teams.microsoft.com/l/message/19:abcdefabcdefabcdefabcdefabcdefab@thread.tacv2/1718000000000?tenantId=x";
+  struct Pressed {
+    const char* where;
+    std::string sentence;
+    std::function<void(App&)> fill;
+    IslandView view;
+  };
+  const Pressed pressed[] = {
+      {"Today tab after Daily note", open_failure_sentence(wine_note, "no program is set to open .md files"),
+       [](App& app) { app.today.emplace(); }, view_of(IslandView::Kind::Shelf, ShelfTab::Today)},
+      {"Alert view after Open Teams", open_failure_sentence("msteams:", "no program is set to open msteams links"),
+       [](App& app) {
+         app.digests = {test::make_entry("d", 600, "Essay not handed in", "not-turned-in")};
+         app.shown_digest_index = 0;
+       },
+       view_of(IslandView::Kind::Alert)},
+      {"Quick chat after a link", open_failure_sentence(teams, "Windows couldn't open it (error 8)"),
+       [](App& app) {
+         app.mode = IslandMode::Chat;
+         app.input_mode = InputMode::QuickChat;
+         app.chat_history = {{"Where is the homework?", "In [Teams](" + std::string() + ")."}};
+       },
+       view_of(IslandView::Kind::Chat)},
+  };
+  for (const Pressed& p : pressed)
+    out.push_back({p.where, breakable_at_separators(p.sentence), view_scene(
+                                                                     [p](App& app) {
+                                                                       p.fill(app);
+                                                                       app.open_failure = App::OpenFailureNotice{
+                                                                           p.sentence, p.view};
+                                                                     },
+                                                                     p.view)});
   // The mood view's failures the program writes.
   for (const char* failure :
        {"None of the model's songs could be found on QQ Music.", "The model's answer had no playlist in it.",

@@ -203,5 +203,24 @@ TEST(CardCaptionSlot, DesignsAndScale) {
   EXPECT_EQ(console->rect, (RectF{280, 98, 108, 11}));
 }
 
+// The view a press opened nothing in grows by the room its sentence takes,
+// below what it draws; every other view keeps its size.
+TEST(ViewSize, OpenFailureTakesRoomBelowItsViewOnly) {
+  App app;
+  test::use_still_clock(app);
+  app.work_height = 1000;
+  app.today.emplace();
+  RecordingCanvas c;
+  const PanelNow now = panel_now(app);
+  const IslandView today = test::view_of(Kind::Shelf, ShelfTab::Today);
+  const IslandView clipboard = test::view_of(Kind::Shelf, ShelfTab::Clipboard);
+  const ViewSize plain = island_view_size(c, app, today, now), other = island_view_size(c, app, clipboard, now);
+  app.open_failure = App::OpenFailureNotice{"Couldn't open C:\\n.md \u2014 it isn't there.", today};
+  const ViewSize told = island_view_size(c, app, today, now);
+  EXPECT_EQ(told.width, plain.width);
+  EXPECT_EQ(told.height, plain.height + kOpenFailureRoom);
+  EXPECT_EQ(island_view_size(c, app, clipboard, now), other);
+}
+
 }  // namespace
 }  // namespace velka

@@ -90,8 +90,13 @@ class RecordingHost final : public IslandHost {
     ++watch_layouts;
     velka::layout_watch_windows(app);
   }
+  // Every target is recorded; with `open_fails` set, nothing opens one.
   ActionShell action_shell() const override {
-    return ActionShell{[this](const std::string& target) { opened.push_back(target); }, {}};
+    return ActionShell{[this](const std::string& target) {
+                         opened.push_back(target);
+                         return open_fails;
+                       },
+                       {}};
   }
 
   void advance(std::chrono::milliseconds ms) {
@@ -134,6 +139,7 @@ class RecordingHost final : public IslandHost {
   int watch_layouts = 0;
   // Addresses the panel actions handed to the system.
   mutable std::vector<std::string> opened;
+  OpenFailure open_fails;
 };
 
 // A plan block with the fields the island's rules read.

@@ -157,8 +157,9 @@ def case_tray_today(s):
 
 def case_tray_open_folders(s):
     """"Open Today folder" shows the configured folder in the shell; "Open
-    settings file" hands config.json to the shell (Wine has no program for
-    .json, so only the program's going on is seen)."""
+    settings file" hands config.json to the shell, and as Wine has no
+    program for .json, a message says so with the file's whole path, and
+    the log once."""
     notes = os.path.join(s.root, "notes")
     os.makedirs(notes)
     write_config(s, {"today_dir": win_path(notes)})
@@ -174,8 +175,18 @@ def case_tray_open_folders(s):
     check(shells, "\"Open Today folder\" opened %s in the shell (%.1f s)" % (win_path(notes), took))
     for pid in shells:
         os.kill(pid, 15)
-    check(s.probe_run("tray-choose", "3").returncode == 0, "the tray menu opened")
-    time.sleep(2)
+    config = win_path(os.path.join(s.roaming, "Velka", "config.json"))
+    for attempt in range(2):
+        check(s.probe_run("tray-choose", "3").returncode == 0, "the tray menu opened")
+        shown = s.probe_run("dialog", "20000", "1", timeout=60)
+        text = shown.stdout.strip()
+        check(shown.returncode == 0 and text == "Couldn't open %s \u2014 no program is set to open .json files." % config,
+              "\"Open settings file\" says nothing opened it, and where the file is: %r" % text)
+    with open(os.path.join(s.local, "Velka", "velka.log"), encoding="utf-8") as f:
+        lines = [line for line in f.read().splitlines() if " shell: " in line]
+    check(len(lines) == 1 and ("shell: couldn't open %s: no program is set to open .json files" % config) in lines[0],
+          "the log says it once for the two tries: %r" % lines)
+    time.sleep(1)
     check(first.poll() is None and s.window_count() == 1, "after \"Open settings file\" the program runs on")
     check(s.probe_run("tray-choose", "1").returncode == 0, "the tray menu opened")
     check(wait_exit(first) == 0, "\"Quit Halvoran\" ended the program with exit code 0")
