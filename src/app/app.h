@@ -215,6 +215,9 @@ struct App {
     IslandView view;
   };
   std::optional<OpenFailureNotice> open_failure;
+  // Why config.json did not read at start (empty when it did): every
+  // setting is at its default, which the Settings tab says.
+  std::string config_problem;
   std::optional<Instant> plan_fetched_at;
   std::optional<std::string> pending_block_key;
   std::optional<TodayNote> today;

@@ -134,8 +134,16 @@ ViewSize sliver_size(const Dock& dock, size_t dots) {
   return {L, 8, 4};
 }
 
-bool open_failure_shown(const App& app, const IslandView& view) {
-  return app.open_failure && app.open_failure->view == view && view.kind != Kind::Sliver;
+std::optional<ViewNotice> view_notice(const App& app, const IslandView& view) {
+  if (app.open_failure && app.open_failure->view == view && view.kind != Kind::Sliver)
+    return ViewNotice{app.open_failure->sentence, false, std::nullopt};
+  if (!app.config_problem.empty() && view.kind == Kind::Shelf && view.tab == ShelfTab::Settings) {
+    ViewNotice notice{config_unreadable_sentence(app.config_problem), true, std::nullopt};
+    if (const size_t at = notice.sentence.find(app.config_problem); at != std::string::npos)
+      notice.shortenable = {at, at + app.config_problem.size()};
+    return notice;
+  }
+  return std::nullopt;
 }
 
 namespace {
@@ -196,7 +204,7 @@ ViewSize own_view_size(Typesetter& text, const App& app, const IslandView& view,
 
 ViewSize island_view_size(Typesetter& text, const App& app, const IslandView& view, const PanelNow& now) {
   ViewSize size = own_view_size(text, app, view, now);
-  if (open_failure_shown(app, view)) size.height += kOpenFailureRoom;
+  if (view_notice(app, view)) size.height += kViewNoticeRoom;
   return size;
 }
 

@@ -31,14 +31,21 @@ float panel_cap(const App& app);
 // The collapsed bar (or the corner disc) for a dock and a number of dots.
 ViewSize sliver_size(const Dock& dock, size_t dots);
 
-// Below a view in which a press opened nothing, the room where that is
-// said: up to three lines of the sentence, with the file's whole path.
-inline constexpr float kOpenFailureRoom = 62;
-// Whether the view shows the open failure (it is the view it happened in).
-bool open_failure_shown(const App& app, const IslandView& view);
+// A sentence a view shows in a band of its own, up to three lines: below
+// the view a press opened nothing in (with the file's whole path), above
+// the Settings tab while config.json does not read (where the program's
+// own words stay whole and the file's problem, `shortenable` as a byte
+// range of the sentence, gives up its end to "…" if it must).
+struct ViewNotice {
+  std::string sentence;
+  bool above = false;
+  std::optional<std::pair<size_t, size_t>> shortenable;
+};
+inline constexpr float kViewNoticeRoom = 62;
+std::optional<ViewNotice> view_notice(const App& app, const IslandView& view);
 
 // Text is measured through the typesetter (the Alert and Ask views). A view
-// that shows an open failure is kOpenFailureRoom taller.
+// with a notice is kViewNoticeRoom taller.
 ViewSize island_view_size(Typesetter& text, const App& app, const IslandView& view, const PanelNow& now);
 
 // Slot i of n in a bar W x H: inset 2 from the ends, 4 apart; a bar taller

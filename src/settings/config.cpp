@@ -208,11 +208,14 @@ ConfigLoad read_config() {
   return load;
 }
 
-Config load_config() {
+std::string config_unreadable_sentence(std::string_view problem) {
+  return unreadable(problem) + "; every setting is at its default until the file is mended";
+}
+
+Config load_config(std::string* problem) {
   ConfigLoad load = read_config();
-  if (!load.problem.empty())
-    append_log_line("config: " + unreadable(load.problem) +
-                    "; every setting is at its default until the file is mended");
+  if (!load.problem.empty()) append_log_line("config: " + config_unreadable_sentence(load.problem));
+  if (problem) *problem = std::move(load.problem);
   return std::move(load.config);
 }
 

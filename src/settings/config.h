@@ -70,10 +70,15 @@ struct ConfigLoad {
 };
 ConfigLoad read_config();
 
+// What a file that does not read means, for the log and the Settings tab:
+// "config.json could not be read ({problem}); every setting is at its
+// default until the file is mended".
+std::string config_unreadable_sentence(std::string_view problem);
+
 // read_config at start-up: a file that does not read is logged once, as
-// "config: config.json could not be read ({problem}); every setting is at
-// its default until the file is mended".
-Config load_config();
+// "config: " and that sentence; `problem` (when given) is set to why, or
+// emptied.
+Config load_config(std::string* problem = nullptr);
 
 // The record from a config text (object or array form); an error for
 // anything that is not exactly a valid settings text.

@@ -114,7 +114,8 @@ void app_main() {
 
   open_ui_event_channel_for(island);
 
-  Config config = load_config();
+  std::string config_problem;
+  Config config = load_config(&config_problem);
   // The Today folder's cut-short note writes go too, before a tick can write.
   remove_cut_note_writes(today_folder_path(config.today_dir));
   // Read once: changing them later takes a restart.
@@ -144,6 +145,7 @@ void app_main() {
 
   auto app = build_app(island, input, std::move(config));
   if (!app) return start_failed(app.error());
+  (*app)->config_problem = std::move(config_problem);
   install_app_state(std::move(*app));
 
   ShowWindow(island, SW_SHOWNA);

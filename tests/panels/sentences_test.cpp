@@ -18,6 +18,7 @@
 #include "digest/materials.h"
 #include "mood/model_call.h"
 #include "mood/records.h"
+#include "settings/config.h"
 #include "mood/road.h"
 #include "digest/fetch.h"
 #include "digest/rules.h"
@@ -239,6 +240,13 @@ std::vector<Row> rows() {
                                                                            p.sentence, p.view};
                                                                      },
                                                                      p.view)});
+  // A settings file that did not read, above the Settings tab, with the
+  // longest problem a wrong form gives.
+  for (const char* problem : {"expected ',' or '}' at line 3, column 5",
+                              "\"focus_minutes\" at line 11, column 20 must be a whole number from 0 to 4294967295"})
+    out.push_back({"Settings tab with config.json unread", config_unreadable_sentence(problem),
+                   view_scene([problem](App& app) { app.config_problem = problem; },
+                              view_of(IslandView::Kind::Shelf, ShelfTab::Settings))});
   // The mood view's failures the program writes.
   for (const char* failure :
        {"None of the model's songs could be found on QQ Music.", "The model's answer had no playlist in it.",
@@ -613,6 +621,26 @@ TEST_F(Sentences, EveryMessageIsDrawnWholeInItsBox) {
     const std::string problem = check_whole(draw(row.scene), row.message, row.scene.bounds, row.outside_tail);
     EXPECT_TRUE(problem.empty()) << row.where << " (" << row.message << "): " << problem;
   }
+}
+
+// A problem too long for the band gives up its last words to "…"; the
+// program's own sentence around it stays whole, and the file's name and
+// place come first.
+TEST_F(Sentences, AnUnreadSettingsFileKeepsItsOwnWordsWhole) {
+  std::string problem = "\"chat_endpoint\" at line 9, column 3 must be";
+  for (int i = 0; i < 200; ++i) problem += " text";
+  const Scene scene = view_scene([&](App& app) { app.config_problem = problem; },
+                                 test::view_of(IslandView::Kind::Shelf, ShelfTab::Settings));
+  const std::vector<WatchedText> drawn = draw(scene);
+  const WatchedText* notice = nullptr;
+  for (const WatchedText& w : drawn)
+    if (w.text.starts_with("config.json could not be read (")) notice = &w;
+  ASSERT_NE(notice, nullptr);
+  EXPECT_TRUE(notice->whole);
+  EXPECT_TRUE(notice->text.starts_with("config.json could not be read (\"chat_endpoint\" at line 9, column 3 must be"))
+      << notice->text;
+  EXPECT_TRUE(notice->text.ends_with(" text\u2026); every setting is at its default until the file is mended"))
+      << notice->text;
 }
 
 }  // namespace

@@ -8,7 +8,9 @@
 #include "app/app.h"
 #include "gfx/recording_canvas.h"
 #include "island/panel_action.h"
+#include "panels/panel_dispatch.h"
 #include "panels/view_size.h"
+#include "settings/config.h"
 #include "panel_fixture.h"
 
 namespace velka {
@@ -218,8 +220,33 @@ TEST(ViewSize, OpenFailureTakesRoomBelowItsViewOnly) {
   app.open_failure = App::OpenFailureNotice{"Couldn't open C:\\n.md \u2014 it isn't there.", today};
   const ViewSize told = island_view_size(c, app, today, now);
   EXPECT_EQ(told.width, plain.width);
-  EXPECT_EQ(told.height, plain.height + kOpenFailureRoom);
+  EXPECT_EQ(told.height, plain.height + kViewNoticeRoom);
   EXPECT_EQ(island_view_size(c, app, clipboard, now), other);
+}
+
+// Above the Settings tab while config.json does not read: the tab and its
+// targets move down by the band, which says why.
+TEST(ViewSize, UnreadSettingsFileTakesRoomAboveTheSettingsTab) {
+  App app;
+  test::use_still_clock(app);
+  app.work_height = 1000;
+  const PanelNow now = panel_now(app);
+  const IslandView settings = test::view_of(Kind::Shelf, ShelfTab::Settings);
+  auto tuning_card = [&](RecordingCanvas& c) {
+    const ViewSize size = island_view_size(c, app, settings, now);
+    for (const HitRegion& hit : paint_island_panel(c, app, settings, size.width, size.height, now).hits)
+      if (hit.action.kind == PanelAction::Kind::OpenTuning) return std::pair{hit.rect, size};
+    return std::pair{RectF{}, size};
+  };
+  RecordingCanvas plain_canvas, told_canvas;
+  const auto [plain, plain_size] = tuning_card(plain_canvas);
+  app.config_problem = "expected ',' or '}' at line 3, column 5";
+  const auto [told, told_size] = tuning_card(told_canvas);
+  EXPECT_EQ(told_size.height, plain_size.height + kViewNoticeRoom);
+  EXPECT_EQ(told.y, plain.y + kViewNoticeRoom);
+  const DrawOp* notice = told_canvas.find_text(config_unreadable_sentence(app.config_problem));
+  ASSERT_NE(notice, nullptr);
+  EXPECT_LT(notice->text_box.y, kViewNoticeRoom);
 }
 
 }  // namespace

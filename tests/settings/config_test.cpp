@@ -202,7 +202,10 @@ TEST_F(ProfileTest, AFileThatDoesNotReadIsLoggedAndNeverWritten) {
     SCOPED_TRACE(k.text);
     std::filesystem::remove(log_path());
     write_config(k.text);
-    EXPECT_EQ(load_config(), config_default());
+    std::string problem;
+    EXPECT_EQ(load_config(&problem), config_default());
+    EXPECT_TRUE(problem.starts_with(k.where)) << problem;  // what the Settings tab says, with the log's words
+    EXPECT_EQ(log_lines(log_text()).at(0).substr(std::string("config: ").size()), config_unreadable_sentence(problem));
     // The hotkey retry reads the file again, and says nothing more.
     EXPECT_EQ(read_config().config, config_default());
     config_set_keys({{"dock", dock_to_json_value(Dock::at_corner(1))}, {"dock_monitor", ""}});
