@@ -65,7 +65,8 @@ std::string_view clip_kind_name(ClipKind kind) {
   return "Text";
 }
 
-std::optional<ClipItem> clip_item_from_text(std::span<const uint8_t> bytes, uint64_t now_unix_seconds) {
+std::optional<ClipItem> clip_item_from_text(std::span<const uint8_t> bytes, uint64_t now_unix_seconds,
+                                            bool* too_long) {
   std::u16string units;
   units.reserve(bytes.size() / 2);
   for (size_t i = 0; i + 1 < bytes.size(); i += 2) {
@@ -74,6 +75,7 @@ std::optional<ClipItem> clip_item_from_text(std::span<const uint8_t> bytes, uint
     units.push_back(unit);
   }
   std::string text = utf16_to_utf8(units);
+  if (too_long) *too_long = text.size() >= kMaxClipTextBytes;
   if (text.size() >= kMaxClipTextBytes || ucd::trim_white_space(text).empty()) return std::nullopt;
   ClipItem item;
   item.kind = classify_clip_text(text);

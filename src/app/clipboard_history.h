@@ -25,8 +25,13 @@ ClipKind classify_clip_text(std::string_view text);
 std::string_view clip_kind_name(ClipKind kind);
 
 // An entry from CF_UNICODETEXT bytes (little-endian UTF-16, up to the first
-// 0 unit); none for white space only or 1,000,000 UTF-8 bytes or more.
-std::optional<ClipItem> clip_item_from_text(std::span<const uint8_t> bytes, uint64_t now_unix_seconds);
+// 0 unit); none for white space only or 1,000,000 UTF-8 bytes or more, and
+// then `too_long` (when given) tells which.
+std::optional<ClipItem> clip_item_from_text(std::span<const uint8_t> bytes, uint64_t now_unix_seconds,
+                                            bool* too_long = nullptr);
+// The log's line for a copy that clip_item_from_text found too long.
+inline constexpr std::string_view kClipTooLongLine =
+    "clipboard: a copied text of 1,000,000 bytes (as UTF-8) or more isn't kept in the clipboard history";
 // An entry from CF_DIB bytes, labelled with the bitmap's size; none when
 // shorter than the header's size fields.
 std::optional<ClipItem> clip_item_from_dib(std::span<const uint8_t> bytes, uint64_t now_unix_seconds);

@@ -4,6 +4,7 @@
 #include <string>
 
 #include "app/clipboard_history.h"
+#include "appfiles/log.h"
 #include "base/utf.h"
 
 namespace velka {
@@ -31,12 +32,12 @@ bool source_allows_capture() {
   return bytes && clip_history_allowed(*bytes);
 }
 
-std::optional<ClipItem> read_open_clipboard(uint64_t now) {
+std::optional<ClipItem> read_open_clipboard(uint64_t now, bool* too_long) {
   if (!source_allows_capture()) return std::nullopt;
   if (IsClipboardFormatAvailable(CF_UNICODETEXT)) {
     HANDLE data = GetClipboardData(CF_UNICODETEXT);
     auto bytes = data ? read_hglobal_bytes(data, kMaxClipTextReadBytes) : std::nullopt;
-    return bytes ? clip_item_from_text(*bytes, now) : std::nullopt;  // an unreadable text: no bitmap either
+    return bytes ? clip_item_from_text(*bytes, now, too_long) : std::nullopt;  // an unreadable text: no bitmap either
   }
   if (IsClipboardFormatAvailable(CF_DIB)) {
     HANDLE data = GetClipboardData(CF_DIB);
@@ -67,18 +68,27 @@ std::optional<std::vector<uint8_t>> read_hglobal_bytes(HANDLE memory, size_t lim
   return bytes;
 }
 
-std::optional<ClipItem> read_clipboard_entry(HWND owner, uint64_t now_unix_seconds) {
+std::optional<ClipItem> read_clipboard_entry(HWND owner, uint64_t now_unix_seconds, bool* too_long) {
+  if (too_long) *too_long = false;
   if (!open_clipboard_retry(owner)) return std::nullopt;
-  std::optional<ClipItem> item = read_open_clipboard(now_unix_seconds);
+  std::optional<ClipItem> item = read_open_clipboard(now_unix_seconds, too_long);
   CloseClipboard();
   return item;
 }
 
 void capture_clipboard_update(App& app) {
-  if (GetClipboardSequenceNumber() == app.clipboard.own_sequence) return;  // our own write
+  const DWORD sequence = GetClipboardSequenceNumber();
+  if (sequence == app.clipboard.own_sequence) return;  // our own write
   const auto now = static_cast<uint64_t>(std::max<int64_t>(app.host->unix_seconds(), 0));
-  if (std::optional<ClipItem> item = read_clipboard_entry(static_cast<HWND>(app.island_hwnd), now))
+  bool too_long = false;
+  if (std::optional<ClipItem> item = read_clipboard_entry(static_cast<HWND>(app.island_hwnd), now, &too_long))
     take_captured_clip(app, std::move(*item));
+  // Once a copy: the same copy may be announced again.
+  static DWORD logged = 0;
+  if (too_long && sequence != logged) {
+    logged = sequence;
+    append_log_line(kClipTooLongLine);
+  }
 }
 
 IslandHost::ClipboardWrite write_clip_to_clipboard(HWND owner, const ClipItem& item) {

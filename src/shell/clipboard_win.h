@@ -20,10 +20,11 @@ bool open_clipboard_retry(HWND owner);
 std::optional<std::vector<uint8_t>> read_hglobal_bytes(HANDLE memory, size_t limit = SIZE_MAX);
 
 // The entry the clipboard holds now, unless its source asked monitors to
-// leave it alone; none when the clipboard cannot be opened.
-std::optional<ClipItem> read_clipboard_entry(HWND owner, uint64_t now_unix_seconds);
+// leave it alone; none when the clipboard cannot be opened. `too_long`
+// (when given) tells a text past the history's limit.
+std::optional<ClipItem> read_clipboard_entry(HWND owner, uint64_t now_unix_seconds, bool* too_long = nullptr);
 // WM_CLIPBOARDUPDATE: a change not made by this program goes into the
-// history.
+// history; a text too long for it is logged, once a copy.
 void capture_clipboard_update(App& app);
 
 // Empties the clipboard and puts the entry on it (text as CF_UNICODETEXT,

@@ -82,10 +82,23 @@ TEST(ClipboardHistory, MakesEntriesFromClipboardBytes) {
 
   EXPECT_FALSE(clip_item_from_text(utf16_bytes(u" \n\t\u3000\n"), 1));
   EXPECT_FALSE(clip_item_from_text({}, 1));
-  EXPECT_FALSE(clip_item_from_text(utf16_bytes(std::u16string(1'000'000, u'a')), 1));
-  EXPECT_TRUE(clip_item_from_text(utf16_bytes(std::u16string(999'999, u'a')), 1));
-  // Three UTF-8 bytes a character: 333,334 of them pass the limit.
-  EXPECT_FALSE(clip_item_from_text(utf16_bytes(std::u16string(333'334, u'€')), 1));
+  // Which texts are too long for the history, told apart from blank ones
+  // (the capture logs those). Three UTF-8 bytes a character: 333,334 of
+  // them pass the limit.
+  struct Long {
+    std::u16string text;
+    bool kept, too_long;
+  };
+  const Long longs[] = {{std::u16string(1'000'000, u'a'), false, true},
+                        {std::u16string(999'999, u'a'), true, false},
+                        {std::u16string(333'334, u'€'), false, true},
+                        {std::u16string(333'333, u'€'), true, false},
+                        {u" \n\t", false, false}};
+  for (const Long& l : longs) {
+    bool too_long = !l.too_long;
+    EXPECT_EQ(clip_item_from_text(utf16_bytes(l.text), 1, &too_long).has_value(), l.kept) << l.text.size();
+    EXPECT_EQ(too_long, l.too_long) << l.text.size();
+  }
 
   // A bitmap header: width at byte 4, height at byte 8 (negative: top-down).
   std::vector<uint8_t> dib(40, 0);

@@ -13,7 +13,9 @@
 #include <vector>
 
 #include "app/clipboard_history.h"
+#include "base/file_io.h"
 #include "base/utf.h"
+#include "support/support.h"
 
 namespace velka {
 namespace {
@@ -152,6 +154,43 @@ TEST(ClipboardWin, OurOwnWriteIsNotCapturedAgain) {
   capture_clipboard_update(app);
   ASSERT_EQ(app.clipboard.items.size(), 1u);
   EXPECT_EQ(app.clipboard.items[0].text, "from elsewhere");
+}
+
+// A text of 1,000,000 UTF-8 bytes or more is not kept, and the log says so
+// once for the copy, however often it is announced; one byte less is kept.
+TEST(ClipboardWin, ATextPastTheLimitIsLoggedOnceACopy) {
+  Owner o;
+  test::TempDir profile;
+  test::ScopedEnv local{"LOCALAPPDATA", path_to_utf8(profile.path())};
+  test::ScopedEnv roaming{"APPDATA", path_to_utf8(profile.path())};  // where the kept text is saved
+  const std::filesystem::path log = profile.path() / "Velka" / "velka.log";
+  App app;
+  app.island_hwnd = o.window;
+  app.clipboard.limit = 10;
+
+  auto told = [&] {
+    const std::string text = test::read_file(log);
+    size_t n = 0;
+    for (size_t at = 0; (at = text.find(std::string(" ") + std::string(kClipTooLongLine) + "\n", at)) != std::string::npos; ++at)
+      ++n;
+    return n;
+  };
+  set_clipboard(o.window, std::wstring(kMaxClipTextBytes, L'x'));
+  capture_clipboard_update(app);
+  capture_clipboard_update(app);
+  EXPECT_TRUE(app.clipboard.items.empty());
+  EXPECT_EQ(told(), 1u);
+
+  set_clipboard(o.window, std::wstring(kMaxClipTextBytes - 1, L'x'));
+  capture_clipboard_update(app);
+  ASSERT_EQ(app.clipboard.items.size(), 1u);
+  EXPECT_EQ(app.clipboard.items[0].text.size(), kMaxClipTextBytes - 1);
+  EXPECT_EQ(told(), 1u);
+
+  set_clipboard(o.window, std::wstring(kMaxClipTextBytes / 2, L'\u00e9'));  // two bytes each in UTF-8
+  capture_clipboard_update(app);
+  EXPECT_EQ(app.clipboard.items.size(), 1u);
+  EXPECT_EQ(told(), 2u) << "another copy is logged again";
 }
 
 TEST(ClipboardWin, AClipboardHeldByAnotherThreadIsTriedFiveTimes) {
