@@ -143,7 +143,7 @@ TEST_F(ChatWorkerWin, ReasoningErrorsAndCutStreams) {
   EXPECT_EQ(error_of(limited), "Slow down: 20 requests a minute.");
   EXPECT_EQ(error_of(html), "OpenCode Go answered 500.");
   // The panel's error line never shows the key, even when the service quotes it.
-  EXPECT_EQ(error_of(echoed), "Refused: Authorization: Bearer [hidden]");
+  EXPECT_EQ(error_of(echoed), "Refused: Authorization: [hidden]");
   // A stream that breaks off is an error, never a finished answer.
   EXPECT_EQ(error_of(cut), std::string(kChatBrokenOff));
   EXPECT_EQ(reports_.kinds(cut).back(), ChatEvent::Error);
