@@ -70,7 +70,7 @@ MoodUpdateOutcome apply_mood_update(MoodState& state, Memory& history, MoodPlayb
 // "{title}\n{vibe}\n" and "\n{n}. {name} — {singer}" per song.
 std::string playlist_as_text(const Playlist& playlist);
 
-// A title or artist as it goes into a log line: its first line.
+// A text as it goes into a log line (a title, an artist, a mood, an error): its first line.
 std::string mood_log_text(std::string_view text);
 // A song as a log line names it: "song 2 of “Night” (Title / Singer)", the
 // part in brackets left out when both are empty.

@@ -4,6 +4,7 @@
 
 #include "base/fnv.h"
 #include "mood/model_call.h"
+#include "mood/road.h"
 #include "base/utf.h"
 #include "ucd/ucd.h"
 
@@ -33,8 +34,6 @@ std::string moment_of(const MoodRequest& request) {
 }
 
 }  // namespace
-
-std::string_view first_line(std::string_view text) { return text.substr(0, text.find_first_of("\r\n")); }
 
 std::string mood_brief_system_text(std::string_view taste) {
   std::string s;
@@ -255,8 +254,8 @@ void make_mood_playlist(MoodJob job, const MoodWorkerServices& services) {
     }
     if (!error.empty()) {
       if (request.text.empty()) return fail(error);
-      services.log("mood: no brief for \u201c" + std::string(first_line(request.text)) +
-                   "\u201d, so the playlist is asked for without one: " + std::string(first_line(error)));
+      services.log("mood: no brief for \u201c" + mood_log_text(request.text) +
+                   "\u201d, so the playlist is asked for without one: " + mood_log_text(error));
     }
     services.post({MoodUpdate::Brief{brief}}, id);
   }

@@ -57,7 +57,4 @@ std::string strip_spare_mark(std::string_view reason);
 CoverDesign choose_cover_design(const Reply& reply);
 CardStyle choose_card_style(const Reply& reply);
 
-// The first line of a text, for log lines.
-std::string_view first_line(std::string_view text);
-
 }  // namespace velka
