@@ -120,7 +120,7 @@ void DigestPoller::start(Saved saved) {
 
 double DigestPoller::cycle() {
   if (!told_root_ && is_service_root(digest_url_)) {
-    world_.log("digest: digest_url \"" + digest_url_ +
+    world_.log("digest: digest_url \"" + loggable_address(digest_url_) +
                "\" has no path; it should be the address of the digest feed itself, not the service's root");
     told_root_ = true;
   }
@@ -197,7 +197,7 @@ double DigestPoller::feed_step(const std::string& token) {
   auto reply = world_.request("GET", url, headers, std::nullopt, kDigestReceiveMs);
   if (!reply) {
     feed_failure_ = no_reply_reason();
-    if (may_carry_secret(digest_url_) && failures_.starts(0)) world_.log("digest: no reply from " + digest_url_);
+    if (may_carry_secret(digest_url_) && failures_.starts(0)) world_.log("digest: no reply from " + loggable_address(digest_url_));
     return kNoReplyWait;
   }
   if (reply->status != 200) {

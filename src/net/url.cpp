@@ -1,5 +1,6 @@
 #include "net/url.h"
 
+#include <algorithm>
 #include <array>
 #include <mutex>
 #include <set>
@@ -298,6 +299,19 @@ std::optional<std::string> resolve_location(const HttpUrl& base, std::string_vie
 
 bool same_origin(const HttpUrl& a, const HttpUrl& b) {
   return a.secure == b.secure && a.port == b.port && ascii_iequals(a.host, b.host);
+}
+
+std::string loggable_address(std::string_view address) {
+  const size_t scheme = address.find("://");
+  if (scheme == std::string_view::npos) return std::string(address);
+  const size_t authority = scheme + 3;
+  const size_t rest = std::min(address.find_first_of("/?#", authority), address.size());
+  const size_t at = address.substr(authority, rest - authority).rfind('@');
+  const size_t host = at == std::string_view::npos ? authority : authority + at + 1;
+  std::string out = std::string(address.substr(0, authority)) + std::string(address.substr(host, rest - host));
+  const std::string_view tail = address.substr(rest);
+  if (!tail.empty()) out += tail == "/" ? "/" : "/…";
+  return out;
 }
 
 void form_urlencode_byte(std::string& out, unsigned char b) {

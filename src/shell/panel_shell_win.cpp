@@ -9,6 +9,7 @@
 #include "base/failure_streak.h"
 #include "base/utf.h"
 #include "digest/fetch.h"
+#include "net/url.h"
 
 namespace velka {
 
@@ -41,15 +42,6 @@ std::string open_failure_reason(INT_PTR code, const std::string& target) {
   }
 }
 
-// A web address is logged as its scheme and host alone: what follows may
-// carry a token.
-std::string loggable(const std::string& target) {
-  const size_t scheme = target.find("://");
-  if (scheme == std::string::npos) return target;
-  const size_t path = target.find_first_of("/?#", scheme + 3);
-  return path == std::string::npos ? target : target.substr(0, path) + "/…";
-}
-
 }  // namespace
 
 OpenFailure shell_open(const std::string& target) {
@@ -63,7 +55,7 @@ OpenFailure shell_open(const std::string& target) {
   }
   std::string why = open_failure_reason(code, target);
   if (streak.starts(target + "\n" + std::to_string(code)))
-    append_log_line("shell: couldn't open " + loggable(target) + ": " + why + " (ShellExecute " + std::to_string(code) +
+    append_log_line("shell: couldn't open " + loggable_address(target) + ": " + why + " (ShellExecute " + std::to_string(code) +
                     ")");
   return why;
 }

@@ -161,7 +161,7 @@ std::string plan_failure_text(const PlanFailure& failure) {
 }
 
 std::string plan_failure_log_line(const PlanFailure& failure, std::string_view base) {
-  const std::string at(base);
+  const std::string at = loggable_address(base);
   switch (failure.kind) {
     case PlanFailure::Unreachable: return "plan: no answer from the time manager at " + at;
     case PlanFailure::Status:

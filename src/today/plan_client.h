@@ -90,7 +90,7 @@ PlanRead fetch_plan(std::string_view url, const PlannerHttp& http);
 
 // The sentence the Today tab and Home show in place of the plan.
 std::string plan_failure_text(const PlanFailure& failure);
-// The log's line, naming the service's address.
+// The log's line, naming the service's address as loggable_address gives it.
 std::string plan_failure_log_line(const PlanFailure& failure, std::string_view base);
 
 // POST the done mark: none when the service took it, else the text to

@@ -190,7 +190,8 @@ TEST_F(PollerTest, FailureWaitsAndLogsOncePerChangeOfStatus) {
     EXPECT_EQ(w.logs.size(), s.logs);
   }
   EXPECT_EQ(w.logs[0], "digest: HTTP 500 from FakeBrimcott: boom again");
-  EXPECT_EQ(w.logs[1], "digest: no reply from https://b.example/api/digests");
+  // The address alone: what follows the host may carry a token.
+  EXPECT_EQ(w.logs[1], "digest: no reply from https://b.example/…");
   EXPECT_EQ(w.sent.size(), 11u);  // one report attempt, ten feed requests: no time has passed
 }
 
@@ -348,10 +349,15 @@ TEST_F(PollerTest, AServiceRootAsTheFeedAddressIsToldOnce) {
   struct Case {
     const char* url;
     bool told;
+    const char* logged = "";
   } cases[] = {
-      {"https://b.example", true},           {"https://b.example/", true},
-      {"https://b.example//?limit=5", true}, {"http://127.0.0.1:8080/#x", true},
-      {"https://b.example/api/digests", false}, {"https://b.example/feed", false},
+      {"https://b.example", true, "https://b.example"},
+      {"https://b.example/", true, "https://b.example/"},
+      {"https://b.example//?limit=5", true, "https://b.example/…"},
+      {"http://127.0.0.1:8080/#x", true, "http://127.0.0.1:8080/…"},
+      {"https://b.example/?token=t0k", true, "https://b.example/…"},
+      {"https://b.example/api/digests", false},
+      {"https://b.example/feed", false},
       {"not an address", false},
   };
   for (const Case& c : cases) {
@@ -365,7 +371,7 @@ TEST_F(PollerTest, AServiceRootAsTheFeedAddressIsToldOnce) {
                                     [](const std::string& l) { return l.find("has no path") != std::string::npos; });
     EXPECT_EQ(told, c.told ? 1 : 0) << c.url;
     if (c.told) {
-      EXPECT_EQ(w.logs[0], std::string("digest: digest_url \"") + c.url +
+      EXPECT_EQ(w.logs[0], std::string("digest: digest_url \"") + c.logged +
                                "\" has no path; it should be the address of the digest feed itself, not the "
                                "service's root");
     }

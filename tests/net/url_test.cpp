@@ -150,6 +150,23 @@ TEST(RedirectLocation, OriginIsSchemeHostAndPort) {
   EXPECT_FALSE(same_origin(a, *parse_http_url("http://host.evil/")));
 }
 
+// What a log line shows of an address: never what may carry a token.
+TEST(LoggableAddress, SchemeHostAndPortAlone) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"http://127.0.0.1:8765", "http://127.0.0.1:8765"},
+      {"https://b.example/", "https://b.example/"},
+      {"https://b.example/api/digests?token=t0k", "https://b.example/…"},
+      {"https://b.example?token=t0k", "https://b.example/…"},
+      {"https://b.example#access_token=t0k", "https://b.example/…"},
+      {"https://user:pa55@b.example:8443/x", "https://b.example:8443/…"},
+      {"http://[::1]:9/x/y", "http://[::1]:9/…"},
+      {"msteams://teams.example/l/chat/0/0?users=a", "msteams://teams.example/…"},
+      {"C:\\Users\\me\\note.md", "C:\\Users\\me\\note.md"},
+      {"", ""},
+  };
+  for (const auto& [address, logged] : cases) EXPECT_EQ(loggable_address(address), logged) << address;
+}
+
 // The test switches' gate: only an address that cannot leave this machine.
 TEST(LoopbackUrl, OnlyThisMachinesOwnAddresses) {
   const std::pair<const char*, bool> cases[] = {

@@ -162,6 +162,9 @@ TEST(PlanClient, AFailedReadSaysWhy) {
       EXPECT_EQ(plan_failure_log_line(read.error(), "http://127.0.0.1:8765"), c.line);
     }
   }
+  // An address that carries a token keeps it out of the log.
+  EXPECT_EQ(plan_failure_log_line({PlanFailure::Status, 503}, "https://me:pw@planner.example/u/t0k?key=t0k"),
+            "plan: the time manager at https://planner.example/… answered HTTP 503");
 }
 
 TEST(PlanClient, DoneMarkAnswers) {
