@@ -204,8 +204,13 @@ CompResult bind_dial_bubble(App& app, IslandScene& scene, const DialGeometry& di
   if (!follow) return std::unexpected(follow.error());
   if (auto ok = scene.slots[slot].layer->sprite->start_animation("Offset", *follow); !ok) return ok;
 
+  // Each slot is listed once, at the base angle it was last bound at: a
+  // bubble bound while the dial held another number of items (a session
+  // started or finished since) still follows its old place, and is bound
+  // again at this one.
   auto& bound = scene.dial->bubble_slots;
   if (std::ranges::any_of(bound, [&](const auto& e) { return e.first == slot && e.second == base; })) return {};
+  std::erase_if(bound, [&](const auto& e) { return e.first == slot; });
   NumberedSlot& card = scene.slots[slot];
   std::vector<std::pair<CompositionRoundedRectangleGeometry*, float>> shapes{{card.geometry.get(), 0.0f}};
   for (const ShapeSlot::Shadow& sh : card.shadows) shapes.emplace_back(sh.geometry.get(), sh.spread);

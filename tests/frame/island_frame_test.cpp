@@ -416,6 +416,62 @@ TEST(IslandFrame, CornerDiscWearsTheRingAndTheOpenIslandTheDial) {
   EXPECT_FLOAT_EQ(scene.ring->ring_root->scale().x, 2.4f);
 }
 
+// Sessions that start and finish change how many items the open dial holds,
+// and with it every item's place on the circle: at rest each item's disc
+// and its glyph sit on its chip, whatever counts the dial went through.
+TEST(IslandFrame, DialItemsSitOnTheirChipsAfterTheCountChanges) {
+  Screen s(Dock::at_corner(1));
+  s.app.claude.sessions = {test::live_session("a")};
+  open_panel_command(s.app, PanelKind::Claude, 0);
+  s.app.session_view = true;
+  refresh_island(s.app);
+  ASSERT_TRUE(s.app.scene->dial);
+  const size_t alone = s.app.frame.dial_geometry.count;
+
+  struct Step {
+    const char* what;
+    std::function<void(Screen&)> change;
+    size_t count;
+  };
+  const Step steps[] = {
+      {"the session's page on the open dial", [](Screen&) {}, alone},
+      {"a second session starts a turn: its own item",
+       [](Screen& s) { s.app.claude.sessions.push_back(test::live_session("b")); }, alone + 1},
+      {"the second session's turn ends: back to one Claude item",
+       [](Screen& s) { s.app.claude.sessions[1].working = false; }, alone},
+      {"it starts another turn", [](Screen& s) { s.app.claude.sessions[1].working = true; }, alone + 1},
+      {"and ends that one too", [](Screen& s) { s.app.claude.sessions[1].working = false; }, alone},
+  };
+  IslandScene& scene = *s.app.scene;
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.what);
+    step.change(s);
+    refresh_island(s.app);
+    s.settle();
+    refresh_island(s.app);  // a frame at rest, as a pointer move or a tick brings
+    s.settle();
+    const DialGeometry& dial = s.app.frame.dial_geometry;
+    ASSERT_EQ(dial.count, step.count);
+    ASSERT_EQ(s.app.dial_items.size(), step.count);
+    EXPECT_EQ(scene.dial->bubble_slots.size(), step.count) << "one bound bubble per item";
+    for (size_t i = 0; i < step.count; ++i) {
+      const PanelItem item = s.app.dial_items[i];
+      SCOPED_TRACE(test::panel_name(item.kind) + std::string(" ") + std::to_string(item.index));
+      const RectF chip = dial_chip_rect(dial, i, s.app.dial_rotation.value_or(0));
+      const NumberedSlot& slot = scene.slots[panel_shape_slot(item)];
+      const Vec2 disc = slot.geometry->offset(), size = slot.geometry->size();
+      EXPECT_NEAR(disc.x, chip.x, 0.01f);
+      EXPECT_NEAR(disc.y, chip.y, 0.01f);
+      EXPECT_NEAR(size.x, chip.w, 0.01f);
+      ASSERT_TRUE(slot.layer) << "the item shows its glyph";
+      EXPECT_EQ(slot.layer->key, panel_debug_text(item));
+      const Vec3 glyph = slot.layer->sprite->offset();
+      EXPECT_NEAR(glyph.x, chip.x, 0.01f);
+      EXPECT_NEAR(glyph.y, chip.y, 0.01f);
+    }
+  }
+}
+
 TEST(IslandFrame, BeatVisualsFollowTheView) {
   Screen s;
   s.app.media.has_session = s.app.media.playing = true;
