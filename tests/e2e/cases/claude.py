@@ -100,15 +100,36 @@ def case_screen_bridge_port_taken(s):
         check(held > 150, "its header tells in amber that another program holds the port: %d amber pixels" % held)
         time.sleep(6)  # more than one try again
         check(len(logged()) == 1, "the log still holds that one line after the next try")
+        # A request to the port still reaches the other program, whole, and
+        # from this very client: the island took none of its connections.
         client = socket.create_connection(("127.0.0.1", port), timeout=5)
         holder.settimeout(5)
-        other, _ = holder.accept()
+        try:
+            other, peer = holder.accept()
+        except OSError:
+            other, peer = None, None
+        check(other is not None and peer == client.getsockname(),
+              "the other program takes the connection to its port: from %s, the client at %s"
+              % (peer, client.getsockname()))
+        request = b"GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:%d\r\n\r\n" % port
+        client.sendall(request)
+        other.settimeout(5)
+        got = b""
+        try:
+            while len(got) < len(request):
+                chunk = other.recv(4096)
+                if not chunk:
+                    break
+                got += chunk
+        except OSError:
+            pass
         # The client closes first, so the wait after the close falls on its
         # own port, not on the one the bridge is to take.
         client.close()
         time.sleep(0.3)
         other.close()
-        check(True, "the other program keeps its port meanwhile")
+        check(got == request, "the other program keeps its port meanwhile: the request sent to it reached it whole "
+              "(%d of %d bytes)" % (len(got), len(request)))
     finally:
         holder.close()
 
