@@ -416,58 +416,92 @@ TEST(IslandFrame, CornerDiscWearsTheRingAndTheOpenIslandTheDial) {
   EXPECT_FLOAT_EQ(scene.ring->ring_root->scale().x, 2.4f);
 }
 
-// Sessions that start and finish change how many items the open dial holds,
-// and with it every item's place on the circle: at rest each item's disc
-// and its glyph sit on its chip, whatever counts the dial went through.
-TEST(IslandFrame, DialItemsSitOnTheirChipsAfterTheCountChanges) {
-  Screen s(Dock::at_corner(1));
-  s.app.claude.sessions = {test::live_session("a")};
-  open_panel_command(s.app, PanelKind::Claude, 0);
-  s.app.session_view = true;
-  refresh_island(s.app);
-  ASSERT_TRUE(s.app.scene->dial);
-  const size_t alone = s.app.frame.dial_geometry.count;
+// Where the frame put an item's chip: its click target (the last one, as
+// the panel's own targets come first).
+std::optional<RectF> chip_target(const App& app, PanelItem item) {
+  const PanelAction open = PanelAction::bytes(PanelAction::Kind::OpenPanel, static_cast<uint8_t>(item.kind), item.index);
+  std::optional<RectF> found;
+  for (const HitRegion& r : app.frame.hit_regions)
+    if (r.action == open) found = r.rect;
+  return found;
+}
 
+// Sessions that start and finish change how many items stand round the open
+// island, and with it the places of the others: at rest each item's disc
+// and its glyph sit on its chip, whatever counts the row or the dial went
+// through.
+TEST(IslandFrame, ChipsSitOnTheirPlacesAfterTheirCountChanges) {
+  struct Place {
+    const char* what;
+    Dock dock;
+  };
+  const Place places[] = {
+      {"the top-right corner's dial", Dock::at_corner(1)},
+      {"a row along the top edge", Dock::edge(Dock::Kind::Top, 0.5f)},
+      {"a column beside the right edge", Dock::edge(Dock::Kind::Right, 0.5f)},
+  };
   struct Step {
     const char* what;
     std::function<void(Screen&)> change;
-    size_t count;
+    int more;  // items beyond those of one session
   };
   const Step steps[] = {
-      {"the session's page on the open dial", [](Screen&) {}, alone},
+      {"the session's page", [](Screen&) {}, 0},
       {"a second session starts a turn: its own item",
-       [](Screen& s) { s.app.claude.sessions.push_back(test::live_session("b")); }, alone + 1},
+       [](Screen& s) { s.app.claude.sessions.push_back(test::live_session("b")); }, 1},
       {"the second session's turn ends: back to one Claude item",
-       [](Screen& s) { s.app.claude.sessions[1].working = false; }, alone},
-      {"it starts another turn", [](Screen& s) { s.app.claude.sessions[1].working = true; }, alone + 1},
-      {"and ends that one too", [](Screen& s) { s.app.claude.sessions[1].working = false; }, alone},
+       [](Screen& s) { s.app.claude.sessions[1].working = false; }, 0},
+      {"it starts another turn", [](Screen& s) { s.app.claude.sessions[1].working = true; }, 1},
+      {"and ends that one too", [](Screen& s) { s.app.claude.sessions[1].working = false; }, 0},
   };
-  IslandScene& scene = *s.app.scene;
-  for (const Step& step : steps) {
-    SCOPED_TRACE(step.what);
-    step.change(s);
+  for (const Place& d : places) {
+    SCOPED_TRACE(d.what);
+    Screen s(d.dock);
+    s.app.claude.sessions = {test::live_session("a")};
+    open_panel_command(s.app, PanelKind::Claude, 0);
+    s.app.session_view = true;
     refresh_island(s.app);
-    s.settle();
-    refresh_island(s.app);  // a frame at rest, as a pointer move or a tick brings
-    s.settle();
-    const DialGeometry& dial = s.app.frame.dial_geometry;
-    ASSERT_EQ(dial.count, step.count);
-    ASSERT_EQ(s.app.dial_items.size(), step.count);
-    EXPECT_EQ(scene.dial->bubble_slots.size(), step.count) << "one bound bubble per item";
-    for (size_t i = 0; i < step.count; ++i) {
-      const PanelItem item = s.app.dial_items[i];
-      SCOPED_TRACE(test::panel_name(item.kind) + std::string(" ") + std::to_string(item.index));
-      const RectF chip = dial_chip_rect(dial, i, s.app.dial_rotation.value_or(0));
-      const NumberedSlot& slot = scene.slots[panel_shape_slot(item)];
-      const Vec2 disc = slot.geometry->offset(), size = slot.geometry->size();
-      EXPECT_NEAR(disc.x, chip.x, 0.01f);
-      EXPECT_NEAR(disc.y, chip.y, 0.01f);
-      EXPECT_NEAR(size.x, chip.w, 0.01f);
-      ASSERT_TRUE(slot.layer) << "the item shows its glyph";
-      EXPECT_EQ(slot.layer->key, panel_debug_text(item));
-      const Vec3 glyph = slot.layer->sprite->offset();
-      EXPECT_NEAR(glyph.x, chip.x, 0.01f);
-      EXPECT_NEAR(glyph.y, chip.y, 0.01f);
+    const bool dial = d.dock.kind == Dock::Kind::Corner;
+    ASSERT_EQ(static_cast<bool>(s.app.scene->dial), dial);
+    const size_t alone = s.app.frame.chip_kinds.size();
+    IslandScene& scene = *s.app.scene;
+    for (const Step& step : steps) {
+      SCOPED_TRACE(step.what);
+      step.change(s);
+      refresh_island(s.app);
+      s.settle();
+      refresh_island(s.app);  // a frame at rest, as a pointer move or a tick brings
+      s.settle();
+      const std::vector<PanelItem>& items = s.app.frame.chip_kinds;
+      ASSERT_EQ(items.size(), alone + step.more);
+      if (dial) {
+        ASSERT_EQ(s.app.frame.dial_geometry.count, items.size());
+        EXPECT_EQ(scene.dial->bubble_slots.size(), items.size()) << "one bound bubble per item";
+      }
+      for (size_t i = 0; i < items.size(); ++i) {
+        const PanelItem item = items[i];
+        SCOPED_TRACE(test::panel_name(item.kind) + std::string(" ") + std::to_string(item.index));
+        const std::optional<RectF> chip = chip_target(s.app, item);
+        ASSERT_TRUE(chip);
+        if (dial) {
+          EXPECT_EQ(*chip, dial_chip_rect(s.app.frame.dial_geometry, i, s.app.dial_rotation.value_or(0)));
+        }
+        const NumberedSlot& slot = scene.slots[panel_shape_slot(item)];
+        const Vec2 disc = slot.geometry->offset(), size = slot.geometry->size();
+        EXPECT_NEAR(disc.x, chip->x, 0.01f);
+        EXPECT_NEAR(disc.y, chip->y, 0.01f);
+        EXPECT_NEAR(size.x, chip->w, 0.01f);
+        EXPECT_NEAR(size.y, chip->h, 0.01f);
+        ASSERT_TRUE(slot.layer) << "the item shows its glyph";
+        EXPECT_EQ(slot.layer->key, panel_debug_text(item));
+        EXPECT_EQ(slot.visual->opacity(), 1.0f);
+        EXPECT_EQ(slot.layer->sprite->opacity(), 1.0f);
+        // A chip's glyph keeps to whole pixels; the dial's follows its disc.
+        const Vec3 glyph = slot.layer->sprite->offset();
+        const float near = dial ? 0.01f : 0.5f;
+        EXPECT_NEAR(glyph.x, chip->x, near);
+        EXPECT_NEAR(glyph.y, chip->y, near);
+      }
     }
   }
 }
