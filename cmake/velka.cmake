@@ -22,6 +22,12 @@ else()
     target_compile_options(velka_options INTERFACE -fsanitize=address,undefined -fno-omit-frame-pointer
                                                    -fno-sanitize-recover=undefined)
     target_link_options(velka_options INTERFACE -fsanitize=address,undefined)
+    # Optimised with the sanitizers' checks woven in, GCC takes fields that
+    # every path sets for ones read unset (a json::Value built by its own
+    # constructor, std::regex's inner states). The unsanitized optimised
+    # trees, the Windows one and the Release tree the benchmarks are built
+    # in, keep the warning for the same code.
+    target_compile_options(velka_options INTERFACE $<${VELKA_GCC_OPTIMISED}:-Wno-maybe-uninitialized>)
   endif()
 endif()
 
@@ -61,12 +67,15 @@ function(velka_module name)
   endif()
 endfunction()
 
-# velka_tests(NAME [DEPS targets...] [TIMEOUT seconds])
+# velka_tests(NAME [DEPS targets...] [TIMEOUT seconds] [SCREEN_SUITES suites...])
 # One test executable velka_NAME_tests from the folder's *.cpp files (the
 # *_win_test.cpp ones only in the Windows build); CTest runs each case, and
-# under Wine through the cross-compiling emulator.
+# under Wine through the cross-compiling emulator. The cases of the
+# SCREEN_SUITES read the test display where their own windows stand: CTest
+# runs one of them at a time, in every folder, so that none spends its own
+# time waiting for another's windows to go.
 function(velka_tests name)
-  cmake_parse_arguments(T "" "TIMEOUT" "DEPS" ${ARGN})
+  cmake_parse_arguments(T "" "TIMEOUT" "DEPS;SCREEN_SUITES" ${ARGN})
   velka_folder_sources(srcs)
   if(NOT srcs)
     return()
@@ -78,8 +87,21 @@ function(velka_tests name)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE velka_options velka_testsupport ${T_DEPS} velka_testmain GTest::gmock)
   set_property(GLOBAL APPEND PROPERTY VELKA_TEST_TARGETS ${target})
-  gtest_discover_tests(${target}
-    DISCOVERY_MODE PRE_TEST
-    DISCOVERY_TIMEOUT 60
-    PROPERTIES TIMEOUT ${T_TIMEOUT} LABELS ${name})
+  # A parameterised case is named by its value's own name alone (not by the
+  # bytes of the value, which change from one build to the next).
+  set(discover DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
+  set(properties TIMEOUT ${T_TIMEOUT} LABELS ${name})
+  if(T_SCREEN_SUITES)
+    # A suite's plain and parameterised cases: Suite.Case, Prefix/Suite.Case/Value.
+    set(screen "")
+    foreach(suite IN LISTS T_SCREEN_SUITES)
+      list(APPEND screen "${suite}.*" "*/${suite}.*")
+    endforeach()
+    list(JOIN screen ":" screen)
+    gtest_discover_tests(${target} ${discover} TEST_FILTER "${screen}"
+      PROPERTIES ${properties} RESOURCE_LOCK velka_screen)
+    gtest_discover_tests(${target} ${discover} TEST_FILTER "-${screen}" PROPERTIES ${properties})
+  else()
+    gtest_discover_tests(${target} ${discover} PROPERTIES ${properties})
+  endif()
 endfunction()

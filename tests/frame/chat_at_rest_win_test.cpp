@@ -132,44 +132,87 @@ std::string differences(const std::string& a, const std::string& b) {
          std::to_string(kShotY + first / kShotW);
 }
 
-TEST(ChatAtRest, AnAnswerStreamedInTwoPiecesEndsAsTheWholeAnswerDrawnAtOnce) {
+// The answer's last line takes faces taller than its first words'
+// (Japanese, an emoji); its other cuts lie inside a math span and between a
+// word and its bold marker.
+const std::string kHead = "Say **hello** with $a^2 + b$ first.\n\n";
+const std::string kLast = "Gr\u00fc\u00dfe \u2014 \u65e5\u672c\u8a9e \U0001F600";
+const std::string kAnswer = kHead + kLast;
+
+// Where the stream cuts the answer. Each group is a case of its own, so that
+// every case stays short on a loaded machine.
+enum class Cut { InTheMarkup, InTheFirstWordsFirstBytes, InTheFirstWordsLastBytes, BetweenTheLaterCharacters };
+
+std::vector<size_t> cuts(Cut cut) {
+  std::vector<size_t> at;
+  const size_t word = kLast.find(' ') + 1;  // the first word of the last line and its space
+  switch (cut) {
+    case Cut::InTheMarkup:
+      for (std::string_view after : {"hello**", "** with", "^2", "+ b"}) at.push_back(kHead.find(after));
+      break;
+    case Cut::InTheFirstWordsFirstBytes:  // every byte boundary, inside its characters too
+      for (size_t i = 0; i <= word / 2; ++i) at.push_back(kHead.size() + i);
+      break;
+    case Cut::InTheFirstWordsLastBytes:
+      for (size_t i = word / 2 + 1; i <= word; ++i) at.push_back(kHead.size() + i);
+      break;
+    case Cut::BetweenTheLaterCharacters:
+      for (size_t i = word + 1; i < kLast.size(); ++i)
+        if ((static_cast<unsigned char>(kLast[i]) & 0xC0) != 0x80) at.push_back(kHead.size() + i);
+      break;
+  }
+  return at;
+}
+
+struct RestCase {
+  const char* name;
+  Cut cut;
+  double until_next;  // the next piece comes while the panel still grows, or once it rests
+};
+
+class ChatAtRest : public testing::TestWithParam<RestCase> {};
+
+TEST_P(ChatAtRest, AnAnswerStreamedInTwoPiecesEndsAsTheWholeAnswerDrawnAtOnce) {
   auto g = create_gfx();
   ASSERT_TRUE(g.has_value()) << g.error().text();
   auto gfx = std::make_shared<Gfx>(std::move(*g));
-  // The answer's last line takes faces taller than its first words'
-  // (Japanese, an emoji); its other splits lie inside a math span and
-  // between a word and its bold marker.
-  const std::string head = "Say **hello** with $a^2 + b$ first.\n\n";
-  const std::string last = "Gr\u00fc\u00dfe \u2014 \u65e5\u672c\u8a9e \U0001F600";
-  const std::string answer = head + last;
   std::string whole;
   {
     LiveIsland island(gfx);
-    island.piece(answer, 0.05);
+    island.piece(kAnswer, 0.05);
     whole = island.at_rest();
   }
   ASSERT_FALSE(whole.empty()) << "import -window root gave nothing";
   size_t lit = 0;
   for (size_t i = 0; i < whole.size(); i += 3) lit += static_cast<unsigned char>(whole[i]) > 200;
   ASSERT_GT(lit, 300u) << "the answer is on screen";
-  std::vector<size_t> splits;
-  for (std::string_view at : {"hello**", "** with", "^2", "+ b"}) splits.push_back(head.find(at));
-  // Every byte boundary of its first word, then between its characters.
-  const size_t word = last.find(' ') + 1;
-  for (size_t i = 0; i <= word; ++i) splits.push_back(head.size() + i);
-  for (size_t i = word + 1; i < last.size(); ++i)
-    if ((static_cast<unsigned char>(last[i]) & 0xC0) != 0x80) splits.push_back(head.size() + i);
-  // The next piece comes while the panel still grows, or once it rests.
-  for (size_t split : splits)
-    for (double until_next : {0.05, 1.5}) {
-      LiveIsland island(gfx);
-      island.piece(std::string_view(answer).substr(0, split), until_next);
-      island.piece(std::string_view(answer).substr(split), 0.05);
+  const std::vector<size_t> splits = cuts(GetParam().cut);
+  ASSERT_FALSE(splits.empty());
+  const double until_next = GetParam().until_next;
+  for (size_t split : splits) {
+    ASSERT_LT(split, kAnswer.size());
+    LiveIsland island(gfx);
+    island.piece(std::string_view(kAnswer).substr(0, split), until_next);
+    island.piece(std::string_view(kAnswer).substr(split), 0.05);
     EXPECT_EQ(differences(island.at_rest(), whole), "")
-          << "split after " << split << " bytes (\"" << answer.substr(0, split) << "\"), the next piece "
-          << until_next << " s later";
-    }
+        << "split after " << split << " bytes (\"" << kAnswer.substr(0, split) << "\"), the next piece "
+        << until_next << " s later";
+  }
 }
+
+const RestCase kRestCases[] = {
+    {"InTheMarkupWhileThePanelGrows", Cut::InTheMarkup, 0.05},
+    {"InTheMarkupOnceItRests", Cut::InTheMarkup, 1.5},
+    {"InTheFirstWordsFirstBytesWhileThePanelGrows", Cut::InTheFirstWordsFirstBytes, 0.05},
+    {"InTheFirstWordsFirstBytesOnceItRests", Cut::InTheFirstWordsFirstBytes, 1.5},
+    {"InTheFirstWordsLastBytesWhileThePanelGrows", Cut::InTheFirstWordsLastBytes, 0.05},
+    {"InTheFirstWordsLastBytesOnceItRests", Cut::InTheFirstWordsLastBytes, 1.5},
+    {"BetweenTheLaterCharactersWhileThePanelGrows", Cut::BetweenTheLaterCharacters, 0.05},
+    {"BetweenTheLaterCharactersOnceItRests", Cut::BetweenTheLaterCharacters, 1.5},
+};
+
+INSTANTIATE_TEST_SUITE_P(Split, ChatAtRest, testing::ValuesIn(kRestCases),
+                         [](const testing::TestParamInfo<RestCase>& info) { return std::string(info.param.name); });
 
 }  // namespace
 }  // namespace velka
