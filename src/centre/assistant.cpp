@@ -182,9 +182,10 @@ CentreAssistantResult ask_model_for_centre_rules(std::string_view endpoint, std:
   const std::vector<HttpHeader> headers = centre_assistant_headers(*key, deps.unix_nanos());
   auto reply = deps.send(endpoint, headers, body);
   // An error that quotes the request must not show the key.
-  if (reply && reply->status != 200) reply->body = without_secrets(reply->body, request_secrets(headers));
+  const SecretHider hider(request_secrets(headers));
+  if (reply && reply->status != 200) reply->body = hider.hidden(reply->body);
   auto answer = read_centre_assistant_reply(reply);
-  if (!answer) return std::unexpected(without_secrets(answer.error(), request_secrets(headers)));
+  if (!answer) return std::unexpected(hider.hidden(answer.error()));
   return answer;
 }
 

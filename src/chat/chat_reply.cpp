@@ -100,9 +100,8 @@ void stream_chat_reply(ChatTransport& transport, const ChatTurnSpec& turn, const
     if (status != 200) {
       // The service may quote the request back; the key never reaches the
       // panel, neither as sent nor as the message decodes it.
-      const std::vector<std::string> secrets = request_secrets(sent);
-      post_event(post, ChatEvent::Error, id,
-                 without_secrets(chat_error_text(status, without_secrets(error_body, secrets)), secrets));
+      const SecretHider hider(request_secrets(sent));
+      post_event(post, ChatEvent::Error, id, hider.hidden(chat_error_text(status, hider.hidden(error_body))));
       return;
     }
     // Only a cancel may end a stream early without a word; a stream that

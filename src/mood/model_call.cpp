@@ -101,9 +101,10 @@ Checked<std::string, std::string> mood_chat_completion(const MoodChatServices& s
   auto response = services.http("POST", endpoint, headers, mood_chat_body(model, system, user), kMoodChatTimeoutMs);
   if (!response) return std::unexpected("The model couldn't be reached.");
   // An error that quotes the request must not show the key.
-  if (response->status != 200) response->body = without_secrets(response->body, request_secrets(headers));
+  const SecretHider hider(request_secrets(headers));
+  if (response->status != 200) response->body = hider.hidden(response->body);
   auto reply = read_mood_chat_reply(*response);
-  if (!reply) return std::unexpected(without_secrets(reply.error(), request_secrets(headers)));
+  if (!reply) return std::unexpected(hider.hidden(reply.error()));
   return reply;
 }
 

@@ -38,15 +38,12 @@ std::optional<HttpStatusBody> http_get_with_header_slow(std::string_view url, co
 }
 
 std::string http_error_text(const HttpResponse& response, const std::vector<HttpHeader>& sent) {
-  const std::vector<std::string> secrets = request_secrets(sent);
-  const std::string body = without_secrets(response.body, secrets);
-  std::string cut;
-  size_t pos = 0;
-  for (int n = 0; n < 120 && pos < body.size(); ++n) append_utf8(cut, next_code_point(body, pos));
+  const SecretHider hider(request_secrets(sent));
+  const std::string cut = hider.hidden_head(response.body, 120);
   // Runs of white space become one space; none is kept at either end.
   std::string snippet;
   bool gap = false;
-  for (pos = 0; pos < cut.size();) {
+  for (size_t pos = 0; pos < cut.size();) {
     size_t start = pos;
     if (ucd::is_white_space(next_code_point(cut, pos))) {
       gap = !snippet.empty();
@@ -60,7 +57,7 @@ std::string http_error_text(const HttpResponse& response, const std::vector<Http
   std::string text = "HTTP " + std::to_string(response.status) + " from " +
                      (response.server ? *response.server : std::string("(no Server header)"));
   if (!snippet.empty()) text += ": " + snippet;
-  return without_secrets(text, secrets);
+  return hider.hidden(text);
 }
 
 std::optional<std::string> http_header_block(const std::vector<HttpHeader>& headers) {

@@ -5,6 +5,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <optional>
 #include <string>
 #include <string_view>
@@ -84,7 +85,8 @@ std::optional<HttpStatusBody> http_get_with_header_slow(std::string_view url, co
 // as a failure, `sent` being the headers of its request; "HTTP {status} from
 // {server}" when the body has nothing to show. A service or a proxy may echo
 // the request in its error body, so every secret the request carried is
-// hidden (see without_secrets) before the snippet is cut.
+// hidden (see SecretHider) before the snippet is cut, and only as much of the
+// body as the snippet shows is read.
 std::string http_error_text(const HttpResponse& response, const std::vector<HttpHeader>& sent);
 
 // The secrets a request's headers carry: the value of each credential
@@ -93,16 +95,40 @@ std::string http_error_text(const HttpResponse& response, const std::vector<Http
 // also the "user:password" its base64 stands for, and the password.
 std::vector<std::string> request_secrets(const std::vector<HttpHeader>& headers);
 inline constexpr std::string_view kHiddenSecret = "[hidden]";
-// The text with every spelling of each (non-empty) secret replaced by
-// kHiddenSecret, for a text that is logged or shown; the rest of the text
-// stays exactly as it came. A service that quotes a request back may spell a
-// secret otherwise, and a gateway quoting that service may encode it again:
-// a span is hidden when it spells the secret as the text reads as it came,
-// decoded once, twice, ... (every JSON string escape and percent-encoded
-// byte, either case of hex) or decoded as far as it decodes, a space as "+"
-// too; and a secret of four bytes or more also in base64 or base64url (with
-// or without padding) and in hex of either case. Spellings that overlap are
-// hidden as one. Time and memory are linear in the text.
+// Hides every spelling of each (non-empty) secret of one request in a text
+// that is logged or shown, replacing it with kHiddenSecret; the rest of the
+// text stays exactly as it came. A service that quotes a request back may
+// spell a secret otherwise, and a gateway quoting that service may encode it
+// again: a span is hidden when it spells the secret as the text reads as it
+// came, decoded once, twice, ... or decoded as far as it decodes (every JSON
+// string escape, C's "\x2F", every percent-encoded byte, either case of hex,
+// and HTML's character references, "&amp;#x2F;" as deep as it goes), each
+// kind also alone, a space as "+" too; and a secret of four bytes or more
+// also in hex of either case and in base64 or base64url, with or without
+// padding, on its own or anywhere inside a longer one. Spellings that overlap
+// are hidden as one. Time and memory are linear in the text.
+//
+// Every spelling is found in one pass over each reading, built once: build
+// one for a request and hide each of its texts with it.
+class SecretHider {
+ public:
+  explicit SecretHider(std::vector<std::string> secrets);
+
+  std::string hidden(std::string_view text) const;
+  // The first `code_points` code points of hidden(text), as next_code_point
+  // reads them, from no more of the text than they need: a secret that
+  // begins inside them is hidden whole, however far its spelling runs on.
+  std::string hidden_head(std::string_view text, size_t code_points) const;
+
+ private:
+  class Finder;
+  // hidden(text), or, for the head of a longer text (`whole` false), as much
+  // of the start of that as the head decides.
+  std::string hide(std::string_view text, bool whole) const;
+
+  std::shared_ptr<const Finder> finder_;
+};
+// One text hidden with a SecretHider of its own.
 std::string without_secrets(std::string_view text, std::vector<std::string> secrets);
 
 // ---- Pieces of the request logic, kept portable so they are tested natively.

@@ -2,12 +2,13 @@
 //
 // A service that quotes a request back may spell a secret its own way, and a
 // gateway that quotes that service's body adds a spelling of its own: JSON
-// escapes, percent-encoding, base64, hex, nested any number of times. The
-// text is read in several ways (as it came, decoded once, twice, … until it
-// stops changing, and decoded as far as it goes), each reading keeping where
-// every byte of it came from, and the spans that spell a secret in any
-// reading are hidden in the text as it came. Every reading is one pass and
-// their number is bounded, so the work is linear in the text.
+// and C escapes, percent-encoding, HTML character references, base64, hex,
+// nested any number of times. The text is read in several ways (as it came,
+// decoded once, twice, … until it stops changing, and decoded as far as it
+// goes), each reading keeping where every byte of it came from, and the
+// spans that spell a secret in any reading are hidden in the text as it
+// came. Every reading is one pass and their number is bounded, so the work
+// is linear in the text.
 
 #include <algorithm>
 #include <cstdint>
@@ -30,6 +31,25 @@ constexpr int kLevelReadings = 8;
 // A secret this long or longer is also looked for in base64 and hex: a
 // shorter one's encodings are too short not to turn up by chance.
 constexpr size_t kEncodedSecretMin = 4;
+// No escape is longer: "\uD83D\uDE00", "&#x0001F600;".
+constexpr size_t kLongestEscape = 12;
+
+// The kinds of escape a reading decodes, by the byte each starts with.
+enum EscapeKind : unsigned {
+  kPercent = 1,    // "%2F"
+  kBackslash = 2,  // JSON's "\/", "\u002F", and C's "\x2F"
+  kReference = 4,  // HTML's "&#47;", "&#x2F;", "&sol;"
+  kEveryKind = 7,
+};
+
+unsigned kind_of(char c) {
+  switch (c) {
+    case '%': return kPercent;
+    case '\\': return kBackslash;
+    case '&': return kReference;
+    default: return 0;
+  }
+}
 
 int hex_value(char c) {
   if (c >= '0' && c <= '9') return c - '0';
@@ -38,16 +58,24 @@ int hex_value(char c) {
   return -1;
 }
 
-// The value of the four hex digits at `at`, or -1.
-long hex4_at(std::string_view text, size_t at) {
-  if (at + 4 > text.size()) return -1;
+// The value of the `digits` hex digits at `at`, or -1.
+long hex_at(std::string_view text, size_t at, size_t digits) {
+  if (at + digits > text.size()) return -1;
   long value = 0;
-  for (size_t i = at; i < at + 4; ++i) {
+  for (size_t i = at; i < at + digits; ++i) {
     const int digit = hex_value(text[i]);
     if (digit < 0) return -1;
     value = value * 16 + digit;
   }
   return value;
+}
+
+// Whether the byte may stand inside an escape of any kind: an escape that
+// holds any other byte is none, so a run of other bytes ends what an escape
+// at its left can reach.
+bool may_be_in_escape(char c) {
+  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '%' || c == '\\' ||
+         c == '&' || c == '#' || c == ';' || c == '"' || c == '/';
 }
 
 // One escape: how many bytes of the text it takes and the bytes it stands for.
@@ -56,18 +84,14 @@ struct Escape {
   std::string bytes;
 };
 
-// The escape that starts at `at`: a percent-encoded byte ("%2F", either case)
-// or any JSON string escape ("\n", "\/", "\u00e9", a surrogate pair). A lone
-// surrogate stands for no text and is no escape.
-std::optional<Escape> escape_at(std::string_view text, size_t at) {
-  if (at + 1 >= text.size()) return std::nullopt;
-  if (text[at] == '%') {
-    if (at + 3 > text.size()) return std::nullopt;
-    const int high = hex_value(text[at + 1]), low = hex_value(text[at + 2]);
-    if (high < 0 || low < 0) return std::nullopt;
-    return Escape{3, std::string(1, static_cast<char>(high * 16 + low))};
-  }
-  if (text[at] != '\\') return std::nullopt;
+std::optional<Escape> byte_escape(size_t length, long value) {
+  if (value < 0) return std::nullopt;
+  return Escape{length, std::string(1, static_cast<char>(value))};
+}
+
+// A JSON string escape ("\n", "\/", "\u00e9", a surrogate pair) or C's
+// "\x2F". A lone surrogate stands for no text and is no escape.
+std::optional<Escape> backslash_escape(std::string_view text, size_t at) {
   switch (text[at + 1]) {
     case '"':
     case '\\':
@@ -77,16 +101,17 @@ std::optional<Escape> escape_at(std::string_view text, size_t at) {
     case 'n': return Escape{2, "\n"};
     case 'r': return Escape{2, "\r"};
     case 't': return Escape{2, "\t"};
+    case 'x': return byte_escape(4, hex_at(text, at + 2, 2));
     case 'u': break;
     default: return std::nullopt;
   }
-  const long unit = hex4_at(text, at + 2);
+  const long unit = hex_at(text, at + 2, 4);
   if (unit < 0 || (unit >= 0xDC00 && unit <= 0xDFFF)) return std::nullopt;
   Escape escape{6, {}};
   char32_t cp = static_cast<char32_t>(unit);
   if (unit >= 0xD800 && unit <= 0xDBFF) {
     if (at + 12 > text.size() || text[at + 6] != '\\' || text[at + 7] != 'u') return std::nullopt;
-    const long low = hex4_at(text, at + 8);
+    const long low = hex_at(text, at + 8, 4);
     if (low < 0xDC00 || low > 0xDFFF) return std::nullopt;
     cp = static_cast<char32_t>(0x10000 + ((unit - 0xD800) << 10) + (low - 0xDC00));
     escape.length = 12;
@@ -95,23 +120,100 @@ std::optional<Escape> escape_at(std::string_view text, size_t at) {
   return escape;
 }
 
+// The named references an HTML page writes for the punctuation a key holds.
+struct NamedReference {
+  std::string_view name;
+  char byte;
+};
+constexpr NamedReference kNamedReferences[] = {
+    {"amp", '&'},    {"AMP", '&'},    {"lt", '<'},      {"LT", '<'},      {"gt", '>'},     {"GT", '>'},
+    {"quot", '"'},   {"QUOT", '"'},   {"apos", '\''},   {"sol", '/'},     {"bsol", '\\'},  {"plus", '+'},
+    {"equals", '='}, {"num", '#'},    {"percnt", '%'},  {"colon", ':'},   {"semi", ';'},   {"comma", ','},
+    {"period", '.'}, {"excl", '!'},   {"quest", '?'},   {"lowbar", '_'},  {"lpar", '('},   {"rpar", ')'},
+    {"lsqb", '['},   {"rsqb", ']'},   {"lcub", '{'},    {"rcub", '}'},    {"ast", '*'},    {"commat", '@'},
+    {"dollar", '$'}, {"verbar", '|'}, {"grave", '`'},   {"Hat", '^'},
+};
+
+// An HTML character reference, its ";" written: "&#47;", "&#x2F;" (either
+// case) or a named one ("&sol;"). A reference to no character is none.
+std::optional<Escape> reference_escape(std::string_view text, size_t at) {
+  const size_t limit = std::min(text.size(), at + kLongestEscape);
+  size_t i = at + 1;
+  if (text[i] != '#') {
+    for (const auto& [name, byte] : kNamedReferences) {
+      const size_t semi = i + name.size();
+      if (semi < limit && text.substr(i, name.size()) == name && text[semi] == ';')
+        return Escape{semi + 1 - at, std::string(1, byte)};
+    }
+    return std::nullopt;
+  }
+  const bool hex = ++i < limit && (text[i] | 0x20) == 'x';
+  if (hex) ++i;
+  const size_t first = i;
+  uint32_t value = 0;
+  for (; i < limit; ++i) {
+    const int digit = hex ? hex_value(text[i]) : (text[i] >= '0' && text[i] <= '9' ? text[i] - '0' : -1);
+    if (digit < 0) break;
+    value = value * (hex ? 16 : 10) + static_cast<uint32_t>(digit);
+    if (value > 0x10FFFF) return std::nullopt;
+  }
+  if (i == first || i >= limit || text[i] != ';' || value == 0 || (value >= 0xD800 && value <= 0xDFFF))
+    return std::nullopt;
+  Escape escape{i + 1 - at, {}};
+  append_utf8(escape.bytes, value);
+  return escape;
+}
+
+// The escape of one of `kinds` that starts at `at`.
+std::optional<Escape> escape_at(std::string_view text, size_t at, unsigned kinds) {
+  if (at + 1 >= text.size() || !(kind_of(text[at]) & kinds)) return std::nullopt;
+  switch (text[at]) {
+    case '%': return byte_escape(3, hex_at(text, at + 1, 2));
+    case '\\': return backslash_escape(text, at);
+    default: return reference_escape(text, at);
+  }
+}
+
+// Whether an escape's last byte may be this one: a hex digit, the letter or
+// sign after a backslash, or a reference's ";".
+bool may_end_escape(char c) {
+  return hex_value(c) >= 0 || c == '"' || c == '\\' || c == '/' || c == 'n' || c == 'r' || c == 't' || c == ';';
+}
+
 // One way of reading the text: its bytes, and for each the offset in the
 // text where the spelling it came from starts. Spellings follow each other
 // without gaps, so each one ends where the next begins; the bytes one escape
 // stands for share its start.
-struct Reading {
-  std::string bytes;
-  std::vector<uint32_t> starts;  // empty: the text as it came
+//
+// A reading of the head of a longer text is sure only of its first `sure`
+// bytes: a byte an escape at the cut may still take, or that stands for
+// such an escape, may read otherwise in the whole text. `sure_to` is the
+// offset in the text where the rest begins, or npos for a whole text.
+struct ReadingView {
+  std::string_view bytes;
+  const uint32_t* starts = nullptr;  // none: the text as it came
   size_t text_size = 0;
+  size_t sure = 0;
+  size_t sure_to = std::string_view::npos;
 
-  size_t start(size_t i) const { return starts.empty() ? i : starts[i]; }
+  size_t start(size_t i) const { return starts ? starts[i] : i; }
   // Where the spelling of the bytes before `to` ends in the text.
   size_t end(size_t to) const {
-    if (starts.empty()) return to;
-    for (size_t i = to; i < starts.size(); ++i)
+    if (!starts) return to;
+    for (size_t i = to; i < bytes.size(); ++i)
       if (starts[i] != starts[to - 1]) return starts[i];
     return text_size;
   }
+};
+
+struct Reading {
+  std::string bytes;
+  std::vector<uint32_t> starts;
+  size_t text_size = 0;
+  size_t sure = 0;
+  size_t sure_to = std::string_view::npos;
+
+  ReadingView view() const { return {bytes, starts.data(), text_size, sure, sure_to}; }
   void push(char byte, size_t from) {
     bytes.push_back(byte);
     starts.push_back(static_cast<uint32_t>(from));
@@ -119,17 +221,31 @@ struct Reading {
   void push(std::string_view decoded, size_t from) {
     for (const char byte : decoded) push(byte, from);
   }
+  // Which of its bytes are sure, those of `from` being sure up to its own
+  // `sure`: an escape that takes any byte past that holds only bytes that
+  // may stand in an escape, so everything from before the run of those
+  // bytes that ends there reads the same in the whole text.
+  void bound_by(const ReadingView& from) {
+    if (from.sure_to == std::string_view::npos) {
+      sure = bytes.size();
+      return;
+    }
+    size_t run = from.sure;
+    while (run > 0 && may_be_in_escape(from.bytes[run - 1])) --run;
+    sure_to = run < from.bytes.size() ? from.start(run) : from.sure_to;
+    sure = static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), sure_to) - starts.begin());
+  }
 };
 
-// The reading decoded one level further: every escape in it decoded once,
-// left to right, as a JSON or URL decoder would. Nothing when it holds none.
-std::optional<Reading> decoded_once(const Reading& r) {
+// The reading decoded one level further: every escape of `kinds` in it
+// decoded once, left to right, as a JSON, URL or HTML decoder would.
+Reading decoded_once(const ReadingView& r, unsigned kinds, bool& changed) {
   Reading next;
   next.text_size = r.text_size;
-  bool changed = false;
+  changed = false;
   for (size_t i = 0; i < r.bytes.size();) {
     std::optional<Escape> escape;
-    if (r.bytes[i] == '%' || r.bytes[i] == '\\') escape = escape_at(r.bytes, i);
+    if (kind_of(r.bytes[i]) & kinds) escape = escape_at(r.bytes, i, kinds);
     if (escape) {
       next.push(escape->bytes, r.start(i));
       i += escape->length;
@@ -139,14 +255,8 @@ std::optional<Reading> decoded_once(const Reading& r) {
       ++i;
     }
   }
-  if (!changed) return std::nullopt;
+  next.bound_by(r);
   return next;
-}
-
-// Whether an escape's last byte may be this one: a hex digit, or the letter
-// or sign after a backslash.
-bool may_end_escape(char c) {
-  return hex_value(c) >= 0 || c == '"' || c == '\\' || c == '/' || c == 'n' || c == 'r' || c == 't';
 }
 
 // The reading decoded as far as it decodes, in one pass: each escape is
@@ -154,7 +264,7 @@ bool may_end_escape(char c) {
 // another escape with the bytes before it ("%25" "41" gives "%41", then "A").
 // Each decoding shortens what is kept, so the pass is linear however deep the
 // escapes nest.
-Reading decoded_fully(const Reading& r) {
+Reading decoded_fully(const ReadingView& r, unsigned kinds) {
   Reading out;
   out.text_size = r.text_size;
   for (size_t i = 0; i < r.bytes.size(); ++i) {
@@ -162,10 +272,10 @@ Reading decoded_fully(const Reading& r) {
     for (bool decoded = true; decoded;) {
       decoded = false;
       if (!may_end_escape(out.bytes.back())) break;
-      for (const size_t length : {size_t{2}, size_t{3}, size_t{6}, size_t{12}}) {
-        const size_t size = out.bytes.size();
-        if (size < length) break;
-        auto escape = escape_at(out.bytes, size - length);
+      const size_t size = out.bytes.size();
+      for (size_t length = 2; length <= std::min(size, kLongestEscape); ++length) {
+        if (!(kind_of(out.bytes[size - length]) & kinds)) continue;
+        auto escape = escape_at(out.bytes, size - length, kinds);
         if (!escape || escape->length != length) continue;
         const uint32_t from = out.starts[size - length];
         out.bytes.resize(size - length);
@@ -176,32 +286,62 @@ Reading decoded_fully(const Reading& r) {
       }
     }
   }
+  out.bound_by(r);
   return out;
 }
 
-// Every reading of `text` in turn: as it came, decoded level by level while
-// it changes (up to kLevelReadings levels), then decoded as far as it goes.
+// The kinds of escape the text may hold, by the bytes they start with.
+unsigned kinds_in(std::string_view text) {
+  unsigned kinds = 0;
+  for (size_t at = text.find_first_of("%\\&"); at != std::string_view::npos; at = text.find_first_of("%\\&", at + 1))
+    if ((kinds |= kind_of(text[at])) == kEveryKind) break;
+  return kinds;
+}
+
+// Every reading of `text` in turn: as it came, then decoded level by level
+// while it changes (up to kLevelReadings levels) and decoded as far as it
+// goes, every kind of escape at once. A text with escapes of more than one
+// kind is read so again for each kind alone, since one kind's escape may
+// take the first byte of a secret another kind spells ("C:\tok%2F" is a tab
+// to a JSON reader). A text with no byte an escape starts with is read only
+// as it came. `whole` is false for the head of a longer text.
 template <typename Visit>
-void each_reading(std::string_view text, const Visit& visit) {
-  Reading r{std::string(text), {}, text.size()};
-  visit(r);
-  for (int level = 0; level < kLevelReadings; ++level) {
-    auto next = decoded_once(r);
-    if (!next) return;
-    r = std::move(*next);
-    visit(r);
+void each_reading(std::string_view text, bool whole, const Visit& visit) {
+  const ReadingView raw{text, nullptr, text.size(), text.size(), whole ? std::string_view::npos : text.size()};
+  visit(raw);
+  const unsigned present = kinds_in(text);
+  if (!present) return;
+  std::vector<unsigned> kind_sets = {kEveryKind};
+  if (present & (present - 1))
+    for (const unsigned kind : {kPercent, kBackslash, kReference})
+      if (present & kind) kind_sets.push_back(kind);
+  for (const unsigned kinds : kind_sets) {
+    std::optional<Reading> r;
+    for (int level = 0; level < kLevelReadings; ++level) {
+      bool changed = false;
+      Reading next = decoded_once(r ? r->view() : raw, kinds, changed);
+      // Of the head of a longer text, a reading that did not change is
+      // read once more: in the whole text an escape at the cut may change
+      // it, and its sure part is shorter.
+      if (!changed && whole) break;
+      r = std::move(next);
+      visit(r->view());
+      if (!changed) break;
+    }
+    if (!r) continue;
+    Reading full = decoded_fully(r->view(), kinds);
+    if (!whole || full.bytes != r->bytes) visit(full.view());
   }
-  Reading full = decoded_fully(r);
-  if (full.bytes != r.bytes) visit(full);
 }
 
 // A space may stand as "+" (a form's encoding, which JSON never uses for
 // anything else a secret needs): both are compared as a space.
 unsigned char folded(char c) { return static_cast<unsigned char>(c == '+' ? ' ' : c); }
 
-std::string base64_of(std::string_view bytes, bool url) {
-  const char* alphabet = url ? "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_"
-                             : "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr const char* kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+constexpr const char* kBase64Url = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
+
+std::string base64_of(std::string_view bytes, const char* alphabet) {
   std::string out;
   uint32_t bits = 0;
   int count = 0;
@@ -212,6 +352,32 @@ std::string base64_of(std::string_view bytes, bool url) {
   if (count > 0) out.push_back(alphabet[(bits << (6 - count)) & 63]);
   while (out.size() % 4 != 0) out.push_back('=');
   return out;
+}
+
+// The base64 characters that hold the bytes where they stand `offset` bytes
+// (0, 1 or 2) past a multiple of three in a longer base64 text: from the
+// first character wholly of them to the last with a bit of them, that last
+// in each form the bits of the bytes after may give it. (The first
+// character's other forms would make a spelling each; it keeps at most four
+// of their bits.)
+void add_base64_inside(std::vector<std::string>& spellings, std::string_view bytes, size_t offset,
+                       const char* alphabet) {
+  const size_t first_bit = 8 * offset, end_bit = 8 * (offset + bytes.size());
+  std::string spelling;
+  unsigned last = 0;
+  for (size_t c = (first_bit + 5) / 6; 6 * c < end_bit; ++c) {
+    last = 0;
+    for (size_t bit = 6 * c; bit < 6 * c + 6; ++bit) {
+      const size_t k = bit - first_bit;
+      last = (last << 1) | (bit < end_bit ? (static_cast<unsigned char>(bytes[k / 8]) >> (7 - k % 8)) & 1 : 0);
+    }
+    spelling.push_back(alphabet[last]);
+  }
+  const unsigned trail_free = static_cast<unsigned>((6 - end_bit % 6) % 6);
+  for (unsigned trail = 0; trail < (1u << trail_free); ++trail) {
+    spelling.back() = alphabet[last | trail];
+    spellings.push_back(spelling);
+  }
 }
 
 std::string hex_of(std::string_view bytes, bool upper) {
@@ -226,18 +392,20 @@ std::string hex_of(std::string_view bytes, bool upper) {
 
 // Every spelling of the secrets that a reading may hold: each as it is and as
 // it reads decoded, and, for one long enough, its base64 and base64url (with
-// and without padding) and its hex in either case. Folded as compared.
+// and without padding, and at each place it may stand in a longer one) and
+// its hex in either case. Folded as compared.
 std::vector<std::string> spellings_of(const std::vector<std::string>& secrets) {
   std::vector<std::string> spellings;
   for (const std::string& secret : secrets) {
     if (secret.empty()) continue;
-    each_reading(secret, [&](const Reading& r) { spellings.push_back(r.bytes); });
+    each_reading(secret, true, [&](const ReadingView& r) { spellings.emplace_back(r.bytes); });
     if (secret.size() < kEncodedSecretMin) continue;
-    for (const bool url : {false, true}) {
-      std::string base64 = base64_of(secret, url);
+    for (const char* alphabet : {kBase64, kBase64Url}) {
+      std::string base64 = base64_of(secret, alphabet);
       spellings.push_back(base64);
       while (base64.back() == '=') base64.pop_back();
       spellings.push_back(std::move(base64));
+      for (size_t offset = 0; offset < 3; ++offset) add_base64_inside(spellings, secret, offset, alphabet);
     }
     spellings.push_back(hex_of(secret, false));
     spellings.push_back(hex_of(secret, true));
@@ -249,77 +417,6 @@ std::vector<std::string> spellings_of(const std::vector<std::string>& secrets) {
   return spellings;
 }
 
-// Finds every spelling in a reading in one pass (an Aho–Corasick automaton):
-// at each byte, the longest spelling that ends there.
-class SpellingFinder {
- public:
-  explicit SpellingFinder(const std::vector<std::string>& spellings) {
-    nodes_.emplace_back();
-    for (const std::string& s : spellings) {
-      uint32_t node = 0;
-      for (const char c : s) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        uint32_t next = child(node, byte);
-        if (next == kNone) {
-          next = static_cast<uint32_t>(nodes_.size());
-          nodes_[node].next.emplace_back(byte, next);
-          nodes_.emplace_back();
-          nodes_.back().depth = nodes_[node].depth + 1;
-        }
-        node = next;
-      }
-      nodes_[node].longest = nodes_[node].depth;
-    }
-    for (const auto& [byte, next] : nodes_[0].next) root_[byte] = next;
-    // Breadth first, so that each node's fallback is known before its
-    // children's.
-    std::vector<uint32_t> queue;
-    for (const auto& [byte, next] : nodes_[0].next) queue.push_back(next);
-    for (size_t q = 0; q < queue.size(); ++q) {
-      const uint32_t node = queue[q];
-      if (nodes_[node].longest == 0) nodes_[node].longest = nodes_[nodes_[node].fallback].longest;
-      for (const auto& [byte, next] : nodes_[node].next) {
-        nodes_[next].fallback = step(nodes_[node].fallback, byte);
-        queue.push_back(next);
-      }
-    }
-  }
-
-  // Calls found(first, last) for each byte `last` where a spelling that
-  // starts at `first` ends, the longest one there.
-  template <typename Found>
-  void find(std::string_view bytes, const Found& found) const {
-    uint32_t node = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      node = step(node, folded(bytes[i]));
-      if (const uint32_t length = nodes_[node].longest) found(i + 1 - length, i);
-    }
-  }
-
- private:
-  static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
-  struct Node {
-    std::vector<std::pair<unsigned char, uint32_t>> next;
-    uint32_t fallback = 0;  // the longest proper suffix that is in the tree
-    uint32_t depth = 0;
-    uint32_t longest = 0;  // the longest spelling that is a suffix of this node
-  };
-
-  uint32_t child(uint32_t node, unsigned char byte) const {
-    for (const auto& [b, next] : nodes_[node].next)
-      if (b == byte) return next;
-    return kNone;
-  }
-  uint32_t step(uint32_t node, unsigned char byte) const {
-    for (; node != 0; node = nodes_[node].fallback)
-      if (const uint32_t next = child(node, byte); next != kNone) return next;
-    return root_[byte];
-  }
-
-  std::vector<Node> nodes_;
-  uint32_t root_[256] = {};  // the root's children by byte, 0 where none
-};
-
 // The bytes a standard base64 text (padding optional) stands for; nothing
 // when it is not one.
 std::optional<std::string> base64_decoded(std::string_view text) {
@@ -328,20 +425,9 @@ std::optional<std::string> base64_decoded(std::string_view text) {
   uint32_t bits = 0;
   int count = 0;
   for (const char c : text) {
-    int value;
-    if (c >= 'A' && c <= 'Z')
-      value = c - 'A';
-    else if (c >= 'a' && c <= 'z')
-      value = c - 'a' + 26;
-    else if (c >= '0' && c <= '9')
-      value = c - '0' + 52;
-    else if (c == '+')
-      value = 62;
-    else if (c == '/')
-      value = 63;
-    else
-      return std::nullopt;
-    bits = (bits << 6) | static_cast<uint32_t>(value);
+    const char* at = std::char_traits<char>::find(kBase64, 64, c);
+    if (!at) return std::nullopt;
+    bits = (bits << 6) | static_cast<uint32_t>(at - kBase64);
     if ((count += 6) >= 8) {
       count -= 8;
       out.push_back(static_cast<char>((bits >> count) & 0xFF));
@@ -359,6 +445,171 @@ bool is_basic_scheme(std::string_view word) {
 }
 
 }  // namespace
+
+// Finds every spelling in a reading in one pass (an Aho–Corasick automaton):
+// at each byte, the longest spelling that ends there.
+class SecretHider::Finder {
+ public:
+  explicit Finder(const std::vector<std::string>& spellings) {
+    size_t bytes = 1;
+    for (const std::string& s : spellings) bytes += s.size();
+    nodes_.reserve(bytes);
+    nodes_.emplace_back();
+    for (const std::string& s : spellings) {
+      uint32_t node = 0;
+      for (const char c : s) {
+        const unsigned char byte = static_cast<unsigned char>(c);
+        uint32_t next = child(node, byte);
+        if (next == kNone) {
+          next = static_cast<uint32_t>(nodes_.size());
+          Node added;
+          added.byte = byte;
+          added.depth = nodes_[node].depth + 1;
+          added.sibling = nodes_[node].first_child;
+          nodes_.push_back(added);
+          nodes_[node].first_child = next;
+        }
+        node = next;
+      }
+      nodes_[node].longest = nodes_[node].depth;
+    }
+    for (uint32_t c = nodes_[0].first_child; c; c = nodes_[c].sibling) root_[nodes_[c].byte] = c;
+    // Breadth first, so that each node's fallback is known before its
+    // children's.
+    std::vector<uint32_t> queue;
+    queue.reserve(nodes_.size());
+    for (uint32_t c = nodes_[0].first_child; c; c = nodes_[c].sibling) queue.push_back(c);
+    for (size_t q = 0; q < queue.size(); ++q) {
+      Node& n = nodes_[queue[q]];
+      const Node& fallback = nodes_[n.fallback];
+      if (n.longest == 0) n.longest = fallback.longest;
+      n.open = n.first_child ? n.depth : fallback.open;
+      for (uint32_t c = n.first_child; c; c = nodes_[c].sibling) {
+        nodes_[c].fallback = step(n.fallback, nodes_[c].byte);
+        queue.push_back(c);
+      }
+    }
+  }
+
+  // Calls found(first, last) for each byte `last` where a spelling that
+  // starts at `first` ends, the longest one there. Gives how many of the
+  // first `sure` bytes may begin a spelling that ends past them.
+  template <typename Found>
+  size_t find(std::string_view bytes, size_t sure, const Found& found) const {
+    uint32_t node = 0;
+    size_t open = 0;
+    for (size_t i = 0; i < bytes.size(); ++i) {
+      if (i == sure) open = nodes_[node].open;
+      node = step(node, folded(bytes[i]));
+      if (const uint32_t length = nodes_[node].longest) found(i + 1 - length, i);
+    }
+    return sure >= bytes.size() ? nodes_[node].open : open;
+  }
+
+ private:
+  static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
+  // The tree's nodes, each child in a list from its parent (0 ends one: the
+  // root is no one's child).
+  struct Node {
+    uint32_t first_child = 0;
+    uint32_t sibling = 0;
+    uint32_t fallback = 0;  // the longest proper suffix that is in the tree
+    uint32_t depth = 0;
+    uint32_t longest = 0;  // the longest spelling that is a suffix of this node
+    uint32_t open = 0;     // the longest suffix of this node that a spelling may go on from
+    unsigned char byte = 0;
+  };
+
+  uint32_t child(uint32_t node, unsigned char byte) const {
+    for (uint32_t c = nodes_[node].first_child; c; c = nodes_[c].sibling)
+      if (nodes_[c].byte == byte) return c;
+    return kNone;
+  }
+  uint32_t step(uint32_t node, unsigned char byte) const {
+    for (; node != 0; node = nodes_[node].fallback)
+      if (const uint32_t next = child(node, byte); next != kNone) return next;
+    return root_[byte];
+  }
+
+  std::vector<Node> nodes_;
+  uint32_t root_[256] = {};  // the root's children by byte, 0 where none
+};
+
+SecretHider::SecretHider(std::vector<std::string> secrets) {
+  std::erase_if(secrets, [](const std::string& s) { return s.empty(); });
+  if (!secrets.empty()) finder_ = std::make_shared<const Finder>(spellings_of(secrets));
+}
+
+std::string SecretHider::hide(std::string_view text, bool whole) const {
+  // The spans of the text to hide, as [start, end). Within one reading they
+  // come in the order of their ends, so those that overlap are joined at
+  // once; spans that merely touch stay apart, so that a secret written twice
+  // running shows as hidden twice.
+  std::vector<std::pair<size_t, size_t>> spans;
+  // Where the head of a longer text stops being sure: past it a reading may
+  // differ in the whole text, or a spelling may end past the head.
+  size_t sure_to = std::string_view::npos;
+  each_reading(text, whole, [&](const ReadingView& r) {
+    const size_t first_span = spans.size();
+    const size_t open = finder_->find(r.bytes, r.sure, [&](size_t first, size_t last) {
+      size_t start = r.start(first), end = r.end(last + 1);
+      while (spans.size() > first_span && spans.back().second > start) {
+        start = std::min(start, spans.back().first);
+        end = std::max(end, spans.back().second);
+        spans.pop_back();
+      }
+      spans.emplace_back(start, end);
+    });
+    if (r.sure_to != std::string_view::npos)
+      sure_to = std::min(sure_to, open > 0 ? r.start(r.sure - open) : r.sure < r.bytes.size() ? r.start(r.sure)
+                                                                                              : r.sure_to);
+  });
+  std::sort(spans.begin(), spans.end());
+
+  std::string out;
+  out.reserve(text.size());
+  size_t at = 0;
+  for (size_t i = 0; i < spans.size();) {
+    const size_t start = spans[i].first;
+    if (start >= sure_to) break;
+    size_t end = spans[i].second;
+    for (++i; i < spans.size() && spans[i].first < end; ++i) end = std::max(end, spans[i].second);
+    out.append(text.substr(at, start - at));
+    out += kHiddenSecret;
+    at = end;
+    // What follows a span that ends past the sure part may be hidden with it.
+    if (end > sure_to) return out;
+  }
+  out.append(text.substr(at, std::min(text.size(), sure_to) - at));
+  return out;
+}
+
+std::string SecretHider::hidden(std::string_view text) const {
+  if (!finder_ || text.empty()) return std::string(text);
+  // The readings keep 32-bit offsets; no text the program shows comes near.
+  if (text.size() >= std::numeric_limits<uint32_t>::max()) return std::string(kHiddenSecret);
+  return hide(text, true);
+}
+
+std::string SecretHider::hidden_head(std::string_view text, size_t code_points) const {
+  auto head_of = [code_points](std::string_view hidden, bool whole) -> std::optional<std::string> {
+    std::string head;
+    size_t pos = 0, n = 0;
+    // A code point is read from at most four bytes.
+    for (; n < code_points && pos < hidden.size() && (whole || pos + 4 <= hidden.size()); ++n)
+      append_utf8(head, next_code_point(hidden, pos));
+    if (n < code_points && pos < hidden.size()) return std::nullopt;
+    if (n < code_points && !whole) return std::nullopt;
+    return head;
+  };
+  if (!finder_) return *head_of(text, true);
+  // Only as much of the text is read as the head needs, a longer piece each
+  // time the sure part falls short, so the work stays linear in what is read.
+  for (size_t read = 4 * code_points + 256;; read *= 2) {
+    if (read >= text.size() || read >= std::numeric_limits<uint32_t>::max()) return *head_of(hidden(text), true);
+    if (auto head = head_of(hide(text.substr(0, read), false), false)) return *head;
+  }
+}
 
 std::vector<std::string> request_secrets(const std::vector<HttpHeader>& headers) {
   std::vector<std::string> secrets;
@@ -385,44 +636,7 @@ std::vector<std::string> request_secrets(const std::vector<HttpHeader>& headers)
 }
 
 std::string without_secrets(std::string_view text, std::vector<std::string> secrets) {
-  std::erase_if(secrets, [](const std::string& s) { return s.empty(); });
-  if (secrets.empty() || text.empty()) return std::string(text);
-  // The readings keep 32-bit offsets; no text the program shows comes near.
-  if (text.size() >= std::numeric_limits<uint32_t>::max()) return std::string(kHiddenSecret);
-  const SpellingFinder finder(spellings_of(secrets));
-
-  // The spans of the text to hide, as [start, end). Within one reading they
-  // come in the order of their ends, so those that overlap are joined at
-  // once; spans that merely touch stay apart, so that a secret written twice
-  // running shows as hidden twice.
-  std::vector<std::pair<size_t, size_t>> spans;
-  each_reading(text, [&](const Reading& r) {
-    const size_t first_span = spans.size();
-    finder.find(r.bytes, [&](size_t first, size_t last) {
-      size_t start = r.start(first), end = r.end(last + 1);
-      while (spans.size() > first_span && spans.back().second > start) {
-        start = std::min(start, spans.back().first);
-        end = std::max(end, spans.back().second);
-        spans.pop_back();
-      }
-      spans.emplace_back(start, end);
-    });
-  });
-  std::sort(spans.begin(), spans.end());
-
-  std::string out;
-  out.reserve(text.size());
-  size_t at = 0;
-  for (size_t i = 0; i < spans.size();) {
-    const size_t start = spans[i].first;
-    size_t end = spans[i].second;
-    for (++i; i < spans.size() && spans[i].first < end; ++i) end = std::max(end, spans[i].second);
-    out.append(text.substr(at, start - at));
-    out += kHiddenSecret;
-    at = end;
-  }
-  out.append(text.substr(at));
-  return out;
+  return SecretHider(std::move(secrets)).hidden(text);
 }
 
 }  // namespace velka

@@ -199,7 +199,9 @@ TEST(CentreAssistant, AnEchoedKeyIsHiddenInEverySpellingAServiceUses) {
     auto answer = ask_model_for_centre_rules("https://models.example/v1/chat/completions", "m", default_centre_rules(),
                                              "x", deps);
     ASSERT_FALSE(answer) << e.what;
-    EXPECT_EQ(answer.error(), std::string("The model answered with an error (401): ") + e.shown) << e.what;
+    EXPECT_EQ(answer.error(), std::string("The model answered with an error (401)") + (e.shown ? ": " : "") +
+                                  (e.shown ? e.shown : ""))
+        << e.what;
   }
 }
 

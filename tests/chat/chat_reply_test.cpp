@@ -140,7 +140,7 @@ TEST(ChatReply, AnEchoedKeyIsHiddenInEverySpellingAServiceUses) {
     spec.key = test::kEchoedKey;
     stream_chat_reply(transport, spec, {}, a_thursday(), rec.post());
     ASSERT_FALSE(rec.events.empty());
-    EXPECT_EQ(rec.events.back(), ev(ChatEvent::Error, spec.turn_id, e.shown));
+    EXPECT_EQ(rec.events.back(), ev(ChatEvent::Error, spec.turn_id, e.shown ? e.shown : "OpenCode Go answered 401."));
   }
 }
 

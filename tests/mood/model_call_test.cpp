@@ -102,7 +102,9 @@ TEST(MoodChat, AnEchoedKeyIsHiddenInEverySpellingAServiceUses) {
         services(std::string(test::kEchoedKey), HttpResponse{401, test::echoed_error_body(e), {}, {}}, sent),
         "https://chat.example/v1/chat/completions", "m", "s", "u");
     ASSERT_FALSE(answer) << e.what;
-    EXPECT_EQ(answer.error(), std::string("The model answered with an error (401): ") + e.shown) << e.what;
+    EXPECT_EQ(answer.error(), std::string("The model answered with an error (401)") + (e.shown ? ": " : "") +
+                                  (e.shown ? e.shown : ""))
+        << e.what;
   }
 }
 

@@ -9,11 +9,21 @@
 #include <thread>
 #include <vector>
 
+#include "base/utf.h"
 #include "net/http.h"
 #include "support/echoed_secrets.h"
 
 namespace velka {
 namespace {
+
+// The log line of a 401 from a proxy with this body.
+std::string proxy_error_text(std::string body, const std::vector<HttpHeader>& sent) {
+  HttpResponse r;
+  r.status = 401;
+  r.server = "proxy";
+  r.body = std::move(body);
+  return http_error_text(r, sent);
+}
 
 TEST(HttpErrorText, GivesStatusServerAndTidySnippet) {
   HttpResponse r;
@@ -61,13 +71,7 @@ TEST(HttpErrorText, HidesEverySecretTheRequestCarried) {
       {"past the cut", std::string(115, 'x') + " Bearer tok-123.abc", std::string(115, 'x') + " [hid"},
       {"what is no secret stays", "ETag \"etag-1\" and application/json", "ETag \"etag-1\" and application/json"},
   };
-  for (const Case& c : cases) {
-    HttpResponse r;
-    r.status = 401;
-    r.server = "proxy";
-    r.body = c.body;
-    EXPECT_EQ(http_error_text(r, sent), "HTTP 401 from proxy: " + c.snippet) << c.what;
-  }
+  for (const Case& c : cases) EXPECT_EQ(proxy_error_text(c.body, sent), "HTTP 401 from proxy: " + c.snippet) << c.what;
   HttpResponse echoed_server;
   echoed_server.status = 500;
   echoed_server.server = "tok-123.abc";
@@ -190,6 +194,73 @@ TEST(HttpSecrets, HidingTakesTimeLinearInTheText) {
     const std::string& got = (*results)[i];
     EXPECT_TRUE(got == (*cases)[i].hidden) << (*cases)[i].what << ": " << got.size() << " bytes, ending \""
                                            << got.substr(got.size() - std::min<size_t>(got.size(), 40)) << '"';
+  }
+}
+
+// The log line reads only as much of a body as its 120 characters need, yet
+// a key that begins inside them is hidden whole however far its spelling
+// runs past them, and nothing of one that begins past them shows.
+TEST(HttpErrorText, ReadsOnlyWhatItShowsYetHidesAKeyAtTheCutWhole) {
+  const std::vector<HttpHeader> sent = {{"Authorization", "Bearer " + std::string(test::kEchoedKey)}};
+  auto repeated = [](std::string_view piece, size_t n) {
+    std::string out;
+    for (size_t i = 0; i < n; ++i) out += piece;
+    return out;
+  };
+  const std::string lead(100, 'x');
+  const struct Case {
+    const char* what;
+    std::string body;
+    std::string snippet;
+  } cases[] = {
+      {"percent-encoded three thousand times", lead + " tok%" + repeated("25", 3'000) + "2FEN+secret~~. tail",
+       lead + " [hidden] tail"},
+      {"closing escape by escape", lead + " tok%2%4" + repeated("%3", 3'000) + "6EN+secret~~. tail",
+       lead + " [hidden] tail"},
+      {"begun a character before the cut", std::string(119, 'x') + "tok\\/EN+secret~~." + std::string(9'000, 'y'),
+       std::string(119, 'x') + "["},
+      {"in base64 at the end of a long base64 text",
+       "dump " + repeated("QUJD", 3'000) + "QmVhcmVyIHRvay9FTitzZWNyZXR+fi4=",
+       "dump " + repeated("QUJD", 28) + "QUJ"},
+      {"a surrogate pair at the cut", std::string(118, 'x') + "\\uD83D\\uDE00" + std::string(9'000, 'y'),
+       std::string(118, 'x') + "\\u"},
+      {"an 8 MiB body that starts with the key", "tok&#x2F;EN+secret~~. " + std::string(8u << 20, 'z'),
+       "[hidden] " + std::string(111, 'z')},
+  };
+  for (const Case& c : cases) EXPECT_EQ(proxy_error_text(c.body, sent), "HTTP 401 from proxy: " + c.snippet) << c.what;
+}
+
+// The head of a hidden text is the head of the whole hidden text, wherever
+// the piece read first ends: in an escape, a spelling, a run of base64.
+TEST(HttpSecrets, AHiddenHeadIsTheHeadOfTheWholeHiddenText) {
+  const SecretHider hider({std::string(test::kEchoedKey), "Bearer " + std::string(test::kEchoedKey), "%%"});
+  const std::string pieces[] = {
+      "tok%2FEN%2Bsecret~~.", "tok%252FEN+secret~~.", "%4%3%33", "\\u00e9", "&amp;#x2F;", "tok&#x2F;EN+secret~~.",
+      "dG9rL0VOK3NlY3JldH5+Lg", "\xC3\xA9", "%25%25", " ", "QUJD",  "tok\\x2fEN+secret~~.", "\\"};
+  for (size_t stride = 1; stride < 6; ++stride) {
+    std::string text;
+    for (size_t i = 0; text.size() < 6'000; i += stride) text += pieces[i % std::size(pieces)];
+    const std::string whole = hider.hidden(text);
+    for (const size_t n : {size_t{0}, size_t{1}, size_t{30}, size_t{120}, size_t{700}}) {
+      std::string head;
+      size_t pos = 0;
+      for (size_t k = 0; k < n && pos < whole.size(); ++k) append_utf8(head, next_code_point(whole, pos));
+      EXPECT_EQ(hider.hidden_head(text, n), head) << "stride " << stride << ", " << n << " code points";
+    }
+  }
+}
+
+// Base64 found anywhere inside a longer text and the decoded readings must
+// not hide ordinary words, even for keys as short as four bytes.
+TEST(HttpSecrets, ShortKeysHideNoOrdinaryWords) {
+  const std::string prose =
+      "The plan for today: review the quarterly notes, call Ana about the venue, and walk the dog "
+      "before six. Tickets cost 40% less if booked early; see https://events.example/a?b=1&c=2 "
+      "or C:\\Users\\me\\Documents\\notes.md for the details &amp; the map. Lorem ipsum dolor sit "
+      "amet, consectetur adipiscing elit, sed do eiusmod tempor incididunt ut labore et dolore.";
+  for (const char* key : {"abcd", "k3y!", "pass", "Zm9v", "SGVs", "1234", "tok/", "wxyz", "ABCD"}) {
+    const SecretHider hider({key, std::string("Bearer ") + key});
+    EXPECT_EQ(hider.hidden(prose), prose) << key;
   }
 }
 

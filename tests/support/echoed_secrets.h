@@ -18,7 +18,10 @@ struct EchoedSecret {
   const char* what;
   const char* message;  // the message as the JSON body writes it
   const char* logged;   // the message in the log line, which quotes the body as it came
-  const char* shown;    // the message as the panels show it, read from the JSON
+  // The message as the panels show it, read from the JSON; nothing where the
+  // body no longer reads as JSON once hidden, so the panels say the status
+  // alone.
+  const char* shown;
 };
 
 inline constexpr EchoedSecret kEchoedSecrets[] = {
@@ -46,6 +49,35 @@ inline constexpr EchoedSecret kEchoedSecrets[] = {
     // The Authorization header as sent, base64-encoded whole.
     {"the header in base64", "Authorization: QmVhcmVyIHRvay9FTitzZWNyZXR+fi4=", "Authorization: [hidden]",
      "Authorization: [hidden]"},
+    // A debugging proxy's dump of the request it passed on, in base64
+    // ("POST /api/digests HTTP/1.1", the Authorization line): the header
+    // starts a third of the way into a character, the key two thirds.
+    {"a proxy's base64 request dump",
+     "UE9TVCAvYXBpL2RpZ2VzdHMgSFRUUC8xLjENCkF1dGhvcml6YXRpb246IEJlYXJlciB0b2svRU4rc2VjcmV0fn4uDQo=",
+     "UE9TVCAvYXBpL2RpZ2VzdHMgSFRUUC8xLjENCkF1dGhvcml6YXRpb246IE[hidden]DQo=",
+     "UE9TVCAvYXBpL2RpZ2VzdHMgSFRUUC8xLjENCkF1dGhvcml6YXRpb246IE[hidden]DQo="},
+    // {"key":"tok/EN+secret~~."}
+    {"a JWT-like payload in base64url", "token eyJhbGciOiJIUzI1NiJ9.eyJrZXkiOiJ0b2svRU4rc2VjcmV0fn4uIn0.c2ln rejected",
+     "token eyJhbGciOiJIUzI1NiJ9.eyJrZXkiOiJ[hidden]In0.c2ln rejected",
+     "token eyJhbGciOiJIUzI1NiJ9.eyJrZXkiOiJ[hidden]In0.c2ln rejected"},
+    // key=tok/EN+secret~~.&user=me
+    {"a third of the way into a base64 text", "form a2V5PXRvay9FTitzZWNyZXR+fi4mdXNlcj1tZQ== refused",
+     "form a2V5PX[hidden]mdXNlcj1tZQ== refused", "form a2V5PX[hidden]mdXNlcj1tZQ== refused"},
+    // tok/EN+secret~~.@b.example
+    {"at the start of a longer base64 text", "mail dG9rL0VOK3NlY3JldH5+LkBiLmV4YW1wbGU=", "mail [hidden]BiLmV4YW1wbGU=",
+     "mail [hidden]BiLmV4YW1wbGU="},
+    // A proxy's HTML error page.
+    {"HTML character references", "<p>bad key tok&#x2F;EN&#43;secret&#126;~.</p>", "<p>bad key [hidden]</p>",
+     "<p>bad key [hidden]</p>"},
+    {"HTML references escaped again", "?k=tok&amp;#x2F;EN&amp;#X2b;secret~~.&amp;x=1", "?k=[hidden]&amp;x=1",
+     "?k=[hidden]&amp;x=1"},
+    {"named HTML references", "tok&sol;EN&plus;secret~~&period; is unknown", "[hidden] is unknown",
+     "[hidden] is unknown"},
+    {"C escapes", R"(key tok\\x2fEN\\x2Bsecret\\x7e~.)", "key [hidden]", "key [hidden]"},
+    // A Windows path quoted without its backslash escaped: to a JSON reader
+    // "\t" is a tab, which would take the key's first letter.
+    {"percent-encoded after a backslash", R"(upload refused: C:\tok%2FEN%2Bsecret~~.)",
+     R"(upload refused: C:\[hidden])", nullptr},
     // A text that only decodes keeps every character of it as it came.
     {"escapes with no key in them", R"(path \\/v1\\/x 100%25 sure, caf\u00e9 %2Fok)",
      R"(path \\/v1\\/x 100%25 sure, caf\u00e9 %2Fok)", R"(path \/v1\/x 100%25 sure, café %2Fok)"},

@@ -1,0 +1,86 @@
+// What hiding a request's secrets costs in the texts that are logged or
+// shown: building the finder once for a request, an ordinary error's log
+// line, a 90-byte log line, an error full of escapes, and an 8 MiB body of
+// which the log line keeps 120 characters.
+#include <benchmark/benchmark.h>
+
+#include <string>
+#include <vector>
+
+#include "net/http.h"
+
+namespace {
+
+using namespace velka;
+
+const std::vector<HttpHeader>& sent() {
+  static const std::vector<HttpHeader> headers = {
+      {"Content-Type", "application/json"},
+      {"Authorization", "Bearer sk-go-4f1c2a9be07d4c55b1e3a8f6d2c7091e5ab3f8c1d6e2"},
+      {"x-opencode-session", "velka-mood-18c4b2f3a9d1e000"},
+  };
+  return headers;
+}
+
+HttpResponse response(std::string body) {
+  HttpResponse r;
+  r.status = 503;
+  r.server = "gateway";
+  r.body = std::move(body);
+  return r;
+}
+
+// The text, ended with spaces to `size` bytes.
+std::string sized(std::string text, size_t size) {
+  text.resize(size, ' ');
+  return text;
+}
+
+// Nothing in it to decode.
+const std::string kOrdinaryError = sized(
+    R"({"error":{"message":"The model is overloaded right now. Please try again later.","type":"server_error"}})", 120);
+const std::string kLogLine =
+    sized("digest: HTTP 503 from gateway: upstream connect error or disconnect/reset before headers.", 90);
+// A gateway's wrapped error, escapes of every kind in it.
+const std::string kEscapedError = sized(
+    R"({"error":{"message":"upstream: {\"detail\": \"path \\/v1\\/x 100%25 sure, caf\u00e9 &amp; \\x41\"}"}})",
+    120);
+
+void BM_BuildHider(benchmark::State& st) {
+  for (auto _ : st) {
+    SecretHider hider(request_secrets(sent()));
+    benchmark::DoNotOptimize(hider);
+  }
+}
+BENCHMARK(BM_BuildHider)->Unit(benchmark::kMicrosecond);
+
+void BM_ErrorTextOrdinary120Bytes(benchmark::State& st) {
+  const HttpResponse r = response(kOrdinaryError);
+  for (auto _ : st) benchmark::DoNotOptimize(http_error_text(r, sent()));
+}
+BENCHMARK(BM_ErrorTextOrdinary120Bytes)->Unit(benchmark::kMicrosecond);
+
+void BM_HideLogLine90Bytes(benchmark::State& st) {
+  const SecretHider hider(request_secrets(sent()));
+  for (auto _ : st) benchmark::DoNotOptimize(hider.hidden(kLogLine));
+}
+BENCHMARK(BM_HideLogLine90Bytes)->Unit(benchmark::kMicrosecond);
+
+void BM_HideEscapedError120Bytes(benchmark::State& st) {
+  const SecretHider hider(request_secrets(sent()));
+  for (auto _ : st) benchmark::DoNotOptimize(hider.hidden(kEscapedError));
+}
+BENCHMARK(BM_HideEscapedError120Bytes)->Unit(benchmark::kMicrosecond);
+
+// A body at the read cap, a proxy's page that quotes escapes throughout.
+void BM_ErrorText8MiBBody(benchmark::State& st) {
+  std::string body;
+  while (body.size() < (8u << 20)) body += R"(<p>retry &amp; see \/status?q=a%20b for more </p>)";
+  const HttpResponse r = response(std::move(body));
+  for (auto _ : st) benchmark::DoNotOptimize(http_error_text(r, sent()));
+}
+BENCHMARK(BM_ErrorText8MiBBody)->Unit(benchmark::kMicrosecond);
+
+}  // namespace
+
+BENCHMARK_MAIN();
