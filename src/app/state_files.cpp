@@ -2,11 +2,12 @@
 
 #include "app/clipboard_history.h"
 
-#include "appfiles/log.h"
+#include "appfiles/state_file.h"
 #include "base/file_io.h"
 #include "base/time.h"
 #include "base/utf.h"
 #include "json/json.h"
+#include "json/salvage.h"
 
 namespace velka {
 
@@ -95,17 +96,6 @@ std::vector<T> read_array_state(std::optional<std::string_view> bytes, bool* los
   return take_elements<T>(value->as_array(), lost, take);
 }
 
-// Reads the file with the reader; what the reader left behind is kept aside.
-template <class Read>
-auto load_keeping_aside(const std::filesystem::path& path, Read read) {
-  auto bytes = read_whole_file(path);
-  if (!bytes && !bytes.error().not_found) (void)log_if_folder(path);  // any other failure stays silent
-  bool lost = false;
-  auto value = read(bytes ? std::optional<std::string_view>(*bytes) : std::nullopt, &lost);
-  if (lost && bytes && !bytes->empty()) (void)keep_aside(path, *bytes);
-  return value;
-}
-
 std::optional<ClipItem> read_clip_item(const json::Value& element) {
   if (!element.is_object()) return std::nullopt;
   const json::Value* kind = element.find("kind");
@@ -140,7 +130,7 @@ std::vector<std::string> read_warnings_off(std::optional<std::string_view> bytes
 }
 
 std::vector<std::string> load_warnings_off(const std::filesystem::path& path) {
-  return load_keeping_aside(path, read_warnings_off);
+  return load_state_file(path, read_warnings_off);
 }
 
 std::map<std::string, std::string> read_urgent_dismissed(std::optional<std::string_view> bytes, bool* lost) {
@@ -157,7 +147,7 @@ std::map<std::string, std::string> read_urgent_dismissed(std::optional<std::stri
 }
 
 std::map<std::string, std::string> load_urgent_dismissed(const std::filesystem::path& path) {
-  return load_keeping_aside(path, read_urgent_dismissed);
+  return load_state_file(path, read_urgent_dismissed);
 }
 
 void drop_expired_dismissals(std::map<std::string, std::string>& dismissed, int64_t now_unix_seconds) {
@@ -169,22 +159,25 @@ void drop_expired_dismissals(std::map<std::string, std::string>& dismissed, int6
 
 std::vector<ClipItem> read_clipboard_items(std::optional<std::string_view> bytes, bool* lost) {
   constexpr unsigned kDepth = json::ParseOptions{}.max_depth;
+  // What the writer writes of every entry: these keys, once each, in order.
+  static constexpr std::string_view kWrittenKeys[] = {"kind", "text", "at", "pinned"};
   if (!bytes) return {};
-  if (auto whole = parse_piece(*bytes, kDepth)) {
-    if (whole->is_array()) return take_elements<ClipItem>(whole->as_array(), lost, read_clip_item);
-    note_loss(lost);
-    return {};
+  if (auto whole = parse_piece(*bytes, kDepth); whole && whole->is_array()) {
+    // An entry that lacks a key the writer writes is a damaged one: a damaged
+    // byte in "pinned" would unpin it.
+    return take_elements<ClipItem>(whole->as_array(), lost, [](const json::Value& element) -> std::optional<ClipItem> {
+      if (!json::holds_keys(element, kWrittenKeys)) return std::nullopt;
+      return read_clip_item(element);
+    });
   }
   // Entries hold whatever the user copied, so a split by structure would
   // go out of step with the strings at one stray quote: each entry is read
-  // as one whole value from where an entry begins, as the mood history's
-  // records are.
+  // as one whole value wherever one begins, as the mood history's records
+  // are, and only in the form the writer writes. An entry cut short by a
+  // stray quote in its text lacks the keys after it.
   note_loss(lost);
   std::vector<ClipItem> items;
-  json::salvage_array_elements(*bytes, kDepth - 1, [&](std::string_view element) {
-    // Past damage only what the writer writes: every key once, in its order.
-    // An entry cut short by a stray quote in its text lacks those after it.
-    static constexpr std::string_view kWrittenKeys[] = {"kind", "text", "at", "pinned"};
+  json::salvage_records(*bytes, kWrittenKeys[0], kDepth - 1, [&](std::string_view element) {
     if (!is_valid_utf8(element)) return false;
     auto value = json::parse(element, {.max_depth = kDepth - 1});
     if (!value || !json::has_exactly_keys(*value, kWrittenKeys)) return false;
@@ -196,7 +189,7 @@ std::vector<ClipItem> read_clipboard_items(std::optional<std::string_view> bytes
 }
 
 std::vector<ClipItem> load_clipboard_items(const std::filesystem::path& path) {
-  return load_keeping_aside(path, read_clipboard_items);
+  return load_state_file(path, read_clipboard_items);
 }
 
 }  // namespace velka

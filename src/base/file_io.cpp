@@ -84,27 +84,27 @@ size_t remove_stale_temp_files(const std::filesystem::path& folder,
   return removed;
 }
 
-bool keep_aside(const std::filesystem::path& path, std::string_view bytes) {
+std::optional<std::filesystem::path> keep_aside(const std::filesystem::path& path, std::string_view bytes) {
   const auto name = path_to_exact_utf8(path.filename());
-  if (!name) return false;
+  if (!name) return std::nullopt;
   const std::string first = *name + ".bad";
   std::error_code ec;
   std::filesystem::directory_iterator it(path.parent_path().empty() ? "." : path.parent_path(), ec), end;
   for (; !ec && it != end; it.increment(ec)) {
     auto kept = path_to_exact_utf8(it->path().filename());
     if (!kept || !(*kept == first || kept->starts_with(first + "-"))) continue;
-    if (auto held = read_whole_file(it->path()); held && *held == bytes) return true;
+    if (auto held = read_whole_file(it->path()); held && *held == bytes) return it->path();
   }
   const std::string stamped = first + "-" + format_time("%Y%m%d-%H%M%S", utc_time(now_unix_seconds()));
   for (int n = 0; n < 100; ++n) {
     const std::string aside = n == 0 ? first : n == 1 ? stamped : stamped + "-" + std::to_string(n);
-    auto written = write_new_file(path.parent_path() / path_from_utf8(aside), bytes);
-    if (written) return true;
+    const std::filesystem::path to = path.parent_path() / path_from_utf8(aside);
+    if (write_new_file(to, bytes)) return to;
     // Anything but a name already taken ends the search.
     std::error_code exists_ec;
-    if (!std::filesystem::exists(path.parent_path() / path_from_utf8(aside), exists_ec)) return false;
+    if (!std::filesystem::exists(to, exists_ec)) return std::nullopt;
   }
-  return false;
+  return std::nullopt;
 }
 
 }  // namespace velka

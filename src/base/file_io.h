@@ -47,8 +47,8 @@ size_t remove_stale_temp_files(const std::filesystem::path& folder,
 // first as "<name>.bad", later ones as "<name>.bad-<UTC time>" (with "-<n>"
 // when that is taken too). A kept copy is never overwritten, and bytes that
 // a kept copy already holds are not kept twice. False when no copy holds
-// them.
-bool keep_aside(const std::filesystem::path& path, std::string_view bytes);
+// them; else the copy that holds them.
+std::optional<std::filesystem::path> keep_aside(const std::filesystem::path& path, std::string_view bytes);
 
 uint32_t current_process_id();
 

@@ -14,9 +14,12 @@ namespace velka::digest {
 // digest thread forms it once, when it starts.
 std::filesystem::path digest_json_path();
 
-// The state as the file holds it. A missing, unreadable, truncated or
-// otherwise invalid file gives the empty state: the client then starts
-// without a cursor, kept entries or report, which it fetches again.
+// The state as the file holds it, read as every state file is
+// (appfiles/state_file.h: a byte-order mark read past). A missing,
+// unreadable, truncated or otherwise invalid file, or one that lacks a key
+// the writer writes, gives the empty state: the client then starts without
+// a cursor, kept entries or report, which it fetches again, and a damaged
+// file is set aside and logged.
 Saved load_saved_digest(const std::filesystem::path& path);
 
 // Writes the whole state. The bytes go through a temporary file renamed over

@@ -1,13 +1,12 @@
 #include "mood/history.h"
 
 #include <algorithm>
-#include <array>
 #include <cmath>
-#include <tuple>
 
-#include "appfiles/log.h"
+#include "appfiles/state_file.h"
 #include "base/file_io.h"
 #include "base/utf.h"
+#include "json/record_form.h"
 #include "mood/tables.h"
 
 namespace velka {
@@ -80,74 +79,52 @@ namespace {
 // the whole file.
 constexpr unsigned kRecordDepth = json::ParseOptions{}.max_depth - 2;
 
-// The text from the value of the file's "lists" on. Written files begin
-// with it, so it is read in step from the start of the file when it can be;
-// past damage before it, the members are split by structure alone.
-std::optional<std::string_view> lists_text(std::string_view text) {
-  json::Reader reader(text);
-  if (reader.begin_object()) {
-    for (;;) {
-      auto key = reader.next_key();
-      if (!key || !*key) break;
-      if (**key == "lists") return text.substr(reader.offset());
-      if (!reader.skip_value()) break;
-    }
+// The records of the file's value that hold every key the writer writes
+// (a damaged byte in a key leaves a record altered, read with that key's
+// default), or nothing when the file itself does not hold its lists.
+std::optional<std::vector<Record>> records_holding_their_keys(std::string_view text, std::vector<Record> read,
+                                                               bool* lost) {
+  auto value = json::parse(text, {.duplicates = json::Duplicates::LastWins});
+  if (!value) return std::nullopt;
+  const json::Value* lists = nullptr;
+  if (value->is_object()) {
+    lists = value->find("lists");
+  } else if (value->is_array()) {
+    if (value->as_array().empty()) return read;  // the array form, its lists left out
+    lists = &value->as_array().front();
   }
-  auto file = json::split_outer_pieces(text);
-  if (!file || !file->object) return std::nullopt;
-  std::optional<std::string_view> lists;
-  for (const json::Piece& member : file->pieces) {
-    if (!is_valid_utf8(member.key)) continue;
-    auto key = json::parse(member.key, {.max_depth = 1});
-    if (key && key->is_string() && key->as_string() == "lists") lists = member.value;
+  if (!lists || !lists->is_array() || lists->as_array().size() != read.size()) return std::nullopt;
+  std::vector<Record> kept;
+  for (size_t i = 0; i < read.size(); ++i) {
+    if (engine::in_form<Record>(lists->as_array()[i], engine::Form::Holds))
+      kept.push_back(std::move(read[i]));
+    else
+      *lost = true;
   }
-  return lists;
-}
-
-// The keys the writer gives a record of the table, in its order.
-template <class T>
-constexpr auto written_keys() {
-  return std::apply([](const auto&... f) { return std::array<std::string_view, sizeof...(f)>{f.key...}; },
-                    engine::Table<T>::fields);
-}
-
-template <class T>
-bool has_written_keys(const json::Value& value) {
-  static constexpr auto keys = written_keys<T>();
-  return json::has_exactly_keys(value, keys);
-}
-
-// The form in which the program writes every record, and has since the file
-// first existed: an object of all its keys in their order, its moment of the
-// week and each song objects of all theirs. A whole file may hold the array
-// forms and leave keys out, but past damage only the written form is taken:
-// a piece of a record (a song, say) is not one, a record cut short by a
-// stray quote in one of its strings lacks the keys after it, and an array
-// may be text of a title or a brief (",[999,[1,9,30]]") read out of step,
-// where no object can begin, as every quote inside a written string is
-// escaped.
-bool in_written_form(std::string_view element) {
-  auto value = json::parse(element, {.max_depth = kRecordDepth});
-  if (!value || !has_written_keys<Record>(*value)) return false;
-  const json::Value& songs = *value->find("songs");
-  return has_written_keys<When>(*value->find("when")) && songs.is_array() &&
-         std::ranges::all_of(songs.as_array(), [](const json::Value& song) { return has_written_keys<Heard>(song); });
+  return kept;
 }
 
 }  // namespace
 
 std::vector<Record> read_mood_history_kept(std::string_view text, bool* lost) {
-  if (auto whole = read_mood_history(text)) return std::move(*whole);
+  if (auto whole = read_mood_history(text)) {
+    if (auto kept = records_holding_their_keys(text, std::move(*whole), lost)) return std::move(*kept);
+  }
   *lost = true;
-  // The file did not read whole: each record of its lists is read on its
-  // own, so one that does not (a bad field, bytes that are not UTF-8, a
-  // stretch cut short, a stray quote, a record wrapped too deep) costs only
-  // itself.
-  auto lists = lists_text(text);
-  if (!lists) return {};
+  // The file did not read whole, or lacks its lists: every record in it is
+  // read on its own wherever it sits, so damage (a bad field, bytes that are
+  // not UTF-8, a stretch cut short, a stray quote or bracket, a record
+  // wrapped too deep, a damaged key of the file) costs only the record it
+  // is in. Past damage a record is taken only in the form the program writes
+  // (an object of all its keys in order, its moment of the week and each
+  // song objects of all theirs), and has since the file first existed: a
+  // piece of a record (a song, say) is not one, and a record cut short by a
+  // stray quote in one of its strings lacks the keys after it.
   std::vector<Record> kept;
-  json::salvage_array_elements(*lists, kRecordDepth, [&](std::string_view element) {
-    if (!is_valid_utf8(element) || !in_written_form(element)) return false;
+  json::salvage_records(text, engine::field_keys<Record>()[0], kRecordDepth, [&](std::string_view element) {
+    if (!is_valid_utf8(element)) return false;
+    auto value = json::parse(element, {.max_depth = kRecordDepth});
+    if (!value || !engine::in_form<Record>(*value, engine::Form::Exact)) return false;
     json::Reader reader(element, kRecordDepth);
     Record record;
     if (!read_mood_history_record(reader, record) || !reader.expect_end()) return false;
@@ -162,13 +139,9 @@ uint64_t mood_memory_limit(uint64_t setting) { return std::max<uint64_t>(setting
 Memory load_mood_history(const std::filesystem::path& path, uint64_t mood_memory, const Routine& routine,
                          bool mood_routine) {
   Memory memory;
-  if (auto bytes = read_whole_file(path)) {
-    bool lost = false;
-    memory.lists = read_mood_history_kept(*bytes, &lost);
-    if (lost) (void)keep_aside(path, *bytes);
-  } else if (!bytes.error().not_found) {
-    (void)log_if_folder(path);  // any other failure stays silent
-  }
+  memory.lists = load_state_file(path, [](std::optional<std::string_view> text, bool* lost) {
+    return text ? read_mood_history_kept(*text, lost) : std::vector<Record>{};
+  });
   memory.limit = mood_memory_limit(mood_memory);
   memory.routine = routine_from_config(routine, mood_routine);
   memory.path = path;

@@ -67,9 +67,11 @@ std::string write_mood_history(const std::vector<Record>& lists);
 // skipped, a key given twice or of another type an error.
 json::Result<std::vector<Record>> read_mood_history(std::string_view text);
 
-// What of the file reads: the whole file when it reads, else each record of
-// its lists that reads on its own in the form the program writes (objects,
-// never the array form), with `lost` set.
+// What of the file reads: the whole file when it reads and holds every key
+// the writer writes (a record given as an object that lacks one is damaged,
+// left out with `lost` set); else, with `lost` set, every record in the text
+// that reads on its own in the form the program writes (objects, never the
+// array form), wherever it sits.
 std::vector<Record> read_mood_history_kept(std::string_view text, bool* lost);
 
 // The pieces of the reader, for the record lists other readers hold.
@@ -77,11 +79,10 @@ json::Result<void> read_mood_history_record(json::Reader& reader, Record& out);
 json::Result<void> read_when(json::Reader& reader, When& out);
 json::Result<void> visit_song_fate(json::Reader& reader, SongFate& out);
 
-// Reads the file at path (a missing or unreadable file gives an empty
-// history; of a file that does not read whole, every record that reads is
-// kept and the file is first kept aside with keep_aside, so one bad record
-// costs neither the history nor, at the next save, the others' only copy)
-// and sets the limit and the routine from the settings.
+// Reads the file at path as every state file is read (load_state_file: a
+// byte-order mark read past, a missing or unreadable file an empty history,
+// a damaged one set aside and logged before the next save, every whole
+// record of it kept) and sets the limit and the routine from the settings.
 Memory load_mood_history(const std::filesystem::path& path, uint64_t mood_memory, const Routine& routine,
                          bool mood_routine);
 inline constexpr std::string_view kMoodHistoryFile = "mood_history.json";  // in the roaming app folder

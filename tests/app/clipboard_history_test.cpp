@@ -8,6 +8,7 @@
 #include "app/text_input.h"
 #include "base/file_io.h"
 #include "support/island_fixture.h"
+#include "support/profile_test.h"
 
 namespace velka {
 namespace {
@@ -195,7 +196,9 @@ TEST(ClipboardHistory, TheFileRoundTripsTextsAndPins) {
 
 // A damaged history costs only what does not read: the pinned entry beside
 // a bad one survives the next capture, and the file as it was is kept aside.
-TEST(ClipboardHistory, ADamagedFileKeepsWhatReadsThroughTheNextCapture) {
+class ClipboardHistoryDisk : public test::ProfileTest {};  // a damaged file is logged
+
+TEST_F(ClipboardHistoryDisk, ADamagedFileKeepsWhatReadsThroughTheNextCapture) {
   test::TempDir dir;
   const auto path = dir.path() / "clipboard.json";
   const std::string damaged =

@@ -1,16 +1,18 @@
-// The two files that hold the user's own words, the mood history and the
-// clipboard history, under one table of damage: what a damaged file gives
-// back is only what it holds, and no less than every whole entry around the
-// damage.
+// The files of records the program keeps, the mood history, the clipboard
+// history and the plan limits, under one table of damage: what a damaged
+// file gives back is only what it holds, and no less than every whole entry
+// around the damage, wherever the damage sits.
 #include <gtest/gtest.h>
 
 #include <chrono>
 #include <functional>
+#include <optional>
 #include <string>
 #include <vector>
 
 #include "app/clipboard_history.h"
 #include "app/state_files.h"
+#include "claude/state/plan_limits.h"
 #include "mood/history.h"
 
 namespace velka {
@@ -28,6 +30,7 @@ struct File {
   const char* name;
   std::string open, close;  // the text around the entries
   std::vector<std::string> entries;
+  std::vector<std::string> keys;  // of an entry, a damaged byte in each leaving one the writer never writes
   std::function<std::vector<std::string>(const std::string& text, bool* lost)> read;
 };
 
@@ -36,7 +39,7 @@ File mood_file() {
     const std::string file = write_mood_history({r});
     return file.substr(10, file.size() - 12);  // between {"lists":[ and ]}
   };
-  File f{"mood_history.json", R"({"lists":[)", "]}", {}, {}};
+  File f{"mood_history.json", R"({"lists":[)", "]}", {}, {"title", "songs", "minute", "liked"}, {}};
   for (uint64_t id = 1; id <= 4; ++id) {
     Record r;
     r.id = id;
@@ -62,7 +65,7 @@ File clipboard_file() {
     const std::string file = clipboard_history_json(h);
     return file.substr(1, file.size() - 2);
   };
-  File f{"clipboard.json", "[", "]", {}, {}};
+  File f{"clipboard.json", "[", "]", {}, {"pinned", "at"}, {}};
   for (uint64_t at = 1; at <= 4; ++at) {
     ClipItem item;
     item.text = at == 2 ? std::string(kShapedWords) : "copied " + std::to_string(at);
@@ -77,6 +80,25 @@ File clipboard_file() {
   };
   return f;
 }
+
+File limits_file() {
+  auto limit_text = [](const RateLimit& limit) {
+    const std::string file = write_rate_limits_json({limit});
+    return file.substr(1, file.size() - 2);
+  };
+  File f{"limits.json", "[", "]", {}, {"resets_at"}, {}};
+  const char* kinds[] = {"five_hour", "seven_day", "seven_day_opus", "seven_day_sonnet"};
+  for (int i = 0; i < 4; ++i)
+    f.entries.push_back(limit_text({kinds[i], 10.5f * static_cast<float>(i + 1), "2999-01-0" + std::to_string(i + 1) + "T00:00:00Z"}));
+  f.read = [limit_text](const std::string& text, bool* lost) {
+    std::vector<std::string> out;
+    for (const RateLimit& limit : read_saved_rate_limits(text, lost)) out.push_back(limit_text(limit));
+    return out;
+  };
+  return f;
+}
+
+std::vector<File> record_files() { return {mood_file(), clipboard_file(), limits_file()}; }
 
 std::string joined(const File& f, const std::vector<std::string>& entries) {
   std::string text = f.open;
@@ -117,7 +139,7 @@ std::vector<Damage> damage_cases() {
       {"a stray quote in the words", in_second(insert_at_words("\"")), {0, 2, 3}},
       {"a lone backslash in the words", in_second(insert_at_words("\\")), {0, 2, 3}},
       {"bytes that are not UTF-8 in the words", in_second(insert_at_words("\xff\xfe")), {0, 2, 3}},
-      {"an opening brace too many", in_second([](std::string e) { return "{" + e; }), {0, 2, 3}},
+      {"an opening brace too many", in_second([](std::string e) { return "{" + e; }), {0, 1, 2, 3}},
       {"a closing brace missing", in_second([](std::string e) { return e.substr(0, e.size() - 1); }), {0, 2, 3}},
       {"a closing brace too many", in_second([](std::string e) { return e + "}"; }), {0, 1, 2, 3}},
       {"the entry wrapped 200 deep",
@@ -143,8 +165,8 @@ TEST(DamagedFiles, KeepEveryWholeEntryAndInventNone) {
   }
 }
 
-// A stray quote anywhere in the second entry, before its first brace to
-// before its last, costs that entry alone.
+// A stray quote anywhere in the second entry, after its first brace to
+// before its last, costs that entry alone; one before its first brace, none.
 TEST(DamagedFiles, AStrayQuoteAnywhereInAnEntryCostsOnlyThatEntry) {
   for (const File& f : {mood_file(), clipboard_file()}) {
     const std::vector<std::string> expected = {f.entries[0], f.entries[2], f.entries[3]};
@@ -154,7 +176,8 @@ TEST(DamagedFiles, AStrayQuoteAnywhereInAnEntryCostsOnlyThatEntry) {
       std::string damaged = text;
       damaged.insert(at, "\"");
       bool lost = false;
-      EXPECT_EQ(f.read(damaged, &lost), expected) << f.name << ": a quote at " << at - from << " in " << damaged;
+      EXPECT_EQ(f.read(damaged, &lost), at == from ? f.entries : expected)
+          << f.name << ": a quote at " << at - from << " in " << damaged;
       EXPECT_TRUE(lost) << f.name;
     }
   }
@@ -172,6 +195,154 @@ TEST(DamagedFiles, WordsOfBracketsAreReadPastInTimeLinearInThem) {
     EXPECT_EQ(f.read(text, &lost), (std::vector<std::string>{f.entries[0], f.entries[2], f.entries[3]})) << f.name;
     // The linear work takes milliseconds even in a sanitized build.
     EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(3)) << f.name;
+  }
+}
+
+// Damage between the entries, in the text around them and in a key: each
+// costs no entry but the one it is in, whichever file it is.
+TEST(DamagedFiles, DamageWhereverItSitsCostsOnlyTheEntryItIsIn) {
+  struct Shape {
+    const char* what;
+    std::function<std::string(const File& f, std::vector<std::string> entries)> text;
+    std::vector<size_t> kept;
+  };
+  auto between_first_two = [](std::string bytes) {
+    return [bytes](const File& f, std::vector<std::string> entries) {
+      entries[0] += bytes;
+      return joined(f, entries);
+    };
+  };
+  const Shape shapes[] = {
+      {"no comma between two entries",
+       [](const File& f, std::vector<std::string> entries) {
+         entries[0] += entries[1];
+         entries.erase(entries.begin() + 1);
+         return joined(f, entries);
+       },
+       {0, 1, 2, 3}},
+      {"a stray byte between two entries", between_first_two(",x"), {0, 1, 2, 3}},
+      {"a stray byte before a comma", between_first_two("x"), {0, 1, 2, 3}},
+      {"a stray ] between two entries", between_first_two("]"), {0, 1, 2, 3}},
+      {"a stray [ between two entries", between_first_two(",["), {0, 1, 2, 3}},
+      {"a stray quote between two entries", between_first_two(",\""), {0, 1, 2, 3}},
+      {"the head missing a byte",
+       [](const File& f, std::vector<std::string> entries) {
+         File damaged = f;
+         damaged.open.erase(damaged.open.size() >= 2 ? damaged.open.size() - 2 : 0, 1);
+         return joined(damaged, entries);
+       },
+       {0, 1, 2, 3}},
+      {"the head replaced by a stray byte",
+       [](const File& f, std::vector<std::string> entries) {
+         File damaged = f;
+         damaged.open = "x";
+         return joined(damaged, entries);
+       },
+       {0, 1, 2, 3}},
+      {"bytes after the file", [](const File& f, std::vector<std::string> entries) { return joined(f, entries) + "}x"; },
+       {0, 1, 2, 3}},
+      {"the file cut inside the last entry",
+       [](const File& f, std::vector<std::string> entries) {
+         const std::string text = joined(f, entries);
+         return text.substr(0, text.size() - f.close.size() - 5);
+       },
+       {0, 1, 2}},
+  };
+  for (const File& f : record_files()) {
+    for (const Shape& shape : shapes) {
+      std::vector<std::string> expected;
+      for (size_t i : shape.kept) expected.push_back(f.entries[i]);
+      const std::string text = shape.text(f, f.entries);
+      bool lost = false;
+      EXPECT_EQ(f.read(text, &lost), expected) << f.name << ": " << shape.what << "\n" << text;
+      EXPECT_TRUE(lost) << f.name << ": " << shape.what;
+    }
+    // A key of an entry with a damaged byte, which still reads as a whole
+    // file: the entry would come back altered, with that key's default.
+    for (const std::string& key : f.keys) {
+      std::vector<std::string> entries = f.entries;
+      const size_t at = entries[2].find("\"" + key + "\":");
+      ASSERT_NE(at, std::string::npos) << f.name << ": " << key;
+      entries[2].erase(at + 2, 1);
+      const std::string text = joined(f, entries);
+      bool lost = false;
+      EXPECT_EQ(f.read(text, &lost), (std::vector<std::string>{f.entries[0], f.entries[1], f.entries[3]}))
+          << f.name << ": " << text;
+      EXPECT_TRUE(lost) << f.name << ": " << key;
+    }
+  }
+  // The mood history's one key, damaged: the records are all still there.
+  const File mood = mood_file();
+  for (const char* open : {R"({"lisst":[)", R"({"list":[)", R"({"lists"[)", R"({"lists":{)", R"({"lists":[[)"}) {
+    File damaged = mood;
+    damaged.open = open;
+    bool lost = false;
+    EXPECT_EQ(mood.read(joined(damaged, mood.entries), &lost), mood.entries) << open;
+    EXPECT_TRUE(lost) << open;
+  }
+}
+
+// One-byte changes at every place of a file as written: each byte deleted,
+// and bytes that matter to JSON put before it and in its place, in turn
+// from a set, so that every byte of the set meets every part of the file.
+// Every entry the change is not inside comes back, in order, and nothing
+// else but the changed entry, altered, where it was.
+TEST(DamagedFiles, NoOneByteChangeLosesAWholeEntryOrInventsOne) {
+  constexpr std::string_view kBytes = "\"\\[]{},:x0 \xff";
+  for (const File& f : record_files()) {
+    const std::string text = joined(f, f.entries);
+    std::vector<std::pair<size_t, size_t>> spans;  // of each entry in the text
+    for (const std::string& entry : f.entries)
+      spans.emplace_back(text.find(entry), text.find(entry) + entry.size());
+    size_t rounds = 0, failures = 0;
+    auto check = [&](const std::string& damaged, size_t at, bool inserted, const std::string& change) {
+      ++rounds;
+      // The entry the change is inside, if any: a byte put before an entry's
+      // first byte or after its last leaves it whole.
+      std::optional<size_t> hit;
+      for (size_t i = 0; i < spans.size(); ++i)
+        if (inserted ? spans[i].first < at && at < spans[i].second : spans[i].first <= at && at < spans[i].second) hit = i;
+      bool lost = false;
+      const std::vector<std::string> read = f.read(damaged, &lost);
+      size_t i = 0;
+      std::string fault;
+      for (const std::string& entry : read) {
+        while (i < f.entries.size() && entry != f.entries[i]) {
+          if (hit == i) break;
+          fault += "lost entry " + std::to_string(i) + "; ";
+          ++i;
+        }
+        if (i == f.entries.size()) {
+          fault += "invented " + entry + "; ";
+          break;
+        }
+        if (hit == i && entry != f.entries[i] && i + 1 < f.entries.size() && entry == f.entries[i + 1]) ++i;
+        ++i;
+      }
+      for (; i < f.entries.size(); ++i)
+        if (hit != i) fault += "lost entry " + std::to_string(i) + "; ";
+      if (damaged != text && read.size() < f.entries.size()) {
+        EXPECT_TRUE(lost) << f.name << ": " << change;
+      }
+      if (!fault.empty() && ++failures <= 5) {
+        ADD_FAILURE() << f.name << ": " << change << ": " << fault << "\n" << damaged;
+      }
+    };
+    for (size_t at = 0; at <= text.size(); ++at) {
+      const std::string where = " at " + std::to_string(at);
+      for (size_t turn = 0; turn < 2; ++turn) {
+        const char put = kBytes[(at + turn * 5) % kBytes.size()];
+        check(std::string(text).insert(at, 1, put), at, true, "byte " + std::to_string(put & 0xff) + " put" + where);
+        const char in_place = kBytes[(at * 7 + turn * 3 + 1) % kBytes.size()];
+        if (at < text.size() && text[at] != in_place) {
+          std::string damaged = text;
+          damaged[at] = in_place;
+          check(damaged, at, false, "byte " + std::to_string(in_place & 0xff) + " in place" + where);
+        }
+      }
+      if (at < text.size()) check(std::string(text).erase(at, 1), at, false, "byte deleted" + where);
+    }
+    EXPECT_EQ(failures, 0u) << f.name << " of " << rounds << " changes";
   }
 }
 

@@ -12,6 +12,10 @@
 #include "base/time.h"
 #include "claude/state/plan_limits.h"
 #include "claude/usage/usage_index.h"
+#include "digest/dismissals.h"
+#include "digest/record_io.h"
+#include "digest/saved_file.h"
+#include "app/panel_actions.h"
 #include "mood/history.h"
 #include "support/profile_test.h"
 #include "support/support.h"
@@ -98,10 +102,10 @@ TEST(ClipboardFile, DuplicateKeysKeepTheHistory) {
     const char* text;  // of the only entry
     uint64_t at;
   } cases[] = {
-      {R"([{"kind":"Text","text":"a","at":1,"extra":{"x":1,"x":2}}])", "a", 1},
-      {R"([{"kind":"Text","text":"a","at":1,"extra":[{"y":[],"y":null}]}])", "a", 1},
-      {R"([{"kind":"Text","text":"old","at":1,"text":"new"}])", "new", 1},
-      {R"([{"kind":"Text","text":"a","at":1,"at":9}])", "a", 9},
+      {R"([{"kind":"Text","text":"a","at":1,"pinned":false,"extra":{"x":1,"x":2}}])", "a", 1},
+      {R"([{"kind":"Text","text":"a","at":1,"pinned":false,"extra":[{"y":[],"y":null}]}])", "a", 1},
+      {R"([{"kind":"Text","text":"old","at":1,"pinned":false,"text":"new"}])", "new", 1},
+      {R"([{"kind":"Text","text":"a","at":1,"pinned":false,"at":9}])", "a", 9},
   };
   for (const auto& c : cases) {
     auto items = read_clipboard_items(std::string(c.bytes));
@@ -110,13 +114,13 @@ TEST(ClipboardFile, DuplicateKeysKeepTheHistory) {
     EXPECT_EQ(items[0].at, c.at) << c.bytes;
   }
   // The later value is what is checked: a bad one still refuses the file.
-  EXPECT_TRUE(read_clipboard_items(std::string(R"([{"kind":"Text","text":"a","at":1,"at":-1}])")).empty());
+  EXPECT_TRUE(read_clipboard_items(std::string(R"([{"kind":"Text","text":"a","at":1,"pinned":false,"at":-1}])")).empty());
 }
 
 TEST(ClipboardFile, ReadsTexts) {
   bool lost = false;
   auto items = read_clipboard_items(
-      R"([{"kind":"Link","text":"https://x","at":5,"pinned":true},{"text":"b","kind":"Text","at":7,"extra":[1]}] )",
+      R"([{"kind":"Link","text":"https://x","at":5,"pinned":true},{"text":"b","kind":"Text","pinned":false,"at":7,"extra":[1]}] )",
       &lost);
   ASSERT_EQ(items.size(), 2u);
   EXPECT_FALSE(lost);
@@ -128,11 +132,13 @@ TEST(ClipboardFile, ReadsTexts) {
 
 // One entry that does not read costs only itself: the good ones around it
 // stay. An image entry is one of those, since images are never written and
-// one read back would have no picture to paste.
+// one read back would have no picture to paste; so is one that lacks a key
+// the writer writes, as a damaged byte in that key leaves it.
 TEST(ClipboardFile, AnEntryThatDoesNotReadIsSkipped) {
   const std::string good_a = R"({"kind":"Text","text":"a","at":1,"pinned":true})";
-  const std::string good_b = R"({"kind":"Code","text":"b;","at":2})";
-  for (const char* bad : {R"({"kind":"Text","text":"x"})", R"({"kind":"text","text":"x","at":1})",
+  const std::string good_b = R"({"kind":"Code","text":"b;","at":2,"pinned":false})";
+  for (const char* bad : {R"({"kind":"Text","text":"x"})", R"({"kind":"Text","text":"x","at":1})",
+                          R"({"kind":"Text","text":"x","at":1,"pinnd":true})", R"({"kind":"text","text":"x","at":1})",
                           R"({"kind":"Text","text":"x","at":-1})", R"({"kind":"Text","text":"x","at":1.5})",
                           R"({"kind":"Text","text":"x","at":1,"pinned":1})", R"({"kind":"Image","text":"x","at":1})",
                           R"({"kind":"Image","text":"Image 2 × 2","at":1,"pinned":false})", "1", "null", "[]",
@@ -205,13 +211,23 @@ TEST(ClipboardFile, DamageInsideOneEntryCostsOnlyThatEntry) {
   EXPECT_EQ(cut.size(), 2u);
   EXPECT_TRUE(lost);
   // Past damage only the form the program writes is taken: the four keys in
-  // their order. A whole file may hold the others.
-  for (const char* entry : {R"({"kind":"Text","text":"t","at":3})", R"({"text":"t","kind":"Text","at":3,"pinned":false})",
-                            R"({"kind":"Text","text":"t","at":3,"pinned":false,"extra":1})"}) {
-    EXPECT_EQ(read_clipboard_items("[" + pinned + "," + entry + "]").size(), 2u) << entry;
+  // their order. A whole file may hold them in another order, or others
+  // beside them, but an entry without one of them is a damaged one.
+  struct Form {
+    const char* entry;
+    size_t whole;  // entries read from a whole file of it and the pinned one
+  } forms[] = {
+      {R"({"kind":"Text","text":"t","at":3})", 1},
+      {R"({"text":"t","kind":"Text","at":3,"pinned":false})", 2},
+      {R"({"kind":"Text","text":"t","at":3,"pinned":false,"extra":1})", 2},
+  };
+  for (const Form& form : forms) {
     lost = false;
-    EXPECT_EQ(read_clipboard_items("[" + pinned + "," + entry + ",\"\xff\"]", &lost).size(), 1u) << entry;
-    EXPECT_TRUE(lost) << entry;
+    EXPECT_EQ(read_clipboard_items("[" + pinned + "," + form.entry + "]", &lost).size(), form.whole) << form.entry;
+    EXPECT_EQ(lost, form.whole == 1) << form.entry;
+    lost = false;
+    EXPECT_EQ(read_clipboard_items("[" + pinned + "," + form.entry + ",\"\xff\"]", &lost).size(), 1u) << form.entry;
+    EXPECT_TRUE(lost) << form.entry;
   }
 }
 
@@ -241,16 +257,17 @@ TEST(WarningsOff, DamageInsideOneElementCostsOnlyThatElement) {
   }
 }
 
-class StateFileDisk : public ::testing::Test {
+// In a profile of its own: a damaged file is logged.
+class StateFileDisk : public test::ProfileTest {
  protected:
-  std::filesystem::path at(const char* name) const { return dir_.path() / name; }
+  std::filesystem::path at(const char* name) const { return files_.path() / name; }
   std::vector<std::string> names() const {
     std::vector<std::string> out;
-    for (const auto& e : std::filesystem::directory_iterator(dir_.path())) out.push_back(path_to_utf8(e.path().filename()));
+    for (const auto& e : std::filesystem::directory_iterator(files_.path())) out.push_back(path_to_utf8(e.path().filename()));
     std::sort(out.begin(), out.end());
     return out;
   }
-  test::TempDir dir_;
+  test::TempDir files_;
 };
 
 // A file the loader could not take whole is kept aside before anything can
@@ -261,7 +278,7 @@ TEST_F(StateFileDisk, LoadersKeepADamagedFileAside) {
   EXPECT_EQ(load_clipboard_items(at("clipboard.json")).size(), 1u);
   EXPECT_EQ(test::read_file(at("clipboard.json.bad")), cut);
 
-  const std::string partly = R"([{"kind":"Text","text":"kept","at":1},{"kind":"Image","text":"i","at":2}])";
+  const std::string partly = R"([{"kind":"Text","text":"kept","at":1,"pinned":false},{"kind":"Image","text":"i","at":2}])";
   test::write_file(at("clipboard.json"), partly);
   EXPECT_EQ(load_clipboard_items(at("clipboard.json")).size(), 1u);
 
@@ -367,6 +384,99 @@ TEST_F(FolderInPlace, IsLoggedOnceWhenReadAndNeverAtASave) {
   (void)load_clipboard_items(dir_.path() / "state" / "read.json");
   (void)load_clipboard_items(dir_.path() / "state" / "missing.json");
   EXPECT_EQ(log_text(), log);
+}
+
+// Every state file read at start-up, as the program's own writer writes it.
+// With a byte-order mark before it (an editor's "UTF-8 with BOM", Windows
+// PowerShell 5.1's Set-Content -Encoding UTF8) it reads as it was written,
+// and nothing is set aside or logged. Damaged, it is set aside before
+// anything saves over it, and the log says once where it went.
+class EveryStateFile : public test::ProfileTest {};
+
+TEST_F(EveryStateFile, ReadsPastAByteOrderMarkAndSetsADamagedOneAsideWithOneLine) {
+  using Path = std::filesystem::path;
+  Record record;
+  record.id = 7;
+  record.when = {2, 20, 15};
+  record.title = "Evening";
+  record.songs = {{"Tide", "Wren", 7, 31.0f, 180.0f, SongFate::Some, true}};
+  usage::Index index;
+  index.files["C:\\logs\\a.jsonl"] = {120, "k", {1, 2, 3, 4, 5}, "model", "2026-12-24", 9};
+  index.days["2026-12-24"] = {{1, 2, 3, 4, 5}, 0.25, std::vector<double>(24, 0.0), 3};
+  digest::Saved saved;
+  saved.cursor = "cursor-1";
+  saved.report_etag = "etag";
+  std::string saved_text;
+  digest::write_saved_digest_json(saved, saved_text);
+  struct Case {
+    const char* name;
+    std::string written;                       // by the program's writer
+    std::function<std::string(const Path&)> read;  // what the loader took, written again
+  };
+  const Case cases[] = {
+      {"clipboard.json",
+       [] {
+         ClipboardHistory h;
+         h.items = {{ClipKind::Text, "copied", 2, true, {}}, {ClipKind::Link, "https://example.org", 1, false, {}}};
+         return clipboard_history_json(h);
+       }(),
+       [](const Path& p) {
+         ClipboardHistory h;
+         h.items = load_clipboard_items(p);
+         return clipboard_history_json(h);
+       }},
+      {"mood_history.json", write_mood_history({record}),
+       [](const Path& p) { return write_mood_history(load_mood_history(p, 80, Routine{}, false).lists); }},
+      {"limits.json", write_rate_limits_json({{"five_hour", 12.5f, "2999-01-01T00:00:00Z"}}),
+       [](const Path& p) {
+         ClaudeState state;
+         state.limits_file = p;
+         load_saved_rate_limits(state);
+         return write_rate_limits_json(
+             state.five_hour.known ? std::vector<RateLimit>{{"five_hour", state.five_hour.percent_used, "2999-01-01T00:00:00Z"}}
+                                   : std::vector<RateLimit>{});
+       }},
+      {"usage-index.json", usage::usage_index_text(index),
+       [](const Path& p) { return usage::usage_index_text(usage::load_usage_index_from(p.parent_path())); }},
+      {"digest.json", saved_text,
+       [](const Path& p) {
+         std::string text;
+         digest::write_saved_digest_json(digest::load_saved_digest(p), text);
+         return text;
+       }},
+      {"urgent-dismissed.json", digest::urgent_dismissals_json({{"alert-1", "2999-01-01T00:00:00Z"}}),
+       [](const Path& p) { return digest::urgent_dismissals_json(load_urgent_dismissed(p)); }},
+      {"warnings-off.json", warnings_off_json({"wifi", "battery"}),
+       [](const Path& p) { return warnings_off_json(load_warnings_off(p)); }},
+  };
+  auto lines_with = [&](const std::string& words) {
+    const std::string log = log_text();
+    size_t count = 0;
+    for (size_t at = log.find(words); at != std::string::npos; at = log.find(words, at + 1)) ++count;
+    return count;
+  };
+  for (const Case& c : cases) {
+    const Path folder = dir_.path() / "state" / c.name;
+    std::filesystem::create_directories(folder);
+    const Path path = folder / c.name;
+    test::write_file(path, c.written);
+    ASSERT_EQ(c.read(path), c.written) << c.name << ": as written";
+
+    test::write_file(path, "\xEF\xBB\xBF" + c.written);
+    EXPECT_EQ(c.read(path), c.written) << c.name << ": after a byte-order mark";
+    EXPECT_FALSE(std::filesystem::exists(path.string() + ".bad")) << c.name;
+    EXPECT_EQ(lines_with("state: "), 0u) << c.name << "\n" << log_text();
+
+    const std::string damaged = c.written + "x";
+    test::write_file(path, damaged);
+    (void)c.read(path);
+    const std::string line = "state: " + path_to_utf8(path) + " is damaged: what of it reads whole is kept, and the file "
+                             "as it was is set aside as " + path_to_utf8(path) + ".bad";
+    EXPECT_EQ(test::read_file(path.string() + ".bad"), damaged) << c.name;
+    EXPECT_EQ(lines_with(line), 1u) << c.name << "\n" << log_text();
+    EXPECT_EQ(lines_with("state: "), 1u) << c.name << "\n" << log_text();
+    std::filesystem::remove(log_path());
+  }
 }
 
 }  // namespace

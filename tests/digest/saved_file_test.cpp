@@ -66,6 +66,7 @@ TEST(DigestStateFile, ASaveThatCannotBeWrittenSaysSo) {
 
 TEST(DigestStateFile, DamagedFilesGiveTheEmptyState) {
   test::TempDir dir;
+  const test::ScopedEnv local("LOCALAPPDATA", (dir.path() / "Local").string());  // a damaged file is logged
   auto path = dir.path() / "digest.json";
   EXPECT_EQ(load_saved_digest(path), Saved{});  // no file yet
 
@@ -75,14 +76,15 @@ TEST(DigestStateFile, DamagedFilesGiveTheEmptyState) {
   for (size_t cut = 0; cut < good.size(); ++cut) {
     test::write_file(path, good.substr(0, cut));
     ASSERT_EQ(load_saved_digest(path), Saved{}) << "cut at " << cut;
+    std::filesystem::remove(dir.path() / "digest.json.bad");  // each cut set aside in turn
   }
   const std::string damaged[] = {
-      "\xEF\xBB\xBF" + good,              // a byte-order mark
       good + "x",                         // trailing characters
       good + good,                        // two values
       "{\"cursor\":\"\xC3(\"}",           // not UTF-8
       R"({"cursor":"a","cursor":"b"})",   // a key twice
       R"({"recent":[{"messages":-1}]})",  // one bad entry fails all
+      R"({"cursr":"a","recent":[],"report":null,"report_etag":null,"report_shown":null})",  // a key damaged
       "null",
   };
   for (const std::string& text : damaged) {
@@ -90,6 +92,9 @@ TEST(DigestStateFile, DamagedFilesGiveTheEmptyState) {
     EXPECT_EQ(load_saved_digest(path), Saved{}) << text;
   }
   test::write_file(path, good + " \n");
+  EXPECT_EQ(load_saved_digest(path), sample_state());
+  // Saved again by an editor as "UTF-8 with BOM".
+  test::write_file(path, "\xEF\xBB\xBF" + good);
   EXPECT_EQ(load_saved_digest(path), sample_state());
 }
 

@@ -6,6 +6,7 @@
 #include <limits>
 #include <optional>
 
+#include "support/profile_test.h"
 #include "support/read_write_read.h"
 #include "support/support.h"
 
@@ -144,11 +145,11 @@ TEST(MoodHistoryFile, AbsentKeysTakeTheirDefaults) {
   EXPECT_EQ(write_mood_history(*lists).find("extra"), std::string::npos);
 }
 
-class MoodHistoryDisk : public ::testing::Test {
+// In a profile of its own: a damaged file is logged.
+class MoodHistoryDisk : public test::ProfileTest {
  protected:
   std::filesystem::path path() const { return dir_.path() / "mood_history.json"; }
   Memory load(uint64_t limit = 80) { return load_mood_history(path(), limit, {}, true); }
-  test::TempDir dir_;
 };
 
 TEST_F(MoodHistoryDisk, NoFileStartsEmptyAndTheFirstSaveCreatesIt) {
@@ -233,19 +234,23 @@ TEST(MoodHistoryFile, ARecordThatDoesNotReadCostsOnlyItself) {
   EXPECT_EQ(read_mood_history_kept(R"({"lists":[)" + first_text + "," + last_text.substr(0, 30), &lost),
             std::vector<Record>{first});
   EXPECT_TRUE(lost);
-  // A file that reads whole loses nothing; one without lists keeps nothing.
+  // A file that reads whole loses nothing. One without its lists is a
+  // damaged one, and keeps every record in it wherever it sits.
   struct Whole {
     std::string text;
     size_t kept;
     bool lost;
   } wholes[] = {
       {a, 1, false},
-      {"{}", 0, false},
+      {"{}", 0, true},
+      {"[]", 0, false},
+      {"[[" + first_text + "]]", 1, false},
       {R"({"lists":null})", 0, true},
       {R"(["lists"])", 0, true},
       {"", 0, true},
-      {R"({"other":[)" + first_text + "]}x", 0, true},
-      {R"({"lists":[)" + first_text + R"(],"lists":[)" + last_text + "]} x", 1, true},
+      {R"({"other":[)" + first_text + "]}x", 1, true},
+      {R"({"other":[)" + first_text + "]}", 1, true},
+      {R"({"lists":[)" + first_text + R"(],"lists":[)" + last_text + "]} x", 2, true},
   };
   for (const Whole& w : wholes) {
     lost = false;

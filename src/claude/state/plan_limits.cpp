@@ -1,11 +1,13 @@
 #include "claude/state/plan_limits.h"
 
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 
-#include "appfiles/log.h"
+#include "appfiles/state_file.h"
 #include "base/file_io.h"
 #include "base/time.h"
+#include "json/salvage.h"
 
 namespace velka {
 
@@ -102,18 +104,39 @@ void apply_rate_limits(ClaudeState& state, const std::vector<RateLimit>& limits)
   }
 }
 
+std::vector<RateLimit> read_saved_rate_limits(std::optional<std::string_view> text, bool* lost) {
+  static constexpr std::string_view kWrittenKeys[] = {"kind", "percent_used", "resets_at"};
+  if (!text) return {};
+  if (auto whole = parse_rate_limit_list(*text)) {
+    auto value = json::parse(*text, {.duplicates = json::Duplicates::LastWins});
+    // A limit given as an object must hold every key the writer writes; one
+    // in array form, which the writer never writes, is let be.
+    if (value && value->is_array() && std::ranges::all_of(value->as_array(), [](const json::Value& l) {
+          return !l.is_object() || json::holds_keys(l, kWrittenKeys);
+        }))
+      return std::move(*whole);
+  }
+  // Damaged: each limit is read whole wherever one begins, only in the form
+  // the writer writes.
+  *lost = true;
+  std::vector<RateLimit> kept;
+  json::salvage_records(*text, kWrittenKeys[0], json::ParseOptions{}.max_depth - 1, [&](std::string_view element) {
+    auto value = json::parse(element, {.max_depth = json::ParseOptions{}.max_depth - 1});
+    if (!value || !json::has_exactly_keys(*value, kWrittenKeys)) return false;
+    auto limit = parse_rate_limit_list("[" + std::string(element) + "]");
+    if (!limit || limit->size() != 1) return false;
+    kept.push_back(std::move(limit->front()));
+    return true;
+  });
+  return kept;
+}
+
 void load_saved_rate_limits(ClaudeState& state) {
   if (!state.limits_file) return;
-  auto bytes = read_whole_file(*state.limits_file);
-  if (!bytes) {
-    if (!bytes.error().not_found) (void)log_if_folder(*state.limits_file);  // any other failure stays silent
-    return;
-  }
-  auto saved = parse_rate_limit_list(*bytes);
-  if (!saved) return;
+  std::vector<RateLimit> saved = load_state_file(*state.limits_file, read_saved_rate_limits);
   int64_t now = state.unix_now();
   std::vector<RateLimit> kept;
-  for (auto& l : *saved) {
+  for (auto& l : saved) {
     if (!l.resets_at) continue;
     auto reset = parse_limit_reset_time(*l.resets_at);
     if (reset && *reset > now) kept.push_back(std::move(l));

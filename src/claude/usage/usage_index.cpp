@@ -2,7 +2,7 @@
 
 #include <limits>
 
-#include "appfiles/log.h"
+#include "appfiles/state_file.h"
 #include "base/file_io.h"
 #include "json/record_engine.h"
 
@@ -95,13 +95,15 @@ std::optional<Index> parse_usage_index(std::string_view text) {
 }
 
 Index load_usage_index_from(const std::filesystem::path& folder) {
-  auto text = read_whole_file(folder / kIndexFile);
-  if (!text) {
-    if (!text.error().not_found) (void)log_if_folder(folder / kIndexFile);  // any other failure stays silent
-    return Index{};
-  }
-  auto index = parse_usage_index(*text);
-  return index ? std::move(*index) : Index{};
+  // The index is whole or none: a day's totals kept without the offsets they
+  // were counted to (or those without the totals) would count a log twice,
+  // or not at all. A damaged one is set aside and the logs read again.
+  return load_state_file(folder / kIndexFile, [](std::optional<std::string_view> text, bool* lost) {
+    if (!text) return Index{};
+    auto index = parse_usage_index(*text);
+    if (!index) *lost = true;
+    return index ? std::move(*index) : Index{};
+  });
 }
 
 void write_usage_index_to(const std::filesystem::path& folder, const Index& index) {

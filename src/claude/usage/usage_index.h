@@ -62,7 +62,9 @@ std::string usage_index_text(const Index& index);
 // current version (the caller then starts from the empty index).
 std::optional<Index> parse_usage_index(std::string_view text);
 
-// The same against a given folder (the scan uses the local app folder).
+// The same against a given folder (the scan uses the local app folder), read
+// as every state file is (appfiles/state_file.h): a byte-order mark read
+// past, a file that is not a valid index set aside and logged.
 Index load_usage_index_from(const std::filesystem::path& folder);
 void write_usage_index_to(const std::filesystem::path& folder, const Index& index);
 

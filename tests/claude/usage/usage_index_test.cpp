@@ -227,6 +227,7 @@ TEST(UsageIndexParse, ValuesAsRead) {
 
 TEST(UsageIndexFile, MissingOrBadFileGivesTheEmptyIndex) {
   test::TempDir dir;
+  const test::ScopedEnv local("LOCALAPPDATA", (dir.path() / "Local").string());  // a damaged file is logged
   EXPECT_EQ(load_usage_index_from(dir.path()), Index{});
   test::write_file(dir.path() / "usage-index.json", index_text("{}", "{}", "2"));
   EXPECT_EQ(load_usage_index_from(dir.path()), Index{});

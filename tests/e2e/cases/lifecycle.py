@@ -139,11 +139,14 @@ def case_damaged_state_files(s):
     bad = '{"lists":[{"id":1,"title":"kept","when":{"day":1,"hour":2}}]}'.encode()
     clip = os.path.join(roaming, "clipboard.json")
     # One entry that does not read and one damaged at the byte level, which
-    # no reader of the whole text gets past: both cost only themselves.
-    damaged = ('[{"kind":"Text","text":"pinned before the damage","at":1,"pinned":true},'
-               '{"kind":"Text","text":"an entry without its time"},'
-               '{"kind":"Text","text":"bytes \xff\xfe that are not UTF-8","at":2,"pinned":false},'
-               '{"kind":"Text","text":"kept after the damage","at":3,"pinned":false}]').encode("latin-1")
+    # no reader of the whole text gets past: both cost only themselves. The
+    # file was saved again by an editor as "UTF-8 with BOM", and no comma is
+    # left between the last two entries.
+    damaged = ('\ufeff'.encode() +
+               ('[{"kind":"Text","text":"pinned before the damage","at":1,"pinned":true},'
+                '{"kind":"Text","text":"an entry without its time"},'
+                '{"kind":"Text","text":"bytes \xff\xfe that are not UTF-8","at":2,"pinned":false}'
+                '{"kind":"Text","text":"kept after the damage","at":3,"pinned":false}]').encode("latin-1"))
     warnings = os.path.join(local, "warnings-off.json")
     warnings_damaged = b'["wifi",1e400,"battery"]'
     stale = [os.path.join(roaming, "clipboard.json.tmp-32-360"), os.path.join(local, "limits.json.tmp-32-408"),
@@ -166,6 +169,12 @@ def case_damaged_state_files(s):
                  "kept aside as they were")
     check(kept(history, bad), "the history itself is left as it was until the next save")
     check(not any(os.path.exists(p) for p in stale), "the cut-short writes of an earlier run are gone")
+    with open(os.path.join(local, "velka.log"), encoding="utf-8", errors="replace") as f:
+        log = f.read()
+    for path in (history, clip, warnings):
+        lines = [line for line in log.splitlines() if "state: " in line and "is damaged" in line and
+                 line.endswith(win_path(path + ".bad"))]
+        check(len(lines) == 1, "the log says once where the damaged %s went: %s" % (os.path.basename(path), lines))
 
     check(s.probe_run("set-clip", "copied after the start").returncode == 0, "a program copies a text")
     found, took = poll(lambda: "copied after the start" in clipboard_texts(s), 15)
