@@ -166,17 +166,16 @@ class Layout {
     return b;
   }
 
-  static MathClass class_of(const MathNode& n) { return n.kind == Kind::Symbol ? n.math_class : MathClass::Ordinary; }
-
   MathBox row(const MathNode& n, float s) {
     std::vector<Part> parts;
     parts.reserve(n.items.size());
+    const std::vector<MathClass> classes = row_spacing_classes(n);
     for (size_t i = 0; i < n.items.size(); ++i) {
       float gap = 0;
       MathBox b = node(n.items[i], s);
       if (i > 0) {
-        MathClass p = class_of(n.items[i - 1]);
-        MathClass c = class_of(n.items[i]);
+        MathClass p = classes[i - 1];
+        MathClass c = classes[i];
         if (p == MathClass::Punctuation)
           gap = 0.17f * s;
         else if (p == MathClass::Relation || c == MathClass::Relation)

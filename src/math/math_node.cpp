@@ -1,5 +1,7 @@
 #include "math/math_node.h"
 
+#include <optional>
+
 namespace velka {
 
 MathNode MathNode::row(std::vector<MathNode> items) {
@@ -53,6 +55,34 @@ MathNode MathNode::big_op(std::string text, bool limits) {
   n.text = std::move(text);
   n.limits = limits;
   return n;
+}
+
+}  // namespace velka
+
+namespace velka {
+
+std::vector<MathClass> row_spacing_classes(const MathNode& row) {
+  using K = MathNode::Kind;
+  std::vector<MathClass> out;
+  out.reserve(row.items.size());
+  // The class of the last item that is not a space, and whether it was a
+  // big operator (with or without its limits).
+  std::optional<MathClass> before;
+  bool before_operator = false;
+  for (const MathNode& item : row.items) {
+    MathClass c = item.kind == K::Symbol ? item.math_class : MathClass::Ordinary;
+    if (c == MathClass::BinaryOperator) {
+      const bool operand_before = before && !before_operator && *before != MathClass::BinaryOperator &&
+                                  *before != MathClass::Relation && *before != MathClass::Opening &&
+                                  *before != MathClass::Punctuation;
+      if (!operand_before) c = MathClass::Ordinary;
+    }
+    out.push_back(c);
+    if (item.kind == K::Space) continue;
+    before = c;
+    before_operator = item.kind == K::BigOp || (item.kind == K::Scripts && item.base && item.base->kind == K::BigOp);
+  }
+  return out;
 }
 
 }  // namespace velka

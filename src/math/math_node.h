@@ -77,4 +77,10 @@ struct MathNode {
   static MathNode big_op(std::string text, bool limits);
 };
 
+// The class each item of a row is spaced by: a Symbol's own class, anything
+// else ordinary, and a binary operator with no operand before it (first in
+// the row, or after an operator, a relation, an opening or a punctuation
+// mark, spaces passed over) ordinary too, as the minus of '-b' and 'x = -b'.
+std::vector<MathClass> row_spacing_classes(const MathNode& row);
+
 }  // namespace velka

@@ -29,10 +29,11 @@ bool is_simple(std::string_view text) {
 
 std::string render_row(const MathNode& row) {
   std::string out;
+  const std::vector<MathClass> classes = row_spacing_classes(row);
   for (size_t i = 0; i < row.items.size(); ++i) {
     const MathNode& item = row.items[i];
     if (item.kind == MathNode::Kind::Symbol) {
-      MathClass cls = item.math_class;
+      MathClass cls = classes[i];
       if ((cls == MathClass::BinaryOperator || cls == MathClass::Relation) && i > 0) {
         out += ' ';
         out += item.text;

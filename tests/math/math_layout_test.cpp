@@ -82,7 +82,16 @@ TEST(MathLayout, RowSpacingByClass) {
       {"a+b", 16, {0, 11.52f, 23.04f}},
       {"a=b", 16, {0, 12.48f, 24.96f}},
       {"a,b", 16, {0, 8, 18.72f}},
-      {"-a", 16, {0, 11.52f}},
+      // A minus with no operand before it is a sign, set against what follows.
+      {"-a", 16, {0, 8}},
+      {"x=-b", 16, {0, 12.48f, 24.96f, 32.96f}},
+      {"a-b", 16, {0, 11.52f, 23.04f}},
+      {"(-b)", 16, {0, 8, 16, 24}},
+      {"a,-b", 16, {0, 8, 18.72f, 26.72f}},
+      {"--b", 16, {0, 11.52f, 23.04f}},
+      {"\\sum -x", 16, {0, 12, 20}},
+      {"\\sum_i -x", 16, {0, 3.2f, 12, 20}},
+      {"x^{=-b}", 16, {0, 8.64f, 17.376f, 22.976f}},
       {"a+b", 11.2f, {0, 5.6f + 1.344f, 2 * (5.6f + 1.344f)}},  // script level
       {"a=b", 11.2f, {0, 5.6f + 3.136f, 2 * (5.6f + 3.136f)}},
   };
@@ -256,9 +265,10 @@ TEST(MathLayout, ItalicInkAndWhatLeansAlike) {
   EXPECT_NEAR(glyph(both, "i")->x, 8, 1e-4);
   EXPECT_NEAR(glyph(lay_slanted("f_i+1"), "+")->x, 8.8f + (5.6f + 0.896f) + 0.64f + 3.52f, 1e-4);
 
-  // A leading minus keeps the row's gap, to the ink of what follows.
-  EXPECT_NEAR(glyph(lay_slanted("-b"), "b")->x, 8 + 3.52f, 1e-4);
-  EXPECT_NEAR(glyph(lay_slanted("-y"), "y")->x, 8 + 3.52f + 0.96f, 1e-4);
+  // A leading minus is a sign: what follows sits against it, its ink
+  // taken in.
+  EXPECT_NEAR(glyph(lay_slanted("-b"), "b")->x, 8, 1e-4);
+  EXPECT_NEAR(glyph(lay_slanted("-y"), "y")->x, 8 + 0.96f, 1e-4);
 
   // A fraction is as wide as its widest ink and centres it.
   MathBox frac = lay_slanted("\\frac{f}{2}");
