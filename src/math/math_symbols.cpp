@@ -208,4 +208,13 @@ std::optional<char32_t> to_superscript_char(char32_t c) {
   }
 }
 
+std::optional<char32_t> from_superscript_char(char32_t c) {
+  // Every superscript form is of a printable ASCII character (the minus
+  // sign's too is the hyphen's).
+  if (c < 0x80) return std::nullopt;
+  for (char32_t plain = 0x21; plain < 0x7F; ++plain)
+    if (to_superscript_char(plain) == c) return plain;
+  return std::nullopt;
+}
+
 }  // namespace velka

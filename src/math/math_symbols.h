@@ -33,5 +33,8 @@ std::span<const MathBigOperator> math_big_operator_table();
 
 std::optional<char32_t> to_subscript_char(char32_t c);
 std::optional<char32_t> to_superscript_char(char32_t c);
+// The character a superscript character stands for ('²' is '2', '⁻' is
+// '-'); nothing for any other, and for one that stands for itself.
+std::optional<char32_t> from_superscript_char(char32_t c);
 
 }  // namespace velka

@@ -5,6 +5,7 @@
 
 #include "base/utf.h"
 #include "math/math_parser.h"
+#include "math/math_symbols.h"
 #include "math/unicode_class.h"
 
 namespace velka {
@@ -48,6 +49,22 @@ std::vector<PlacedChar> placed_chars(std::string_view text, uint32_t start) {
 
 bool is_latin_letter(char32_t c) { return (c >= 'A' && c <= 'Z') || (c >= 'a' && c <= 'z'); }
 
+// How far a slanted letter's ink reaches out of its advance: before its
+// start (a tail to the left) and past its end (its top to the right).
+struct Lean {
+  float before = 0, after = 0;
+};
+Lean lean_of(Typesetter& ts, char32_t letter, TextStyle slanted) {
+  std::string text;
+  append_utf8(text, letter);
+  const TextInk ink = ts.measure_text_ink(text, slanted);
+  return {std::max(-ink.left, 0.0f), std::max(ink.right - ink.width, 0.0f)};
+}
+
+TextStyle slanted_of(TextStyle upright) {
+  return text_style(upright.size(), upright.family(), upright.weight_step(), true);
+}
+
 // Sets italic on every run of ASCII letters of a formula's text, so Latin
 // variables slant while digits, operators and Greek stay upright.
 void slant_latin_letters(TextLayout& layout, const std::vector<PlacedChar>& chars) {
@@ -76,7 +93,7 @@ void slant_latin_letters(TextLayout& layout, const std::vector<PlacedChar>& char
 // their advances).
 void even_gaps_after_slanted_letters(Typesetter& ts, TextLayout& layout, const std::vector<PlacedChar>& chars,
                                      TextStyle upright) {
-  const TextStyle slanted = text_style(upright.size(), upright.family(), upright.weight_step(), true);
+  const TextStyle slanted = slanted_of(upright);
   auto ink_of = [&](char32_t c) {
     std::string text;
     append_utf8(text, c);
@@ -101,6 +118,115 @@ void even_gaps_after_slanted_letters(Typesetter& ts, TextLayout& layout, const s
       width = after + past - o.left;
     }
     if (std::abs(width - *space) > 0.01f) layout.set_blank({chars[i].pos, 1}, std::max(width, 0.0f));
+  }
+}
+
+// A formula's powers come as superscript characters ('x²', 'xⁿ⁺¹'), which
+// fonts draw small and against their base. Each run of them is set as the
+// display layout sets a superscript: the characters they stand for at the
+// script size, raised over the base, clear of its slanted ink by a little;
+// the characters stay in the text as blank room that wide.
+void raise_superscripts(Typesetter& ts, TextLayout& layout, const std::vector<PlacedChar>& chars, TextStyle math,
+                        std::vector<InlineScript>& out) {
+  const float s = math.size();
+  const MathLayoutContext ctx{ts, s};
+  const float ss = 0.7f * s;
+  // The base is an ordinary glyph: 0.72 of the size above the baseline.
+  const float rise = std::max(0.42f * s, 0.72f * s - 0.3f * ss);
+  const TextStyle slanted = slanted_of(math);
+  size_t i = 0;
+  while (i < chars.size()) {
+    if (!from_superscript_char(chars[i].cp)) {
+      ++i;
+      continue;
+    }
+    const size_t first = i;
+    std::string plain;
+    for (; i < chars.size(); ++i) {
+      std::optional<char32_t> c = from_superscript_char(chars[i].cp);
+      if (!c) break;
+      append_utf8(plain, *c);
+    }
+    float lead = 0.04f * s;
+    if (first > 0 && is_latin_letter(chars[first - 1].cp)) lead += lean_of(ts, chars[first - 1].cp, slanted).after;
+    InlineScript script;
+    script.box = layout_math(ctx, parse_math(plain), ss);
+    const uint32_t end = i < chars.size() ? chars[i].pos : chars[i - 1].pos + 1;
+    script.range = {chars[first].pos, end - chars[first].pos};
+    if (!layout.set_blank(script.range, lead + script.box.width + 0.04f * s)) continue;
+    // Placed once the layout is whole: x and baseline hold the offsets.
+    script.x = lead;
+    script.baseline = -rise;
+    out.push_back(std::move(script));
+  }
+}
+
+// Moves each script from its offsets to its place in the laid-out text.
+void place_scripts(const TextLayout& layout, std::vector<InlineScript>& scripts) {
+  const std::vector<LineMetrics> lines = layout.line_metrics();
+  std::erase_if(scripts, [&](InlineScript& script) {
+    const std::vector<RectF> rects = layout.hit_test_range(script.range);
+    if (rects.empty()) return true;
+    uint32_t end = 0;
+    float baseline = 0;
+    for (const LineMetrics& line : lines) {
+      baseline = line.baseline;
+      end += line.length;
+      if (script.range.start < end) break;
+    }
+    script.x += rects.front().x;
+    script.baseline += rects.front().y + baseline;
+    return false;
+  });
+}
+
+// The style a run's own text is drawn in.
+TextStyle run_style(const MarkdownRun& run, TextStyle base) {
+  const uint8_t weight = run.bold ? kWeight600 : base.weight_step();
+  if (run.code) return text_style(base.size() - 1, FontFamily::CascadiaMono, weight);
+  if (run.math) return text_style(base.size() + 1, FontFamily::CambriaMath, weight);
+  return text_style(base.size(), base.family(), weight);
+}
+
+// A formula stands in its sentence as a word does, with the sentence's
+// spaces either side of it. A slanted letter at its edge leans its ink into
+// such a space ('4ac says': the top of the c into the space before 'says'),
+// so the space is widened by that ink and the words keep a whole space
+// between them, from ink to ink. A space under a line (struck or linked
+// text) keeps its width, as the line runs over glyphs only.
+void keep_spaces_around_formulas(Typesetter& ts, TextLayout& layout, const MarkdownRuns& runs, TextStyle base) {
+  std::vector<uint32_t> starts;
+  uint32_t pos = 0;
+  for (const MarkdownRun& run : runs) {
+    starts.push_back(pos);
+    pos += static_cast<uint32_t>(utf16_length(run.text));
+  }
+  // The extra width of each space, by its position.
+  std::vector<std::pair<uint32_t, float>> widened;
+  auto widen = [&](const MarkdownRun& beside, uint32_t at, float by) {
+    if (!(by > 0) || beside.strike || beside.link) return;
+    for (auto& [p, w] : widened)
+      if (p == at) {
+        w += by;
+        return;
+      }
+    widened.push_back({at, by});
+  };
+  for (size_t r = 0; r < runs.size(); ++r) {
+    const MarkdownRun& run = runs[r];
+    if (!run.math || run.strike || run.text.empty()) continue;
+    const std::u32string chars = to_scalars(run.text);
+    const TextStyle slanted = slanted_of(run_style(run, base));
+    if (r > 0 && runs[r - 1].text.ends_with(' ') && is_latin_letter(chars.front()))
+      widen(runs[r - 1], starts[r] - 1, lean_of(ts, chars.front(), slanted).before);
+    if (r + 1 < runs.size() && runs[r + 1].text.starts_with(' ') && is_latin_letter(chars.back()))
+      widen(runs[r + 1], starts[r + 1], lean_of(ts, chars.back(), slanted).after);
+  }
+  for (const auto& [at, by] : widened) {
+    // The space is its run's: the paragraph's, bold or not, or a code span's.
+    size_t r = 0;
+    while (r + 1 < runs.size() && starts[r + 1] <= at) ++r;
+    layout.set_blank({at, 1}, ts.measure_text(" ", run_style(runs[r], base)) + by);
   }
 }
 
@@ -140,6 +266,9 @@ MathBox layout_display_math(Typesetter& ts, std::string_view source) {
   return layout_math(small, tree, size);
 }
 
+std::optional<MarkdownTextLayout> build_text_layout(Typesetter& ts, const MarkdownRuns& runs, TextStyle base,
+                                                    float max_width, bool in_sentence);
+
 std::optional<LaidOutBlock> text_block(Typesetter& ts, const MarkdownRuns& runs, TextStyle style, float text_x,
                                        float gap) {
   auto built = build_markdown_text_layout(ts, runs, style, kMarkdownColumnWidth - text_x);
@@ -154,6 +283,8 @@ std::optional<LaidOutBlock> text_block(Typesetter& ts, const MarkdownRuns& runs,
     built->layout->set_colour({link.start, link.length}, Rgba{0.392f, 0.824f, 1, 1});
   b.layout = std::move(built->layout);
   b.links = std::move(built->links);
+  b.scripts = std::move(built->scripts);
+  for (InlineScript& script : b.scripts) script.x += text_x;
   return b;
 }
 
@@ -188,7 +319,7 @@ std::optional<LaidOutBlock> table_block(Typesetter& ts, const MarkdownBlock& blo
     float tallest = 0;
     for (size_t c = 0; c < columns; ++c) {
       const MarkdownRuns& runs = c < block.rows[r].size() ? block.rows[r][c] : empty;
-      auto built = build_markdown_text_layout(ts, runs, style, widths[c] - 16);
+      auto built = build_text_layout(ts, runs, style, widths[c] - 16, false);
       if (!built) return std::nullopt;
       tallest = std::max(tallest, layout_height(*built->layout));
       row.push_back(std::move(built->layout));
@@ -207,8 +338,14 @@ bool is_clickable_url(std::string_view url) {
   return starts_with_ascii_ci(url, "http://") || starts_with_ascii_ci(url, "https://");
 }
 
-std::optional<MarkdownTextLayout> build_markdown_text_layout(Typesetter& ts, const MarkdownRuns& runs, TextStyle base,
-                                                             float max_width) {
+namespace {
+
+// in_sentence: the text is as wide as its layout makes it, so its formulas'
+// powers can be set as scripts and the spaces beside them widened. A table
+// cell is not: its column is as wide as its characters measure, and it keeps
+// those widths.
+std::optional<MarkdownTextLayout> build_text_layout(Typesetter& ts, const MarkdownRuns& runs, TextStyle base,
+                                                    float max_width, bool in_sentence) {
   std::string text;
   for (const MarkdownRun& run : runs) text += run.text;
   auto made = ts.make_text_layout(text, base, TextAlign::Leading, std::max(max_width, 10.0f), 100000, true);
@@ -233,11 +370,12 @@ std::optional<MarkdownTextLayout> build_markdown_text_layout(Typesetter& ts, con
         layout.set_size(range, base.size() + 1);
         const std::vector<PlacedChar> chars = placed_chars(run.text, pos);
         slant_latin_letters(layout, chars);
-        // A struck formula keeps its spaces: the line runs through text only.
+        // A struck formula keeps its spaces and its superscript characters:
+        // the line runs through text only.
         if (!run.strike) {
-          uint8_t weight = run.bold ? kWeight600 : base.weight_step();
-          even_gaps_after_slanted_letters(ts, layout, chars,
-                                          text_style(base.size() + 1, FontFamily::CambriaMath, weight));
+          const TextStyle math = run_style(run, base);
+          even_gaps_after_slanted_letters(ts, layout, chars, math);
+          if (in_sentence) raise_superscripts(ts, layout, chars, math, out.scripts);
         }
       }
       if (run.strike) layout.set_strikethrough(range, true);
@@ -246,7 +384,18 @@ std::optional<MarkdownTextLayout> build_markdown_text_layout(Typesetter& ts, con
     if (run.link && run.url && is_clickable_url(*run.url)) out.links.push_back({pos, length, *run.url});
     pos += length;
   }
+  if (in_sentence) {
+    keep_spaces_around_formulas(ts, layout, runs, base);
+    place_scripts(layout, out.scripts);
+  }
   return out;
+}
+
+}  // namespace
+
+std::optional<MarkdownTextLayout> build_markdown_text_layout(Typesetter& ts, const MarkdownRuns& runs, TextStyle base,
+                                                             float max_width) {
+  return build_text_layout(ts, runs, base, max_width, true);
 }
 
 std::optional<LaidOutBlock> layout_markdown_block(Typesetter& ts, const MarkdownBlock& block) {

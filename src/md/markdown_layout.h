@@ -24,8 +24,18 @@ struct LinkRange {
   std::string url;
 };
 
+// The superscript of an inline formula, set as a display formula sets its
+// own: smaller, raised and clear of its base, over the blank room its
+// characters keep in the text. x is where the box starts and baseline that
+// of its line, from the top left of the block.
+struct InlineScript {
+  TextRange range;  // its characters in the text's layout
+  MathBox box;
+  float x = 0, baseline = 0;
+};
+
 // One block ready to paint; `kind` says which fields are in use:
-//   Text   layout, links, marker, text_x, bar (paragraphs, headings, quotes, list items)
+//   Text   layout, links, scripts, marker, text_x, bar (paragraphs, headings, quotes, list items)
 //   Code   layout
 //   Math   formula
 //   Rule   -
@@ -39,6 +49,7 @@ struct LaidOutBlock {
 
   TextLayoutPtr layout;
   std::vector<LinkRange> links;
+  std::vector<InlineScript> scripts;
   std::optional<std::string> marker;
   float text_x = 0;
   bool bar = false;
@@ -53,6 +64,7 @@ struct LaidOutBlock {
 struct MarkdownTextLayout {
   TextLayoutPtr layout;
   std::vector<LinkRange> links;
+  std::vector<InlineScript> scripts;  // placed from the layout's top left
 };
 
 // The runs as one wrapping layout of at most max_width (at least 10), with

@@ -75,6 +75,9 @@ std::vector<LinkHit> paint_markdown_block(Canvas& canvas, const LaidOutBlock& bl
                                  Brush(kBar));
       }
       canvas.draw_text_layout({left, y}, *block.layout, block.bar ? kMuted : colour);
+      for (const InlineScript& script : block.scripts)
+        paint_math_box(canvas, script.box, kMarkdownColumnLeft + script.x, y + script.baseline,
+                       block.bar ? kMuted : colour);
       for (const LinkRange& link : block.links) {
         auto rects = block.layout->hit_test_range({link.start, link.length});
         for (size_t i = 0; i < rects.size() && i < kLinkRectsShown; ++i) {

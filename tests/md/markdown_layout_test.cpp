@@ -147,8 +147,11 @@ TEST(MarkdownLayout, InlineOperatorGapsStartAtTheSlantedInk) {
     const FixedTextLayout& l = fixed(blocks[0].layout);
     const std::string shown = row.shown;
     EXPECT_EQ(l.text(), "so " + shown + " ok") << row.formula;
-    EXPECT_EQ(props_of(l, TextRangeProperty::Kind::Blank).size(), row.blanks) << row.formula;
     const std::u32string chars = to_scalars(shown);
+    size_t space_blanks = 0;
+    for (const TextRangeProperty* p : props_of(l, TextRangeProperty::Kind::Blank))
+      space_blanks += p->range.start >= 3 && chars[p->range.start - 3] == U' ';
+    EXPECT_EQ(space_blanks, row.blanks) << row.formula;
     auto x_of = [&](size_t k) { return l.caret_rect(static_cast<uint32_t>(3 + k), false)->x; };
     auto lean = [&](size_t k) {
       return chars[k] < 0x80 && std::isalpha(static_cast<int>(chars[k]))
@@ -177,8 +180,136 @@ TEST(MarkdownLayout, InlineOperatorGapsStartAtTheSlantedInk) {
   auto rects = linked[0].layout->hit_test_range({6, 1});
   ASSERT_EQ(rects.size(), 1u);
   // Four characters of the formula at 7, the space after x widened by the
-  // lean of x and narrowed by that of y, then a space of the paragraph at 6.5.
-  EXPECT_NEAR(rects[0].x, 4 * 7 + 7 + (0.15f - 0.06f) * 14 + 6.5f, 1e-3);
+  // lean of x and narrowed by that of y, then a space of the paragraph at
+  // 6.5 widened by the lean of y past its advance.
+  EXPECT_NEAR(rects[0].x, 4 * 7 + 7 + (0.15f - 0.06f) * 14 + 6.5f + 0.14f * 14, 1e-3);
+}
+
+constexpr Rgba kQuoteText{0.596f, 0.596f, 0.616f, 1};
+
+// A power in an inline formula is set as the display layout sets a
+// superscript: at 0.7 of the formula's size, raised by
+// max(0.42 s, 0.72 s - 0.3 x that size), 0.04 s clear of its base's ink,
+// with 0.04 s after it, over blank room of that width in the text. At body
+// size 13 the formula's s is 14: script size 9.8, raised 7.14.
+TEST(MarkdownLayout, InlinePowersAreSetAsDisplayScripts) {
+  SlantedTypesetter ts;
+  const struct {
+    const char* formula;
+    const char* shown;
+    float base_end;                                     // where the base's advance ends
+    float lead;                                         // from there to the script
+    std::vector<std::pair<const char*, float>> glyphs;  // the script's, x from its start
+    float width;                                        // the script's box
+  } rows[] = {
+      {"x^2", "x²", 26.5f, 0.56f + 0.15f * 14, {{"2", 0}}, 4.9f},  // clear of the slanted x's ink
+      {"2^{10}", "2¹⁰", 26.5f, 0.56f, {{"10", 0}}, 9.8f},          // an upright base
+      {"b^2-4ac", "b² − 4ac", 26.5f, 0.56f + 0.09f * 14, {{"2", 0}}, 4.9f},
+      {"x^{-1}", "x⁻¹", 26.5f, 0.56f + 0.15f * 14, {{"−", 0}, {"1", 4.9f}}, 9.8f},  // a sign, not an operator
+      // Its operator spaced at script level, its letter slanted.
+      {"x^{n+1}", "xⁿ⁺¹", 26.5f, 0.56f + 0.15f * 14,
+       {{"n", 0}, {"+", 4.9f + 0.08f * 9.8f + 1.176f}, {"1", 4.9f + 0.08f * 9.8f + 1.176f + 4.9f + 1.176f}},
+       4.9f + 0.08f * 9.8f + 1.176f + 4.9f + 1.176f + 4.9f},
+      {"\\sum_{i=1}^n", "∑ᵢ₌₁ⁿ", 19.5f + 7 + 3 * 7, 0.56f, {{"n", 0}}, 4.9f + 0.08f * 9.8f},
+  };
+  for (const auto& row : rows) {
+    auto blocks = layout_markdown(ts, std::string("so $") + row.formula + "$ ok");
+    ASSERT_EQ(blocks.size(), 1u) << row.formula;
+    const LaidOutBlock& b = blocks[0];
+    EXPECT_EQ(fixed(b.layout).text(), std::string("so ") + row.shown + " ok") << row.formula;
+    ASSERT_EQ(b.scripts.size(), 1u) << row.formula;
+    const InlineScript& script = b.scripts[0];
+    EXPECT_NEAR(script.x, row.base_end + row.lead, 1e-3) << row.formula;
+    EXPECT_NEAR(script.baseline, 14 - 7.14f, 1e-3) << row.formula;
+    EXPECT_NEAR(script.box.width, row.width, 1e-3) << row.formula;
+    ASSERT_EQ(script.box.items.size(), row.glyphs.size()) << row.formula;
+    for (size_t k = 0; k < row.glyphs.size(); ++k) {
+      const MathGlyph& g = std::get<MathGlyph>(script.box.items[k]);
+      EXPECT_EQ(g.text, row.glyphs[k].first) << row.formula;
+      EXPECT_NEAR(g.x, row.glyphs[k].second, 1e-3) << row.formula << " " << g.text;
+      EXPECT_FLOAT_EQ(g.size, 9.8f) << row.formula;
+    }
+    // The superscript characters keep their place as blank room: the text
+    // after them starts 0.04 s after the script.
+    const uint32_t after = script.range.start + script.range.length;
+    EXPECT_NEAR(b.layout->caret_rect(after, false)->x, script.x + row.width + 0.56f, 1e-3) << row.formula;
+  }
+
+  // No script: a power that has no superscript characters stays as it is
+  // spelled, and so does a struck formula.
+  for (const char* text : {"$e^{i\\pi}$", "~~$x^2$~~", "x² in plain text"}) {
+    auto blocks = layout_markdown(ts, text);
+    ASSERT_EQ(blocks.size(), 1u) << text;
+    EXPECT_TRUE(blocks[0].scripts.empty()) << text;
+  }
+
+  // On the line it wrapped to, in a list item's indent, and in table cells
+  // (the header's marked to be drawn bright).
+  std::string long_line;
+  for (int i = 0; i < 15; ++i) long_line += "aaaa ";
+  auto wrapped = layout_markdown(ts, long_line + "$x^2$");
+  ASSERT_EQ(wrapped[0].scripts.size(), 1u);
+  const auto base = wrapped[0].layout->caret_rect(75, false);
+  ASSERT_GT(base->y, 0);
+  EXPECT_NEAR(wrapped[0].scripts[0].x, base->x + 7 + 0.56f + 2.1f, 1e-3);
+  EXPECT_NEAR(wrapped[0].scripts[0].baseline, base->y + 14 - 7.14f, 1e-3);
+
+  auto item = layout_markdown(ts, "- $x^2$");
+  ASSERT_EQ(item[0].scripts.size(), 1u);
+  EXPECT_NEAR(item[0].scripts[0].x, 14 + 7 + 2.66f, 1e-3);
+
+  // A table's columns are as wide as their cells' characters measure, so a
+  // cell keeps its superscript characters (and its width) as they are.
+  auto table = layout_markdown(ts, "| $x^2$ | b |\n|-|-|\n| c | $y^2$ |");
+  ASSERT_EQ(table.size(), 1u);
+  EXPECT_TRUE(table[0].scripts.empty());
+  EXPECT_TRUE(props_of(fixed(table[0].cells[0][0]), TextRangeProperty::Kind::Blank).empty());
+
+  // The painter draws them where they were placed, in the text's colour
+  // (a quote's in its muted grey).
+  for (const auto& [text, colour] : {std::pair{"so $x^2$", Rgba{1, 0, 0, 1}}, {"> so $x^2$", kQuoteText}}) {
+    auto laid = layout_markdown(ts, text);
+    ASSERT_EQ(laid.size(), 1u);
+    RecordingCanvas canvas;
+    paint_markdown_block(canvas, laid[0], 100, Rgba{1, 0, 0, 1});
+    std::vector<const DrawOp*> twos;
+    for (const DrawOp* op : canvas.ops_of(DrawOp::Kind::DrawText))
+      if (op->text == "2") twos.push_back(op);
+    ASSERT_EQ(twos.size(), 1u) << text;
+    EXPECT_NEAR(twos[0]->text_box.x, 26 + laid[0].scripts[0].x, 1e-3) << text;
+    EXPECT_FLOAT_EQ(twos[0]->style.size(), 9.8f) << text;
+    EXPECT_EQ(twos[0]->style.family(), FontFamily::CambriaMath) << text;
+    EXPECT_EQ(twos[0]->brush.colour, colour) << text;
+  }
+}
+
+// A formula stands in its sentence as a word: the spaces either side of it
+// stay whole from ink to ink, widened by the ink a slanted letter at its
+// edge leans into them.
+TEST(MarkdownLayout, TheSpacesAroundAFormulaStayWhole) {
+  SlantedTypesetter ts;
+  const struct {
+    const char* text;
+    std::vector<std::pair<uint32_t, float>> spaces;  // position and width of each space shown
+  } rows[] = {
+      {"so $x$ ok", {{2, 6.5f}, {4, 6.5f + 0.15f * 14}}},
+      {"so $f$ ok", {{2, 6.5f + 0.05f * 14}, {4, 6.5f + 0.3f * 14}}},
+      {"the $b^2 - 4ac$ says", {{3, 6.5f}, {12, 6.5f + 0.1f * 14}}},
+      {"so $2$ ok", {{2, 6.5f}, {4, 6.5f}}},                                  // nothing leans
+      {"so $x$, ok", {{2, 6.5f}, {5, 6.5f}}},                                 // no space beside it
+      {"so $x$ $y$ ok", {{2, 6.5f}, {4, 6.5f + (0.15f + 0.06f) * 14}, {6, 6.5f + 0.14f * 14}}},
+      {"so ~~$x$ ok~~", {{2, 6.5f}, {4, 6.5f}}},                              // the line runs on
+      {"so `c` $x$ ok", {{2, 6.5f}, {4, 6.5f}, {6, 6.5f + 0.15f * 14}}},
+  };
+  for (const auto& row : rows) {
+    auto blocks = layout_markdown(ts, row.text);
+    ASSERT_EQ(blocks.size(), 1u) << row.text;
+    const TextLayout& l = *blocks[0].layout;
+    for (const auto& [at, width] : row.spaces) {
+      const float x0 = l.caret_rect(at, false)->x, x1 = l.caret_rect(at + 1, false)->x;
+      EXPECT_NEAR(x1 - x0, width, 1e-3) << row.text << " at " << at;
+    }
+  }
 }
 
 TEST(MarkdownLayout, ClickableSchemes) {
