@@ -183,6 +183,9 @@ struct App {
   std::vector<ChatExchange> chat_history;
   uint64_t chat_turn = 0;
   bool chat_streaming = false, chat_thinking = false, chat_reply_waiting = false;
+  // The newest turn was ended by Stop: what came stays, marked as cut off,
+  // and nothing more of that turn is shown.
+  bool chat_stopped = false;
   bool chat_repaint_armed = false;
   std::optional<std::string> chat_search_text;
   std::optional<std::string> chat_error;

@@ -89,6 +89,9 @@ void chat_ready_rule(App& app) {
 bool apply(App& app, UiEvent::Chat&& e) {
   ChatEvent& chat = e.event;
   if (chat.turn_id != app.chat_turn) return false;  // an answer to an older question
+  // What the worker sent before it saw the Stop: the answer ends where the
+  // user stopped it.
+  if (app.chat_stopped) return false;
   switch (chat.kind) {
     case ChatEvent::Thinking:
       app.chat_thinking = true;

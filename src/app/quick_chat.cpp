@@ -37,6 +37,7 @@ void send_chat_question(App& app) {
                               app.config.chat_model);
   if (!turn) return;
   app.chat_streaming = true;
+  app.chat_stopped = false;
   app.chat_thinking = false;
   app.chat_error.reset();
   app.chat_scroll = 0;
@@ -46,6 +47,12 @@ void send_chat_question(App& app) {
 
 void stop_chat_answer(App& app) {
   cancel_chat_request(app.chat_turn);
+  // A Stop after the answer ended (its click already on its way) stops nothing.
+  if (app.chat_streaming) {
+    app.chat_stopped = true;
+    app.chat_thinking = false;
+    app.chat_search_text.reset();
+  }
   app.chat_streaming = false;
   refresh_island(app);
 }
@@ -55,6 +62,7 @@ void start_new_chat(App& app) {
   app.chat_history.clear();
   app.chat_error.reset();
   app.chat_streaming = false;
+  app.chat_stopped = false;
   app.chat_thinking = false;
   app.chat_search_text.reset();
   app.chat_scroll = 0;

@@ -17,7 +17,8 @@ namespace velka {
 // next turn and goes to the worker.
 void send_chat_question(App& app);
 
-// The stop control: the turn ends without another word from the worker.
+// The stop control: the turn ends without another word from the worker, and
+// what came of the answer stays, marked as stopped.
 void stop_chat_answer(App& app);
 
 // Ctrl+N and the new-chat control: the turn in progress is cancelled, the

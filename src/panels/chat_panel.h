@@ -46,6 +46,10 @@ std::optional<std::string> chat_answer_text(const App& app);
 // to be read and copied. Nothing when the error stands alone or there is
 // none.
 std::optional<std::string> chat_error_under_answer(const App& app);
+// The line under an answer the user stopped, in place of one when nothing
+// of it came; none otherwise.
+inline constexpr std::string_view kChatStoppedMark = "Stopped";
+std::optional<TextLayoutPtr> chat_stopped_line(Typesetter& ts, const App& app);
 // The answer's blocks laid out with ts, kept in the frame's cache: the same
 // answer again costs nothing, and a longer one only the blocks that changed.
 // Valid until the next call.

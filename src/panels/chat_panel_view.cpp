@@ -31,6 +31,7 @@ constexpr float kUnbounded = 100000;
 constexpr size_t kSelectionRects = 16;
 constexpr float kPaintMargin = 20;  // around the answer's clip, where blocks are still painted
 constexpr float kFooterGap = 4;     // between the conversation's clip and the footer's text
+constexpr float kMarkGap = 4;       // under the stopped mark
 
 bool has_conversation(const App& app) { return !app.chat_history.empty() || app.chat_error.has_value(); }
 
@@ -130,6 +131,7 @@ std::optional<std::string> chat_answer_text(const App& app) {
   if (!has_conversation(app)) return std::nullopt;
   if (has_answer_text(app)) return app.chat_history.back().answer;
   if (app.chat_error) return *app.chat_error;
+  if (app.chat_stopped) return std::string();  // the mark says it all
   if (app.chat_search_text) return "Searching the web for “" + *app.chat_search_text + "”…";
   if (app.chat_thinking) return std::string("Thinking…");
   return std::string("…");
@@ -138,6 +140,14 @@ std::optional<std::string> chat_answer_text(const App& app) {
 std::optional<std::string> chat_error_under_answer(const App& app) {
   if (!app.chat_error || !has_answer_text(app)) return std::nullopt;
   return *app.chat_error;
+}
+
+std::optional<TextLayoutPtr> chat_stopped_line(Typesetter& ts, const App& app) {
+  if (!app.chat_stopped || !has_conversation(app)) return std::nullopt;
+  auto layout = ts.make_text_layout(kChatStoppedMark, text_style(12, FontFamily::SegoeUi, 0, true), TextAlign::Leading,
+                                    kMarkdownColumnWidth, kUnbounded, true);
+  if (!layout) return std::nullopt;
+  return std::move(*layout);
 }
 
 
@@ -195,8 +205,15 @@ struct ChatParts {
   float hist = 22;
   std::span<const LaidOutBlock> answer;  // the cache's, until the next layout
   std::span<const LaidOutBlock> error;   // under the answer, likewise
-  float ans = 0;                         // both together
+  std::optional<TextLayoutPtr> stopped;  // the mark under a stopped answer
+  float ans = 0;                         // all of them together
 };
+
+float layout_height_of(const std::optional<TextLayoutPtr>& layout) {
+  if (!layout) return 0;
+  auto m = (*layout)->metrics();
+  return m ? m->height : 0;
+}
 
 // answer_ts lays out the answer, ts the rest.
 ChatParts chat_parts(Typesetter& ts, Typesetter& answer_ts, const App& app, std::optional<TextLayoutPtr>& input) {
@@ -209,15 +226,30 @@ ChatParts chat_parts(Typesetter& ts, Typesetter& answer_ts, const App& app, std:
   p.error = layout_chat_error_line(answer_ts, app);
   for (const LaidOutBlock& b : p.answer) p.ans += b.height + b.gap;
   for (const LaidOutBlock& b : p.error) p.ans += b.height + b.gap;
+  p.stopped = chat_stopped_line(ts, app);
+  if (p.stopped) p.ans += layout_height_of(p.stopped) + kMarkGap;
   return p;
+}
+
+// Stop stands at the panel's foot, which moves with every growth of the
+// answer. While the pointer is on the panel it keeps the height it last
+// showed Stop at, so a click aimed at Stop lands on it: the answer runs on
+// within it, pinned to its newest line, and the panel takes the room it
+// needs once the pointer leaves or the answer ends.
+bool stop_held_in_place(const App& app) {
+  if (!app.chat_streaming || !app.hovering || !(app.frame.chat_panel_height > 0)) return false;
+  return std::ranges::any_of(app.frame.hit_regions,
+                             [](const HitRegion& r) { return r.action.kind == PanelAction::Kind::StopAnswer; });
 }
 
 float height_of(const App& app, const ChatParts& p) {
   const float base = p.e + 44 + 20;
   if (!has_conversation(app)) return base;
   const float g = parse_model_command(app) ? 150.0f : 0.0f;
+  const float limit = app.work_height - 6 - 14 - g;
+  if (stop_held_in_place(app)) return std::min(app.frame.chat_panel_height, limit);
   const float H = std::ceil((base + 10 + (p.hist + p.ans + 30) + 10) / 20) * 20;
-  return std::min(H, app.work_height - 6 - 14 - g);
+  return std::min(H, limit);
 }
 
 }  // namespace
@@ -319,6 +351,7 @@ Painted paint_chat_panel(Canvas& c, const App& app, float W, float H) {
       y += block.height + block.gap;
     }
   }
+  if (parts.stopped) c.draw_text_layout({kMarkdownColumnLeft, y}, **parts.stopped, kGrey);
   c.set_transform(around);
   c.pop_clip();
 

@@ -90,6 +90,39 @@ TEST(QuickChat, StopCancelsTheTurn) {
   EXPECT_FALSE(i.app.chat_streaming);
 }
 
+// What came before the Stop stays; what the worker sent before it saw the
+// Stop changes nothing.
+TEST(QuickChat, AStoppedAnswerEndsWhereTheUserStoppedIt) {
+  ChatIsland i;
+  i.type("Tell me a story");
+  send_chat_question(i.app);
+  const uint64_t t = i.sent()->turn_id;
+  auto event = [&](ChatEvent::Kind kind, std::string text = {}) {
+    apply_ui_event(i.app, UiEvent::Chat{ChatEvent{kind, t, std::move(text)}});
+  };
+  event(ChatEvent::Delta, "Once upon a time there");
+  event(ChatEvent::Thinking);
+  stop_chat_answer(i.app);
+  EXPECT_FALSE(i.app.chat_thinking);
+
+  event(ChatEvent::Delta, " was a");
+  event(ChatEvent::Searching, "stories");
+  event(ChatEvent::Error, "The answer broke off. Check your connection and ask again.");
+  event(ChatEvent::Done);
+  EXPECT_EQ(i.app.chat_history.back().answer, "Once upon a time there");
+  EXPECT_FALSE(i.app.chat_error);
+  EXPECT_FALSE(i.app.chat_search_text);
+  EXPECT_FALSE(i.app.chat_thinking);
+  EXPECT_EQ(chat_answer_to_copy(i.app), "Once upon a time there");
+
+  // The next turn streams as ever.
+  i.type("Another");
+  send_chat_question(i.app);
+  const uint64_t u = i.sent()->turn_id;
+  apply_ui_event(i.app, UiEvent::Chat{ChatEvent{ChatEvent::Delta, u, "Whole."}});
+  EXPECT_EQ(i.app.chat_history.back().answer, "Whole.");
+}
+
 TEST(QuickChat, ThePicker) {
   ChatIsland i;
   i.type("/model");

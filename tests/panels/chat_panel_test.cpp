@@ -211,6 +211,128 @@ TEST(ChatPanel, ConversationFooterAndLinks) {
   EXPECT_EQ(region_of(regions, K::StopAnswer)->rect, (RectF{520 - 32 - stop_w, H - 36, stop_w + 12, 28}));
 }
 
+// Stop stands at the panel's foot. While the pointer is on the panel the
+// answer grows within the height Stop was last shown at, its newest line in
+// view above Stop; away from it, and once the answer ends, the panel takes
+// the answer's room again.
+TEST(ChatPanel, StopStaysPutUnderThePointerWhileTheAnswerGrows) {
+  RecordingCanvas c;
+  App app = chat_app();
+  app.chat_history = {{"Tell me more", ""}};
+  app.chat_streaming = true;
+  int lines = 0;
+  auto grow = [&](int n) {
+    for (int i = 0; i < n; ++i) app.chat_history.back().answer += "Line " + std::to_string(++lines) + " of it.\n\n";
+  };
+  // One refresh as the island makes it: the height the panel asks for, the
+  // paint at that height, and what the frame keeps of it.
+  auto refresh = [&] {
+    const float H = chat_panel_height(c, app);
+    c.reset();
+    Painted painted = paint_chat_panel(c, app, 520, H);
+    app.frame.chat_panel_height = H;
+    app.frame.hit_regions = painted.hits;
+    return H;
+  };
+  auto stop = [&] {
+    const HitRegion* r = region_of(app.frame.hit_regions, K::StopAnswer);
+    return r ? std::optional<RectF>(r->rect) : std::nullopt;
+  };
+
+  // The pointer already on the panel when the question goes: the panel
+  // takes its room for the turn as ever.
+  const float unheld = chat_panel_height(c, app);
+  app.hovering = true;
+  EXPECT_FLOAT_EQ(refresh(), unheld);
+  ASSERT_TRUE(stop());
+
+  // Away from the panel, Stop goes down with each growth.
+  app.hovering = false;
+  grow(3);
+  refresh();
+  const RectF first = *stop();
+  grow(3);
+  const float H = refresh();
+  EXPECT_GT(stop()->y, first.y);
+  const RectF aimed = *stop();
+  EXPECT_EQ(aimed.y, H - 36);
+
+  // On the panel: Stop stays where it was aimed at through every growth,
+  // and the newest line shows above it.
+  app.hovering = true;
+  for (int round = 0; round < 6; ++round) {
+    grow(1 + round % 3);
+    EXPECT_FLOAT_EQ(refresh(), H) << round;
+    ASSERT_TRUE(stop()) << round;
+    EXPECT_EQ(*stop(), aimed) << round;
+    const DrawOp* newest = c.find_text("Line " + std::to_string(lines) + " of it.");
+    ASSERT_TRUE(newest) << round;
+    EXPECT_LT(top_of(*newest) + 16, aimed.y) << round;
+  }
+
+  // The pointer gone, the panel grows again.
+  app.hovering = false;
+  EXPECT_GT(refresh(), H);
+  EXPECT_GT(stop()->y, aimed.y);
+
+  // An answer that ends under the pointer gets its room at once.
+  app.hovering = true;
+  const float held = refresh();
+  grow(4);
+  EXPECT_FLOAT_EQ(refresh(), held);
+  app.chat_streaming = false;
+  app.hovering = false;
+  const float fitted = chat_panel_height(c, app);
+  app.hovering = true;
+  EXPECT_FLOAT_EQ(refresh(), fitted);
+  EXPECT_GT(fitted, held);
+  EXPECT_TRUE(region_of(app.frame.hit_regions, K::CopyAnswer));
+}
+
+// An answer the user stopped ends with a grey "Stopped" under what came;
+// the panel makes room for it, the footer comes after it, and Copy takes the
+// answer alone. Stopped before anything came, the mark stands alone.
+TEST(ChatPanel, AStoppedAnswerIsMarkedUnderWhatCame) {
+  RecordingCanvas c;
+  App app = chat_app();
+  app.chat_history = {{"Tell me a story", "Once upon a time there"}};
+  app.chat_streaming = true;
+  const float streaming = chat_panel_height(c, app);
+  stop_chat_answer(app);
+  const float H = chat_panel_height(c, app);
+  auto hits = paint_chat_panel(c, app, 520, H).hits;
+  const DrawOp* kept = c.find_text("Once upon a time there");
+  const DrawOp* mark = c.find_text("Stopped");
+  ASSERT_TRUE(kept && mark);
+  EXPECT_EQ(kept->brush.colour, (Rgba{0.960784f, 0.960784f, 0.968627f, 1.0f}));
+  EXPECT_EQ(mark->brush.colour, (Rgba{0.596078f, 0.596078f, 0.615686f, 1.0f}));
+  EXPECT_GT(top_of(*mark), top_of(*kept) + 10);
+  EXPECT_GE(H, streaming);
+  const HitRegion* copy = region_of(hits, K::CopyAnswer);
+  ASSERT_TRUE(copy);
+  EXPECT_GT(copy->rect.y, top_of(*mark));
+  EXPECT_EQ(chat_answer_to_copy(app), "Once upon a time there");
+
+  // Stopped while the model was still thinking: no "Thinking…" left over.
+  app.input_text = {"Another", 7, false};
+  send_chat_question(app);
+  c.reset();
+  paint_chat_panel(c, app, 520, chat_panel_height(c, app));
+  EXPECT_FALSE(c.find_text("Stopped"));  // a new turn is not marked
+  app.chat_thinking = true;
+  stop_chat_answer(app);
+  c.reset();
+  paint_chat_panel(c, app, 520, chat_panel_height(c, app));
+  EXPECT_TRUE(c.find_text("Stopped"));
+  EXPECT_FALSE(c.find_text("Thinking"));
+  EXPECT_FALSE(c.find_text("…"));
+
+  start_new_chat(app);
+  c.reset();
+  paint_chat_panel(c, app, 520, chat_panel_height(c, app));
+  EXPECT_FALSE(c.find_text("Stopped"));
+}
+
 TEST(ChatPanel, ErrorIsDrawnInRedUnderTheHistoryLine) {
   RecordingCanvas c;
   App app = chat_app();
