@@ -16,7 +16,9 @@ part() { printf '== %s (at %d:%02d)\n' "$1" $(((SECONDS - started) / 60)) $(((SE
 # No include may point up a floor of the tree (the order is in the script).
 python3 tools/check-floors.py
 
-cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug >/dev/null
+# -g1: line tables for the sanitizers' reports, without the rest of the
+# debug information, which the build spends a good part of its time on.
+cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
 cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
   -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 # The native Release tree the benchmarks name: it builds with every warning an
@@ -35,61 +37,86 @@ mkdir -p build/windows
 boot_pid=$!
 
 part "Windows build"
-cmake --build build/windows -j "$jobs" --target all velka_benches
+# What the end-to-end cases run comes first: the README's fake services run
+# their ten minutes, the longest case, from then on while the rest builds.
+cmake --build build/windows -j "$jobs" --target Velka velka_probe keepalive
 wait "$boot_pid" || true
 
 status=0
 export VELKA_KEEPALIVE_EXE="$root/build/windows/tools/keepalive/keepalive.exe"
 wine_session_start "$root/build/wineprefix"
 trap wine_session_stop EXIT
-# Each ctest reads the test lists the test programs give at their first run
-# after a build: listed once here, so that the two runs never write them at once.
-ctest --test-dir build/windows -N >/dev/null
-# The README's fake services run their ten minutes in a prefix and on a screen
-# of their own, in a run of their own beside the rest (inside the one run,
-# every case that needs the screen alone would wait for them to end), from
-# here on: the longest case, it would otherwise end last.
+# They run in a prefix and on a screen of their own, in a run of their own
+# beside the rest (inside the one run, every case that runs alone would wait
+# for them to end). That run reads the end-to-end folder's list alone: the
+# test programs' lists are still being built.
 alongside='^e2e\.readme_fakes$'
-ctest --test-dir build/windows -R "$alongside" --output-on-failure --timeout 1200 \
+part "the README's fake services start"
+ctest --test-dir build/windows/tests/e2e -R "$alongside" --output-on-failure --timeout 1200 \
   --repeat until-pass:2 >build/windows/alongside.log 2>&1 &
 alongside_pid=$!
 
-part "native build"
-cmake --build build/native -j "$jobs"
+cmake --build build/windows -j "$jobs" --target all velka_benches
+# Each ctest reads the test lists the test programs give at their first run
+# after a build: listed once here, so that no two runs write them at once.
+ctest --test-dir build/windows -N >/dev/null
 
+# The native half builds and runs beside the Windows tests, whose cases
+# under Wine spend much of their time waiting on what they look at: its
+# builds at a lower priority, so that they take the cores those leave idle.
+# The Release tree and the benchmarks build after the native tree, at the
+# lowest priority (the two builds at once would want more memory than a
+# small machine has).
 # A case that fails is run again, up to three times in all, before it counts:
 # under full load a Wine process now and then stalls at start-up, and a timing
 # check can miss once. A real fault fails every time. A Windows test program
 # that ends but leaves a process holding its output fails at once and names
 # it (tools/wine-case.py), instead of waiting out its timeout in each try.
-part "native tests"
-ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 120 \
-  --repeat until-pass:3 || status=1
-
-part "Windows tests under Wine"
-# The Release tree builds beside them at the lowest priority: after their
-# first minutes the Windows tests run one end-to-end case at a time, and the
-# build takes the cores those leave idle.
+mkdir -p build/native build/release
+rm -f build/release/build.log
 (
   from=$SECONDS
   code=0
-  nice -n 19 cmake --build build/release -j "$jobs" --target all velka_benches >build/release/build.log 2>&1 || code=$?
-  echo "took $((SECONDS - from)) s" >>build/release/build.log
+  nice -n 10 cmake --build build/native -j "$jobs" || { echo "== the native tree did not build"; exit 1; }
+  echo "== the native tree built in $((SECONDS - from)) s"
+  (
+    from=$SECONDS
+    code=0
+    nice -n 19 cmake --build build/release -j "$jobs" --target all velka_benches >build/release/build.log 2>&1 || code=$?
+    echo "took $((SECONDS - from)) s" >>build/release/build.log
+    exit $code
+  ) &
+  release_pid=$!
+  ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 120 \
+    --repeat until-pass:3 || code=1
+  echo "== the native tests ran in $((SECONDS - from)) s"
+  wait "$release_pid" || code=$((code | 2))
   exit $code
-) &
-release_pid=$!
+) >build/native/beside.log 2>&1 &
+native_pid=$!
+
+part "Windows tests under Wine, the native half beside them"
 ctest --test-dir build/windows -E "$alongside" -j "$jobs" --output-on-failure --timeout 120 \
   --repeat until-pass:3 || status=1
 part "Windows tests done"
-wait "$alongside_pid" || status=1
-echo "== the README's fake services, run alongside"
-cat build/windows/alongside.log
-if wait "$release_pid"; then
-  part "the native Release tree and the benchmarks built ($(tail -1 build/release/build.log))"
-else
+native=0
+wait "$native_pid" || native=$?
+part "the native half done"
+echo "== the native build and tests, run beside"
+cat build/native/beside.log
+if [ $((native & 1)) -ne 0 ]; then
   status=1
-  part "the native Release tree did not build ($(tail -1 build/release/build.log))"
+fi
+if [ -f build/release/build.log ] && [ $((native & 2)) -eq 0 ]; then
+  echo "== the native Release tree and the benchmarks built ($(tail -1 build/release/build.log))"
+elif [ -f build/release/build.log ]; then
+  status=1
+  echo "== the native Release tree did not build ($(tail -1 build/release/build.log))"
   grep -E -A12 '^FAILED' build/release/build.log | head -150
 fi
+wait "$alongside_pid" || status=1
+part "the README's fake services done"
+echo "== the README's fake services, run alongside"
+cat build/windows/alongside.log
 part "all done"
 exit $status

@@ -6,15 +6,18 @@ tells how a case drives the real program.
     run_e2e.py --exe Velka.exe --probe velka_probe.exe CASE
 
 CASE is the name of a function case_CASE in one of the modules of cases/.
-Every case gets a virtual screen of its own: the Windows tests read the test
-session's screen where their windows stand, and an island a case opened there
-would stand in their pictures. A case whose name starts with "screen_" is one
-that looks at the screen itself."""
+Every case gets a virtual screen and a Wine prefix of its own: the Windows
+tests read the test session's screen where their windows stand, and an
+island a case opened there would stand in their pictures; and with a Wine
+server of its own, no other case's copy of the program holds its mutex,
+hotkeys, tray or clipboard, so that cases run beside each other. A case
+whose name starts with "screen_" is one that looks at the screen itself."""
 import argparse
 import os
 import sys
 
 from cases import claude, cpu, island, keyboard, lifecycle, mood, readme, sound, tray
+from helpers.prefix import OwnPrefix
 from helpers.screen import PICTURES, OwnDisplay, Shot, picture
 from helpers.session import Failure, Session, run_to_end
 
@@ -35,10 +38,11 @@ def main():
     parser.add_argument("--probe", required=True)
     parser.add_argument("case", choices=sorted(CASES))
     args = parser.parse_args()
-    if not os.environ.get("DISPLAY"):
-        print("no display: run under tools/test.sh (or source tools/wine-session.sh)")
+    if not os.environ.get("DISPLAY") or not os.environ.get("WINEPREFIX"):
+        print("no display or Wine prefix: run under tools/test.sh (or source tools/wine-session.sh)")
         return 1
     display = OwnDisplay()
+    world = OwnPrefix()
     if args.case in SCREEN_CASES:
         # The test screen has no window manager, so in the cases that type
         # Wine must not hand windows to one: a window that becomes active
@@ -64,6 +68,7 @@ def main():
         return 1
     finally:
         s.close()
+        world.close()
         display.close()
     return 0
 

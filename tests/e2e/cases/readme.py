@@ -2,15 +2,12 @@
 import os
 import re
 import shlex
-import shutil
 import signal
 import socket
 import subprocess
-import tempfile
 import time
 
 from helpers.fakes import fake_request
-from helpers.screen import OwnDisplay
 from helpers.session import check, poll, wait_exit, win_path, write_config
 
 ROOT = os.path.join(os.path.dirname(os.path.abspath(__file__)), "..", "..", "..")
@@ -51,46 +48,6 @@ def free_port():
         return sock.getsockname()[1]
 
 
-class OwnWorld:
-    """A copy of the test prefix and a screen of its own, so that the ten
-    minutes run beside the other tests: the copy's program holds no mutex,
-    hotkey, tray or clipboard of theirs."""
-
-    def __init__(self):
-        self.saved = {k: os.environ.get(k) for k in ("WINEPREFIX", "DISPLAY")}
-        self.folder = tempfile.mkdtemp(prefix="velka-readme-prefix-")
-        self.prefix = os.path.join(self.folder, "prefix")
-        # The prefix is in use: other tests' files come and go in its Temp
-        # folders while it is copied. Those are no part of the copy, and a
-        # file gone before it was read is none of ours.
-        temps = []
-
-        def leave_temp(folder, names):
-            if "Temp" in names:
-                temps.append(os.path.join(self.prefix, os.path.relpath(folder, self.saved["WINEPREFIX"]), "Temp"))
-            return ["Temp"] if "Temp" in names else []
-        try:
-            shutil.copytree(self.saved["WINEPREFIX"], self.prefix, symlinks=True, ignore=leave_temp)
-        except shutil.Error as e:
-            if any(os.path.lexists(err[0]) for err in e.args[0]):
-                raise
-        for temp in temps:
-            os.makedirs(temp, exist_ok=True)
-        os.environ["WINEPREFIX"] = self.prefix
-        self.display = OwnDisplay()
-
-    def close(self):
-        subprocess.run(["wineserver", "-k"], timeout=60)
-        subprocess.run(["wineserver", "-w"], timeout=60)
-        self.display.close()
-        for k, v in self.saved.items():
-            if v is None:
-                os.environ.pop(k, None)
-            else:
-                os.environ[k] = v
-        shutil.rmtree(self.folder, ignore_errors=True)
-
-
 def on_ports(text, ports):
     """The text with each loopback port of the README put on its stand-in."""
     return re.sub(r"127\.0\.0\.1:(\d+)", lambda m: "127.0.0.1:%d" % ports.get(int(m.group(1)), int(m.group(1))), text)
@@ -111,7 +68,6 @@ def case_readme_fakes(s):
     check(re.search(r"`planner_url` already points\s+at 8765 by default", section) and 8765 in stand_in,
           "the README leaves the time manager at the default 8765")
     fakes = []
-    world = OwnWorld()
     try:
         started = time.monotonic()
         for command in commands:
@@ -176,4 +132,3 @@ def case_readme_fakes(s):
             if wait_exit(p, 10) is None:
                 p.kill()
                 p.wait()
-        world.close()
