@@ -16,14 +16,24 @@ part() { printf '== %s (at %d:%02d)\n' "$1" $(((SECONDS - started) / 60)) $(((SE
 # No include may point up a floor of the tree (the order is in the script).
 python3 tools/check-floors.py
 
+part "configure"
+# The three trees are configured at once (each spends most of its time
+# waiting on the compiler checks).
 # -g1: line tables for the sanitizers' reports, without the rest of the
 # debug information, which the build spends a good part of its time on.
-cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 >/dev/null
+cmake -S . -B build/native -G Ninja -DCMAKE_BUILD_TYPE=Debug -DCMAKE_CXX_FLAGS_DEBUG=-g1 -DCMAKE_C_FLAGS_DEBUG=-g1 \
+  >/dev/null &
+native_configure=$!
 cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
-  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
+  -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null &
+windows_configure=$!
 # The native Release tree the benchmarks name: it builds with every warning an
 # error as the other two do (the optimiser warns of other things).
-cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKA_SANITIZE=OFF >/dev/null
+cmake -S . -B build/release -G Ninja -DCMAKE_BUILD_TYPE=Release -DVELKA_SANITIZE=OFF >/dev/null &
+release_configure=$!
+wait "$native_configure"
+wait "$windows_configure"
+wait "$release_configure"
 
 # Boot the Wine prefix while the Windows tree builds.
 source tools/wine-session.sh
