@@ -98,8 +98,9 @@ function(velka_tests name)
       list(APPEND screen "${suite}.*" "*/${suite}.*")
     endforeach()
     list(JOIN screen ":" screen)
+    # Started early: one after another, they would otherwise end the run.
     gtest_discover_tests(${target} ${discover} TEST_FILTER "${screen}"
-      PROPERTIES ${properties} RESOURCE_LOCK velka_screen)
+      PROPERTIES ${properties} RESOURCE_LOCK velka_screen COST 500)
     gtest_discover_tests(${target} ${discover} TEST_FILTER "-${screen}" PROPERTIES ${properties})
   else()
     gtest_discover_tests(${target} ${discover} PROPERTIES ${properties})

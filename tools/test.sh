@@ -72,56 +72,53 @@ cmake --build build/windows -j "$jobs" --target all velka_benches
 ctest --test-dir build/windows -N >/dev/null
 
 # The native half builds and runs beside the Windows tests, whose cases
-# under Wine spend much of their time waiting on what they look at: its
-# builds at a lower priority, so that they take the cores those leave idle.
-# The Release tree and the benchmarks build after the native tree, at the
-# lowest priority (the two builds at once would want more memory than a
-# small machine has).
+# under Wine spend much of their time waiting on what they look at: the
+# native tree builds at a lower priority, and the Release tree with the
+# benchmarks at the lowest, so that they take the cores those leave idle.
 # A case that fails is run again, up to three times in all, before it counts:
 # under full load a Wine process now and then stalls at start-up, and a timing
 # check can miss once. A real fault fails every time. A Windows test program
 # that ends but leaves a process holding its output fails at once and names
 # it (tools/wine-case.py), instead of waiting out its timeout in each try.
 mkdir -p build/native build/release
-rm -f build/release/build.log
 (
   from=$SECONDS
-  code=0
   nice -n 10 cmake --build build/native -j "$jobs" || { echo "== the native tree did not build"; exit 1; }
   echo "== the native tree built in $((SECONDS - from)) s"
-  (
-    from=$SECONDS
-    code=0
-    nice -n 19 cmake --build build/release -j "$jobs" --target all velka_benches >build/release/build.log 2>&1 || code=$?
-    echo "took $((SECONDS - from)) s" >>build/release/build.log
-    exit $code
-  ) &
-  release_pid=$!
+  code=0
   ctest --test-dir build/native -j "$jobs" --output-on-failure --timeout 120 \
     --repeat until-pass:3 || code=1
-  echo "== the native tests ran in $((SECONDS - from)) s"
-  wait "$release_pid" || code=$((code | 2))
+  echo "== the native tests ran by $((SECONDS - from)) s"
   exit $code
 ) >build/native/beside.log 2>&1 &
 native_pid=$!
+(
+  from=$SECONDS
+  code=0
+  nice -n 19 cmake --build build/release -j "$jobs" --target all velka_benches || code=$?
+  echo "took $((SECONDS - from)) s"
+  exit $code
+) >build/release/build.log 2>&1 &
+release_pid=$!
 
 part "Windows tests under Wine, the native half beside them"
-ctest --test-dir build/windows -E "$alongside" -j "$jobs" --output-on-failure --timeout 120 \
-  --repeat until-pass:3 || status=1
+# The end-to-end cases that look at the screen run half as many at once as
+# there are jobs (tests/e2e/CMakeLists.txt).
+screens=$((jobs / 2 > 0 ? jobs / 2 : 1))
+printf '{"version": {"major": 1, "minor": 0}, "local": [{"screens": [{"id": "0", "slots": %d}]}]}\n' \
+  "$screens" >build/windows/screens.json
+ctest --test-dir build/windows -E "$alongside" -j "$jobs" --resource-spec-file build/windows/screens.json \
+  --output-on-failure --timeout 120 --repeat until-pass:3 || status=1
 part "Windows tests done"
-native=0
-wait "$native_pid" || native=$?
+wait "$native_pid" || status=1
 part "the native half done"
 echo "== the native build and tests, run beside"
 cat build/native/beside.log
-if [ $((native & 1)) -ne 0 ]; then
+if wait "$release_pid"; then
+  part "the native Release tree and the benchmarks built ($(tail -1 build/release/build.log))"
+else
   status=1
-fi
-if [ -f build/release/build.log ] && [ $((native & 2)) -eq 0 ]; then
-  echo "== the native Release tree and the benchmarks built ($(tail -1 build/release/build.log))"
-elif [ -f build/release/build.log ]; then
-  status=1
-  echo "== the native Release tree did not build ($(tail -1 build/release/build.log))"
+  part "the native Release tree did not build ($(tail -1 build/release/build.log))"
   grep -E -A12 '^FAILED' build/release/build.log | head -150
 fi
 wait "$alongside_pid" || status=1
