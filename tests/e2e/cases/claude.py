@@ -94,10 +94,13 @@ def case_screen_bridge_port_taken(s):
         check(s.probe_run("tray-choose", "9").returncode == 0, "the tray menu opened for \"Claude usage\"")
         shelf, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > 300 else None)(top_box()), FRAME_BOUND, 0.2)
         check(shelf is not None, "\"Claude usage\" opens the Claude tab (%.1f s): %s" % (took, shelf))
-        time.sleep(1.5)
         header = (shelf[0], shelf[1], shelf[2], shelf[1] + 60)
-        held = amber_pixels(Shot(picture("bridge-port-held")), header)
-        check(held > 150, "its header tells in amber that another program holds the port: %d amber pixels" % held)
+        # The tab's opening settles in a second or two, later on a loaded machine.
+        seen = []
+        _, took = poll(lambda: seen.append(amber_pixels(Shot(picture("bridge-port-held")), header)) or seen[-1] > 150,
+                       FRAME_BOUND, 0.5)
+        check(seen[-1] > 150, "its header tells in amber that another program holds the port: %d amber pixels (%.1f s)"
+              % (seen[-1], took))
         time.sleep(6)  # more than one try again
         check(len(logged()) == 1, "the log still holds that one line after the next try")
         # A request to the port still reaches the other program, whole, and
