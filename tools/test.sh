@@ -106,8 +106,8 @@ part "Windows tests under Wine, the native half beside them"
 # there are jobs (tests/e2e/CMakeLists.txt).
 screens=$((jobs / 2 > 0 ? jobs / 2 : 1))
 printf '{"version": {"major": 1, "minor": 0}, "local": [{"screens": [{"id": "0", "slots": %d}]}]}\n' \
-  "$screens" >build/windows/screens.json
-ctest --test-dir build/windows -E "$alongside" -j "$jobs" --resource-spec-file build/windows/screens.json \
+  "$screens" >"$root/build/windows/screens.json"
+ctest --test-dir build/windows -E "$alongside" -j "$jobs" --resource-spec-file "$root/build/windows/screens.json" \
   --output-on-failure --timeout 120 --repeat until-pass:3 || status=1
 part "Windows tests done"
 wait "$native_pid" || status=1
