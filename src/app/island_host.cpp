@@ -2,6 +2,9 @@
 
 #include <algorithm>
 
+#include "app/link_program.h"
+#include "ucd/ucd.h"
+
 namespace velka {
 
 CivilTime local_civil_time(int64_t unix_millis) {
@@ -26,8 +29,16 @@ class QuietHost final : public IslandHost {
 
 }  // namespace
 
+std::optional<std::string_view> program_of_link(std::string_view target) {
+  constexpr std::string_view kTeams = "msteams:";
+  // A scheme is read in any case.
+  if (ucd::to_lower(target.substr(0, kTeams.size())) == kTeams) return "Teams";
+  return std::nullopt;
+}
+
+// A link that starts a program is said by the program's name.
 std::string open_failure_sentence(std::string_view target, std::string_view why) {
-  return "Couldn't open " + std::string(target) + " \u2014 " + std::string(why) + ".";
+  return "Couldn't open " + std::string(program_of_link(target).value_or(target)) + " \u2014 " + std::string(why) + ".";
 }
 
 std::shared_ptr<IslandHost> make_quiet_host() { return std::make_shared<QuietHost>(); }

@@ -3,6 +3,7 @@
 
 #include "shell/panel_shell_win.h"
 
+#include "app/link_program.h"
 #include "app/panel_actions.h"
 #include "app/ui_events.h"
 #include "appfiles/log.h"
@@ -15,8 +16,9 @@ namespace velka {
 
 namespace {
 
-// "https links", "msteams links", ".md files", or "files like it".
+// "Teams links", "https links", ".md files", or "files like it".
 std::string kind_of_target(const std::string& target) {
+  if (const auto program = program_of_link(target)) return std::string(*program) + " links";
   const size_t colon = target.find(':');
   // A drive letter ("C:") is no scheme.
   if (colon != std::string::npos && colon > 1 && target.find_first_of("\\/") > colon)
@@ -42,6 +44,14 @@ std::string open_failure_reason(INT_PTR code, const std::string& target) {
   }
 }
 
+// A link that starts a program is logged by the program's name, with the
+// link beside it in brackets.
+std::string loggable(const std::string& target) {
+  std::string address = loggable_address(target);
+  if (const auto program = program_of_link(target)) return std::string(*program) + " (" + address + ")";
+  return address;
+}
+
 }  // namespace
 
 OpenFailure shell_open(const std::string& target) {
@@ -55,7 +65,7 @@ OpenFailure shell_open(const std::string& target) {
   }
   std::string why = open_failure_reason(code, target);
   if (streak.starts(target + "\n" + std::to_string(code)))
-    append_log_line("shell: couldn't open " + loggable_address(target) + ": " + why + " (ShellExecute " + std::to_string(code) +
+    append_log_line("shell: couldn't open " + loggable(target) + ": " + why + " (ShellExecute " + std::to_string(code) +
                     ")");
   return why;
 }

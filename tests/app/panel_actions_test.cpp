@@ -105,8 +105,8 @@ TEST(PanelActions, WhatNothingOpenedIsSaidInTheViewPressedIn) {
          app.shown_digest_index = 0;
          app.mode = IslandMode::Alert;
        },
-       PanelAction::of(K::OpenTeams), "no program is set to open msteams links",
-       "Couldn't open msteams: \u2014 no program is set to open msteams links.", IslandMode::Alert},
+       PanelAction::of(K::OpenTeams), "no program is set to open Teams links",
+       "Couldn't open Teams \u2014 no program is set to open Teams links.", IslandMode::Alert},
       {"a link in a chat answer", [](App& app) { app.mode = IslandMode::Chat; },
        PanelAction::with_text(K::OpenLink, "https://example.org/a"), "it isn't there",
        "Couldn't open https://example.org/a \u2014 it isn't there.", IslandMode::Chat},
@@ -126,15 +126,29 @@ TEST(PanelActions, WhatNothingOpenedIsSaidInTheViewPressedIn) {
     EXPECT_FALSE(app.open_failure) << c.press << ": the next press clears it";
   }
 
-  // An urgent alert whose link nothing opened is kept, not dismissed.
-  test::Island island;
-  island.app.urgent_alerts = {test::urgent_alert("u")};
-  show_urgent_item(island.app, "u");
-  island.host->open_fails = "no program is set to open msteams links";
-  run_panel_action(island.app, PanelAction::with_text(K::OpenUrgentLink, "u"));
-  EXPECT_TRUE(island.app.open_failure);
-  EXPECT_EQ(island.app.mode, IslandMode::Urgent);
-  EXPECT_TRUE(island.app.urgent_dismissed.empty());
+  // An urgent alert whose link nothing opened is kept, not dismissed; a
+  // link to the Teams program is said by its name, a web link whole.
+  const std::string web = "https://teams.microsoft.com/l/message/19:ab@thread.tacv2/1718000000000";
+  const std::pair<std::string, std::string> links[] = {
+      {"", "Teams"},
+      {"msteams:/l/message/19:ab@thread.tacv2/1718000000000", "Teams"},
+      {"MSTEAMS:/l/chat/0/0", "Teams"},  // taken as no link, so Teams itself
+      {web, web},
+  };
+  for (const auto& [link, named] : links) {
+    test::Island island;
+    island.app.urgent_alerts = {test::urgent_alert("u")};
+    island.app.urgent_alerts[0].teams_url = link;
+    show_urgent_item(island.app, "u");
+    island.host->open_fails = "Windows couldn't open it (error 8)";
+    run_panel_action(island.app, PanelAction::with_text(K::OpenUrgentLink, "u"));
+    ASSERT_TRUE(island.app.open_failure) << link;
+    EXPECT_EQ(island.app.open_failure->sentence,
+              "Couldn't open " + named + " \u2014 Windows couldn't open it (error 8).")
+        << link;
+    EXPECT_EQ(island.app.mode, IslandMode::Urgent) << link;
+    EXPECT_TRUE(island.app.urgent_dismissed.empty()) << link;
+  }
 
   // Opened: Teams takes over and the island steps aside, with nothing said.
   test::Island opens;

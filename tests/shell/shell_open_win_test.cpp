@@ -49,5 +49,26 @@ TEST(ShellOpenWin, WhatNothingOpensSaysWhyAndIsLoggedOncePerStreak) {
   EXPECT_EQ(lines[1].substr(0, lines[1].find(" (ShellExecute ")), "shell: couldn't open " + gone + ": it isn't there");
 }
 
+// Open Teams where no Teams is installed (as under Wine): Teams by name, in
+// the user's words and in the log, not the link's scheme.
+TEST(ShellOpenWin, ATeamsLinkNothingOpensIsSaidAsTeams) {
+  test::TempDir profile;
+  test::ScopedEnv local{"LOCALAPPDATA", path_to_utf8(profile.path())};
+  for (const std::string link : {"msteams:", "msteams:/l/message/19:ab@thread.tacv2/1718000000000"}) {
+    const OpenFailure why = shell_open(link);
+    EXPECT_EQ(why, "no program is set to open Teams links") << link;
+    EXPECT_EQ(open_failure_sentence(link, why.value_or("")),
+              "Couldn't open Teams \u2014 no program is set to open Teams links.")
+        << link;
+  }
+  const std::vector<std::string> lines = shell_lines(profile.path() / "Velka" / "velka.log");
+  ASSERT_EQ(lines.size(), 2u);
+  EXPECT_EQ(lines[0].substr(0, lines[0].find(" (ShellExecute ")),
+            "shell: couldn't open Teams (msteams:): no program is set to open Teams links");
+  EXPECT_EQ(lines[1].substr(0, lines[1].find(" (ShellExecute ")),
+            "shell: couldn't open Teams (msteams:/l/message/19:ab@thread.tacv2/1718000000000): no program is set to "
+            "open Teams links");
+}
+
 }  // namespace
 }  // namespace velka
