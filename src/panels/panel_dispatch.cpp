@@ -65,27 +65,6 @@ Painted paint_view(Canvas& c, const App& app, const IslandView& view, float W, f
   return {};
 }
 
-// The notice whole on the band's lines, smaller if it must; a part it may
-// shorten gives up words from its end to "…" when even that does not fit.
-void paint_view_notice(Canvas& c, const ViewNotice& notice, const RectF& line, float bottom) {
-  const TextStyle style = text_style(12);
-  std::string shown = breakable_at_separators(notice.sentence);
-  if (notice.shortenable && !fit_sentence(c, shown, line, bottom, style).fits) {
-    const auto [from, to] = *notice.shortenable;
-    const std::string head = notice.sentence.substr(0, from), tail = notice.sentence.substr(to);
-    std::string part = notice.sentence.substr(from, to - from);
-    auto with = [&](std::string_view p) { return breakable_at_separators(head + std::string(p) + "\u2026" + tail); };
-    while (!part.empty()) {
-      const size_t space = part.find_last_of(' ');
-      part.resize(space == std::string::npos ? 0 : space);
-      while (!part.empty() && (part.back() == ' ' || part.back() == ',')) part.pop_back();
-      if (fit_sentence(c, with(part), line, bottom, style).fits) break;
-    }
-    shown = with(part);
-  }
-  draw_sentence(c, shown, line, bottom, style, palette::kAmber);
-}
-
 }  // namespace
 
 Painted paint_island_panel(Canvas& c, const App& app, const IslandView& view, float W, float H, const PanelNow& now) {
@@ -93,13 +72,20 @@ Painted paint_island_panel(Canvas& c, const App& app, const IslandView& view, fl
   if (!notice) return paint_view(c, app, view, W, H, now);
   // The view keeps its own height; the sentence takes the room above or
   // below it, and a view drawn below the band moves down with its targets.
-  const float room = kViewNoticeRoom;
+  // The notice whole on the band's lines, smaller if it must.
+  const NoticeLayout band = layout_view_notice(c, *notice, W);
+  const float room = band.room;
+  auto draw_band = [&](float top) {
+    RectF line = band.line;
+    line.y += top;
+    draw_fitted_sentence(c, band.shown, line, top + band.bottom, band.fit, palette::kAmber);
+  };
   if (!notice->above) {
     Painted painted = paint_view(c, app, view, W, H - room, now);
-    paint_view_notice(c, *notice, {22, H - room + 2, W - 44, 18}, H - 16);
+    draw_band(H - room);
     return painted;
   }
-  paint_view_notice(c, *notice, {22, 14, W - 44, 18}, room);
+  draw_band(0);
   Painted painted;
   {
     SavedTransform saved(c);

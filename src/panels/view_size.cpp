@@ -10,6 +10,7 @@
 #include "app/notices.h"
 #include "panels/claude_panel.h"
 #include "panels/home_rows.h"
+#include "panels/panel_text.h"
 #include "panels/school_items.h"
 #include "panels/school_rows.h"
 #include "panels/school_text.h"
@@ -138,12 +139,52 @@ std::optional<ViewNotice> view_notice(const App& app, const IslandView& view) {
   if (app.open_failure && app.open_failure->view == view && view.kind != Kind::Sliver)
     return ViewNotice{app.open_failure->sentence, false, std::nullopt};
   if (!app.config_problem.empty() && view.kind == Kind::Shelf && view.tab == ShelfTab::Settings) {
-    ViewNotice notice{config_unreadable_sentence(app.config_problem), true, std::nullopt};
+    // The log's words, ended as a sentence is where the user reads it.
+    ViewNotice notice{config_unreadable_sentence(app.config_problem) + ".", true, std::nullopt};
     if (const size_t at = notice.sentence.find(app.config_problem); at != std::string::npos)
       notice.shortenable = {at, at + app.config_problem.size()};
     return notice;
   }
   return std::nullopt;
+}
+
+NoticeLayout layout_view_notice(Typesetter& text, const ViewNotice& notice, float W) {
+  // Above, the band ends where the view's own top margin (its title at 22)
+  // leaves kGap between the lines and the title.
+  constexpr float kViewTop = 22, kGap = 12;
+  NoticeLayout out;
+  out.line = {22, notice.above ? 14.0f : 2.0f, W - 44, 18};
+  const float lowest = notice.above ? kViewNoticeRoom : kViewNoticeRoom - 16;
+  const TextStyle style = text_style(12);
+  out.shown = breakable_at_separators(notice.sentence);
+  out.fit = fit_sentence(text, out.shown, out.line, lowest, style);
+  if (notice.shortenable && !out.fit.fits) {
+    const auto [from, to] = *notice.shortenable;
+    const std::string head = notice.sentence.substr(0, from), tail = notice.sentence.substr(to);
+    std::string part = notice.sentence.substr(from, to - from);
+    auto with = [&](std::string_view p) { return breakable_at_separators(head + std::string(p) + "\u2026" + tail); };
+    while (!part.empty()) {
+      const size_t space = part.find_last_of(' ');
+      part.resize(space == std::string::npos ? 0 : space);
+      while (!part.empty() && (part.back() == ' ' || part.back() == ',')) part.pop_back();
+      if (fit_sentence(text, with(part), out.line, lowest, style).fits) break;
+    }
+    out.shown = with(part);
+    out.fit = fit_sentence(text, out.shown, out.line, lowest, style);
+  }
+  if (!notice.above) {
+    out.bottom = lowest;
+    out.room = kViewNoticeRoom;
+  } else {
+    float height = out.line.h;
+    if (out.fit.wrap)
+      if (auto layout = text.make_text_layout(out.shown, out.fit.style, TextAlign::Leading, out.line.w,
+                                              lowest - out.line.y, true))
+        if (const auto m = (*layout)->metrics()) height = std::max(height, m->height);
+    out.bottom = out.line.y + height;
+    out.room = out.bottom + kGap - kViewTop;
+  }
+  return out;
 }
 
 namespace {
@@ -204,7 +245,7 @@ ViewSize own_view_size(Typesetter& text, const App& app, const IslandView& view,
 
 ViewSize island_view_size(Typesetter& text, const App& app, const IslandView& view, const PanelNow& now) {
   ViewSize size = own_view_size(text, app, view, now);
-  if (view_notice(app, view)) size.height += kViewNoticeRoom;
+  if (const auto notice = view_notice(app, view)) size.height += layout_view_notice(text, *notice, size.width).room;
   return size;
 }
 

@@ -7,6 +7,7 @@
 #include <optional>
 
 #include "app/app.h"
+#include "gfx/text.h"
 #include "gfx/text_layout.h"
 #include "panels/panel_now.h"
 
@@ -44,8 +45,23 @@ struct ViewNotice {
 inline constexpr float kViewNoticeRoom = 62;
 std::optional<ViewNotice> view_notice(const App& app, const IslandView& view);
 
+// How a notice's band in a panel W wide lays its sentence out: the text
+// shown (breakable at separators, and a shortenable part shortened to "…"
+// where even the smallest size does not fit), its fit, its first line and
+// the lowest its lines reach (from the band's top), and the band's height.
+// A band above the view is as tall as its lines need, so that the view's
+// title follows them at a line's gap; a band below takes kViewNoticeRoom.
+struct NoticeLayout {
+  std::string shown;
+  SentenceFit fit;
+  RectF line;
+  float bottom = 0;
+  float room = 0;
+};
+NoticeLayout layout_view_notice(Typesetter& text, const ViewNotice& notice, float W);
+
 // Text is measured through the typesetter (the Alert and Ask views). A view
-// with a notice is kViewNoticeRoom taller.
+// with a notice is its band's height taller.
 ViewSize island_view_size(Typesetter& text, const App& app, const IslandView& view, const PanelNow& now);
 
 // Slot i of n in a bar W x H: inset 2 from the ends, 4 apart; a bar taller

@@ -218,7 +218,7 @@ std::vector<Row> rows() {
   const Pressed pressed[] = {
       {"Today tab after Daily note", open_failure_sentence(wine_note, "no program is set to open .md files"),
        [](App& app) { app.today.emplace(); }, view_of(IslandView::Kind::Shelf, ShelfTab::Today)},
-      {"Alert view after Open Teams", open_failure_sentence("msteams:", "no program is set to open msteams links"),
+      {"Alert view after Open Teams", open_failure_sentence("msteams:", "no program is set to open Teams links"),
        [](App& app) {
          app.digests = {test::make_entry("d", 600, "Essay not handed in", "not-turned-in")};
          app.shown_digest_index = 0;
@@ -244,7 +244,7 @@ std::vector<Row> rows() {
   // longest problem a wrong form gives.
   for (const char* problem : {"expected ',' or '}' at line 3, column 5",
                               "\"focus_minutes\" at line 11, column 20 must be a whole number from 0 to 4294967295"})
-    out.push_back({"Settings tab with config.json unread", config_unreadable_sentence(problem),
+    out.push_back({"Settings tab with config.json unread", config_unreadable_sentence(problem) + ".",
                    view_scene([problem](App& app) { app.config_problem = problem; },
                               view_of(IslandView::Kind::Shelf, ShelfTab::Settings))});
   // The mood view's failures the program writes.
@@ -292,7 +292,10 @@ std::vector<Row> rows() {
   // The mood view's failure from a model that answered with an error: the
   // program's sentence whole, the server's own message after it may be
   // shortened. The longest message a server can send is 120 characters.
-  const std::string unbroken(300, 'x');  // one word longer than the line, which Wine's layout never breaks
+  // One word longer than the line, which Wine's layout never breaks.
+  const std::string unbroken =
+      "https://status.opencode.example/incidents/inference-gateway-capacity-degraded-for-claude-haiku-models-in-"
+      "eu-central-and-us-east-regions-since-0915utc";
   for (const char* said :
        {unbroken.c_str(), "Rate limit reached for requests per minute on this model. Please wait a moment and try again, or upgrade your plan now.",
         "\u8bf7\u6c42\u8fc7\u4e8e\u9891\u7e41\uff0c\u8bf7\u7a0d\u540e\u518d\u8bd5\u3002\u60a8\u7684\u8d26\u6237\u5df2\u8fbe\u5230\u6bcf\u5206\u949f\u8bf7\u6c42\u4e0a\u9650\uff0c\u8bf7\u964d\u4f4e\u8bf7\u6c42\u9891\u7387\u6216\u8054\u7cfb\u7ba1\u7406\u5458\u63d0\u9ad8\u914d\u989d\u3002"
@@ -308,8 +311,10 @@ std::vector<Row> rows() {
     out.push_back({"Mood view's failure with the server's message", "The model answered with an error (429):",
                    std::move(scene), true});
   }
-  for (std::string_view failure : {std::string_view("No OpenCode Go key is set up."), std::string_view("The model wrote no brief."),
-                                   std::string_view("The model answered with an error (503)"), kChatEndpointNotSecure})
+  for (std::string_view failure :
+       {std::string_view("No OpenCode Go key is set up."), std::string_view("The model wrote no brief."),
+        std::string_view("The model answered with an error (503 Service Unavailable)"),
+        std::string_view("The model answered with an error (500 Internal Server Error)"), kChatEndpointNotSecure})
     out.push_back({"Mood view's failure", std::string(failure),
                    view_scene(
                        [failure](App& app) { app.mood.value = MoodState::Failed{std::string(failure), std::nullopt}; },
@@ -639,7 +644,7 @@ TEST_F(Sentences, AnUnreadSettingsFileKeepsItsOwnWordsWhole) {
   EXPECT_TRUE(notice->whole);
   EXPECT_TRUE(notice->text.starts_with("config.json could not be read (\"chat_endpoint\" at line 9, column 3 must be"))
       << notice->text;
-  EXPECT_TRUE(notice->text.ends_with(" text\u2026); every setting is at its default until the file is mended"))
+  EXPECT_TRUE(notice->text.ends_with(" text\u2026); every setting is at its default until the file is mended."))
       << notice->text;
 }
 

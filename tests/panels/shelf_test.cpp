@@ -71,7 +71,7 @@ TEST(ShelfFrame, ClaudeHeaderTellsTheBridgeCannotListen) {
   app.claude.bridge_trouble = BridgeTrouble{BridgeTrouble::Kind::Taken, 47615};
   RecordingCanvas held;
   paint_shelf(held, app, ShelfTab::Claude, 540, 420, fixed_now());
-  const DrawOp* sentence = held.find_text("Another program holds port 47615; set bridge_port in config.json");
+  const DrawOp* sentence = held.find_text("Another program holds port 47615; set bridge_port in config.json.");
   ASSERT_NE(sentence, nullptr);
   EXPECT_EQ(sentence->brush.colour, palette::kAmber);
   EXPECT_EQ(held.find_text("No sessions"), nullptr);
@@ -80,7 +80,7 @@ TEST(ShelfFrame, ClaudeHeaderTellsTheBridgeCannotListen) {
   RecordingCanvas listening;
   paint_shelf(listening, app, ShelfTab::Claude, 540, 420, fixed_now());
   EXPECT_NE(listening.find_text("No sessions"), nullptr);
-  EXPECT_EQ(listening.find_text("Another program holds port 47615; set bridge_port in config.json"), nullptr);
+  EXPECT_EQ(listening.find_text("Another program holds port 47615; set bridge_port in config.json."), nullptr);
 }
 
 TEST(ClipboardTab, EmptyAndNoMatches) {

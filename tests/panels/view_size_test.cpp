@@ -225,7 +225,9 @@ TEST(ViewSize, OpenFailureTakesRoomBelowItsViewOnly) {
 }
 
 // Above the Settings tab while config.json does not read: the tab and its
-// targets move down by the band, which says why.
+// targets move down by the band, which says why, and is as tall as its
+// lines: the tab's title follows them at a line's gap, with no empty band
+// between, whether the sentence takes one line or three.
 TEST(ViewSize, UnreadSettingsFileTakesRoomAboveTheSettingsTab) {
   App app;
   test::use_still_clock(app);
@@ -238,15 +240,26 @@ TEST(ViewSize, UnreadSettingsFileTakesRoomAboveTheSettingsTab) {
       if (hit.action.kind == PanelAction::Kind::OpenTuning) return std::pair{hit.rect, size};
     return std::pair{RectF{}, size};
   };
-  RecordingCanvas plain_canvas, told_canvas;
+  RecordingCanvas plain_canvas;
   const auto [plain, plain_size] = tuning_card(plain_canvas);
-  app.config_problem = "expected ',' or '}' at line 3, column 5";
-  const auto [told, told_size] = tuning_card(told_canvas);
-  EXPECT_EQ(told_size.height, plain_size.height + kViewNoticeRoom);
-  EXPECT_EQ(told.y, plain.y + kViewNoticeRoom);
-  const DrawOp* notice = told_canvas.find_text(config_unreadable_sentence(app.config_problem));
-  ASSERT_NE(notice, nullptr);
-  EXPECT_LT(notice->text_box.y, kViewNoticeRoom);
+  for (const char* problem : {"expected ',' or '}' at line 3, column 5",
+                              "\"focus_minutes\" at line 11, column 20 must be a whole number from 0 to 4294967295"}) {
+    app.config_problem = problem;
+    RecordingCanvas told_canvas;
+    const auto [told, told_size] = tuning_card(told_canvas);
+    const float room = told_size.height - plain_size.height;
+    EXPECT_GT(room, 0) << problem;
+    EXPECT_EQ(told.y, plain.y + room) << problem;
+    const DrawOp* notice = told_canvas.find_text(config_unreadable_sentence(problem) + ".");
+    const DrawOp* title = told_canvas.find_text("Settings");
+    ASSERT_NE(notice, nullptr) << problem;
+    ASSERT_NE(title, nullptr) << problem;
+    EXPECT_EQ(notice->text_box.y, 14) << problem;
+    const float lines_end = notice->text_box.y + notice->text_metrics.top + notice->text_metrics.height;
+    const float title_top = title->transform.apply({title->text_box.x, title->text_box.y}).y;
+    EXPECT_GE(title_top - lines_end, 8) << problem;
+    EXPECT_LE(title_top - lines_end, 16) << problem;
+  }
 }
 
 }  // namespace
