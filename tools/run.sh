@@ -26,10 +26,14 @@ export HOME="$run_dir/home"
 
 source tools/wine-fonts.sh
 
-xvfb_pid="" comp_pid=""
+xvfb_pid="" comp_pid="" tail_pid=""
 cleanup() {
   # Only this run's private prefix: nothing of it may stay behind.
   wineserver -k 2>/dev/null || true
+  if [ -n "$tail_pid" ]; then
+    sleep 0.3  # the last lines written reach the terminal first
+    kill "$tail_pid" 2>/dev/null
+  fi
   [ -n "$comp_pid" ] && kill "$comp_pid" 2>/dev/null
   [ -n "$xvfb_pid" ] && kill "$xvfb_pid" 2>/dev/null
   return 0
@@ -80,11 +84,18 @@ fi
 user_dir=$(ls -d "$WINEPREFIX/drive_c/users/"* 2>/dev/null | grep -v '/Public$' | head -1)
 echo "run: settings in $user_dir/AppData/Roaming/Velka/config.json"
 # The log is there from the start, so it can be followed at once.
-mkdir -p "$user_dir/AppData/Local/Velka" && touch "$user_dir/AppData/Local/Velka/velka.log"
-echo "run: log in $user_dir/AppData/Local/Velka/velka.log"
+log="$user_dir/AppData/Local/Velka/velka.log"
+mkdir -p "$(dirname "$log")" && touch "$log"
+echo "run: log in $log (its lines follow here as the program writes them)"
 echo "run: stop it with \"Quit Halvoran\" in its tray menu (the tray is at the top left of the screen), or Ctrl+C here"
+# Every line the program logs from now on, as it is written (by name, so a
+# log the program starts afresh is followed too).
+tail -n 0 -F "$log" 2>/dev/null &
+tail_pid=$!
 status=0
-wine "$exe" "$@" || status=$?
+# Without a sound card the sound library says so in 16 "ALSA lib" lines at
+# every start, which would hide the program's own lines; they are left out.
+wine "$exe" "$@" 2> >(grep --line-buffered -v '^ALSA lib ' >&2) || status=$?
 # A copy that the first one started (--install starts the installed one)
 # keeps the run going until it ends too.
 wineserver -w 2>/dev/null || true
