@@ -210,7 +210,17 @@ struct App {
   std::optional<PlanFailure> plan_failure;     // why the last read failed; none after a good one
   std::optional<CivilTime> plan_read_at;       // local time of the last good read
   FailureStreak<PlanFailure> plan_failures;
-  std::optional<std::string> block_notice;
+  // A press on the Today tab that failed (a block's done mark, a task's
+  // tick): the sentence, said below the row it was pressed on until the
+  // next mark or tick.
+  struct TodayNotice {
+    std::string sentence;
+    std::optional<std::string> block_key;  // the block's row; none: task `task`'s
+    uint64_t task = 0;
+    friend bool operator==(const TodayNotice&, const TodayNotice&) = default;
+  };
+  std::optional<TodayNotice> block_notice;
+  FailureStreak<BlockDoneFailure> block_done_failures;
   // A press that handed a file or link to the shell and nothing opened it:
   // the sentence, shown in the view it was pressed in while that view shows.
   struct OpenFailureNotice {

@@ -139,11 +139,9 @@ bool apply(App& app, UiEvent::Plan&& e) {
 
 bool apply(App& app, UiEvent::BlockDone&& e) {
   if (e.error) {
-    app.block_notice = std::move(*e.error);
-    if (app.plan) {
-      auto it = std::find_if(app.plan->begin(), app.plan->end(), [&](const PlanBlock& b) { return b.key == e.key; });
-      if (it != app.plan->end()) it->done = false;
-    }
+    refuse_block_done(app, e.key, *e.error);
+  } else {
+    app.block_done_failures.end();
   }
   // Read the plan again at once, whatever the spacing of fetches.
   app.plan_fetched_at.reset();

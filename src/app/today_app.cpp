@@ -93,6 +93,13 @@ void apply_plan_read(App& app, PlanRead read) {
     append_log_line(plan_failure_log_line(read.error(), planner_base(app.config.planner_url).value_or("")));
 }
 
+void refuse_block_done(App& app, const std::string& key, const BlockDoneFailure& failure) {
+  app.block_notice = App::TodayNotice{block_done_failure_text(failure), key};
+  if (PlanBlock* block = find_block(app, key)) block->done = false;
+  if (app.block_done_failures.starts(failure))
+    append_log_line(block_done_log_line(failure, planner_base(app.config.planner_url).value_or("")));
+}
+
 void plan_fetch_thread(const std::string& url) { post_ui_event(UiEvent::Plan{fetch_plan(url, http_request)}); }
 
 void plan_block_done_thread(const std::string& url, const std::string& block_key) {
@@ -116,20 +123,19 @@ void send_pending_plan_block_done(App& app) {
   if (!app.pending_block_key) return;
   const std::string key = std::move(*app.pending_block_key);
   app.pending_block_key.reset();
-  PlanBlock* block = find_block(app, key);
-  if (block) block->done = true;
+  if (PlanBlock* block = find_block(app, key)) block->done = true;
   const std::string url = block_done_url(planner_base(app.config.planner_url).value_or(""), key);
-  if (!start_planner_thread([url, key] { plan_block_done_thread(url, key); })) {
-    // Nothing will answer for this mark, so it must not stay shown as done.
-    if (block) block->done = false;
-    app.block_notice = std::string(kBlockNotMarked);
-  }
+  // Nothing will answer for a mark whose thread did not start, so it must
+  // not stay shown as done.
+  if (!start_planner_thread([url, key] { plan_block_done_thread(url, key); }))
+    refuse_block_done(app, key, {BlockDoneFailure::NotSent});
   refresh_island(app);
 }
 
 void toggle_today_task(App& app, uint64_t index) {
+  app.block_notice.reset();  // a new press; a failure before it is old news
   if (app.today && today_toggle_task(*app.today, index) == NoteChange::Failed)
-    app.block_notice = std::string(kNoteNotSaved);
+    app.block_notice = App::TodayNotice{std::string(kNoteNotSaved), std::nullopt, index};
   refresh_island(app);
 }
 

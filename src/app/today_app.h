@@ -1,6 +1,6 @@
 #pragma once
 // The Today tab as the island's model drives it: today's note with its
-// tasks, and the Tesselwick plan with its done marks. The plan is read and
+// tasks, and the time manager's plan with its done marks. The plan is read and
 // marked on short-lived "velka-planner" threads, each of which posts one
 // event back (Plan or BlockDone).
 
@@ -33,6 +33,11 @@ void send_pending_plan_block_done(App& app);
 // plan read earlier the same day (shown as not current), says why, and is
 // logged once until a read succeeds or another failure takes its place.
 void apply_plan_read(App& app, PlanRead read);
+
+// A done mark that did not take: the block is open again, the failure is
+// said below it and logged once until a mark takes or another failure
+// takes its place.
+void refuse_block_done(App& app, const std::string& key, const BlockDoneFailure& failure);
 
 // The bodies of the worker threads (run on the calling thread here).
 void plan_fetch_thread(const std::string& url);

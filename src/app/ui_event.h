@@ -40,7 +40,7 @@ struct UiEvent {
   struct Plan { PlanRead blocks; };
   struct BlockDone {
     std::string key;
-    std::optional<std::string> error;  // none: the block was marked done
+    std::optional<BlockDoneFailure> error;  // none: the block was marked done
   };
   struct DigestFeed {
     std::vector<digest::Digest> entries;

@@ -114,6 +114,16 @@ DigestPoller::DigestPoller(std::string digest_url, DigestWorld world, DigestSink
 
 void DigestPoller::start(Saved saved) {
   saved_ = std::move(saved);
+  // Before this run's first good cycle, what was kept was read no earlier
+  // than the newest time it holds: the report's, the newest entry's.
+  std::optional<int64_t> newest;
+  for (const std::optional<std::string>& at : {saved_.report ? std::optional(saved_.report->at) : std::nullopt,
+                                                saved_.cursor}) {
+    const std::optional<TimeInstant> known = at ? parse_instant(*at) : std::nullopt;
+    if (known && (!newest || known->seconds > *newest)) newest = known->seconds;
+  }
+  // A time ahead of this computer's clock is no later than now.
+  if (newest) last_good_unix_ = std::min(*newest, world_.utc_unix_nanos() / 1'000'000'000);
   sink_.feed(saved_.recent, false);
   if (saved_.report) sink_.report(*saved_.report, false);
 }

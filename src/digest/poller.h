@@ -85,6 +85,8 @@ class DigestPoller {
   // its next attempt.
   std::optional<std::string> report_failure_;
   std::optional<std::string> feed_failure_;
+  // When the report and the feed were last known read: this run's last
+  // good cycle, else the newest time digest.json holds.
   std::optional<int64_t> last_good_unix_;
   std::optional<DigestUnread> unread_;
   bool told_insecure_ = false;

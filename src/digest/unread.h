@@ -1,7 +1,7 @@
 #pragma once
 // What the digest poller tells the island when a cycle could not refresh
-// the report and the feed it keeps: why, and when the last cycle that did
-// refresh them ended.
+// the report and the feed it keeps: why, and when they were last known
+// read (the last good cycle, or before one the newest time they hold).
 
 #include <cstdint>
 #include <optional>
@@ -11,7 +11,7 @@ namespace velka::digest {
 
 struct DigestUnread {
   std::string reason;                 // "the digest service answered 500"
-  std::optional<int64_t> since_unix;  // the last good cycle of this run, if any
+  std::optional<int64_t> since_unix;  // when they were last known read, if ever
   friend bool operator==(const DigestUnread&, const DigestUnread&) = default;
 };
 

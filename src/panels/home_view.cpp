@@ -151,13 +151,13 @@ void paint_focus(Canvas& c, const App& app, Row row, float W, const PanelNow& no
 
 // The first row shown from the digest says when it was last refreshed
 // once a cycle could not refresh it.
-std::string digest_trailing(const App& app, bool marked, std::string usual, Rgba& colour) {
+std::string digest_trailing(const App& app, bool marked, std::string usual, const PanelNow& now, Rgba& colour) {
   if (!marked || !app.digest_unread) return usual;
   colour = palette::kAmber;
-  return digest_unread_label(*app.digest_unread);
+  return digest_unread_label(*app.digest_unread, now.local);
 }
 
-void paint_report(Canvas& c, const App& app, Row row, float W) {
+void paint_report(Canvas& c, const App& app, Row row, float W, const PanelNow& now) {
   const Report& report = *app.report;
   Rgba tone = palette::kYellow;
   if (report.view) {
@@ -169,7 +169,7 @@ void paint_report(Canvas& c, const App& app, Row row, float W) {
   }
   draw_glyph(c, 0xE70B, {kIconX, row.cy}, 13, tone);
   Rgba colour = palette::kSecondary;
-  const std::string trailing = digest_trailing(app, true, "Report", colour);
+  const std::string trailing = digest_trailing(app, true, "Report", now, colour);
   paint_home_row_text(c, row.y, W, report.headline, "", trailing, colour, 0);
 }
 
@@ -196,8 +196,9 @@ void paint_plan(Canvas& c, const App& app, Row row, float W, const PanelNow& now
     if (!shown) shown = first_open;
     if (shown) {
       std::string trailing = shown->start ? *shown->start : std::to_string(shown->minutes) + " min";
-      // Kept from an earlier read: the Today tab says why it is not current.
-      if (app.plan_failure) trailing += " · not current";
+      // Kept from an earlier read: why it is not current, briefly (the
+      // Today tab says it in full).
+      if (app.plan_failure) trailing += " · not current: " + plan_failure_brief(*app.plan_failure);
       paint_home_row_text(c, row.y, W, shown->title, shown->subject_name, trailing,
                           shown->due_soon || app.plan_failure ? palette::kAmber : palette::kSecondary, 0);
       return;
@@ -236,7 +237,7 @@ PanelAction paint_digest(Canvas& c, const App& app, Row row, float W, const Pane
     age = format_age_short(static_cast<uint64_t>(std::max<int64_t>(at->unix_seconds, 0)), now.unix_seconds);
   const bool unseen = app.unseen_digest && *app.unseen_digest == entry->id;
   Rgba colour = palette::kSecondary;
-  age = digest_trailing(app, marked, std::move(age), colour);
+  age = digest_trailing(app, marked, std::move(age), now, colour);
   paint_home_row_text(c, row.y, W, entry->summary, "", age, colour, unseen ? 12.0f : 0.0f);
   if (unseen) c.fill_ellipse({W - 25, row.cy}, 3.5f, 3.5f, palette::kTeamsIndigo);
   return PanelAction::at(K::OpenDigestEntry, index);
@@ -299,7 +300,7 @@ std::vector<HitRegion> paint_home_view(Canvas& c, const App& app, float W, const
         action = open_panel(PanelKind::Focus);
         break;
       case HomeRow::Report:
-        paint_report(c, app, row, W);
+        paint_report(c, app, row, W, now);
         action = PanelAction::of(K::OpenReport);
         break;
       case HomeRow::Materials:

@@ -79,7 +79,7 @@ std::vector<HitRegion> paint_report_view(Canvas& c, const App& app, float W, flo
   // What follows moves down for the line that says it is not current.
   const float s = report_unread_room(app);
   if (app.digest_unread)
-    draw_sentence(c, digest_unread_text(*app.digest_unread), {26, 40, W - 44, 18}, small, palette::kAmber);
+    draw_sentence(c, digest_unread_text(*app.digest_unread, now.local), {26, 40, W - 44, 18}, small, palette::kAmber);
   draw_text_box(c, report_title_text(r), {26, 42 + s, W - 44, 24}, text_style(17, FontFamily::SegoeUi, 2),
                 palette::kPrimary);
   draw_text_box(c, r.view ? r.view->headline : r.headline, {26, 68 + s, W - 44, 20},

@@ -14,13 +14,15 @@ std::string format_local_instant(std::string_view rfc3339, std::string_view patt
   return t ? format_time(pattern, local_time(t->unix_seconds)) : std::string();
 }
 
-std::string digest_unread_label(const digest::DigestUnread& unread) {
+std::string digest_unread_label(const digest::DigestUnread& unread, const CivilTime& today) {
   if (!unread.since_unix) return "Not refreshed";
-  return "Not refreshed since " + format_time("%H:%M", local_time(*unread.since_unix));
+  const CivilTime since = local_time(*unread.since_unix);
+  const bool same_day = since.year == today.year && since.month == today.month && since.day == today.day;
+  return "Not refreshed since " + format_time(same_day ? "%H:%M" : "%-d %b %H:%M", since);
 }
 
-std::string digest_unread_text(const digest::DigestUnread& unread) {
-  return digest_unread_label(unread) + ": " + unread.reason + ".";
+std::string digest_unread_text(const digest::DigestUnread& unread, const CivilTime& today) {
+  return digest_unread_label(unread, today) + ": " + unread.reason + ".";
 }
 
 std::optional<std::string> format_day(std::string_view day, std::string_view pattern) {

@@ -8,6 +8,7 @@
 #include <string>
 #include <string_view>
 
+#include "base/time.h"
 #include "digest/records.h"
 #include "digest/unread.h"
 
@@ -21,10 +22,11 @@ std::string format_local_instant(std::string_view rfc3339, std::string_view patt
 std::optional<std::string> format_day(std::string_view day, std::string_view pattern);
 
 // What is shown from the digest has not been refreshed: "Not refreshed since
-// {local %H:%M}" ("Not refreshed" before any cycle of this run did), and
-// the sentence with its reason after a colon.
-std::string digest_unread_label(const digest::DigestUnread& unread);
-std::string digest_unread_text(const digest::DigestUnread& unread);
+// {local %H:%M}" (with "%-d %b " before it on another day than `today`;
+// "Not refreshed" when it was never known read), and the sentence with its
+// reason after a colon.
+std::string digest_unread_label(const digest::DigestUnread& unread, const CivilTime& today);
+std::string digest_unread_text(const digest::DigestUnread& unread, const CivilTime& today);
 
 // The category with an ASCII lower-case first letter upper-cased.
 std::string capitalise_category(std::string_view category);

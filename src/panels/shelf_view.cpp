@@ -37,7 +37,6 @@ std::string claude_subtitle(const App& app) {
 }
 
 std::string today_subtitle(const App& app, const PanelNow& now) {
-  if (app.block_notice) return *app.block_notice;
   std::string date = format_time("%a %-d %b", now.local);
   if (!app.plan) return date;
   uint64_t m = 0;

@@ -1,5 +1,7 @@
 #include "panels/today_rows.h"
 
+#include <algorithm>
+
 #include "daytext/daytext.h"
 #include "panels/home_rows.h"
 
@@ -24,6 +26,17 @@ TodayRows build_today_rows(const App& app, const PanelNow& now) {
   }
   if (items.empty() && !app.plan_failure) list.push_back({TodayRow::EmptyRow, 0});
   if (items.size() > kTodayItemsShown) items.resize(kTodayItemsShown);
+  if (app.block_notice) {
+    // Below the row it was pressed on; where the plan's rows begin when
+    // that row is gone (a block the refetched plan no longer holds).
+    const App::TodayNotice& notice = *app.block_notice;
+    const auto pressed = std::ranges::find_if(items, [&](const TodayRow& row) {
+      if (notice.block_key)
+        return row.kind == TodayRow::BlockRow && (*app.plan)[row.payload].key == *notice.block_key;
+      return row.kind == TodayRow::TaskRow && row.payload == notice.task;
+    });
+    items.insert(pressed == items.end() ? items.begin() : pressed + 1, {TodayRow::PressNoticeRow, 0});
+  }
   list.insert(list.end(), items.begin(), items.end());
 
   if (app.report) {

@@ -23,7 +23,8 @@ struct TodayRow {
     EmptyRow = 4,
     TestRow = 5,  // payload: upcoming school item
     ReviewRow = 6,
-    PlanNoticeRow = 7,  // the plan could not be read: why
+    PlanNoticeRow = 7,   // the plan could not be read: why
+    PressNoticeRow = 8,  // below the row a press failed on: why
   };
   uint64_t kind = EmptyRow;
   uint64_t payload = 0;

@@ -272,6 +272,11 @@ Painted paint_today_tab(Canvas& c, const App& app, const RectF& body) {
       case TodayRow::PlanNoticeRow:
         draw_sentence(c, plan_notice_text(app), {r.x + 4, Z, r.w, 30}, text_style(13), kAmber);
         break;
+      case TodayRow::PressNoticeRow:
+        // Under the row's title, as the row's own line.
+        if (app.block_notice)
+          draw_sentence(c, app.block_notice->sentence, {r.x + 30, Z, r.w - 30, 30}, text_style(13), kAmber);
+        break;
       case TodayRow::TestRow:
         if (n < tests.size()) paint_test(c, app, r, *tests[n], now.local, n, out);
         break;

@@ -217,7 +217,7 @@ void paint_today_sample(Canvas& canvas, float, float, std::string_view state) {
                         {"Return library books", 4, true, false}};
     if (state == "notice") {
       app.pending_block_key.reset();
-      app.block_notice = "Tesselwick turned Halvoran's key away.";
+      app.block_notice = App::TodayNotice{block_done_failure_text({BlockDoneFailure::Status, 401}), "maths-7"};
     }
     if (state == "adding") {
       app.input_mode = InputMode::TodayTask;

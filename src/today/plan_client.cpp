@@ -171,23 +171,60 @@ std::string plan_failure_log_line(const PlanFailure& failure, std::string_view b
   return "plan: the time manager at " + at + " sent a reply that is not today's plan";
 }
 
-std::optional<std::string> block_done_error(const std::optional<HttpResponse>& reply) {
-  if (!reply) return std::string(kPlannerNotRunning);
-  switch (reply->status) {
-    case 200: return std::nullopt;
+std::string plan_failure_brief(const PlanFailure& failure) {
+  switch (failure.kind) {
+    case PlanFailure::Unreachable: return "no answer";
+    case PlanFailure::Status: return "answered " + std::to_string(failure.status);
+    case PlanFailure::Unreadable: break;
+  }
+  return "unreadable reply";
+}
+
+std::optional<BlockDoneFailure> block_done_failure(const std::optional<HttpResponse>& reply) {
+  if (!reply) return BlockDoneFailure{BlockDoneFailure::Unreachable};
+  if (reply->status == 200) return std::nullopt;
+  return BlockDoneFailure{BlockDoneFailure::Status, reply->status};
+}
+
+std::string block_done_failure_text(const BlockDoneFailure& failure) {
+  switch (failure.kind) {
+    case BlockDoneFailure::NoKey: return std::string(kNoPlannerKey);
+    case BlockDoneFailure::InTheClear: return std::string(kPlannerInTheClear);
+    case BlockDoneFailure::NotSent: return std::string(kBlockNotSent);
+    case BlockDoneFailure::Unreachable: return plan_failure_text({PlanFailure::Unreachable});
+    case BlockDoneFailure::Status: break;
+  }
+  switch (failure.status) {
     case 401: return std::string(kPlannerKeyRefused);
     case 409: return std::string(kBlockGone);
     case 503: return std::string(kPlannerHasNoKey);
-    default: return std::string(kBlockNotMarked);
+    default: return plan_failure_text({PlanFailure::Status, failure.status});
   }
 }
 
-std::optional<std::string> send_block_done(std::string_view url, const std::optional<std::string>& key,
-                                           const PlannerHttp& http) {
-  if (!key || key->empty()) return std::string(kNoPlannerKey);
-  if (!may_carry_secret(url)) return std::string(kPlannerInTheClear);
-  return block_done_error(http("POST", url, {{"Authorization", digest::bearer_value(*key)}}, std::nullopt,
-                               kPlannerReceiveMs));
+std::string block_done_log_line(const BlockDoneFailure& failure, std::string_view base) {
+  const std::string at = loggable_address(base);
+  switch (failure.kind) {
+    case BlockDoneFailure::NoKey:
+      return "plan: a block's done mark was not sent: no key in " + std::string(kPlannerKeyVariable) +
+             " or the credential " + std::string(kPlannerCredential);
+    case BlockDoneFailure::InTheClear:
+      return "plan: a block's done mark was not sent: planner_url is neither https nor this machine, and the key "
+             "is not sent there";
+    case BlockDoneFailure::NotSent: return "plan: a block's done mark was not sent: its thread did not start";
+    case BlockDoneFailure::Unreachable: return "plan: no answer from the time manager at " + at + " to a block's done mark";
+    case BlockDoneFailure::Status: break;
+  }
+  return "plan: the time manager at " + at + " answered HTTP " + std::to_string(failure.status) +
+         " to a block's done mark";
+}
+
+std::optional<BlockDoneFailure> send_block_done(std::string_view url, const std::optional<std::string>& key,
+                                                const PlannerHttp& http) {
+  if (!key || key->empty()) return BlockDoneFailure{BlockDoneFailure::NoKey};
+  if (!may_carry_secret(url)) return BlockDoneFailure{BlockDoneFailure::InTheClear};
+  return block_done_failure(http("POST", url, {{"Authorization", digest::bearer_value(*key)}}, std::nullopt,
+                                 kPlannerReceiveMs));
 }
 
 }  // namespace velka

@@ -40,15 +40,15 @@ inline constexpr std::string_view kPlannerKeyVariable = "VELKA_TIME_MANAGER_KEY"
 inline constexpr std::string_view kPlannerCredential = "Velka/time-manager";
 inline constexpr uint32_t kPlannerReceiveMs = 4000;
 
-// The texts a refused or failed done mark shows.
-inline constexpr std::string_view kNoPlannerKey = "No Tesselwick key: see Tesselwick's README.";
-inline constexpr std::string_view kPlannerNotRunning = "Tesselwick isn't running.";
-inline constexpr std::string_view kPlannerKeyRefused = "Tesselwick turned Halvoran's key away.";
+// The sentences of a refused done mark that are its own (the others are
+// the plan's: no answer, another status).
+inline constexpr std::string_view kNoPlannerKey = "No key for the time manager: see its README.";
+inline constexpr std::string_view kPlannerKeyRefused = "The time manager turned Halvoran's key away.";
 inline constexpr std::string_view kBlockGone = "That block is no longer in the plan.";
-inline constexpr std::string_view kPlannerHasNoKey = "Tesselwick has no API key set.";
-inline constexpr std::string_view kBlockNotMarked = "Tesselwick couldn't mark it done.";
+inline constexpr std::string_view kPlannerHasNoKey = "The time manager has no API key set.";
+inline constexpr std::string_view kBlockNotSent = "Couldn't send the mark to the time manager.";
 inline constexpr std::string_view kPlannerInTheClear =
-    "Tesselwick's address must be https, or http on this computer, to send its key.";
+    "The time manager's address must be https, or http on this computer, to send its key.";
 
 // The setting without its trailing slashes; none when it is blank.
 std::optional<std::string> planner_base(std::string_view planner_url);
@@ -90,15 +90,37 @@ PlanRead fetch_plan(std::string_view url, const PlannerHttp& http);
 
 // The sentence the Today tab and Home show in place of the plan.
 std::string plan_failure_text(const PlanFailure& failure);
+// Why, in a few words, beside a block kept from an earlier read ("no
+// answer", "answered 503", "unreadable reply").
+std::string plan_failure_brief(const PlanFailure& failure);
 // The log's line, naming the service's address as loggable_address gives it.
 std::string plan_failure_log_line(const PlanFailure& failure, std::string_view base);
 
-// POST the done mark: none when the service took it, else the text to
-// show. Without a key, or where the key would travel in the clear, nothing
-// is sent.
-std::optional<std::string> send_block_done(std::string_view url, const std::optional<std::string>& key,
-                                           const PlannerHttp& http);
-// The text for the service's answer (none for 200).
-std::optional<std::string> block_done_error(const std::optional<HttpResponse>& reply);
+// Why a block's done mark did not take.
+struct BlockDoneFailure {
+  enum Kind : uint8_t {
+    NoKey,        // no key stored: nothing was sent
+    InTheClear,   // the key would travel in the clear: nothing was sent
+    NotSent,      // the request's thread did not start
+    Unreachable,  // no answer at all
+    Status,       // an answer other than 200
+  };
+  Kind kind = Unreachable;
+  uint32_t status = 0;  // the answer's, for Status
+  friend bool operator==(const BlockDoneFailure&, const BlockDoneFailure&) = default;
+};
+
+// POST the done mark: none when the service took it, else why not.
+// Without a key, or where the key would travel in the clear, nothing is
+// sent.
+std::optional<BlockDoneFailure> send_block_done(std::string_view url, const std::optional<std::string>& key,
+                                                const PlannerHttp& http);
+// The failure for the service's answer (none for 200).
+std::optional<BlockDoneFailure> block_done_failure(const std::optional<HttpResponse>& reply);
+// The sentence said below the block the mark was pressed on: the plan's
+// own for no answer and a status with no meaning of its own.
+std::string block_done_failure_text(const BlockDoneFailure& failure);
+// The log's line, naming the service's address as loggable_address gives it.
+std::string block_done_log_line(const BlockDoneFailure& failure, std::string_view base);
 
 }  // namespace velka

@@ -352,9 +352,9 @@ TEST(PlanEvents, BlockDoneErrorUndoesTheMark) {
   App& app = island.app;
   app.plan = std::vector<PlanBlock>{test::plan_block("b1", "Maths", 30, "10:00", true)};
   app.plan_fetched_at = island.host->now() - std::chrono::seconds(5);
-  EXPECT_TRUE(apply_ui_event(app, UiEvent::BlockDone{"b1", "offline"}));
+  EXPECT_TRUE(apply_ui_event(app, UiEvent::BlockDone{"b1", BlockDoneFailure{BlockDoneFailure::Unreachable}}));
   EXPECT_FALSE((*app.plan)[0].done);
-  EXPECT_EQ(app.block_notice, "offline");
+  EXPECT_EQ(app.block_notice, (App::TodayNotice{"Couldn't reach the time manager.", "b1"}));
   EXPECT_EQ(app.plan_fetched_at, island.host->now());  // read again at once, despite the spacing
 }
 

@@ -132,10 +132,11 @@ TEST(IslandPanels, APlanThatCannotBeReadIsSaidWhereThePlanWouldBe) {
   struct Case {
     PlanFailure failure;
     std::string sentence;
+    std::string brief;  // Home's, beside the kept block
   } cases[] = {
-      {{PlanFailure::Unreachable}, "Couldn't reach the time manager."},
-      {{PlanFailure::Status, 503}, "The time manager answered 503."},
-      {{PlanFailure::Unreadable}, "Couldn't read the time manager's reply."},
+      {{PlanFailure::Unreachable}, "Couldn't reach the time manager.", "no answer"},
+      {{PlanFailure::Status, 503}, "The time manager answered 503.", "answered 503"},
+      {{PlanFailure::Unreadable}, "Couldn't read the time manager's reply.", "unreadable reply"},
   };
   const std::vector<PlanBlock> plan{block("Essay", "English", 45, "16:00", "16:45")};
   for (const Case& c : cases) {
@@ -163,7 +164,7 @@ TEST(IslandPanels, APlanThatCannotBeReadIsSaidWhereThePlanWouldBe) {
     expand_island(s.app);
     PlanRow row = plan_row(test::panel_drawing(s.app));
     EXPECT_EQ(row.title, "Essay");
-    EXPECT_EQ(row.trailing, "16:00 · not current");
+    EXPECT_EQ(row.trailing, "16:00 · not current: " + c.brief);
     EXPECT_EQ(row.trailing_colour, kAmber);
 
     // The next good read: as if nothing had failed.
@@ -175,6 +176,58 @@ TEST(IslandPanels, APlanThatCannotBeReadIsSaidWhereThePlanWouldBe) {
     set_island_mode(s.app, 1);
     EXPECT_EQ(test::panel_drawing(s.app).find_text(c.sentence), nullptr) << c.sentence;
   }
+}
+
+// A done mark that did not take is said below the block it was pressed on,
+// in the plan's words and amber; the tab's header keeps its date line. A
+// block the refetched plan no longer holds has it said where the plan's
+// rows begin, and the next mark takes it away.
+TEST(IslandPanels, ADoneMarkThatDidNotTakeIsSaidBelowItsBlock) {
+  set_plan_thread_starter([](std::function<void()>) { return true; });  // no request leaves
+  struct Case {
+    BlockDoneFailure failure;
+    std::string sentence;
+    bool still_planned;  // the plan read again still holds the block
+  } cases[] = {
+      {{BlockDoneFailure::Unreachable}, "Couldn't reach the time manager.", true},
+      {{BlockDoneFailure::Status, 500}, "The time manager answered 500.", true},
+      {{BlockDoneFailure::Status, 409}, "That block is no longer in the plan.", false},
+  };
+  const std::vector<PlanBlock> plan{block("Essay", "English", 45, "16:00", "16:45"),
+                                    block("Maths", "Mathematics", 30, "17:00", "17:30")};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.sentence);
+    Screen s;
+    open_today_note(s.app);
+    apply_ui_event(s.app, UiEvent{UiEvent::Plan{plan}});
+    set_island_mode(s.app, 1);
+    run_panel_action(s.app, PanelAction::at(PanelAction::Kind::MarkBlockDone, 1));
+    EXPECT_NE(test::panel_drawing(s.app).find_text("Marking done"), nullptr);
+    on_island_timer(s.app, kPlanGraceTimer);
+    apply_ui_event(s.app, UiEvent{UiEvent::BlockDone{"Maths", c.failure}});
+    if (!c.still_planned) apply_ui_event(s.app, UiEvent{UiEvent::Plan{std::vector<PlanBlock>{plan[0]}}});
+    refresh_island(s.app);
+
+    RecordingCanvas today = test::panel_drawing(s.app);
+    const DrawOp* said = today.find_text(c.sentence);
+    ASSERT_NE(said, nullptr);
+    EXPECT_EQ(said->brush.colour, kAmber);
+    const auto texts = today.texts();
+    EXPECT_EQ(std::ranges::count(texts, c.sentence), 1);  // the header's line is the date's still
+    EXPECT_NE(std::ranges::find(texts, format_time("%a %-d %b", s.host->local_now()) + (c.still_planned ? " · 1h 15m of homework" : " · 45m of homework")),
+              texts.end());
+    const DrawOp* pressed = today.find_text(c.still_planned ? "Maths" : "Essay");
+    ASSERT_NE(pressed, nullptr);
+    EXPECT_EQ(said->text_box.y - pressed->text_box.y, c.still_planned ? 30 : -30);
+    if (c.still_planned) {
+      EXPECT_FALSE((*s.app.plan)[1].done);
+      EXPECT_NE(today.find_text("Done"), nullptr);
+    }
+
+    run_panel_action(s.app, PanelAction::at(PanelAction::Kind::MarkBlockDone, 0));
+    EXPECT_EQ(test::panel_drawing(s.app).find_text(c.sentence), nullptr);
+  }
+  set_plan_thread_starter(nullptr);
 }
 
 // A report kept from a cycle before one that could not refresh it: Home's
@@ -211,6 +264,10 @@ TEST(IslandPanels, AReportNotRefreshedSaysSinceWhen) {
         "Not refreshed since " + since + ": the digest service answered 500.");
   check({"couldn't reach the digest service", std::nullopt}, "Not refreshed",
         "Not refreshed: couldn't reach the digest service.");
+  // Known read only on an earlier day: that day is said with the time.
+  const std::string earlier = format_time("%-d %b %H:%M", local_time(now - 2 * 86400));
+  check({"the digest service answered 502", now - 2 * 86400}, "Not refreshed since " + earlier,
+        "Not refreshed since " + earlier + ": the digest service answered 502.");
 }
 
 TEST(IslandPanels, HomeClaudeRowSaysTheThinkingWordOnceTheBridgeIsHeard) {

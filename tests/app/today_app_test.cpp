@@ -65,7 +65,7 @@ TEST(TodayPlan, MarkThenUndoSendsNothing) {
   Starts starts;
   Island i;
   i.app.plan = std::vector<PlanBlock>{block("a", "Essay")};
-  i.app.block_notice = "old failure";
+  i.app.block_notice = App::TodayNotice{"old failure", "a"};
   run_panel_action(i.app, PanelAction::at(K::MarkBlockDone, 0));
   EXPECT_EQ(i.app.pending_block_key, "a");
   EXPECT_EQ(i.host->armed[kPlanGraceTimer], 4000u);
@@ -119,7 +119,7 @@ TEST(TodayPlan, AThreadThatCannotStartLeavesTheBlockOpen) {
   send_pending_plan_block_done(i.app);
   EXPECT_EQ(starts.count, 1);
   EXPECT_FALSE((*i.app.plan)[0].done);
-  EXPECT_EQ(i.app.block_notice, kBlockNotMarked);
+  EXPECT_EQ(i.app.block_notice, (App::TodayNotice{std::string(kBlockNotSent), "a"}));
 }
 
 TEST(TodayPlan, ARefusedMarkIsTakenBack) {
@@ -127,28 +127,15 @@ TEST(TodayPlan, ARefusedMarkIsTakenBack) {
   Island i;
   i.app.plan = std::vector<PlanBlock>{block("a", "Essay"), block("a", "Same key later")};
   (*i.app.plan)[0].done = (*i.app.plan)[1].done = true;
-  EXPECT_TRUE(apply_ui_event(i.app, UiEvent::BlockDone{"a", std::string(kBlockGone)}));
-  EXPECT_EQ(i.app.block_notice, kBlockGone);
+  EXPECT_TRUE(apply_ui_event(i.app, UiEvent::BlockDone{"a", BlockDoneFailure{BlockDoneFailure::Status, 409}}));
+  EXPECT_EQ(i.app.block_notice, (App::TodayNotice{std::string(kBlockGone), "a"}));
   EXPECT_FALSE((*i.app.plan)[0].done);
   EXPECT_TRUE((*i.app.plan)[1].done);  // only the first with that key
   EXPECT_EQ(starts.count, 1);          // and the plan is read again
 
 }
 
-std::vector<std::string> plan_log_lines(const Island& i) {
-  std::vector<std::string> out;
-  const auto log = i.profile.path() / "Local" / "Velka" / "velka.log";
-  if (!std::filesystem::exists(log)) return out;
-  const std::string text = test::read_file(log);
-  for (size_t at = 0; at < text.size();) {
-    size_t end = text.find('\n', at);
-    if (end == std::string::npos) end = text.size();
-    const std::string line = text.substr(at, end - at);
-    if (line.size() > 20 && line.compare(20, 6, "plan: ") == 0) out.push_back(line.substr(20));
-    at = end + 1;
-  }
-  return out;
-}
+std::vector<std::string> plan_log_lines(const Island& i) { return test::log_lines(i, "plan: "); }
 
 // A read that fails keeps the plan read earlier that day, says why, and is
 // logged once a streak: the same failure again is not news, another one or
@@ -201,6 +188,42 @@ TEST(TodayPlan, AFailedReadKeepsTodaysPlanAndIsLoggedOncePerStreak) {
   EXPECT_EQ(i.app.plan_failure, busy);
 }
 
+// A mark that did not take is logged once a streak, as the plan's reads
+// are: the same failure again is not news, another one is, and a mark that
+// takes ends the streak. Every one is said under its own block.
+TEST(TodayPlan, RefusedMarksAreLoggedOncePerStreak) {
+  Starts starts;
+  Island i;
+  i.app.config.planner_url = "http://127.0.0.1:8765/";
+  i.app.plan = std::vector<PlanBlock>{block("a", "Essay"), block("b", "Maths")};
+  using F = BlockDoneFailure;
+  const std::string down = "plan: no answer from the time manager at http://127.0.0.1:8765 to a block's done mark";
+  const std::string gone =
+      "plan: the time manager at http://127.0.0.1:8765 answered HTTP 409 to a block's done mark";
+  struct Step {
+    std::string key;
+    std::optional<BlockDoneFailure> failure;  // none: the mark took
+    size_t lines;
+  } steps[] = {
+      {"a", F{F::Unreachable}, 1}, {"b", F{F::Unreachable}, 1}, {"a", F{F::Unreachable}, 1},
+      {"b", F{F::Status, 409}, 2}, {"a", std::nullopt, 2},      {"b", F{F::Unreachable}, 3},
+  };
+  for (const Step& step : steps) {
+    SCOPED_TRACE(step.key + " after " + std::to_string(plan_log_lines(i).size()) + " lines");
+    mark_plan_block_done_later(i.app, step.key == "a" ? 0 : 1);
+    send_pending_plan_block_done(i.app);
+    apply_ui_event(i.app, UiEvent::BlockDone{step.key, step.failure});
+    if (step.failure) {
+      EXPECT_EQ(i.app.block_notice, (App::TodayNotice{block_done_failure_text(*step.failure), step.key}));
+      EXPECT_FALSE((*i.app.plan)[step.key == "a" ? 0 : 1].done);
+    } else {
+      EXPECT_FALSE(i.app.block_notice);
+    }
+    EXPECT_EQ(plan_log_lines(i).size(), step.lines);
+  }
+  EXPECT_EQ(plan_log_lines(i), (std::vector<std::string>{down, gone, down}));
+}
+
 TEST(TodayTasks, ToggleFocusAndAFailedWrite) {
   Island i;
   open_today_note(i.app);
@@ -220,10 +243,15 @@ TEST(TodayTasks, ToggleFocusAndAFailedWrite) {
   EXPECT_EQ(i.app.focus->length, std::chrono::minutes(50));
 
   // The note's file has gone away: the tick is not shown and the tab says so.
+  const std::string note = i.app.today->path;
   i.app.today->path = path_to_utf8(i.notes.path() / "gone" / "note.md");
   run_panel_action(i.app, PanelAction::at(K::ToggleTodayTask, 0));
   EXPECT_TRUE(i.app.today->tasks[0].done);
-  EXPECT_EQ(i.app.block_notice, kNoteNotSaved);
+  EXPECT_EQ(i.app.block_notice, (App::TodayNotice{std::string(kNoteNotSaved), std::nullopt, 0}));
+  // The next tick is a new press: what failed before is not said under it.
+  i.app.today->path = note;
+  run_panel_action(i.app, PanelAction::at(K::ToggleTodayTask, 0));
+  EXPECT_FALSE(i.app.block_notice);
 }
 
 // Wine gives the program the same process id at every start, so a write cut

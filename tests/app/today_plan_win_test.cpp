@@ -1,4 +1,4 @@
-// The Tesselwick plan client over real WinHTTP and Credential Manager,
+// The time manager's plan client over real WinHTTP and Credential Manager,
 // against the fake service (Python, on 127.0.0.1): the plan, a done mark
 // with its grace and undo, and every answer the service can give.
 
@@ -87,16 +87,17 @@ void check_keys_from_the_environment(const FakeService& fake) {
   const std::string variable = "VELKA_TIME_MANAGER_KEY";
   struct Case {
     std::optional<std::string> variable, stored;
-    std::optional<std::string_view> error;
+    std::optional<BlockDoneFailure> error;
     bool authorized;
   };
+  const BlockDoneFailure refused{BlockDoneFailure::Status, 401};
   const Case cases[] = {
       {"test-key", std::nullopt, std::nullopt, true},
       {" test-key\n", "wrong", std::nullopt, true},
-      {"wrong", "test-key", kPlannerKeyRefused, false},
+      {"wrong", "test-key", refused, false},
       {"  ", "test-key", std::nullopt, true},
       {"", "test-key", std::nullopt, true},
-      {std::nullopt, std::nullopt, kNoPlannerKey, false},
+      {std::nullopt, std::nullopt, BlockDoneFailure{BlockDoneFailure::NoKey}, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.variable.value_or("(unset)") + " / " + c.stored.value_or("(none)"));
@@ -112,7 +113,7 @@ void check_keys_from_the_environment(const FakeService& fake) {
     ASSERT_TRUE(answer);
     EXPECT_EQ(std::get<UiEvent::BlockDone>(answer->value).error, c.error);
     auto sent = done_requests(fake);
-    if (c.error == kNoPlannerKey) {
+    if (c.error == BlockDoneFailure{BlockDoneFailure::NoKey}) {
       EXPECT_EQ(sent.size(), before);
     } else {
       ASSERT_EQ(sent.size(), before + 1);
@@ -149,10 +150,10 @@ TEST(TodayPlanWin, PlanAndDoneMarksAgainstTheService) {
   EXPECT_TRUE((*i.app.plan)[0].done);  // shown done while the request runs
   auto refused = next_event();
   ASSERT_TRUE(refused);
-  EXPECT_EQ(std::get<UiEvent::BlockDone>(refused->value).error, kNoPlannerKey);
+  EXPECT_EQ(std::get<UiEvent::BlockDone>(refused->value).error, BlockDoneFailure{BlockDoneFailure::NoKey});
   apply_ui_event(i.app, std::move(*refused));
   EXPECT_FALSE((*i.app.plan)[0].done);
-  EXPECT_EQ(i.app.block_notice, kNoPlannerKey);
+  EXPECT_EQ(i.app.block_notice, (App::TodayNotice{std::string(kNoPlannerKey), "essay 1/2"}));
   EXPECT_TRUE(done_requests(*fake).empty());
   auto reread = next_event();  // every answer reads the plan again
   ASSERT_TRUE(reread);
@@ -193,16 +194,73 @@ TEST(TodayPlanWin, PlanAndDoneMarksAgainstTheService) {
   // Each answer of the service and its text; a slow one runs past the
   // 4,000 ms receive time-out, a dropped one gives no reply at all.
   script(*fake, "done", R"([401, 409, 503, 500, {"drop": true}, {"delay_ms": 6000, "status": 200}])");
-  const std::string_view texts[] = {kPlannerKeyRefused, kBlockGone, kPlannerHasNoKey, kBlockNotMarked,
-                                    kPlannerNotRunning, kPlannerNotRunning};
-  for (std::string_view text : texts) {
+  using F = BlockDoneFailure;
+  const F failures[] = {{F::Status, 401}, {F::Status, 409}, {F::Status, 503},
+                        {F::Status, 500}, {F::Unreachable}, {F::Unreachable}};
+  for (const F& failure : failures) {
     plan_block_done_thread(block_done_url(fake->url(""), "maths-1"), "maths-1");
     auto answer = next_event();
     ASSERT_TRUE(answer);
-    EXPECT_EQ(std::get<UiEvent::BlockDone>(answer->value).error, text);
+    EXPECT_EQ(std::get<UiEvent::BlockDone>(answer->value).error, failure) << block_done_failure_text(failure);
   }
 
   check_keys_from_the_environment(*fake);
+}
+
+// The time manager stops after the plan was read: each Done pressed then
+// gets no answer through WinHTTP, opens its block again with the plan's
+// sentence said below it, and the log has one line for the streak; the plan
+// read again after each answer fails too, and keeps the plan of before.
+TEST(TodayPlanWin, DoneWhileTheTimeManagerIsDown) {
+  auto fake = FakeService::start("tesselwick", "127.0.0.1", 60);
+  ASSERT_TRUE(fake) << "the fake service did not start";
+  open_ui_event_channel([] {});
+  Island i;
+  i.app.config.planner_url = fake->url("/");
+  set_env_var("VELKA_TIME_MANAGER_KEY", std::string("test-key"));
+  start_plan_fetch(i.app);
+  auto plan = next_event();
+  ASSERT_TRUE(plan);
+  apply_ui_event(i.app, std::move(*plan));
+  ASSERT_TRUE(i.app.plan);
+  ASSERT_EQ(i.app.plan->size(), 2u);
+
+  // Stopped: nothing listens at its port once a plan read finds it gone.
+  fake.reset();
+  for (int tries = 0; tries < 100; ++tries) {
+    plan_fetch_thread(i.app.config.planner_url + "api/plan");
+    auto e = next_event();
+    ASSERT_TRUE(e);
+    if (!std::get<UiEvent::Plan>(e->value).blocks) break;
+    std::this_thread::sleep_for(std::chrono::milliseconds(100));
+  }
+
+  for (uint64_t n : {0u, 1u, 0u}) {
+    SCOPED_TRACE(n);
+    const std::string key = (*i.app.plan)[n].key;
+    run_panel_action(i.app, PanelAction::at(K::MarkBlockDone, n));
+    on_island_timer(i.app, kPlanGraceTimer);
+    EXPECT_TRUE((*i.app.plan)[n].done);  // shown done while the request runs
+    auto answer = next_event();
+    ASSERT_TRUE(answer);
+    ASSERT_TRUE(std::holds_alternative<UiEvent::BlockDone>(answer->value));
+    EXPECT_EQ(std::get<UiEvent::BlockDone>(answer->value).error, BlockDoneFailure{BlockDoneFailure::Unreachable});
+    apply_ui_event(i.app, std::move(*answer));
+    EXPECT_FALSE((*i.app.plan)[n].done);
+    EXPECT_EQ(i.app.block_notice, (App::TodayNotice{"Couldn't reach the time manager.", key}));
+    auto reread = next_event();  // the plan read again, which fails too
+    ASSERT_TRUE(reread);
+    ASSERT_TRUE(std::holds_alternative<UiEvent::Plan>(reread->value));
+    apply_ui_event(i.app, std::move(*reread));
+    EXPECT_EQ(i.app.plan_failure, PlanFailure{PlanFailure::Unreachable});
+    ASSERT_TRUE(i.app.plan);
+    EXPECT_EQ(i.app.plan->size(), 2u);
+  }
+  set_env_var("VELKA_TIME_MANAGER_KEY", std::nullopt);
+  const std::string base = i.app.config.planner_url.substr(0, i.app.config.planner_url.size() - 1);
+  EXPECT_EQ(test::log_lines(i, "plan: "),
+            (std::vector<std::string>{"plan: no answer from the time manager at " + base + " to a block's done mark",
+                                      "plan: no answer from the time manager at " + base}));
 }
 
 // Each way the plan fails to arrive through WinHTTP is told apart.

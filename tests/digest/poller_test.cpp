@@ -333,6 +333,47 @@ TEST_F(PollerTest, ACycleThatCannotRefreshSaysWhyAndSinceWhen) {
   }
 }
 
+// After a restart, before any cycle of this run read, a failing cycle says
+// since when from what digest.json holds: the newest of the report's time
+// and the newest entry's (the cursor), never later than now.
+TEST_F(PollerTest, AfterARestartNotRefreshedSinceTheNewestTimeKept) {
+  const int64_t t = now();
+  struct Case {
+    const char* what;
+    std::optional<std::string> report_at, cursor;
+    std::optional<int64_t> since;
+  } cases[] = {
+      {"the report alone", at_offset(t - 3 * 3600), std::nullopt, t - 3 * 3600},
+      {"an entry newer than the report", at_offset(t - 3 * 3600), at_offset(t - 3600), t - 3600},
+      {"a report newer than the entries", at_offset(t - 600), at_offset(t - 3600), t - 600},
+      {"entries alone", std::nullopt, at_offset(t - 7200), t - 7200},
+      {"a report dated ahead of this clock", at_offset(t + 3600), std::nullopt, t},
+      {"a report time that does not read", std::string("soon"), std::nullopt, std::nullopt},
+      {"nothing kept", std::nullopt, std::nullopt, std::nullopt},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<std::optional<DigestUnread>> told;
+    DigestSink sink;
+    sink.feed = [](std::vector<Digest>, bool) {};
+    sink.report = [](Report, bool) {};
+    sink.unread = [&](std::optional<DigestUnread> u) { told.push_back(std::move(u)); };
+    DigestPoller p("https://b.example/api/digests", w.world(), sink, [](const Saved&) {});
+    Saved saved;
+    if (c.report_at) {
+      saved.report.emplace();
+      saved.report->id = "r1";
+      saved.report->at = *c.report_at;
+    }
+    saved.cursor = c.cursor;
+    p.start(saved);
+    w.replies = {reply(500), reply(500)};
+    p.cycle();
+    ASSERT_EQ(told.size(), 1u);
+    EXPECT_EQ(told[0], (DigestUnread{"the digest service answered 500", c.since}));
+  }
+}
+
 TEST_F(PollerTest, TokenNeverGoesInTheClearAndTheLogSaysWhyOnce) {
   auto p = make("http://brimcott.example/api/digests");
   p.start({});

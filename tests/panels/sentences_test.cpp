@@ -11,6 +11,7 @@
 #include <vector>
 
 #include "app/app.h"
+#include "app/today_app.h"
 #include "cards/card_data.h"
 #include "cards/draw_card.h"
 #include "chat/chat_reply.h"
@@ -197,12 +198,34 @@ std::vector<Row> rows() {
                            app.chat_error = std::string(error);
                          },
                          view_of(IslandView::Kind::Chat))});
-  // The Today tab's header in place of the date while the planner fails.
-  for (std::string_view notice : {kNoPlannerKey, kPlannerNotRunning, kPlannerKeyRefused, kBlockGone, kPlannerHasNoKey,
-                                  kBlockNotMarked})
-    out.push_back({"Today tab's header", std::string(notice),
-                   view_scene([notice](App& app) { app.block_notice = std::string(notice); },
-                              view_of(IslandView::Kind::Shelf, ShelfTab::Today))});
+  // Below the block whose done mark did not take, every reason, and below
+  // a task whose tick did not save.
+  using BF = BlockDoneFailure;
+  for (const BF failure : {BF{BF::NoKey}, BF{BF::InTheClear}, BF{BF::NotSent}, BF{BF::Unreachable},
+                           BF{BF::Status, 401}, BF{BF::Status, 409}, BF{BF::Status, 503}, BF{BF::Status, 500}}) {
+    const std::string why = block_done_failure_text(failure);
+    out.push_back({"Today tab below a refused block", why,
+                   view_scene(
+                       [why](App& app) {
+                         app.today.emplace();
+                         PlanBlock b;
+                         b.key = "k";
+                         b.title = "Persuasive essay outline";
+                         b.start = "16:00";
+                         b.end = "16:45";
+                         app.plan = std::vector<PlanBlock>{b};
+                         app.block_notice = App::TodayNotice{why, "k"};
+                       },
+                       view_of(IslandView::Kind::Shelf, ShelfTab::Today))});
+  }
+  out.push_back({"Today tab below a task that did not save", std::string(kNoteNotSaved),
+                 view_scene(
+                     [](App& app) {
+                       app.today.emplace();
+                       app.today->tasks.push_back({"Return library books", 0, false, false});
+                       app.block_notice = App::TodayNotice{std::string(kNoteNotSaved), std::nullopt, 0};
+                     },
+                     view_of(IslandView::Kind::Shelf, ShelfTab::Today))});
   // What nothing opened, under the view it was pressed in, with the longest
   // paths it names: a note under tools/run.sh's profile, a Teams link.
   const std::string wine_note =
@@ -383,6 +406,9 @@ std::vector<Row> rows() {
                    view_scene(failed(false), view_of(IslandView::Kind::Shelf, ShelfTab::Today))});
     out.push_back({"Today tab with the plan kept from earlier", why + " The plan below is from 14:05.",
                    view_scene(failed(true), view_of(IslandView::Kind::Shelf, ShelfTab::Today))});
+    out.push_back({"Home's plan row with the plan kept from earlier",
+                   "16:00 · not current: " + plan_failure_brief(failure),
+                   view_scene(failed(true), view_of(IslandView::Kind::Home))});
   }
   out.push_back({"Today tab's review row after a failed search", "Find review materials",
                  view_scene(
@@ -535,9 +561,10 @@ std::vector<Row> rows() {
   for (const digest::DigestUnread& unread :
        {digest::DigestUnread{"the digest service answered 500", test::kNow - 3600},
         digest::DigestUnread{"couldn't reach the digest service", test::kNow - 60},
+        digest::DigestUnread{"couldn't reach the digest service", test::kNow - 3 * 86400},
         digest::DigestUnread{"no digest token is set up", std::nullopt},
         digest::DigestUnread{"digest_url is not https", std::nullopt}})
-    out.push_back({"Report view not refreshed", digest_unread_text(unread),
+    out.push_back({"Report view not refreshed", digest_unread_text(unread, local_time(test::kNow)),
                    view_scene(
                        [unread](App& app) {
                          Report r;

@@ -1,5 +1,8 @@
 #include "support/island_fixture.h"
 
+#include <filesystem>
+#include <string_view>
+
 #include "frame/island_frame.h"
 #include "app/island_modes.h"
 #include "frame/island_timers.h"
@@ -98,6 +101,23 @@ bool RecordingHost::make_watch_bubble(const App&, const std::string& key, WatchB
   made.shape_rect = {1864, 270, 1910, 316};
   made_bubbles.push_back(key);
   return true;
+}
+
+std::vector<std::string> log_lines(const Island& island, std::string_view prefix) {
+  std::vector<std::string> out;
+  const auto log = island.profile.path() / "Local" / "Velka" / "velka.log";
+  if (!std::filesystem::exists(log)) return out;
+  const std::string text = read_file(log);
+  constexpr size_t kStamp = 20;  // "2026-12-25 10:07:00 "
+  for (size_t at = 0; at < text.size();) {
+    size_t end = text.find('\n', at);
+    if (end == std::string::npos) end = text.size();
+    std::string_view line = std::string_view(text).substr(at, end - at);
+    if (line.ends_with('\r')) line.remove_suffix(1);
+    if (line.size() > kStamp && line.substr(kStamp).starts_with(prefix)) out.emplace_back(line.substr(kStamp));
+    at = end + 1;
+  }
+  return out;
 }
 
 RecordingCanvas panel_drawing(const App& app) {

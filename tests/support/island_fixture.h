@@ -206,6 +206,10 @@ FrameCount run_island_timers(App& app, RecordingHost& host, double seconds, cons
 // recording canvas (empty when there is none).
 RecordingCanvas panel_drawing(const App& app);
 
+// The lines of the island's log (in its profile) whose message begins with
+// the prefix, without their time stamps.
+std::vector<std::string> log_lines(const Island& island, std::string_view prefix);
+
 const char* mode_name(IslandMode mode);
 const char* view_name(IslandView::Kind kind);
 const char* panel_name(PanelKind kind);

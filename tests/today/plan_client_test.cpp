@@ -138,13 +138,14 @@ TEST(PlanClient, AFailedReadSaysWhy) {
     std::optional<HttpResponse> reply;
     PlanFailure failure;
     std::string_view sentence, line;
+    std::string_view brief = "unreadable reply";  // Home's, beside a kept block
   } cases[] = {
       {std::nullopt, {F::Unreachable}, "Couldn't reach the time manager.",
-       "plan: no answer from the time manager at http://127.0.0.1:8765"},
+       "plan: no answer from the time manager at http://127.0.0.1:8765", "no answer"},
       {status(503, kReply), {F::Status, 503}, "The time manager answered 503.",
-       "plan: the time manager at http://127.0.0.1:8765 answered HTTP 503"},
+       "plan: the time manager at http://127.0.0.1:8765 answered HTTP 503", "answered 503"},
       {status(204, ""), {F::Status, 204}, "The time manager answered 204.",
-       "plan: the time manager at http://127.0.0.1:8765 answered HTTP 204"},
+       "plan: the time manager at http://127.0.0.1:8765 answered HTTP 204", "answered 204"},
       {cut, {F::Unreadable}, "Couldn't read the time manager's reply.",
        "plan: the time manager at http://127.0.0.1:8765 sent a reply that is not today's plan"},
       {status(200, "<html>"), {F::Unreadable}, "Couldn't read the time manager's reply.", ""},
@@ -158,6 +159,7 @@ TEST(PlanClient, AFailedReadSaysWhy) {
     ASSERT_FALSE(read) << c.sentence;
     EXPECT_EQ(read.error(), c.failure) << c.sentence;
     EXPECT_EQ(plan_failure_text(read.error()), c.sentence);
+    EXPECT_EQ(plan_failure_brief(read.error()), c.brief);
     if (!c.line.empty()) {
       EXPECT_EQ(plan_failure_log_line(read.error(), "http://127.0.0.1:8765"), c.line);
     }
@@ -167,36 +169,63 @@ TEST(PlanClient, AFailedReadSaysWhy) {
             "plan: the time manager at https://planner.example/… answered HTTP 503");
 }
 
+// Each answer to a done mark, the sentence said below its block (the plan's
+// own words where the answer means nothing more) and the log's line.
 TEST(PlanClient, DoneMarkAnswers) {
+  using F = BlockDoneFailure;
   struct Case {
     std::optional<uint32_t> status;  // none: no reply
-    std::optional<std::string_view> error;
+    std::optional<BlockDoneFailure> failure;
+    std::string_view sentence;
+    std::string_view line;
   };
   const Case cases[] = {
-      {200, std::nullopt}, {401, kPlannerKeyRefused},  {409, kBlockGone},       {503, kPlannerHasNoKey},
-      {500, kBlockNotMarked}, {404, kBlockNotMarked}, {std::nullopt, kPlannerNotRunning},
+      {200, std::nullopt, "", ""},
+      {401, F{F::Status, 401}, "The time manager turned Halvoran's key away.",
+       "plan: the time manager at http://127.0.0.1:8765 answered HTTP 401 to a block's done mark"},
+      {409, F{F::Status, 409}, "That block is no longer in the plan.",
+       "plan: the time manager at http://127.0.0.1:8765 answered HTTP 409 to a block's done mark"},
+      {503, F{F::Status, 503}, "The time manager has no API key set.",
+       "plan: the time manager at http://127.0.0.1:8765 answered HTTP 503 to a block's done mark"},
+      {500, F{F::Status, 500}, "The time manager answered 500.",
+       "plan: the time manager at http://127.0.0.1:8765 answered HTTP 500 to a block's done mark"},
+      {404, F{F::Status, 404}, "The time manager answered 404.",
+       "plan: the time manager at http://127.0.0.1:8765 answered HTTP 404 to a block's done mark"},
+      {std::nullopt, F{F::Unreachable}, "Couldn't reach the time manager.",
+       "plan: no answer from the time manager at http://127.0.0.1:8765 to a block's done mark"},
   };
   for (const Case& c : cases) {
+    SCOPED_TRACE(c.status.value_or(0));
     Script s;
     if (c.status) s.reply = status(*c.status);
-    auto error = send_block_done("http://127.0.0.1:8765/api/blocks/k/done", std::string("secret"), s.http());
-    EXPECT_EQ(error, c.error ? std::optional<std::string>(*c.error) : std::nullopt) << c.status.value_or(0);
+    const auto failure = send_block_done("http://127.0.0.1:8765/api/blocks/k/done", std::string("secret"), s.http());
+    EXPECT_EQ(failure, c.failure);
+    if (failure) {
+      EXPECT_EQ(block_done_failure_text(*failure), c.sentence);
+      EXPECT_EQ(block_done_log_line(*failure, "http://127.0.0.1:8765"), c.line);
+    }
     ASSERT_EQ(s.sent.size(), 1u);
     EXPECT_EQ(s.sent[0].method, "POST");
     EXPECT_EQ(s.sent[0].headers, (std::vector<HttpHeader>{{"Authorization", "Bearer secret"}}));
     EXPECT_EQ(s.sent[0].body, std::nullopt);
     EXPECT_EQ(s.sent[0].timeout, 4000u);
   }
+  // An address that carries a token keeps it out of the log.
+  EXPECT_EQ(block_done_log_line({F::Status, 503}, "https://me:pw@planner.example/u/t0k?key=t0k"),
+            "plan: the time manager at https://planner.example/… answered HTTP 503 to a block's done mark");
+  // A failure is the same words as the plan's wherever they mean the same.
+  EXPECT_EQ(block_done_failure_text({F::Unreachable}), plan_failure_text({PlanFailure::Unreachable}));
+  EXPECT_EQ(block_done_failure_text({F::Status, 502}), plan_failure_text({PlanFailure::Status, 502}));
 }
 
 TEST(PlanClient, TheKeyNeverTravelsInTheClearOrMissing) {
+  using F = BlockDoneFailure;
+  const std::optional<F> no_key = F{F::NoKey}, in_the_clear = F{F::InTheClear};
   Script s;
   s.reply = status(200);
-  EXPECT_EQ(send_block_done("http://127.0.0.1:1/api/blocks/k/done", std::nullopt, s.http()), kNoPlannerKey);
-  EXPECT_EQ(send_block_done("http://planner.example/api/blocks/k/done", std::string("k"), s.http()),
-            kPlannerInTheClear);
-  EXPECT_EQ(send_block_done("http://192.168.1.5:8765/api/blocks/k/done", std::string("k"), s.http()),
-            kPlannerInTheClear);
+  EXPECT_EQ(send_block_done("http://127.0.0.1:1/api/blocks/k/done", std::nullopt, s.http()), no_key);
+  EXPECT_EQ(send_block_done("http://planner.example/api/blocks/k/done", std::string("k"), s.http()), in_the_clear);
+  EXPECT_EQ(send_block_done("http://192.168.1.5:8765/api/blocks/k/done", std::string("k"), s.http()), in_the_clear);
   EXPECT_TRUE(s.sent.empty());
   EXPECT_EQ(send_block_done("https://planner.example/api/blocks/k/done", std::string("k"), s.http()), std::nullopt);
   EXPECT_EQ(send_block_done("http://localhost:8765/api/blocks/k/done", std::string("k"), s.http()), std::nullopt);
@@ -205,11 +234,20 @@ TEST(PlanClient, TheKeyNeverTravelsInTheClearOrMissing) {
   for (const auto& c : test::kSecretEndpoints) {
     Script each;
     each.reply = status(200);
-    EXPECT_EQ(send_block_done(c.url, std::string("k"), each.http()),
-              c.carries ? std::nullopt : std::optional<std::string>(std::string(kPlannerInTheClear)))
+    EXPECT_EQ(send_block_done(c.url, std::string("k"), each.http()), c.carries ? std::nullopt : in_the_clear)
         << c.url;
     EXPECT_EQ(each.sent.size(), c.carries ? 1u : 0u) << c.url;
   }
+  // What is said and logged for a mark that never left.
+  EXPECT_EQ(block_done_failure_text(*no_key), "No key for the time manager: see its README.");
+  EXPECT_EQ(block_done_log_line(*no_key, "http://127.0.0.1:1"),
+            "plan: a block's done mark was not sent: no key in VELKA_TIME_MANAGER_KEY or the credential "
+            "Velka/time-manager");
+  EXPECT_EQ(block_done_failure_text(*in_the_clear),
+            "The time manager's address must be https, or http on this computer, to send its key.");
+  EXPECT_EQ(block_done_log_line(*in_the_clear, "http://planner.example"),
+            "plan: a block's done mark was not sent: planner_url is neither https nor this machine, and the key is "
+            "not sent there");
 }
 
 }  // namespace
