@@ -2,17 +2,27 @@
 
 #include <algorithm>
 
+#include "app/island_input.h"
 #include "app/island_modes.h"
 #include "app/refresh.h"
 #include "dock/pointer.h"
 
 namespace velka {
 
-void open_island_on_hover(App& app) {
-  if (app.mode != IslandMode::Sliver || app.drag || app.hover_blocked) return;
+namespace {
+
+bool cursor_on_island(const App& app) {
   const ScreenPoint cursor = app.host->cursor_position().value_or(ScreenPoint{});
   const PointF p = island_point(cursor.x, cursor.y, app.window_origin_x, app.window_origin_y, app.scale);
-  if (!press_reaches_island(true, app.frame.hot_rects, p)) {
+  return press_reaches_island(true, app.frame.hot_rects, p);
+}
+
+}  // namespace
+
+void open_island_on_hover(App& app) {
+  if (app.mode != IslandMode::Sliver || app.drag) return;
+  if (app.hover_blocked) return watch_hover_block(app);
+  if (!cursor_on_island(app)) {
     app.hover_tracking = false;  // the next move arms the hover again
     return;
   }
@@ -25,6 +35,12 @@ void open_island_on_hover(App& app) {
     }
   }
   expand_island(app);
+}
+
+void watch_hover_block(App& app) {
+  if (!app.hover_blocked) return;
+  if (!cursor_on_island(app)) return pointer_left_island(app);
+  app.host->arm_timer(kHoverOpenTimer, kHoverBlockLookMs);
 }
 
 void update_click_away_hook(App& app) {

@@ -12,9 +12,18 @@ namespace velka {
 // over), a press is held, or a dropped island waits for the pointer to leave.
 void open_island_on_hover(App& app);
 
+// A dropped island opens on hover only once the pointer has left it. Wine
+// looks for the leave once a hover time and says nothing of a pointer that
+// went off and came back between two looks, which held the next hover back
+// until another leave. So while the block holds, the island looks for the
+// pointer itself every kHoverBlockLookMs (timer 15): seen off the island's
+// hover shapes, it counts as gone, as if the leave had come.
+void watch_hover_block(App& app);
+
 // The click-away watch runs exactly while the island is open.
 void update_click_away_hook(App& app);
 
 inline constexpr auto kReopenPause = std::chrono::milliseconds(500);
+inline constexpr uint32_t kHoverBlockLookMs = 100;
 
 }  // namespace velka

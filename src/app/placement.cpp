@@ -2,6 +2,7 @@
 
 #include <cmath>
 
+#include "app/island_hover.h"
 #include "app/notices.h"
 #include "app/refresh.h"
 #include "settings/config.h"
@@ -40,6 +41,9 @@ void dock_island_at_point(App& app, float x, float y, const std::string& monitor
   app.hover_tracking = false;
   // The island is back on its edge and free: what waited shows now.
   if (!show_pending_when_idle(app)) refresh_island(app);
+  // Where it came to rest: a pointer already off it lets the hover go at
+  // once, one on it is looked for until it leaves.
+  watch_hover_block(app);
 }
 
 }  // namespace velka

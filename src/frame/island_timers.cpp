@@ -47,7 +47,10 @@ void next_lyric(App& app) {
 
 void hover_again(App& app) {
   app.host->kill_timer(kHoverOpenTimer);
-  if (app.hovering) open_island_on_hover(app);
+  if (app.hover_blocked)
+    watch_hover_block(app);
+  else if (app.hovering)
+    open_island_on_hover(app);
 }
 
 void mood_step(App& app) {

@@ -12,6 +12,7 @@
 #include "app/quick_chat.h"
 #include "app/refresh.h"
 #include "app/text_input.h"
+#include "dock/pointer.h"
 #include "claude/state/claude_state.h"
 #include "frame/island_timers.h"
 #include "support/island_fixture.h"
@@ -299,6 +300,74 @@ TEST(IslandPointerLeave, ATransientViewExpiresTwoSecondsAfterThePointerLeft) {
   pointer_left_island(s.app);
   EXPECT_EQ(s.host->armed.count(kTransientTimer), 0u);
   EXPECT_EQ(s.app.mode, IslandMode::Home);
+}
+
+// Dragged from the top edge into the top-right corner and let go, then the
+// pointer's moves and what the window is told of them. Wine looks for the
+// leave once a hover time, so a pointer off the disc and back between two
+// looks brings no leave; Windows posts it as the pointer goes.
+TEST(IslandPointerLeave, TheFirstHoverAfterADropOpensOnceThePointerLeft) {
+  struct Case {
+    const char* what;
+    ScreenPoint drop;
+    std::vector<ScreenPoint> moves;  // from the disc's middle, 150 ms apart
+    bool leave_posted;
+    IslandMode after_rest;
+  };
+  const ScreenPoint away{-300, 400};
+  const std::vector<Case> cases = {
+      {"off for 300 ms and back, no leave", {1880, 40}, {away, away, {0, 0}}, false, IslandMode::Home},
+      {"off and back with its leave", {1880, 40}, {away, away, {0, 0}}, true, IslandMode::Home},
+      {"a hand that moves a little over it", {1880, 40}, {{1, 1}, {2, 2}, {3, 3}}, false, IslandMode::Sliver},
+      {"let go beside where it comes to rest, then onto it", {1805, 110}, {{0, 0}}, false, IslandMode::Home},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Folders folders;
+    Screen s;
+    refresh_island(s.app);
+    auto over_island = [&](ScreenPoint p) {
+      return press_reaches_island(true, s.app.frame.hot_rects, island_point(p.x, p.y, 0, 0, 1.0f));
+    };
+    // A move reaches the window only over its shapes (or with the button held).
+    auto move_to = [&](ScreenPoint p) {
+      const bool was_over = s.host->cursor && over_island(*s.host->cursor);
+      s.host->cursor = p;
+      if (over_island(p) || s.app.drag) (void)pointer_over_island(s.app);
+      else if (was_over && c.leave_posted) pointer_left_island(s.app);
+      move_pointer(s, p);
+    };
+    auto wait = [&](double seconds) {
+      test::run_island_timers(s.app, *s.host, seconds, [&] {
+        s.settle();
+        return RectF{};
+      });
+    };
+
+    const ScreenPoint start = island_middle(s);
+    move_to(start);
+    ASSERT_TRUE(press_island(s.app, start));
+    for (ScreenPoint p : {ScreenPoint{1100, 10}, ScreenPoint{1400, 20}, ScreenPoint{1700, 30}, c.drop}) {
+      move_to(p);
+      wait(0.15);
+    }
+    release_island_press(s.app, {static_cast<float>(c.drop.x), static_cast<float>(c.drop.y)});
+    ASSERT_EQ(s.app.dock, Dock::at_corner(1));
+    const ScreenPoint disc = island_middle(s);
+    EXPECT_EQ(over_island(c.drop), c.drop.x == 1880) << "the drop point is on the disc or beside it";
+    // Resting where it was let go opens nothing.
+    wait(0.5);
+    if (over_island(c.drop)) open_island_on_hover(s.app);
+    EXPECT_EQ(s.app.mode, IslandMode::Sliver);
+
+    for (ScreenPoint d : c.moves) {
+      move_to({disc.x + d.x, disc.y + d.y});
+      wait(0.15);
+    }
+    wait(0.45);  // at rest: the hover time is over
+    open_island_on_hover(s.app);
+    EXPECT_STREQ(test::mode_name(s.app.mode), test::mode_name(c.after_rest));
+  }
 }
 
 TEST(IslandSessionLock, WhatComesWhileLockedShowsAtTheUnlock) {

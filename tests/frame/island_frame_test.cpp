@@ -341,9 +341,10 @@ TEST(IslandFrame, DragCarriesTheSliverAndADropDocksIt) {
 
   // Released 40 from the left edge: the left dock, in the App and the file.
   s.app.drag.reset();
+  s.host->cursor = ScreenPoint{40, 500};
   dock_island_at_point(s.app, 40, 500, "");
   EXPECT_EQ(s.app.dock.kind, Dock::Kind::Left);
-  EXPECT_TRUE(s.app.hover_blocked);
+  EXPECT_FALSE(s.app.hover_blocked) << "the pointer is beside the docked sliver: nothing to hold back";
   EXPECT_EQ(s.rect().x, 1);
   const Config saved = load_config();
   EXPECT_EQ(saved.dock, Dock::edge(Dock::Kind::Left, 0.5f));

@@ -8,7 +8,7 @@ import time
 from helpers.fakes import fake_request, start_fake_brimcott, stop_fake
 from helpers.screen import (FRAME_BOUND, Shot, click_elsewhere, drag, near, picture, size_of, sliver_box,
                             start_island, stop_island, xdotool)
-from helpers.session import check, poll, read_config, win_path
+from helpers.session import check, poll, read_config, win_path, write_config
 
 
 def case_screen_sliver_and_home(s):
@@ -85,6 +85,33 @@ def case_screen_hover_after_press_slid_off(s):
     xdotool("mousemove", cx, y + 3)
     opened, took = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), 20, 0.1)
     check(opened is not None, "resting on the pill again opens Home (%.1f s)" % took)
+    stop_island(s, proc)
+
+
+def case_screen_hover_after_corner_drop(s):
+    # The first hover after a drop into a corner opens the island, once the
+    # pointer has been off it. Wine looks for the leave once a hover time,
+    # counted from the move that asked for it: with the longest hover time,
+    # 3 s, the 0.3 s off the disc below fall between two of its looks every
+    # time, and only the island's own look sees the pointer go.
+    write_config(s, {"hover_ms": 3000})
+    proc, box = start_island(s)
+    cx = (box[0] + box[2]) // 2
+    drag([(cx, 3)] + [(cx + i * 150, 8 + i * 5) for i in range(1, 6)] + [(1880, 40)])
+    released = time.monotonic()
+    # A hand on the mouse moves a little over the disc as it settles in the
+    # corner (the move asks for the leave), and 1.5 s after the drop goes off
+    # it for 0.3 s and back.
+    time.sleep(0.3)
+    xdotool("mousemove", 1881, 41)
+    time.sleep(max(0.0, released + 1.5 - time.monotonic()))
+    xdotool("mousemove", 1600, 400)
+    time.sleep(0.3)
+    xdotool("mousemove", 1880, 30)
+    check((read_config(s) or {}).get("dock") == {"corner": "top-right"}, "the drop docked it in the top-right corner")
+    opened, took = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
+    check(opened is not None, "resting on the disc again opens it (%.1f s)" % took)
+    Shot(picture("corner-opened"))
     stop_island(s, proc)
 
 
