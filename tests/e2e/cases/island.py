@@ -60,9 +60,19 @@ def input_window_rect():
     return x, y, w, h
 
 
+def settled_input_window_rect():
+    """The input window once it lies exactly over the collapsed pill at the
+    top. For 750 ms after the island last changed size it is a larger
+    rectangle around it, reaching above the screen's edge, and a point placed
+    by that one falls off the pill."""
+    rect, took = poll(lambda: (lambda r: r if r[1] == 0 else None)(input_window_rect()), 10, 0.1)
+    check(rect is not None, "the input window lies over the pill (%.1f s): %s" % (took, rect))
+    return rect
+
+
 def case_screen_hover_after_press_slid_off(s):
     proc, _ = start_island(s)
-    x, y, w, h = input_window_rect()
+    x, y, w, h = settled_input_window_rect()
     cx = x + w // 2
     # Pressed on the pill near its lower edge and slid 4 pixels off it, less
     # than a drag; held there until the system's tracking saw the pointer go,
@@ -75,9 +85,9 @@ def case_screen_hover_after_press_slid_off(s):
     xdotool("mousemove", cx + 1, y + h + 1)
     time.sleep(0.3)
     xdotool("mouseup", 1)
-    time.sleep(1)
-    if size_of(Shot().box())[1] > 100:
-        click_elsewhere(s)
+    home, _ = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
+    check(home is not None, "the press is a click on the pill: Home opens")
+    click_elsewhere(s)
     closed, _ = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
     check(closed is not None, "the island is the sliver again")
     xdotool("mousemove", cx, 700)
