@@ -271,21 +271,6 @@ struct Pieces {
 // Nothing when the text does not open with "[" or "{".
 std::optional<Pieces> split_outer_pieces(std::string_view text);
 
-// The elements of the damaged array that opens the text, for a list of
-// records written as objects in which one stray quote would put a split by
-// structure out of step with the strings. Each element is read as one whole
-// value from where an element begins, and kept when `take` accepts its text.
-// Past damage (a stretch that does not read), an element begins only at a
-// "{" behind a "[" or "," (white space aside); each such place is tried in
-// turn, so `take` must refuse whatever is not a whole element of the list
-// (a nested object, say) until one reads that it accepts, and the reading is
-// in step again. Past damage a "]" no longer ends the list, since it may close
-// a damaged element that held the one taken: the search goes on to the end
-// of the text, so `take` must also refuse whatever may follow the list.
-// `max_depth` bounds the nesting of each element.
-std::vector<std::string_view> salvage_array_elements(std::string_view text, unsigned max_depth,
-                                                     const std::function<bool(std::string_view element)>& take);
-
 // Whether the value is an object of exactly these keys in this order: the
 // form a writer gives a record, which is all that a `take` of salvage may
 // trust, since a record cut short by damage inside one of its strings can
