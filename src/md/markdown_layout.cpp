@@ -91,33 +91,51 @@ void slant_latin_letters(TextLayout& layout, const std::vector<PlacedChar>& char
 // operator and everything without a slanted letter before an operator keep
 // their widths (a leading minus has no space; letters side by side keep
 // their advances).
+// The ink of one character of a formula, slanted when it is a Latin letter.
+TextInk ink_in_formula(Typesetter& ts, char32_t c, TextStyle upright) {
+  std::string text;
+  append_utf8(text, c);
+  return ts.measure_text_ink(text, is_latin_letter(c) ? slanted_of(upright) : upright);
+}
+
+// When chars[i] is the space before an operator (" + "), gives it the width
+// that makes the gaps either side of the operator alike from ink to ink.
+// `past` is how far the ink before the space reaches into it (a slanted
+// letter's top), or less than nothing where empty room stands before it (a
+// raised script's own margin).
+void even_space_before_operator(Typesetter& ts, TextLayout& layout, const std::vector<PlacedChar>& chars, size_t i,
+                                TextStyle upright, float past) {
+  const size_t n = chars.size();
+  auto is_space = [&](size_t k) { return k < n && chars[k].cp == U' '; };
+  if (!is_space(i) || i + 1 >= n) return;
+  const char32_t op = chars[i + 1].cp;
+  if (op == U' ' || is_alphanumeric(op)) return;
+  if (i + 2 < n && !is_space(i + 2)) return;
+  const float space = ts.measure_text(" ", upright);
+  float width = space + past;
+  if (i + 3 < n && !is_space(i + 3)) {
+    // Ink to ink: the gap after runs from the operator's ink over the
+    // space to the next character's ink.
+    const TextInk o = ink_in_formula(ts, op, upright), next = ink_in_formula(ts, chars[i + 3].cp, upright);
+    const float after = (o.width - o.right) + space + next.left;
+    width = after + past - o.left;
+  }
+  if (std::abs(width - space) > 0.01f) layout.set_blank({chars[i].pos, 1}, std::max(width, 0.0f));
+}
+
+// A formula's text spaces its operators as "x + y". A slanted letter's ink
+// leans out of its advance, its top into the space before the operator, so
+// that gap looks narrower than the one after it. That space is given the
+// width that makes the two gaps, from ink to ink, alike; the space after the
+// operator and everything without a slanted letter before an operator keep
+// their widths (a leading minus has no space; letters side by side keep
+// their advances).
 void even_gaps_after_slanted_letters(Typesetter& ts, TextLayout& layout, const std::vector<PlacedChar>& chars,
                                      TextStyle upright) {
-  const TextStyle slanted = slanted_of(upright);
-  auto ink_of = [&](char32_t c) {
-    std::string text;
-    append_utf8(text, c);
-    return ts.measure_text_ink(text, is_latin_letter(c) ? slanted : upright);
-  };
-  std::optional<float> space;
-  const size_t n = chars.size();
-  auto is_space = [&](size_t i) { return i < n && chars[i].cp == U' '; };
-  for (size_t i = 1; i + 1 < n; ++i) {
-    const char32_t op = chars[i + 1].cp;
-    if (!is_space(i) || !is_latin_letter(chars[i - 1].cp) || op == U' ' || is_alphanumeric(op)) continue;
-    if (i + 2 < n && !is_space(i + 2)) continue;
-    if (!space) space = ts.measure_text(" ", upright);
-    const TextInk letter = ink_of(chars[i - 1].cp);
-    const float past = letter.right - letter.width;  // the letter's ink past its advance
-    float width = *space + past;
-    if (i + 3 < n && !is_space(i + 3)) {
-      // Ink to ink: the gap after runs from the operator's ink over the
-      // space to the next character's ink.
-      const TextInk o = ink_of(op), next = ink_of(chars[i + 3].cp);
-      const float after = (o.width - o.right) + *space + next.left;
-      width = after + past - o.left;
-    }
-    if (std::abs(width - *space) > 0.01f) layout.set_blank({chars[i].pos, 1}, std::max(width, 0.0f));
+  for (size_t i = 1; i < chars.size(); ++i) {
+    if (!is_latin_letter(chars[i - 1].cp)) continue;
+    const TextInk letter = ink_in_formula(ts, chars[i - 1].cp, upright);
+    even_space_before_operator(ts, layout, chars, i, upright, letter.right - letter.width);
   }
 }
 
@@ -154,6 +172,12 @@ void raise_superscripts(Typesetter& ts, TextLayout& layout, const std::vector<Pl
     const uint32_t end = i < chars.size() ? chars[i].pos : chars[i - 1].pos + 1;
     script.range = {chars[first].pos, end - chars[first].pos};
     if (!layout.set_blank(script.range, lead + script.box.width + 0.04f * s)) continue;
+    // The script ends in a margin of its own and its last character's side
+    // bearing, both empty room before a space that follows: the space before
+    // an operator ("b² − 4ac") takes them in, so the operator stands evenly.
+    const char32_t last = from_superscript_char(chars[i - 1].cp).value_or(U' ');
+    const TextInk ink = ink_in_formula(ts, last, text_style(ss, math.family(), math.weight_step()));
+    even_space_before_operator(ts, layout, chars, i, math, -(0.04f * s + ink.width - ink.right));
     // Placed once the layout is whole: x and baseline hold the offsets.
     script.x = lead;
     script.baseline = -rise;

@@ -135,11 +135,13 @@ TEST(MarkdownLayout, InlineOperatorGapsStartAtTheSlantedInk) {
     const char* formula;
     const char* shown;
     size_t blanks;  // spaces given another width
+    float margin;   // empty room before the space before the operator, of the size
   } rows[] = {
-      {"bx+c", "bx + c", 1},   {"x=y", "x = y", 1},        {"f+g", "f + g", 1},
-      {"2a-b", "2a − b", 1},   {"b^2-4ac", "b² − 4ac", 0}, {"-x", "−x", 0},  // a leading minus keeps its spacing
-      {"2+y", "2 + y", 0},                                                   // no slanted letter before the operator
-      {"a\\quad b", "a b", 0},                                               // no operator between the letters
+      {"bx+c", "bx + c", 1, 0},   {"x=y", "x = y", 1, 0},  {"f+g", "f + g", 1, 0},
+      {"2a-b", "2a − b", 1, 0},   {"-x", "−x", 0, 0},      // a leading minus keeps its spacing
+      {"b^2-4ac", "b² − 4ac", 1, 0.04f},                   // the raised 2 ends in a margin of its own
+      {"2+y", "2 + y", 0, 0},                              // no slanted letter before the operator
+      {"a\\quad b", "a b", 0, 0},                          // no operator between the letters
   };
   for (const auto& row : rows) {
     auto blocks = layout_markdown(ts, std::string("so $") + row.formula + "$ ok");
@@ -160,7 +162,7 @@ TEST(MarkdownLayout, InlineOperatorGapsStartAtTheSlantedInk) {
     };
     for (size_t k = 2; k + 2 < chars.size(); ++k) {
       if (chars[k - 1] != U' ' || chars[k + 1] != U' ') continue;
-      const float before = x_of(k) - (x_of(k - 1) + lean(k - 2).after * 14);
+      const float before = x_of(k) - (x_of(k - 1) + lean(k - 2).after * 14) + row.margin * 14;
       const float after = x_of(k + 2) - lean(k + 2).before * 14 - x_of(k + 1);
       EXPECT_NEAR(after, 7 - lean(k + 2).before * 14, 1e-3) << row.formula << ": the space after the operator";
       if (row.blanks) {
