@@ -648,12 +648,23 @@ class Sentences : public ::testing::Test {
 };
 #endif
 
-TEST_F(Sentences, EveryMessageIsDrawnWholeInItsBox) {
-  for (const Row& row : rows()) {
+// Drawn through the device, the rows take a minute on a loaded machine: a
+// case of its own draws every sixth, so that each stays short.
+constexpr size_t kRowShares = 6;
+
+class EveryRow : public Sentences, public testing::WithParamInterface<size_t> {};
+
+TEST_P(EveryRow, EveryMessageIsDrawnWholeInItsBox) {
+  const std::vector<Row> all = rows();
+  ASSERT_GT(all.size(), kRowShares);
+  for (size_t i = GetParam(); i < all.size(); i += kRowShares) {
+    const Row& row = all[i];
     const std::string problem = check_whole(draw(row.scene), row.message, row.scene.bounds, row.outside_tail);
     EXPECT_TRUE(problem.empty()) << row.where << " (" << row.message << "): " << problem;
   }
 }
+
+INSTANTIATE_TEST_SUITE_P(Sentences, EveryRow, testing::Range<size_t>(0, kRowShares));
 
 // A problem too long for the band gives up its last words to "…"; the
 // program's own sentence around it stays whole, and the file's name and
