@@ -514,6 +514,8 @@ void draw_mood_cover(Canvas& canvas, CoverDesign design, const RectF& rect, cons
   kDesigns[index](Cover{canvas, rect.x, rect.y, rect.w, rect.h, palette, phase, seed});
 }
 
+float cover_corner_radius(float width) { return 18 * width / kCardDesignWidth; }
+
 void paint_cover_layer(const std::optional<CoverSpec>& spec, Canvas& canvas) {
   if (!spec) return;
   const float w = spec->width, h = spec->height;
@@ -521,7 +523,8 @@ void paint_cover_layer(const std::optional<CoverSpec>& spec, Canvas& canvas) {
   const std::array<Rgba, 3> p = card_palette(spec->palette);
   const float phase = cover_phase(hash);
   const RectF rect{0, 0, w, h};
-  canvas.push_layer({rect, Geometry::rounded_rect(rect, 18, 18), 1});
+  const float radius = cover_corner_radius(w);
+  canvas.push_layer({rect, Geometry::rounded_rect(rect, radius, radius), 1});
 
   const GradientStop background[] = {{0, darken(p[0], 0.2f)}, {1, darken(p[1], 0.3f)}};
   fill_rect_gradient(canvas, rect, {0, 0}, {w, h}, background);

@@ -32,8 +32,13 @@ float cover_phase(uint32_t title_hash);
 // units).
 uint32_t cover_grain_count(float w, float h);
 
+// The corner radius of a cover `width` wide: the card's 18 units, scaled
+// with the card that lies over it, so that no corner of the cover shows
+// beside the card's.
+float cover_corner_radius(float width);
+
 // The whole cover into a layer at (0, 0): background, glows, the design,
-// shades and grain, clipped to corners of radius 18. Nothing without a spec.
+// shades and grain, clipped to its corners. Nothing without a spec.
 void paint_cover_layer(const std::optional<CoverSpec>& spec, Canvas& canvas);
 
 // One design into the rectangle, over what is there; no clip of its own.

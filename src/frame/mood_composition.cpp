@@ -18,7 +18,6 @@ namespace velka {
 namespace {
 
 constexpr uint32_t kControlsSlot = 25;
-constexpr float kCoverRadiusPx = 18;
 constexpr float kCaptionRestSeconds = 2.2f;
 constexpr float kCaptionUnitsPerSecond = 30;
 
@@ -121,7 +120,8 @@ CompResult update_cover(IslandScene& scene, const Playlist* shown, const RectF& 
   // pixels, not again in each frame of the panel's entrance and in the
   // rasters its drift is put together from.
   if (auto ok = build_layer(scene, cover, rect, pw, ph, {&paint, paint_cover}, true); !ok) return ok;
-  if (auto ok = clip_to_rounded_rect(scene, *cover.visual, vec2(pw, ph), kCoverRadiusPx); !ok) return ok;
+  if (auto ok = clip_to_rounded_rect(scene, *cover.visual, vec2(pw, ph), cover_corner_radius(rect.w) * k); !ok)
+    return ok;
   if (auto ok = cover.sprite->set("CenterPoint", Vec3{pw / 2, ph / 2, 0}); !ok) return ok;
   if (!scene.instant)
     if (auto ok = start_drift(scene, *cover.sprite, pw, ph); !ok) return ok;

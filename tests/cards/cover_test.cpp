@@ -60,7 +60,7 @@ TEST(PaintCoverLayer, LayersInOrderAndGrainInside) {
   const auto& ops = c.ops();
   ASSERT_EQ(ops.front().kind, Kind::PushLayer);
   EXPECT_EQ(ops.front().layer.mask->kind, Geometry::Kind::RoundedRect);
-  EXPECT_EQ(ops.front().layer.mask->rx, 18);
+  EXPECT_FLOAT_EQ(ops.front().layer.mask->rx, 18 * kCover.w / 408);  // the card's corner at this width
   EXPECT_EQ(ops.front().layer.mask->rect, (RectF{0, 0, kCover.w, kCover.h}));
   EXPECT_EQ(ops.back().kind, Kind::PopLayer);
   // Background gradient from p0 dark 0.2 to p1 dark 0.3.

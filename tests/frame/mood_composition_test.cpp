@@ -12,6 +12,8 @@
 #include "app/island_modes.h"
 #include "app/placement.h"
 #include "app/refresh.h"
+#include "cards/cover.h"
+#include "gfx/recording_canvas.h"
 #include "gfx/fixed_text.h"
 #include "support/island_fixture.h"
 #include "panels/mood_controls.h"
@@ -20,13 +22,13 @@ namespace velka {
 namespace {
 
 struct MoodScreen : test::Island {
-  MoodScreen() {
-    auto made = comp_init(std::make_shared<FixedTypesetter>(), 1.0f);
+  explicit MoodScreen(float scale = 1) {
+    auto made = comp_init(std::make_shared<FixedTypesetter>(), scale);
     EXPECT_TRUE(made.has_value());
     app.scene = std::move(*made);
     app.scene->compositor->set_clock([this] { return clock; });
     app.dock = Dock::edge(Dock::Kind::Top, 0.5f);
-    take_work_area(app, {0, 0, 1920, 1079, 1.0f});
+    take_work_area(app, {0, 0, 1920, 1079, scale});
     app.mood_threads.play = [](QqPlayJob) { return true; };
   }
   void show_playlist(std::string vibe, CardStyle card = CardStyle::Vinyl) {
@@ -119,6 +121,38 @@ TEST(MoodComposition, CoverLiesUnderThePanelAndDrifts) {
   EXPECT_EQ(scene.mood.cover.visual, before);
   // A short caption fits the vinyl's slot: no caption layer.
   EXPECT_FALSE(scene.mood.caption.visual);
+}
+
+// The cover's corners are the card's: 18 units of the card's design at the
+// scale the view draws the card at, in pixels at the screen's scale, both
+// for its layer's clip and for the paint inside it. A smaller one shows
+// the cover as an arc beside each of the card's corners.
+TEST(MoodComposition, TheCoversCornersAreTheCards) {
+  for (const float scale : {1.0f, 1.5f}) {
+    SCOPED_TRACE(scale);
+    MoodScreen s(scale);
+    s.show_playlist("short", CardStyle::Radio);
+    s.open();
+    const MoodSceneLayer& cover = s.scene().mood.cover;
+    ASSERT_TRUE(cover.visual && cover.visual->clip);
+    const float card_radius = 18 * cover.rect.w / 408;  // the view draws the 408-unit card this wide
+    EXPECT_GT(card_radius, 18.5f) << "the view is wider than the card's design";
+    const auto* outline =
+        dynamic_cast<const CompositionRoundedRectangleGeometry*>(cover.visual->clip->geometry().get());
+    ASSERT_NE(outline, nullptr);
+    EXPECT_FLOAT_EQ(outline->corner_radius().x, card_radius * scale);
+    EXPECT_FLOAT_EQ(outline->corner_radius().y, card_radius * scale);
+
+    RecordingCanvas painted;
+    const Playlist& shown = *s.app.mood.ready_playlist();
+    paint_cover_layer(CoverSpec{cover.rect.w, cover.rect.h, shown.title, shown.palette, shown.design}, painted);
+    ASSERT_FALSE(painted.ops().empty());
+    const DrawOp& layer = painted.ops().front();
+    ASSERT_EQ(layer.kind, DrawOp::Kind::PushLayer);
+    ASSERT_TRUE(layer.layer.mask);
+    EXPECT_FLOAT_EQ(layer.layer.mask->rx, card_radius);
+    EXPECT_FLOAT_EQ(layer.layer.mask->ry, card_radius);
+  }
 }
 
 TEST(MoodComposition, InstantModeNeitherDriftsNorScrolls) {
