@@ -156,11 +156,12 @@ DigestSection view_group_section(Typesetter& text, const digest::Group& g, float
   if (g.more)
     for (const ViewItem& i : g.more->items) extras.push_back(&i);
 
+  const std::string_view code = g.code ? std::string_view(*g.code) : std::string_view();
   for (size_t i = 0; i < shown; ++i)
-    if (auto row = layout_digest_view_item(text, R, g.items[i], now)) s.rows.push_back(std::move(*row));
+    if (auto row = layout_digest_view_item(text, R, g.items[i], now, code)) s.rows.push_back(std::move(*row));
   if (expanded)
     for (const ViewItem* i : extras)
-      if (auto row = layout_digest_view_item(text, R, *i, now)) s.rows.push_back(std::move(*row));
+      if (auto row = layout_digest_view_item(text, R, *i, now, code)) s.rows.push_back(std::move(*row));
 
   if (expanded && !extras.empty()) {
     s.footer = "Show less";
@@ -292,7 +293,7 @@ std::optional<DigestFileRow> layout_material_file_row(Typesetter& text, float wi
 }
 
 std::optional<DigestRow> layout_digest_view_item(Typesetter& text, float width, const ViewItem& item,
-                                                 const PanelNow& now) {
+                                                 const PanelNow& now, std::string_view group_code) {
   switch (digest::item_kind(item)) {
     case digest::ItemKind::Material: {
       auto row = layout_material_file_row(text, width, item.ext.value_or(""), item.title, item.from, item.text,
@@ -303,8 +304,12 @@ std::optional<DigestRow> layout_digest_view_item(Typesetter& text, float width, 
     }
     case digest::ItemKind::Assignment: {
       AssignmentRow row;
-      row.badge = item.code;
-      row.colour = subject_badge_colour(item.code);
+      // A chip with nothing in it says nothing: an item sent without its
+      // class's code takes its group's, or its subject's letters.
+      row.badge = !item.code.empty() ? item.code
+                  : !group_code.empty() ? std::string(group_code)
+                                        : subject_badge_text(item.subject);
+      row.colour = subject_badge_colour(row.badge);
       row.title = item.title;
       row.detail = item.subject;
       row.extra = item.note.value_or("");

@@ -85,8 +85,10 @@ std::optional<DigestFileRow> layout_material_file_row(Typesetter& text, float wi
                                                       std::string title, std::string subline, std::string_view why,
                                                       std::string date_text, uint8_t priority,
                                                       std::optional<digest::FileKey> file_key);
+// An assignment's class chip shows its own code, else the code of the group
+// it is listed in, else the first letters of its subject.
 std::optional<DigestRow> layout_digest_view_item(Typesetter& text, float width, const digest::ViewItem& item,
-                                                 const PanelNow& now);
+                                                 const PanelNow& now, std::string_view group_code = {});
 std::optional<DigestFileRow> layout_material_entry_row(Typesetter& text, float width, const digest::Material& m,
                                                        const PanelNow& now);
 

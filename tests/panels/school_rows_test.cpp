@@ -236,6 +236,38 @@ TEST(ReportRows, FileGroupsFoldBehindTheirFooter) {
   EXPECT_EQ(folded[0].footer, "2 more files");
 }
 
+// An assignment's class chip is never empty while anything names its
+// class: its own code, else its group's, else its subject's first letters;
+// the chip's hue follows what it shows.
+TEST(ReportRows, AnAssignmentsChipNamesItsClass) {
+  struct Case {
+    const char* what;
+    std::string item_code, subject;
+    std::optional<std::string> group_code;
+    std::string badge;
+  } cases[] = {
+      {"its own code", "MA", "Maths", std::string("BI"), "MA"},
+      {"its group's code", "", "", std::string("BI"), "BI"},
+      {"its group's, before its subject", "", "Biology", std::string("SC"), "SC"},
+      {"its subject's letters", "", "biology", std::nullopt, "BI"},
+      {"an empty group code", "", "Chemistry", std::string(""), "CH"},
+      {"nothing at all", "", "", std::nullopt, ""},
+  };
+  for (const Case& c : cases) {
+    ViewItem item = assignment("Cell diagram");
+    item.code = c.item_code;
+    item.subject = c.subject;
+    Group g = group("g1", {item});
+    g.code = c.group_code;
+    const auto sections = build(report_of({g}));
+    ASSERT_EQ(sections.size(), 1u) << c.what;
+    ASSERT_EQ(sections[0].rows.size(), 1u) << c.what;
+    const auto& row = std::get<AssignmentRow>(sections[0].rows[0]);
+    EXPECT_EQ(row.badge, c.badge) << c.what;
+    EXPECT_EQ(row.colour, subject_badge_colour(c.badge)) << c.what;
+  }
+}
+
 TEST(ReportRows, GroupLooks) {
   Group g = group("g", {assignment("Essay")});
   g.tone = "Urgent";
