@@ -2,10 +2,10 @@
 
 #include <chrono>
 
-#include "base/utf.h"
 #include "centre/sets.h"
 #include "chat/chat_keys.h"
 #include "chat/chat_worker.h"
+#include "chat/model_error.h"
 #include "chat/web_search.h"
 #include "net/url.h"
 #include "ucd/ucd.h"
@@ -28,24 +28,10 @@ constexpr std::string_view kClosing =
     "one to three words in Title Case, like the presets'). If the request isn't about these settings, return "
     "the current rules unchanged and say so in the summary.";
 
-std::string first_chars(std::string_view text, size_t limit) {
-  size_t pos = 0;
-  for (size_t n = 0; n < limit && pos < text.size(); ++n) next_code_point(text, pos);
-  return std::string(text.substr(0, pos));
-}
-
 const json::Value* string_at(const json::Value& v, std::string_view key) {
   if (!v.is_object()) return nullptr;
   const json::Value* found = v.find(key);
   return found && found->is_string() ? found : nullptr;
-}
-
-std::optional<std::string> error_message(const json::Value& body) {
-  if (body.is_object())
-    if (const json::Value* error = body.find("error"))
-      if (const json::Value* message = string_at(*error, "message")) return message->as_string();
-  if (const json::Value* message = string_at(body, "message")) return message->as_string();
-  return std::nullopt;
 }
 
 std::string answer_text(const json::Value& body) {
@@ -149,11 +135,7 @@ CentreAssistantResult read_centre_assistant_answer(std::string_view text) {
 CentreAssistantResult read_centre_assistant_reply(const std::optional<HttpResponse>& reply) {
   if (!reply) return std::unexpected(std::string(kCentreUnreachable));
   json::Value body = json::parse(reply->body).value_or(json::Value());
-  if (reply->status != 200) {
-    std::string sentence = "The model answered with an error (" + std::to_string(reply->status) + ")";
-    if (auto message = error_message(body)) sentence += ": " + first_chars(*message, kCentreErrorMessageChars);
-    return std::unexpected(std::move(sentence));
-  }
+  if (reply->status != 200) return std::unexpected(model_error_sentence(reply->status, body));
   return read_centre_assistant_answer(answer_text(body));
 }
 

@@ -30,7 +30,6 @@ inline constexpr std::string_view kDefaultCentreSummary = "Done.";
 inline std::string default_centre_summary() { return std::string(kDefaultCentreSummary); }
 
 inline constexpr uint32_t kCentreAssistantTimeoutMs = 60000;
-inline constexpr size_t kCentreErrorMessageChars = 120;
 
 inline constexpr std::string_view kCentreNoKey = "No OpenCode Go key is set up.";
 inline constexpr std::string_view kCentreUnreachable = "The model couldn't be reached.";
@@ -48,7 +47,8 @@ std::string centre_assistant_body(std::string_view model, std::string_view promp
 std::vector<HttpHeader> centre_assistant_headers(std::string_view key, int64_t unix_nanos);
 
 // The reply read into an answer or its error sentence (no response at all:
-// the model could not be reached).
+// the model could not be reached; a status other than 200: the sentence of
+// chat/model_error.h).
 CentreAssistantResult read_centre_assistant_reply(const std::optional<HttpResponse>& reply);
 // The answer text of a 200 reply read into rules, summary and name.
 CentreAssistantResult read_centre_assistant_answer(std::string_view answer_text);

@@ -37,14 +37,8 @@ Checked<std::string, std::string> mood_chat_completion(const MoodChatServices& s
 std::string mood_chat_body(std::string_view model, std::string_view system, std::string_view user);
 // "velka-mood-" and the nanoseconds in lower-case hex (0 before 1970).
 std::string mood_session_header(int64_t unix_nanos);
-// What a reply says: the content of a 200, else the error sentence:
-// "The model answered with an error (429)", and when the service said why
-// in words worth reading, ": " and the first 120 characters of what it
-// said; when it did not (no message, a page of markup, a row of filler),
-// the status in words instead: "(429 Too Many Requests)".
+// What a reply says: the content of a 200, else the error sentence of
+// chat/model_error.h.
 Checked<std::string, std::string> read_mood_chat_reply(const HttpResponse& response);
-// Where the service's own words start in such an error sentence; none for
-// any other failure. What comes before them is the program's sentence.
-std::optional<size_t> mood_error_quote_start(std::string_view failure);
 
 }  // namespace velka

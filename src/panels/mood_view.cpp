@@ -4,9 +4,9 @@
 
 #include "base/utf.h"
 #include "cards/draw_card.h"
+#include "chat/model_error.h"
 #include "gfx/brush.h"
 #include "gfx/text.h"
-#include "mood/model_call.h"
 #include "mood/request.h"
 #include "mood/road.h"
 #include "panels/mood_card.h"
@@ -99,7 +99,7 @@ void paint_waiting_state(Canvas& c, const App& app, float W) {
     c.fill_rounded_rect({40, 218, mood_search_bar_width(span, searching->found, searching->wanted), 4}, 2, 2,
                         kPurple);
   } else if (auto* failed = std::get_if<MoodState::Failed>(&state)) {
-    paint_failure(c, failed->message, mood_error_quote_start(failed->message), {22, 190, W - 44, 40}, text_style(13));
+    paint_failure(c, failed->message, model_error_quote_start(failed->message), {22, 190, W - 44, 40}, text_style(13));
   }
 }
 

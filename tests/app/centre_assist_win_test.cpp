@@ -121,6 +121,9 @@ TEST(CentreAssistWin, FailuresBecomeTheStatusSentence) {
   EXPECT_EQ(ask_model_for_centre_rules(url, "m", r, "denied please", deps).error(),
             "The model answered with an error (401): This key may not use that model.");
   EXPECT_EQ(ask_model_for_centre_rules(url, "m", r, "broken", deps).error(), "The answer had no settings in it.");
+  // A message of filler is not quoted.
+  EXPECT_EQ(ask_model_for_centre_rules(url, "m", r, "failing, music first", deps).error(),
+            "The model answered with an error (500)");
   deps.key = [] { return std::optional<std::string>("sk-wrong-0000"); };
   EXPECT_EQ(ask_model_for_centre_rules(url, "m", r, "music", deps).error(),
             "The model answered with an error (401): Missing or wrong key.");

@@ -89,8 +89,16 @@ TEST(CentreAssistant, AnswersAreNormalised) {
   EXPECT_EQ(r->set_name, "Deep Focus");  // " (mine)" is added when it is stored
 }
 
+// The sentence of an error quotes the service only where it says something
+// in words: a gateway's page, a row of filler or bytes that are no text
+// leave the status alone.
 TEST(CentreAssistant, Replies) {
-  const std::string long_message(200, 'x');
+  std::string long_message;
+  while (long_message.size() < 200) long_message += "This key may not use that model. ";
+  long_message.resize(200);
+  const std::string nginx =
+      "<html>\r\n<head><title>502 Bad Gateway</title></head>\r\n<body>\r\n<center><h1>502 Bad Gateway</h1></center>"
+      "\r\n<hr><center>nginx</center>\r\n</body>\r\n</html>\r\n";
   struct Case {
     const char* what;
     std::optional<HttpResponse> reply;
@@ -99,7 +107,17 @@ TEST(CentreAssistant, Replies) {
       {"no response", std::nullopt, "error: The model couldn't be reached."},
       {"401 with an error message",
        response(401, "{\"error\":{\"message\":\"" + long_message + "\"}}"),
-       "error: The model answered with an error (401): " + std::string(120, 'x')},
+       "error: The model answered with an error (401): " + long_message.substr(0, 120)},
+      {"words around white space", response(404, R"({"error":{"message":"  The model `x` does not exist.\n"}})"),
+       "error: The model answered with an error (404): The model `x` does not exist."},
+      {"a gateway's page", response(502, nginx), "error: The model answered with an error (502)"},
+      {"a page as the message",
+       response(504, R"({"error":{"message":"<!DOCTYPE html><html><head><title>Gateway time-out</title></head></html>"}})"),
+       "error: The model answered with an error (504)"},
+      {"a row of filler", response(500, "{\"message\":\"" + std::string(300, 'x') + "\"}"),
+       "error: The model answered with an error (500)"},
+      {"control bytes", response(500, R"({"message":"\u0000\u0001\u0002\u0003ab"})"),
+       "error: The model answered with an error (500)"},
       {"top-level message", response(429, "{\"message\":\"slow down\"}"),
        "error: The model answered with an error (429): slow down"},
       {"500 with an empty body", response(500, ""), "error: The model answered with an error (500)"},
@@ -114,7 +132,7 @@ TEST(CentreAssistant, Replies) {
   for (const Case& c : cases) EXPECT_EQ(outcome(read_centre_assistant_reply(c.reply)), c.want) << c.what;
   // 120 characters, not bytes.
   std::string accents;
-  for (int i = 0; i < 130; ++i) accents += "é";
+  for (int i = 0; i < 130; ++i) accents += (i % 4 == 0 ? "é" : i % 4 == 1 ? "à" : i % 4 == 2 ? "ü" : "ö");
   auto r = read_centre_assistant_reply(response(403, "{\"message\":\"" + accents + "\"}"));
   ASSERT_FALSE(r);
   EXPECT_EQ(r.error().size(), std::string("The model answered with an error (403): ").size() + 240);
@@ -199,8 +217,10 @@ TEST(CentreAssistant, AnEchoedKeyIsHiddenInEverySpellingAServiceUses) {
     auto answer = ask_model_for_centre_rules("https://models.example/v1/chat/completions", "m", default_centre_rules(),
                                              "x", deps);
     ASSERT_FALSE(answer) << e.what;
-    EXPECT_EQ(answer.error(), std::string("The model answered with an error (401)") + (e.shown ? ": " : "") +
-                                  (e.shown ? e.shown : ""))
+    // Markup, with the key hidden in it or not, is not quoted.
+    const bool quoted = e.shown && e.shown[0] != '<';
+    EXPECT_EQ(answer.error(), std::string("The model answered with an error (401)") + (quoted ? ": " : "") +
+                                  (quoted ? e.shown : ""))
         << e.what;
   }
 }

@@ -5,7 +5,8 @@ the new rules, sometimes wrapped in prose.
 The first word of the user message picks the answer: "music" puts music first
 in a fenced block with prose around it, "slow" gives the same after a delay
 (so a later request can overtake it), "broken" answers prose without JSON,
-"denied" is a 401 with an error message. GET /requests lists every completion
+"denied" is a 401 with an error message, "failing" a 500 whose message is a
+row of filler, as a broken upstream sends. GET /requests lists every completion
 request received (headers in lower case, the body), oldest first."""
 
 import json
@@ -48,6 +49,8 @@ class Handler(FakeHandler):
         word = text.split()[0].strip(",.:;!").lower() if isinstance(text, str) and text.split() else ""
         if word == "denied":
             self.reply_json(401, {"error": {"message": "This key may not use that model."}})
+        elif word == "failing":
+            self.reply_json(500, {"error": {"message": "x" * 300, "type": "server_error"}})
         elif word == "broken":
             self.reply_json(200, completion("I would put music first, but I can't say how."))
         elif word == "slow":

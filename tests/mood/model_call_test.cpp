@@ -4,6 +4,7 @@
 
 #include "chat/chat_keys.h"
 #include "chat/chat_worker.h"
+#include "chat/model_error.h"
 #include "support/echoed_secrets.h"
 #include "support/secret_endpoints.h"
 
@@ -56,18 +57,18 @@ TEST(MoodChat, ReplyTable) {
       {200, "<html>hello</html>", ""},
       {200, R"({"choices":[]})", ""},
       {200, R"({"choices":{"message":{"content":"x"}}})", ""},
-      {500, "plain text", std::unexpected("The model answered with an error (500 Internal Server Error)")},
+      {500, "plain text", std::unexpected("The model answered with an error (500)")},
       {401, R"({"error":{"message":"bad key"}})", std::unexpected("The model answered with an error (401): bad key")},
       {429, R"({"error":"slow down","message":"too many"})",
        std::unexpected("The model answered with an error (429): too many")},
-      {400, R"({"error":{"message":7}})", std::unexpected("The model answered with an error (400 Bad Request)")},
+      {400, R"({"error":{"message":7}})", std::unexpected("The model answered with an error (400)")},
   };
   for (const Case& c : cases) EXPECT_EQ(read_mood_chat_reply({c.status, c.body, {}, {}}), c.result) << c.body;
 }
 
 // An error shows what the service said when that reads as words, cut at
 // 120 characters; a page of markup, a row of filler, bytes that are no
-// text or nothing at all give the status in words instead, and then no
+// text or nothing at all add nothing after the status, and then no
 // part of the sentence is the service's to shorten.
 TEST(MoodChat, AnErrorShowsTheServicesWordsOnlyWhenTheyRead) {
   const std::string rate =
@@ -97,30 +98,30 @@ TEST(MoodChat, AnErrorShowsTheServicesWordsOnlyWhenTheyRead) {
        R"({"error":{"message":"\u8bf7\u6c42\u8fc7\u4e8e\u9891\u7e41\uff0c\u8bf7\u7a0d\u540e\u518d\u8bd5\u3002"}})",
        "The model answered with an error (429): "
        "\u8bf7\u6c42\u8fc7\u4e8e\u9891\u7e41\uff0c\u8bf7\u7a0d\u540e\u518d\u8bd5\u3002"},
-      {"a gateway's page", 502, nginx, "The model answered with an error (502 Bad Gateway)"},
+      {"a gateway's page", 502, nginx, "The model answered with an error (502)"},
       {"a page as the message", 504,
        R"({"error":{"message":"<!DOCTYPE html><html lang=\"en\"><head><title>Gateway time-out</title></head><body>Timed out</body></html>"}})",
-       "The model answered with an error (504 Gateway Timeout)"},
+       "The model answered with an error (504)"},
       {"a page after a word", 502, R"({"message":"upstream: <HTML><BODY>Bad Gateway</BODY></HTML>"})",
-       "The model answered with an error (502 Bad Gateway)"},
+       "The model answered with an error (502)"},
       {"a row of filler", 500, "{\"message\":\"" + std::string(300, 'x') + "\"}",
-       "The model answered with an error (500 Internal Server Error)"},
+       "The model answered with an error (500)"},
       {"filler in words' clothing", 500, R"({"message":"xxxx xxxx xxxx xxxx ok"})",
-       "The model answered with an error (500 Internal Server Error)"},
+       "The model answered with an error (500)"},
       {"signs only", 400, R"({"error":{"message":"{}[]--==##//1234"}})",
-       "The model answered with an error (400 Bad Request)"},
+       "The model answered with an error (400)"},
       {"control bytes", 500, R"({"message":"\u0000\u0001\u0002\u0003ab"})",
-       "The model answered with an error (500 Internal Server Error)"},
+       "The model answered with an error (500)"},
       {"a blank message", 503, R"({"error":{"message":" \n\t "}})",
-       "The model answered with an error (503 Service Unavailable)"},
-      {"an empty body", 503, "", "The model answered with an error (503 Service Unavailable)"},
-      {"a status without standard words", 529, "", "The model answered with an error (529)"},
+       "The model answered with an error (503)"},
+      {"an empty body", 503, "", "The model answered with an error (503)"},
+      {"a status of no standard", 529, "", "The model answered with an error (529)"},
   };
   for (const Case& c : cases) {
     const auto reply = read_mood_chat_reply({c.status, c.body, {}, {}});
     ASSERT_FALSE(reply) << c.what;
     EXPECT_EQ(reply.error(), c.sentence) << c.what;
-    const std::optional<size_t> quote = mood_error_quote_start(reply.error());
+    const std::optional<size_t> quote = model_error_quote_start(reply.error());
     EXPECT_EQ(quote.has_value(), c.sentence.find("): ") != std::string::npos) << c.what;
     if (quote) {
       EXPECT_EQ(reply.error().substr(0, *quote),
@@ -168,10 +169,10 @@ TEST(MoodChat, AnEchoedKeyIsHiddenInEverySpellingAServiceUses) {
         services(std::string(test::kEchoedKey), HttpResponse{401, test::echoed_error_body(e), {}, {}}, sent),
         "https://chat.example/v1/chat/completions", "m", "s", "u");
     ASSERT_FALSE(answer) << e.what;
-    // With nothing left to quote, or markup, the status in words.
+    // With nothing left to quote, or markup, nothing after the status.
     const bool quoted = e.shown && e.shown[0] != '<';
     EXPECT_EQ(answer.error(), std::string("The model answered with an error (401") +
-                                  (quoted ? std::string("): ") + e.shown : std::string(" Unauthorized)")))
+                                  (quoted ? std::string("): ") + e.shown : std::string(")")))
         << e.what;
   }
 }

@@ -110,7 +110,7 @@ TEST(MoodRoadUnderWine, WorkerAgainstTheFakes) {
       {"invalid", "The model's playlist wasn't valid JSON."},
       {"stray", "The model's playlist wasn't valid JSON."},
       {"nosongs", "The model's playlist had no songs in it."},
-      {"error", "The model answered with an error (500 Internal Server Error)"},  // its message is filler
+      {"error", "The model answered with an error (500)"},  // its message is filler
   };
   for (auto [mode, text] : fails) EXPECT_EQ(failure_of(run_worker(*fake, mode, request)), text) << mode;
   test::ScopedEnv wrong("VELKA_OPENCODE_GO_KEY", "wrong");

@@ -336,8 +336,8 @@ std::vector<Row> rows() {
   }
   for (std::string_view failure :
        {std::string_view("No OpenCode Go key is set up."), std::string_view("The model wrote no brief."),
-        std::string_view("The model answered with an error (503 Service Unavailable)"),
-        std::string_view("The model answered with an error (500 Internal Server Error)"), kChatEndpointNotSecure})
+        std::string_view("The model answered with an error (503)"),
+        std::string_view("The model answered with an error (500)"), kChatEndpointNotSecure})
     out.push_back({"Mood view's failure", std::string(failure),
                    view_scene(
                        [failure](App& app) { app.mood.value = MoodState::Failed{std::string(failure), std::nullopt}; },
