@@ -175,6 +175,7 @@ struct App {
   bool mood_energy_set = false;
   uint8_t mood_energy = 0;
   MoodPlayback mood_playback;  // the playlist on show in QQ Music
+  FailureStreak<std::string> mood_failures;  // of requests, until one is ready
   MoodThreads mood_threads;
 
   // Quick chat
@@ -205,6 +206,11 @@ struct App {
   std::map<std::string, std::string> urgent_dismissed;  // alert id -> time text
   std::optional<Report> report;
   MaterialsJob materials;
+  // The line typed for search `materials_typed_request`, which the field
+  // gives back while that search's outcome is a failure.
+  std::string materials_typed;
+  uint64_t materials_typed_request = 0;
+  FailureStreak<std::string> materials_failures;
   std::optional<digest::DigestUnread> digest_unread;  // the last cycle refreshed nothing
   std::optional<std::vector<PlanBlock>> plan;  // the last plan read today, kept when a read fails
   std::optional<PlanFailure> plan_failure;     // why the last read failed; none after a good one
@@ -239,6 +245,10 @@ struct App {
   CentreStatus centre_status;
   std::optional<CentreUndo> centre_undo;
   uint64_t centre_request_id = 0;
+  // The text of request centre_request_id: while the status line says it
+  // failed, the field gives it back for the next try.
+  std::string centre_request;
+  FailureStreak<std::string> centre_failures;
 
   // Clipboard and focus
   ClipboardHistory clipboard;

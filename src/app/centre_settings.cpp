@@ -8,6 +8,7 @@
 #include "app/status_dots.h"
 #include "app/text_input.h"
 #include "app/ui_events.h"
+#include "appfiles/log.h"
 #include "base/threads.h"
 #include "centre/assistant.h"
 #include "centre/dial_colours.h"
@@ -15,6 +16,7 @@
 #include "settings/tuning.h"
 #include "mood/history.h"
 #include "mood/routine.h"
+#include "net/url.h"
 #include "sound/player.h"
 #include "sound/sound_levels.h"
 #include "ucd/ucd.h"
@@ -26,6 +28,17 @@ namespace {
 Rules& live(App& app) { return app.config.ring_centre; }
 
 std::string curly_quoted(std::string_view text) { return "\u201c" + std::string(text) + "\u201d"; }
+
+// The latest request failed: the line says why, what was asked is kept for
+// the field (at once when it is open and still empty), and the failure is
+// logged once a streak.
+void fail_centre_request(App& app, std::string sentence) {
+  if (app.centre_failures.starts(sentence))
+    append_log_line("centre: the assistant's request to " + loggable_address(app.config.chat_endpoint) +
+                    " failed: " + sentence.substr(0, sentence.find_first_of("\r\n")));
+  app.centre_status = CentreStatus{CentreStatus::Kind::Failed, std::move(sentence)};
+  if (app.input_mode == InputMode::CentreRequest && app.input_text.text.empty()) keep_failed_centre_request(app);
+}
 
 }  // namespace
 
@@ -158,6 +171,7 @@ void start_centre_assistant(App& app, const CentreAssistantSpawn& spawn) {
   // which the line only shows once nothing is typed into it.
   leave_input_mode(app);
   const uint64_t id = ++app.centre_request_id;
+  app.centre_request = text;
   app.centre_status = CentreStatus{CentreStatus::Kind::Asking, text};
   // The worker owns copies of all it needs.
   const bool started =
@@ -165,16 +179,22 @@ void start_centre_assistant(App& app, const CentreAssistantSpawn& spawn) {
         centre_assistant_thread(endpoint, model, rules, text, id);
       });
   // No answer would ever come: the line must not say it is still asking.
-  if (!started) app.centre_status = CentreStatus{CentreStatus::Kind::Failed, "The request couldn't be started."};
+  if (!started) fail_centre_request(app, "The request couldn't be started.");
   refresh_island(app);
+}
+
+void keep_failed_centre_request(App& app) {
+  if (app.centre_status.kind != CentreStatus::Kind::Failed) return;
+  app.input_text = InputLine{app.centre_request, app.centre_request.size(), false};
 }
 
 bool apply_centre_answer(App& app, UiEvent::CentreRules&& e) {
   if (e.request_id != app.centre_request_id) return false;  // the user asked again since
   if (!e.answer) {
-    app.centre_status = CentreStatus{CentreStatus::Kind::Failed, std::move(e.answer.error())};
+    fail_centre_request(app, std::move(e.answer.error()));
     return true;
   }
+  app.centre_failures.end();
   CentreAssistantAnswer& answer = *e.answer;
   Rules previous = live(app);
   live(app) = answer.rules;

@@ -51,9 +51,13 @@ void start_centre_assistant(App& app, const CentreAssistantSpawn& spawn = spawn_
 // The worker's body: asks the model and posts UiEvent::CentreRules.
 void centre_assistant_thread(std::string endpoint, std::string model, Rules rules, std::string request,
                              uint64_t request_id);
-// An answer arrived: only the latest request's is taken. True when the App
-// changed.
+// An answer arrived: only the latest request's is taken. A failure is said
+// on the status line and logged once a streak, and what was asked is kept.
+// True when the App changed.
 bool apply_centre_answer(App& app, UiEvent::CentreRules&& event);
+// The input line holds the request whose failure the status line says
+// (empty in any other state), the caret after it, so that Enter asks again.
+void keep_failed_centre_request(App& app);
 
 // The dial's ring colours, one per status dot.
 std::vector<Rgba> build_dial_colour_stops(const App& app);

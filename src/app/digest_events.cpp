@@ -4,6 +4,7 @@
 #include <set>
 
 #include "app/island_modes.h"
+#include "app/materials_app.h"
 #include "app/notices.h"
 #include "digest/dismissals.h"
 #include "digest/poller.h"
@@ -82,6 +83,7 @@ bool apply_materials(App& app, MaterialsJob state) {
   if (!digest::materials_answer_is_current(app.materials, state)) return false;
   app.materials = std::move(state);
   if (std::holds_alternative<MaterialsJob::Searching>(app.materials.state)) return true;  // progress is not announced
+  note_materials_outcome(app);
   if (app.mode == IslandMode::Materials) return true;
   if (island_is_idle(app)) {
     app.mode = IslandMode::MaterialsReady;

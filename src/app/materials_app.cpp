@@ -7,8 +7,10 @@
 #include "app/refresh.h"
 #include "app/text_input.h"
 #include "app/ui_events.h"
+#include "appfiles/log.h"
 #include "daytext/daytext.h"
 #include "digest/materials.h"
+#include "net/url.h"
 
 namespace velka {
 
@@ -36,17 +38,42 @@ void submit_typed_material_request(App& app, const MaterialsStarter& start) {
     // The job keeps its request number, so a search still under way is
     // not disowned by a mistyped second one.
     app.materials.state = MaterialsJob::Notice{std::string(digest::kMaterialsHint)};
+    app.materials_typed.clear();
     refresh_island(app);
     return;
   }
   const uint64_t n = digest::next_materials_request();
   start.search(request->subject, request->topic, request->kind, n);
   leave_input_mode(app);
+  app.materials_typed = typed;
+  app.materials_typed_request = n;
   app.materials = MaterialsJob{MaterialsJob::Searching{request->subject, request->topic, app.host->now()}, n};
   refresh_island(app);
 }
 
 void submit_typed_material_request(App& app) { submit_typed_material_request(app, materials_threads(app)); }
+
+std::string_view failed_material_text(const App& app) {
+  if (!std::holds_alternative<MaterialsJob::Notice>(app.materials.state) ||
+      app.materials.request != app.materials_typed_request)
+    return {};
+  return app.materials_typed;
+}
+
+void keep_failed_material_request(App& app) {
+  const std::string_view text = failed_material_text(app);
+  app.input_text = InputLine{std::string(text), text.size(), false};
+}
+
+void note_materials_outcome(App& app) {
+  if (std::holds_alternative<MaterialsJob::Found>(app.materials.state)) return app.materials_failures.end();
+  const auto* notice = std::get_if<MaterialsJob::Notice>(&app.materials.state);
+  if (!notice) return;
+  if (app.materials_failures.starts(notice->text))
+    append_log_line("materials: a search at " + loggable_address(app.config.digest_url) + " failed: " +
+                    notice->text.substr(0, notice->text.find_first_of("\r\n")));
+  if (app.input_mode == InputMode::TestRequest && app.input_text.text.empty()) keep_failed_material_request(app);
+}
 
 void request_material_quiz(App& app, uint64_t index, const MaterialsStarter& start) {
   if (!app.report) return;

@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <functional>
 #include <string>
+#include <string_view>
 
 #include "app/app.h"
 
@@ -23,6 +24,16 @@ MaterialsStarter materials_threads(const App& app);
 // field, emptied, for another try.
 void submit_typed_material_request(App& app, const MaterialsStarter& start);
 void submit_typed_material_request(App& app);
+
+// What was typed for the search whose failure the view says, which the
+// field keeps for the next try; empty in any other state.
+std::string_view failed_material_text(const App& app);
+// The input line holds it, the caret after it, so that Enter asks again.
+void keep_failed_material_request(App& app);
+// A search's outcome arrived and was taken: a failure is logged once a
+// streak (a search found ends it), and what was typed for it comes back at
+// once into the field when that is open and still empty.
+void note_materials_outcome(App& app);
 
 // A click on test-preparation row `index` of the Today tab: shows the search
 // already under way or found for it, else resumes or starts one.

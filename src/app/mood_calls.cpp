@@ -7,6 +7,7 @@
 #include "app/text_input.h"
 #include "appfiles/log.h"
 #include "media/media_thread.h"
+#include "net/url.h"
 #include "mood/likes.h"
 #include "mood/supervise.h"
 
@@ -24,6 +25,15 @@ const Record* shown_record(const App& app) {
   for (const Record& r : app.mood_memory.lists)
     if (r.id == *app.mood_playback.playlist_history_id) return &r;
   return nullptr;
+}
+
+// A request that failed is logged once a streak; a ready playlist ends it.
+void log_mood_outcome(App& app) {
+  if (app.mood.ready_playlist()) return app.mood_failures.end();
+  const auto* failed = std::get_if<MoodState::Failed>(&app.mood.value);
+  if (failed && app.mood_failures.starts(failed->message))
+    append_log_line("mood: a playlist request to " + loggable_address(app.config.chat_endpoint) +
+                    " failed: " + mood_log_text(failed->message));
 }
 
 void request_from_buttons(App& app, bool surprise) {
@@ -48,8 +58,10 @@ void start_mood(App& app, MoodRequest request) {
   app.host->kill_timer(kMoodStepTimer);
   app.mood_scroll = 0;
   // No worker would ever answer: the view must not go on thinking.
-  if (!app.mood_threads.request || !app.mood_threads.request(std::move(job)))
+  if (!app.mood_threads.request || !app.mood_threads.request(std::move(job))) {
     app.mood.value = MoodState::Failed{"The request couldn't be started.", current_mood_request(app.mood)};
+    log_mood_outcome(app);
+  }
   refresh_island(app);
 }
 
@@ -75,10 +87,12 @@ void renew_mood_playlist(App& app) {
 
 void take_mood_update(App& app, MoodUpdate update) {
   const bool request_failed = std::holds_alternative<MoodUpdate::Failed>(update.value);
+  const bool request_ended = request_failed || std::holds_alternative<MoodUpdate::Ready>(update.value);
   // The history record's id is the arrival time; the memory saves itself.
   MoodUpdateOutcome outcome =
       apply_mood_update(app.mood, app.mood_memory, app.mood_playback, std::move(update), app.host->unix_millis());
   if (outcome.log) append_log_line(*outcome.log);
+  if (request_ended) log_mood_outcome(app);
   // Typing again while it was asked: the mood comes back for the next try.
   if (request_failed && app.input_mode == InputMode::MoodText && app.input_text.text.empty()) keep_failed_mood(app);
   if (outcome.play) play_mood_song(app, *outcome.play);

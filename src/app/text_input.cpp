@@ -86,7 +86,10 @@ void enter_input_mode(App& app, InputMode mode) {
   if (app.input_mode == InputMode::Off) app.prev_foreground = app.host->foreground_window();
   app.input_mode = mode;
   empty_line(app);
+  // What was asked and failed comes back for the next try.
   if (mode == InputMode::MoodText) keep_failed_mood(app);
+  if (mode == InputMode::CentreRequest) keep_failed_centre_request(app);
+  if (mode == InputMode::TestRequest) keep_failed_material_request(app);
   app.host->take_keyboard();
   app.host->set_typing(true);
   refresh_island(app);

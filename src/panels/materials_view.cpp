@@ -6,6 +6,7 @@
 
 #include "gfx/text.h"
 #include "app/app_reads.h"
+#include "app/materials_app.h"
 #include "panels/school_rows.h"
 #include "panels/views.h"
 #include "panels/widgets.h"
@@ -45,6 +46,8 @@ Painted paint_materials_view(Canvas& c, const App& app, float W, float H, const 
   TextCaret caret;
   if (typing)
     caret = paint_text_field(c, app, text_box, kPlaceholder);
+  else if (const std::string_view kept = failed_material_text(app); !kept.empty())
+    draw_text_box(c, kept, text_box, text_style(13), palette::kPrimary);  // for the next try
   else
     draw_text_box(c, kPlaceholder, text_box, text_style(13), palette::kDim);
   std::vector<HitRegion> hits{{field, PanelAction::of(K::AskForTest)}};

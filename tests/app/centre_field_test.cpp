@@ -9,6 +9,7 @@
 #include "app/refresh.h"
 #include "app/text_input.h"
 #include "base/utf.h"
+#include "panels/widgets.h"
 #include "support/island_fixture.h"
 
 namespace velka {
@@ -69,6 +70,81 @@ TEST(CentreField, ASentRequestShowsItsStatusAndOutcome) {
   EXPECT_NE(after.find_text("Saved as \u201cMusic First\u201d: Music comes first."), nullptr);
   EXPECT_NE(after.find_text("Undo"), nullptr);
   EXPECT_NE(region_of(app, K::UndoCentreEdit), nullptr);
+}
+
+// A request that fails is said on the status line in amber; what was asked
+// is kept, and the field gives it back when it is opened again (at once when
+// it is open and still empty), so that Enter asks again. Every failure is
+// logged once a streak: the same one again is not news, another one or the
+// same after a good answer is.
+TEST(CentreField, AFailedRequestIsSaidKeptAndLoggedOncePerStreak) {
+  Screen s;
+  App& app = s.app;
+  app.config.chat_endpoint = "https://models.example/v1/chat/completions";
+  app.mode = IslandMode::ShelfSettings;
+  refresh_island(app);
+  const auto no_thread = [](std::function<void()>) { return true; };
+  const auto ask = [&](std::string_view typed) {
+    run_panel_action(app, region_of(app, K::AskAssistant)->action);
+    app.input_text = InputLine{};
+    type(app, typed);
+    start_centre_assistant(app, no_thread);
+  };
+  const auto fail = [&](std::string sentence) {
+    EXPECT_TRUE(apply_ui_event(app, UiEvent::CentreRules{std::unexpected(std::move(sentence)), app.centre_request_id}));
+    refresh_island(app);
+  };
+  const auto lines = [&] { return test::log_lines(s, "centre: "); };
+  const std::string at = "centre: the assistant's request to https://models.example/\u2026 failed: ";
+  const std::string busy = "The model answered with an error (500)";
+
+  ask("music first, hide Teams");
+  fail(busy);
+  const RecordingCanvas failed = test::panel_drawing(app);
+  const DrawOp* said = failed.find_text(busy);
+  ASSERT_NE(said, nullptr);
+  EXPECT_EQ(said->brush.colour, palette::kAmber);
+  EXPECT_EQ(lines(), (std::vector<std::string>{at + busy}));
+  run_panel_action(app, region_of(app, K::AskAssistant)->action);
+  ASSERT_EQ(app.input_mode, InputMode::CentreRequest);
+  EXPECT_EQ(app.input_text.text, "music first, hide Teams");
+  EXPECT_EQ(app.input_text.caret, app.input_text.text.size());
+  EXPECT_NE(test::panel_drawing(app).find_text("music first, hide Teams"), nullptr) << "the field shows it";
+
+  // Enter asks again; it fails the same way while the field is open again,
+  // empty: the request comes back at once, and the log says nothing new.
+  start_centre_assistant(app, no_thread);
+  run_panel_action(app, region_of(app, K::AskAssistant)->action);
+  EXPECT_TRUE(app.input_text.text.empty());
+  fail(busy);
+  EXPECT_EQ(app.input_text.text, "music first, hide Teams");
+  EXPECT_EQ(lines().size(), 1u);
+
+  // Another failure is news; what is being typed is never overwritten.
+  start_centre_assistant(app, no_thread);
+  run_panel_action(app, region_of(app, K::AskAssistant)->action);
+  type(app, "hide");
+  fail("The model couldn't be reached.");
+  EXPECT_EQ(app.input_text.text, "hide");
+  EXPECT_EQ(lines(), (std::vector<std::string>{at + busy, at + "The model couldn't be reached."}));
+  leave_input_mode(app);
+
+  // A good answer ends the streak and keeps nothing for the field; a
+  // worker that cannot start is a failure like another.
+  ask("quiet");
+  EXPECT_TRUE(apply_ui_event(app, UiEvent::CentreRules{CentreAssistantAnswer{app.config.ring_centre, "Done.", "Quiet"},
+                                                      app.centre_request_id}));
+  run_panel_action(app, region_of(app, K::AskAssistant)->action);
+  EXPECT_TRUE(app.input_text.text.empty());
+  type(app, "quieter");
+  start_centre_assistant(app, [](std::function<void()>) { return false; });
+  EXPECT_EQ(app.centre_status, (CentreStatus{CentreStatus::Kind::Failed, "The request couldn't be started."}));
+  run_panel_action(app, region_of(app, K::AskAssistant)->action);
+  EXPECT_EQ(app.input_text.text, "quieter");
+  start_centre_assistant(app, no_thread);
+  fail(busy);
+  EXPECT_EQ(lines(), (std::vector<std::string>{at + busy, at + "The model couldn't be reached.",
+                                               at + "The request couldn't be started.", at + busy}));
 }
 
 // Enter in each field that submits: what leaves the field and what keeps it.

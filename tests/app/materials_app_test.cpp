@@ -6,7 +6,9 @@
 #include <vector>
 
 #include "support/island_fixture.h"
+#include "app/apply_events.h"
 #include "app/island_modes.h"
+#include "app/notices.h"
 #include "app/panel_actions.h"
 #include "app/text_input.h"
 #include "base/time.h"
@@ -122,6 +124,80 @@ TEST(MaterialsRequest, ATestPreparationRowShowsResumesOrStartsItsSearch) {
   request_material_quiz(app, 0, started.starter());
   EXPECT_EQ(started.calls.size(), 3u);
   EXPECT_EQ(app.materials.request, 9u);
+}
+
+// A typed search that fails keeps what was typed: the field gives it back
+// when it is opened again, or at once when it is open and still empty, so
+// that Enter asks again. Every failure is logged once a streak; a search
+// found ends the streak, and a failure after it is news again.
+TEST(MaterialsRequest, AFailedSearchKeepsWhatWasTypedAndIsLoggedOncePerStreak) {
+  Island island;
+  App& app = island.app;
+  app.config.digest_url = "http://127.0.0.1:8080/api/digests?token=abc";
+  Started started;
+  auto ask = [&](const char* typed) {
+    open_materials_view(app);
+    app.input_text = InputLine{typed, 0, false};
+    submit_typed_material_request(app, started.starter());
+    return app.materials.request;
+  };
+  auto answer = [&](uint64_t n, MaterialsJob::Notice notice) {
+    EXPECT_TRUE(apply_ui_event(app, UiEvent::Materials{MaterialsJob{std::move(notice), n}}));
+  };
+  auto lines = [&] { return test::log_lines(island, "materials: "); };
+  const std::string busy = "Brimcott answered 503.";
+  const std::string at = "materials: a search at http://127.0.0.1:8080/\u2026 failed: ";
+
+  // The view says why; the field, opened again, holds the request.
+  answer(ask("Biology: cells and tissue"), {busy});
+  EXPECT_EQ(app.input_mode, InputMode::Off);
+  open_materials_view(app);
+  EXPECT_EQ(app.input_mode, InputMode::TestRequest);
+  EXPECT_EQ(app.input_text.text, "Biology: cells and tissue");
+  EXPECT_EQ(app.input_text.caret, 25u) << "after it";
+  EXPECT_EQ(lines(), (std::vector<std::string>{at + busy}));
+
+  // Asked again and failing the same way: not news. Typing again while it
+  // is asked, on an empty line: the request comes back at once.
+  const uint64_t again = ask("Biology: cells and tissue");
+  open_materials_view(app);
+  enter_input_mode(app, InputMode::TestRequest);
+  EXPECT_TRUE(app.input_text.text.empty());
+  answer(again, {busy});
+  EXPECT_EQ(app.input_text.text, "Biology: cells and tissue");
+  EXPECT_EQ(lines().size(), 1u);
+
+  // Another failure is; what is being typed is never overwritten.
+  const uint64_t third = ask("History: the Tudors");
+  enter_input_mode(app, InputMode::TestRequest);
+  app.input_text = InputLine{"Hist", 4, false};
+  answer(third, {"Brimcott isn't reachable."});
+  EXPECT_EQ(app.input_text.text, "Hist");
+  EXPECT_EQ(lines(), (std::vector<std::string>{at + busy, at + "Brimcott isn't reachable."}));
+
+  // A search found ends the streak and keeps nothing for the field.
+  const uint64_t found = ask("History: the Tudors");
+  EXPECT_TRUE(apply_ui_event(app, UiEvent::Materials{MaterialsJob{MaterialsJob::Found{}, found}}));
+  answer(ask("History: the Tudors"), {"Brimcott isn't reachable."});
+  EXPECT_EQ(lines().size(), 3u);
+
+  // The hint of a request that does not read keeps nothing to give back,
+  // and a row's search has nothing typed to keep.
+  open_materials_view(app);
+  app.input_text = InputLine{"Chemistry", 9, false};
+  submit_typed_material_request(app, started.starter());
+  leave_input_mode(app);
+  open_materials_view(app);
+  EXPECT_TRUE(app.input_text.text.empty());
+  Report report;
+  report.date = format_time("%Y-%m-%d", island.host->local_now());
+  report.sections.test_prep = {{"Maths", "fractions", std::nullopt, "", std::nullopt, std::nullopt}};
+  app.report = report;
+  leave_input_mode(app);
+  request_material_quiz(app, 0, started.starter());
+  answer(app.materials.request, {busy});
+  open_materials_view(app);
+  EXPECT_TRUE(app.input_text.text.empty());
 }
 
 }  // namespace

@@ -604,6 +604,48 @@ TEST(MoodCalls, AFailedRequestKeepsTheTypedMoodForTheNextTry) {
   EXPECT_EQ(app.input_text.text, "");
 }
 
+// A request that fails is logged once a streak: the same failure again is
+// not news, another one is, and so is the same one after a playlist was
+// made. A request whose worker could not start is a failure like another.
+TEST(MoodCalls, AFailedRequestIsLoggedOncePerStreak) {
+  MoodIsland island;
+  App& app = island.app;
+  app.config.chat_endpoint = "https://models.example/v1/chat/completions";
+  const std::string at = "mood: a playlist request to https://models.example/\u2026 failed: ";
+  auto fail = [&](std::string message) {
+    apply_ui_event(app, UiEvent::Mood{MoodUpdate{MoodUpdate::Failed{island.jobs.back().request, std::move(message)}},
+                                      app.mood_request_id});
+  };
+  auto lines = [&] { return test::log_lines(island, "mood: a playlist"); };
+  const std::string busy = "The model answered with an error (500)";
+  struct Step {
+    const char* what;
+    std::function<void()> run;
+    std::vector<std::string> logged;
+  } steps[] = {
+      {"a failure", [&] { request_mood_for_now(app); fail(busy); }, {at + busy}},
+      {"the same again", [&] { request_mood_surprise(app); fail(busy); }, {at + busy}},
+      {"another one", [&] { request_mood_for_now(app); fail("The model couldn't be reached."); },
+       {at + busy, at + "The model couldn't be reached."}},
+      {"a playlist made", [&] { request_mood_for_now(app); island.make_ready(2); },
+       {at + busy, at + "The model couldn't be reached."}},
+      {"the first failure again", [&] { request_mood_for_now(app); fail(busy); },
+       {at + busy, at + "The model couldn't be reached.", at + busy}},
+      {"a line of its own", [&] { request_mood_for_now(app); fail("The model answered with an error (500): one\ntwo"); },
+       {at + busy, at + "The model couldn't be reached.", at + busy, at + busy + ": one"}},
+      {"no worker", [&] {
+         island.request_starts = false;
+         request_mood_for_now(app);
+       },
+       {at + busy, at + "The model couldn't be reached.", at + busy, at + busy + ": one",
+        at + "The request couldn't be started."}},
+  };
+  for (Step& step : steps) {
+    step.run();
+    EXPECT_EQ(lines(), step.logged) << step.what;
+  }
+}
+
 TEST(MoodCalls, CopyPutsThePlaylistAtTheFrontOfTheClipboardHistory) {
   MoodIsland island;
   App& app = island.app;

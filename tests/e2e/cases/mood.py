@@ -16,23 +16,15 @@ def read_mood_history(s):
     return (history.get("lists") or None) if isinstance(history, dict) else None
 
 
-def open_ready_playlist(s, history=None):
-    """Home, its Mood chip, a mood and the playlist the fake services make for
-    it; returns (the program, the Mood view's box) with the songs drawn.
-    `history`: the bytes of a mood_history.json from an earlier run, put in
-    place before the start; the playlist is the first record not in it."""
+def open_mood_view(s, mode="valid"):
+    """Home and its Mood chip, with the fake model answering in `mode`;
+    returns (the program, the Mood view's box)."""
     import json
-    import re
     folder = os.path.join(s.roaming, "Velka")
     os.makedirs(folder, exist_ok=True)
     base = s.mood_base
     with open(os.path.join(folder, "config.json"), "w", encoding="utf-8") as f:
-        json.dump({"chat_endpoint": base + "/mood/valid/chat/completions"}, f)
-    earlier_ids = set()
-    if history is not None:
-        with open(os.path.join(folder, "mood_history.json"), "wb") as f:
-            f.write(history)
-        earlier_ids = {int(n) for n in re.findall(rb'"id":(\d+)', history)}
+        json.dump({"chat_endpoint": base + "/mood/%s/chat/completions" % mode}, f)
     s.extra_env = ["VELKA_OPENCODE_GO_KEY=test-key", "VELKA_MOOD_CATALOGUE_URL=" + base]
     proc, _ = start_island(s)
 
@@ -51,6 +43,23 @@ def open_ready_playlist(s, history=None):
     mood, took = poll(mood_view, FRAME_BOUND)
     check(mood is not None, "the Mood chip opens the Mood view (%.1f s): %s" % (took, mood))
     time.sleep(2)
+    return proc, mood
+
+
+def open_ready_playlist(s, history=None):
+    """Home, its Mood chip, a mood and the playlist the fake services make for
+    it; returns (the program, the Mood view's box) with the songs drawn.
+    `history`: the bytes of a mood_history.json from an earlier run, put in
+    place before the start; the playlist is the first record not in it."""
+    import re
+    earlier_ids = set()
+    if history is not None:
+        folder = os.path.join(s.roaming, "Velka")
+        os.makedirs(folder, exist_ok=True)
+        with open(os.path.join(folder, "mood_history.json"), "wb") as f:
+            f.write(history)
+        earlier_ids = {int(n) for n in re.findall(rb'"id":(\d+)', history)}
+    proc, mood = open_mood_view(s)
     Shot(picture("mood-idle"))
     island_x, island_y = mood[0] + 45, mood[1]
 
@@ -153,6 +162,57 @@ def case_screen_mood(s):
             " mood: song 1 of \u201cNeon Rain\u201d (Plastic Love / Mariya Takeuchi) didn't play: "
             "Open QQ Music first; the playlist plays in it."),
             "the log tells it once while it goes on failing: %s" % lines)
+        check(proc.poll() is None, "the program is still running")
+        stop_island(s, proc)
+    finally:
+        stop_fake(fake, port_file)
+
+
+def case_screen_mood_failure(s):
+    """A model that fails with a message of filler: the view says the status
+    alone in amber, the typed mood stays in the field for Enter to ask
+    again, and the log tells the failure once while it goes on."""
+    fake, port_file, s.mood_base = start_fake_mood(s)
+    try:
+        proc, mood = open_mood_view(s, "error")
+        island_x, island_y = mood[0] + 45, mood[1]
+        log = os.path.join(s.local, "Velka", "velka.log")
+
+        def failure_lines():
+            try:
+                with open(log, encoding="utf-8") as f:
+                    return [line.rstrip("\n")[20:] for line in f if " mood: a playlist request" in line]
+            except OSError:
+                return []
+
+        def said_in_amber():
+            shot = Shot()
+            return any(near(shot.pixel(x, y), FAILED_ORANGE, 40)
+                       for y in range(island_y + 192, island_y + 228, 2) for x in range(island_x + 22, island_x + 400, 3))
+
+        xdotool("mousemove", island_x + 200, island_y + 84, "click", 1)
+        time.sleep(1)
+        xdotool("type", "--delay", "60", "late-night drive")
+        time.sleep(0.5)
+        for attempt in (1, 2):
+            xdotool("key", "Return")
+            lines, took = poll(lambda: (lambda l: l if len(l) >= 1 else None)(failure_lines()), 30, 0.5)
+            check(lines is not None, "try %d: the failure is logged (%.1f s)" % (attempt, took))
+            said, took = poll(said_in_amber, FRAME_BOUND, 0.3)
+            check(said, "try %d: the view says it failed, in amber (%.1f s)" % (attempt, took))
+            time.sleep(1)
+            Shot(picture("mood-failed-%d" % attempt))
+            # The field keeps the mood: a click in it and Enter ask again.
+            xdotool("mousemove", island_x + 200, island_y + 84, "click", 1)
+            time.sleep(1)
+            Shot(picture("mood-failed-%d-field" % attempt))
+        seen = [r for r in fake_request(s.mood_base, "GET", "/seen") if "/mood/error/" in str(r)]
+        asked = [str(r) for r in seen if "late-night drive" in str(r)]
+        check(len(asked) >= 4, "both tries asked the model with the typed mood (%d requests)" % len(asked))
+        lines = failure_lines()
+        address = s.mood_base.split("//")[1]
+        check(lines == ["mood: a playlist request to http://%s/\u2026 failed: The model answered with an error (500)"
+                        % address], "the log tells it once, the status alone after it: %s" % lines)
         check(proc.poll() is None, "the program is still running")
         stop_island(s, proc)
     finally:
