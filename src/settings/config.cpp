@@ -108,34 +108,54 @@ std::string_view form_of_key(std::string_view key) {
   return form;
 }
 
-// The key of the object form whose value holds the byte at `offset`, when
-// there is one; the text is known to be JSON.
-std::optional<std::string> key_around(std::string_view text, size_t offset) {
+// The member of the object form whose value holds the byte at `offset`. A
+// value that reads holds its own bytes, and those run on to it on its line
+// (`25.0.0`, `45O`, `tru e`) up to the next comma or brace; one that does not
+// read (a word cut short, a leading zero, a string never closed) holds
+// everything from its start, as reading stops inside it.
+struct MemberAt {
+  std::string key;
+  size_t start = 0;
+  // Reading stopped inside the value's quotes or brackets: the reader's
+  // own reason says more than the form the key takes.
+  bool broken_inside = false;
+};
+
+std::optional<MemberAt> member_around(std::string_view text, size_t offset) {
   json::Reader r(text);
   auto kind = r.peek();
   if (!kind || *kind != json::Kind::Object || !r.begin_object()) return std::nullopt;
   for (;;) {
     auto key = r.next_key();
     if (!key || !*key) return std::nullopt;
-    if (!r.peek()) return std::nullopt;
+    auto value_kind = r.peek();
     const size_t start = r.offset();
-    if (!r.skip_value()) return std::nullopt;
-    if (offset >= start && offset < r.offset()) return std::move(**key);
+    if (offset < start) return std::nullopt;
+    if (!value_kind) return MemberAt{std::move(**key), start, false};
+    if (!r.skip_value()) {
+      const bool nested = *value_kind == json::Kind::String || *value_kind == json::Kind::Array ||
+                          *value_kind == json::Kind::Object;
+      return MemberAt{std::move(**key), start, nested};
+    }
+    size_t next = r.offset();
+    while (next < text.size() && (text[next] == ' ' || text[next] == '\t')) ++next;
+    const bool runs_on = next < text.size() && std::string_view(",}]\"\r\n").find(text[next]) == std::string_view::npos;
+    if (offset < r.offset() || runs_on) return MemberAt{std::move(**key), start, false};
   }
 }
 
 // Where and why a settings text does not read, for the log: the line and
-// column, and for a value of the wrong form the key and the form it takes.
+// column, and for a value of the wrong form, or one mistyped, the key and the
+// form it takes.
 std::string describe_config_error(std::string_view text, const json::Error& error) {
   if (text.starts_with("\xEF\xBB\xBF")) return "it begins with a byte-order mark; save it as UTF-8 without one";
   const std::string where = position_of(error);
-  // Text that is JSON refused for what a value holds, not for its syntax.
-  if (json::parse(text, {.duplicates = json::Duplicates::LastWins})) {
-    if (auto key = key_around(text, error.offset)) {
-      const std::string_view form = form_of_key(*key);
-      if (!form.empty()) return "\"" + *key + "\" at " + where + " must be " + std::string(form);
-      return "the value of \"" + *key + "\" at " + where + " does not read: " + error.message;
-    }
+  if (auto member = member_around(text, error.offset)) {
+    const std::string_view form = form_of_key(member->key);
+    if (!form.empty() && !member->broken_inside)
+      return "\"" + member->key + "\" at " + position_of(json::Reader(text).error_at(member->start, {})) +
+             " must be " + std::string(form);
+    return "the value of \"" + member->key + "\" at " + where + " does not read: " + error.message;
   }
   return where + ": " + error.message;
 }

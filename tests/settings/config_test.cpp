@@ -237,6 +237,55 @@ TEST_F(ProfileTest, AFileThatDoesNotReadIsLoggedAndNeverWritten) {
   EXPECT_EQ(log_text(), "");
 }
 
+// A typo inside one value (a number written twice over, a word cut short, a
+// letter for a digit) is named by its key and the form the key takes, at the
+// value's start, as for a value of the wrong form; what is no one value's
+// (a stray comma, a lost comma between lines) says only where reading stopped.
+TEST_F(ProfileTest, ATypoInAValueNamesItsKey) {
+  struct Case {
+    const char *line, *typo, *problem;
+  } cases[] = {
+      {"\"focus_minutes\": 25,", "\"focus_minutes\": 25.0.0,",
+       "\"focus_minutes\" at line 11, column 20 must be a whole number from 0 to 4294967295"},
+      {"\"focus_minutes\": 25,", "\"focus_minutes\": 2 5,",
+       "\"focus_minutes\" at line 11, column 20 must be a whole number from 0 to 4294967295"},
+      {"\"focus_minutes\": 25,", "\"focus_minutes\": ,",
+       "\"focus_minutes\" at line 11, column 20 must be a whole number from 0 to 4294967295"},
+      {"\"hover_ms\": 450,", "\"hover_ms\": 45O,",
+       "\"hover_ms\" at line 34, column 15 must be a whole number from 0 to 4294967295"},
+      {"\"bridge_port\": 47615,", "\"bridge_port\": 047615,",
+       "\"bridge_port\" at line 2, column 18 must be a whole number from 0 to 65535"},
+      {"\"motion_scale\": 1.0,", "\"motion_scale\": 1.0.0,", "\"motion_scale\" at line 17, column 19 must be a number"},
+      {"\"card_volume\": 1.0,", "\"card_volume\": .8,", "\"card_volume\" at line 19, column 18 must be a number"},
+      {"\"card_volume\": 1.0,", "\"card_volume\": 1e,", "\"card_volume\" at line 19, column 18 must be a number"},
+      {"\"sound_reference_db\": null,", "\"sound_reference_db\": -12.5dB,",
+       "\"sound_reference_db\" at line 21, column 25 must be a number or null"},
+      {"\"beat\": true,", "\"beat\": tru,", "\"beat\" at line 16, column 11 must be true or false"},
+      {"\"beat\": true,", "\"beat\": truee,", "\"beat\" at line 16, column 11 must be true or false"},
+      {"\"lyrics\": true,", "\"lyrics\": True,", "\"lyrics\" at line 15, column 13 must be true or false"},
+      {"\"today_dir\": null,", "\"today_dir\": nul,",
+       "\"today_dir\" at line 12, column 16 must be a text in double quotes or null"},
+      {"\"chat_model\": \"deepseek-v4.1-flash\",", "\"chat_model\": \"deepseek-v4.1-flash\"x,",
+       "\"chat_model\" at line 8, column 17 must be a text in double quotes"},
+      // Broken inside its quotes or brackets, a value says what broke there.
+      {"\"today_dir\": null,", "\"today_dir\": \"C:\\Users\\me\",",
+       "the value of \"today_dir\" at line 12, column 19 does not read: invalid escape"},
+      {"\"top\": 0.5", "\"top\": 0.5.5",
+       "the value of \"dock\" at line 38, column 15 does not read: expected `,` or `}`"},
+      // No one value's fault.
+      {"\"focus_minutes\": 25,", "\"focus_minutes\": 25,,", "line 11, column 23: expected a key"},
+      {"\"hover_ms\": 450,", "\"hover_ms\": 450", "line 35, column 3: expected `,` or `}`"},
+      {"\"hover_ms\": 450,", "\"hover_ms\": 450 \"x\": 1,", "line 34, column 19: expected `,` or `}`"},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.typo);
+    write_config(with_line_replaced(kDefaultFile, c.line, c.typo));
+    std::string problem;
+    EXPECT_EQ(load_config(&problem), config_default());
+    EXPECT_EQ(problem, c.problem);
+  }
+}
+
 TEST_F(ProfileTest, ValuesAreReadInTheirForms) {
   write_config(R"({"today_dir": null, "sound_reference_db": -12.5, "motion_scale": 2, "Hover_ms": 5,
     "hover_ms": 300, "unknown": {"deep": [1, {"x": null}]}, "dock": {"float": {"y": 0.25, "x": 0.75, "note": 1}},
