@@ -7,10 +7,10 @@
 #include <chrono>
 #include <condition_variable>
 #include <deque>
+#include <map>
 #include <mutex>
 #include <string>
 #include <thread>
-#include <unordered_map>
 #include <utility>
 #include <vector>
 
@@ -87,6 +87,12 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kDrainTime{500};
 // A client that does not take its (small) answer within this is dropped.
 constexpr std::chrono::milliseconds kSendTime{5000};
+// While every slot is held, a connection that has sent nothing for this long
+// gives way to a new one. Not at once: a socket closed for a new one is
+// opened again by a client that holds sockets on purpose, and each turn of
+// that costs both sides (under Wine, every open socket lengthens the walk
+// of the TCP table that each event waits for).
+constexpr std::chrono::milliseconds kSilentGivesWayAfter{250};
 
 // Complete requests go to the workers; their answers come back to the poll
 // loop, which wakes on a datagram to itself.
@@ -189,7 +195,11 @@ class Workers {
 };
 
 // Every open connection, read, answered and closed by one poll loop, so a
-// client that trickles its bytes holds a buffer and nothing else.
+// client that trickles its bytes holds a buffer and nothing else. While
+// every slot is held, a new connection takes the slot of the oldest one
+// that has sent nothing for kSilentGivesWayAfter: sockets held open with
+// nothing on them cannot keep a hook's request waiting in the system's
+// queue, and one that is sending keeps its slot and its time-outs.
 class ConnectionLoop {
  public:
   ConnectionLoop(SOCKET listener, uint16_t port, BridgeSink sink)
@@ -204,24 +214,33 @@ class ConnectionLoop {
     for (;;) {
       fds.clear();
       ids.clear();
+      ++round_;
       auto next = Clock::time_point::max();
-      if (connections_.size() < kBridgeMaxConnections) {
-        if (Clock::now() >= accept_pause_until_) {
-          fds.push_back({listener_, POLLRDNORM, 0});
-          ids.push_back(kListenerId);
-        } else {
-          next = accept_pause_until_;
-        }
-      }
       if (pooled_) {
         fds.push_back({workers_.wake_socket(), POLLRDNORM, 0});
         ids.push_back(kWakeId);
       }
+      const auto now = Clock::now();
+      bool room = connections_.size() < kBridgeMaxConnections;
       for (auto& [id, c] : connections_) {
         if (c.phase == Phase::Deciding) continue;
         fds.push_back({c.socket, static_cast<SHORT>(c.phase == Phase::Writing ? POLLWRNORM : POLLRDNORM), 0});
         ids.push_back(id);
         next = std::min(next, c.deadline);
+        if (!room && is_silent(c)) {
+          if (now - c.accepted >= kSilentGivesWayAfter) room = true;
+          else next = std::min(next, c.accepted + kSilentGivesWayAfter);
+        }
+      }
+      // Last, so that what the held connections brought is read before a
+      // new one may take the slot of a silent one.
+      if (room) {
+        if (now >= accept_pause_until_) {
+          fds.push_back({listener_, POLLRDNORM, 0});
+          ids.push_back(kListenerId);
+        } else {
+          next = std::min(next, accept_pause_until_);
+        }
       }
       INT timeout = -1;
       if (next != Clock::time_point::max()) {
@@ -251,15 +270,41 @@ class ConnectionLoop {
     Phase phase = Phase::Reading;
     BridgeRequestReader reader;
     Clock::time_point deadline;
+    uint64_t round = 0;  // of the loop that accepted it
     std::string response;
     size_t sent = 0;
     size_t drained = 0;
   };
-  using Entry = std::unordered_map<uint64_t, Connection>::iterator;
+  // By id, which grows with every connection accepted: oldest first.
+  using Entry = std::map<uint64_t, Connection>::iterator;
   static constexpr uint64_t kListenerId = 0, kWakeId = 1;
 
+  static bool is_silent(const Connection& c) { return c.phase == Phase::Reading && !c.reader.started(); }
+
+  // The oldest connection that has sent nothing for kSilentGivesWayAfter
+  // and has been polled at least once (so what it sent by then has been
+  // read), or none.
+  Entry silent_to_give_way() {
+    const auto now = Clock::now();
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+      const Connection& c = it->second;
+      if (!is_silent(c) || c.round >= round_ || now - c.accepted < kSilentGivesWayAfter) continue;
+      char byte;
+      // One that has just begun is read in the next round; one closed or
+      // reset meanwhile gives way as a silent one does.
+      if (recv(c.socket, &byte, 1, MSG_PEEK) > 0) continue;
+      return it;
+    }
+    return connections_.end();
+  }
+
   void accept_pending() {
-    while (connections_.size() < kBridgeMaxConnections) {
+    for (;;) {
+      Entry gives_way = connections_.end();
+      if (connections_.size() >= kBridgeMaxConnections) {
+        gives_way = silent_to_give_way();
+        if (gives_way == connections_.end()) return;
+      }
       sockaddr_in peer{};
       int len = sizeof peer;
       SOCKET c = accept(listener_, reinterpret_cast<sockaddr*>(&peer), &len);
@@ -269,9 +314,10 @@ class ConnectionLoop {
         if (!would_block()) accept_pause_until_ = Clock::now() + std::chrono::milliseconds(20);
         return;
       }
+      if (gives_way != connections_.end()) close(gives_way);
       set_nonblocking(c);
       auto now = Clock::now();
-      Connection conn{c, peer, now, Phase::Reading, BridgeRequestReader(now), {}, {}, 0, 0};
+      Connection conn{c, peer, now, Phase::Reading, BridgeRequestReader(now), {}, round_, {}, 0, 0};
       conn.deadline = conn.reader.deadline();
       connections_.emplace(next_id_++, std::move(conn));
     }
@@ -365,8 +411,9 @@ class ConnectionLoop {
   Workers workers_;
   bool pooled_ = false;
   uint64_t next_id_ = 2;
+  uint64_t round_ = 0;
   Clock::time_point accept_pause_until_{};
-  std::unordered_map<uint64_t, Connection> connections_;
+  std::map<uint64_t, Connection> connections_;
 };
 }  // namespace
 
@@ -378,6 +425,9 @@ namespace {
 // must not walk it once per request.
 struct TcpTableSnapshot {
   std::mutex mutex;
+  // The table gave no owner for this process's own end of a connection
+  // (Wine names none): it can tell nobody's, and is not walked again.
+  bool names_no_owner = false;
   bool valid = false;
   std::chrono::steady_clock::time_point taken{};
   std::vector<unsigned char> buf;
@@ -395,15 +445,20 @@ PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port, std::chrono:
   {
     TcpTableSnapshot& snap = tcp_table_snapshot();
     std::lock_guard lock(snap.mutex);
+    if (snap.names_no_owner) return PeerOwner::Unknown;
     if (!snap.valid || snap.taken < accepted) {
       snap.valid = false;
       snap.taken = std::chrono::steady_clock::now();
-      ULONG size = 0;
+      // The table grows between the call that sizes it and the one that
+      // fills it while connections come and go (closed ones linger in it
+      // for minutes), so the buffer keeps its size from one walk to the next
+      // and a retry asks for room to spare: every attempt is a whole walk.
+      ULONG size = static_cast<ULONG>(std::max<size_t>(snap.buf.size(), 16384));
       DWORD rc = ERROR_INSUFFICIENT_BUFFER;
       for (int attempt = 0; attempt < 4 && rc == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
-        snap.buf.resize(size ? size : 16384);
-        size = static_cast<ULONG>(snap.buf.size());
+        snap.buf.resize(size);
         rc = GetExtendedTcpTable(snap.buf.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+        size += size / 2;
       }
       if (rc != NO_ERROR) return PeerOwner::Unknown;
       snap.valid = true;
@@ -411,11 +466,17 @@ PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port, std::chrono:
     const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(snap.buf.data());
     for (DWORD i = 0; i < table->dwNumEntries; ++i) {
       const auto& row = table->table[i];
+      if (row.dwLocalAddr == htonl(INADDR_LOOPBACK) && static_cast<u_short>(row.dwLocalPort) == htons(port) &&
+          row.dwRemoteAddr == peer.sin_addr.s_addr &&
+          static_cast<u_short>(row.dwRemotePort) == peer.sin_port && row.dwOwningPid == 0) {
+        // Our own end, and no owner named: no row of this table ever names one.
+        snap.names_no_owner = true;
+        return PeerOwner::Unknown;
+      }
       if (row.dwLocalAddr == peer.sin_addr.s_addr && static_cast<u_short>(row.dwLocalPort) == peer.sin_port &&
           static_cast<u_short>(row.dwRemotePort) == htons(port)) {
         facts.pid = row.dwOwningPid;
         facts.row_found = true;
-        break;
       }
     }
   }

@@ -20,6 +20,11 @@ inline constexpr size_t kBridgeReadChunk = 4096;
 inline constexpr size_t kBridgeHeadLimit = 16384;
 inline constexpr size_t kBridgeBodyLimit = 262144;
 inline constexpr std::chrono::milliseconds kBridgeReadTimeout{5000};
+// A connection that has sent no byte yet has this long for its first: a
+// hook's client writes its request as soon as it has connected, and a
+// socket held open with nothing on it must not keep a slot from one that
+// has something to say.
+inline constexpr std::chrono::milliseconds kBridgeFirstByteTimeout{2000};
 // Connections the listener holds open at once; further ones wait in the
 // system's queue of pending connections until one of these ends. A held
 // connection costs a buffer, not a thread.
@@ -103,9 +108,10 @@ std::string answer_bridge_request(const BridgeRequest& request, uint16_t port, c
 
 // Assembles one request from what each read brings, within the limits: the
 // head (up to and including the first CR LF CR LF) at most 16,384 bytes
-// wherever its end falls, the body at most 262,144 bytes. The head must
-// arrive within 5 s of the start, the body within 5 s of the head; a head
-// that is complete but does not parse ends the exchange at once.
+// wherever its end falls, the body at most 262,144 bytes. The first byte
+// must arrive within 2 s of the start, the head within 5 s of the start, the
+// body within 5 s of the head; a head that is complete but does not parse
+// ends the exchange at once.
 class BridgeRequestReader {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -116,6 +122,8 @@ class BridgeRequestReader {
   Progress take(std::string_view bytes, TimePoint now);
   // When the part being read must be complete; past it the exchange ends.
   TimePoint deadline() const { return deadline_; }
+  // Whether any byte has come yet.
+  bool started() const { return started_; }
   // Once complete: the request, moved out.
   BridgeRequest take_request();
 
@@ -125,7 +133,9 @@ class BridgeRequestReader {
   std::optional<BridgeHead> head_;
   size_t head_size_ = 0;
   size_t body_size_ = 0;
+  TimePoint start_;
   TimePoint deadline_;
+  bool started_ = false;
 };
 
 // The socket as the exchange sees it.

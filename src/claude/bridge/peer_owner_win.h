@@ -14,7 +14,9 @@ namespace velka {
 // with ours, and a process that refuses even a limited query is another
 // user's (classify_peer_owner has the rules). The table is walked again
 // only when the last walk began before the connection was accepted, so the
-// row is always there while the connection is open.
+// row is always there while the connection is open; a table that names no
+// owner for this process's own end of the connection can name nobody's,
+// and from then on every lookup is Unknown without a walk.
 PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port,
                             std::chrono::steady_clock::time_point accepted = std::chrono::steady_clock::now());
 

@@ -3,13 +3,14 @@
 real clients from Linux: curl, http.client and raw sockets. Loopback only;
 every wait is bounded, and the harness is stopped on every path.
 
-usage: real_clients.py requests|replay|load HARNESS_EXE
+usage: real_clients.py requests|replay|load|idle HARNESS_EXE
 """
 import http.client
 import json
 import os
 import queue
 import select
+import selectors
 import socket
 import subprocess
 import sys
@@ -220,17 +221,21 @@ def suite_requests(h):
         check(f"head with {name} closed at once without answer", got == b"" and secs < 1.5,
               f"{got[:40]!r} after {secs:.1f} s")
 
-    # Slow clients, side by side: silence and a trickle under the per-read limit.
+    # Slow clients, side by side: silence, one byte and then silence, and a
+    # trickle under the per-read limit.
     results = {}
 
     def silent():
         results["silent"] = raw_exchange(p, [])
 
+    def one_byte():
+        results["one byte"] = raw_exchange(p, [b"G"])
+
     def trickle():
         req = get("/v1/health", me)
         results["trickle"] = raw_exchange(p, [(bytes([b]), 0.6) for b in req])
 
-    threads = [threading.Thread(target=silent), threading.Thread(target=trickle)]
+    threads = [threading.Thread(target=f) for f in (silent, one_byte, trickle)]
     for t in threads:
         t.start()
 
@@ -258,7 +263,11 @@ def suite_requests(h):
     for t in threads:
         t.join(20)
     got, secs = results["silent"]
-    check("silent client cut at 5 s without answer", got == b"" and 4.5 <= secs <= 8, f"{got!r} after {secs:.1f}s")
+    check("client that sends nothing cut at 2 s without answer", got == b"" and 1.8 <= secs <= 4.5,
+          f"{got!r} after {secs:.1f}s")
+    got, secs = results["one byte"]
+    check("client silent after one byte cut at 5 s without answer", got == b"" and 4.5 <= secs <= 8,
+          f"{got!r} after {secs:.1f}s")
     got, secs = results["trickle"]
     check("trickling client cut at 5 s without answer", got == b"" and 4.5 <= secs <= 8, f"{got!r} after {secs:.1f}s")
 
@@ -484,14 +493,13 @@ def suite_load(h):
     check("200 posts sent at once are all answered 200", answered == burst, f"{answered} answered")
     check("and every one of them is applied", applied == burst, f"{applied} applied")
 
-    # More silent connections than are held at once: the ones beyond wait in
-    # the system's queue, and a health check behind them is answered once the
-    # held ones are cut at 5 s, not closed unanswered.
+    # More silent connections than are held at once: a health check behind
+    # them is answered at once, the oldest silent one giving way to it.
     silent = [socket.create_connection((HOST, p), timeout=20) for _ in range(HELD_AT_ONCE + 8)]
     time.sleep(0.3)
     got, secs = raw_exchange(p, [get("/v1/health", me)], timeout=15)
-    check("a health check behind more silent connections than are held is answered once they are cut",
-          got == HEALTH and 4 <= secs <= 10, f"{got[:40]!r} after {secs:.1f} s")
+    check("a health check behind more silent connections than are held is answered at once",
+          got == HEALTH and secs <= 1.5, f"{got[:40]!r} after {secs:.1f} s")
     for s in silent:
         s.close()
 
@@ -562,6 +570,110 @@ def suite_load(h):
     check("no thread left behind", mem_end[2] <= mem_start[2] + 2, f"{mem_start[2]} -> {mem_end[2]}")
 
 
+IDLE_SOCKETS = 600
+
+
+def suite_idle(h):
+    """Local sockets that connect and send nothing, each opened again as soon
+    as the bridge closes it, more than the bridge holds at once: the hooks'
+    health checks and events, and a request that pauses half-way, are all
+    answered meanwhile, each within a bound."""
+    p = h.port
+    me = f"127.0.0.1:{p}"
+    # Hooks have posted before: the first event is the one that learns what
+    # the system's table of connections tells.
+    check("an event before the silent sockets", raw_exchange(p, [post(p, tool_event("idle-first"))])[0] == OK)
+    stop = threading.Event()
+    held = [0]
+    reopened = [0]
+    until = time.monotonic() + 60  # the holders' own bound, whatever happens
+
+    def hold():
+        sel = selectors.DefaultSelector()
+
+        def open_one():
+            try:
+                s = socket.create_connection((HOST, p), timeout=5)
+            except OSError:
+                return False
+            s.setblocking(False)
+            sel.register(s, selectors.EVENT_READ)
+            return True
+
+        for _ in range(IDLE_SOCKETS):
+            held[0] += open_one()
+        while not stop.is_set() and time.monotonic() < until and reopened[0] < 200_000:
+            for key, _ in sel.select(0.1):
+                s = key.fileobj
+                try:
+                    if s.recv(1):
+                        continue  # the bridge never answers a silent socket
+                except BlockingIOError:
+                    continue
+                except OSError:
+                    pass
+                sel.unregister(s)
+                s.close()
+                reopened[0] += 1
+                open_one()
+        for key in list(sel.get_map().values()):
+            key.fileobj.close()
+        sel.close()
+
+    holder = threading.Thread(target=hold, daemon=True)
+    holder.start()
+    settle = time.monotonic() + 10
+    while held[0] < IDLE_SOCKETS and time.monotonic() < settle:
+        time.sleep(0.05)
+    time.sleep(0.5)  # every slot is held and the rest queue up
+
+    # A client that sends half its head, pauses under the per-read limit and
+    # sends the rest, meanwhile: it keeps its slot while the silent ones churn.
+    paused = {}
+
+    def pause_half_way():
+        req = get("/v1/health", me)
+        paused["got"] = raw_exchange(p, [req[:10], (req[10:], 3.0)], timeout=8)
+
+    pauser = threading.Thread(target=pause_half_way)
+    pauser.start()
+
+    answers = []
+    posted = 0
+    for i in range(6):
+        t0 = time.monotonic()
+        try:
+            got, _ = raw_exchange(p, [get("/v1/health", me)], timeout=3)
+        except OSError:
+            got = b""
+        answers.append(("health", got == HEALTH, time.monotonic() - t0))
+        t0 = time.monotonic()
+        try:
+            got, _ = raw_exchange(p, [post(p, tool_event(f"idle-{i}"))], timeout=3)
+        except OSError:
+            got = b""
+        answers.append(("event", got == OK, time.monotonic() - t0))
+        posted += got == OK
+    pauser.join(12)
+    stop.set()
+    holder.join(15)
+
+    slowest = max(secs for _, _, secs in answers)
+    in_time = sum(1 for _, ok, secs in answers if ok and secs <= 2)
+    print(f"idle: {in_time} of {len(answers)} health checks and events answered within 2 s while {held[0]} "
+          f"silent sockets were held, slowest {slowest * 1000:.0f} ms; {reopened[0]} silent sockets "
+          f"closed by the bridge and opened again", flush=True)
+    check(f"every health check and event answered within 2 s beside {IDLE_SOCKETS} silent sockets",
+          held[0] == IDLE_SOCKETS and in_time == len(answers),
+          f"{[(kind, ok, round(secs, 2)) for kind, ok, secs in answers]}")
+    got, secs = paused.get("got", (b"", 0.0))
+    check("a request that pauses 3 s half-way keeps its slot and is answered",
+          got == HEALTH and secs <= 4.5, f"{got[:40]!r} after {secs:.1f} s")
+    h.wait_events(posted + 1)
+    check("every event answered is applied", h.state()["applied"] == posted + 1 and posted == 6,
+          f"{h.state()['applied']} applied, {posted} answered")
+
+
 def main():
     suite, exe = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
@@ -574,6 +686,8 @@ def main():
                 suite_replay(h, limits)
             elif suite == "load":
                 suite_load(h)
+            elif suite == "idle":
+                suite_idle(h)
             else:
                 raise SystemExit(f"unknown suite {suite}")
         finally:
