@@ -154,8 +154,12 @@ std::optional<int64_t> pace_limit_moment(const std::deque<PaceSample>& samples, 
 }
 
 UsageStatus usage_status_line(const ClaudeState& state, int64_t now) {
-  if (!state.five_hour.known && !state.seven_day.known)
+  if (!state.five_hour.known && !state.seven_day.known) {
+    // While the bridge does not listen nothing can report in; the header
+    // says why and what to set.
+    if (state.bridge_trouble) return {"Plan limits appear once Claude Code can report.", false};
     return {"Plan limits appear once the Halvoran bridge mod (velka-bridge) reports in.", false};
+  }
   const std::optional<int64_t> moment = pace_limit_moment(state.pace_samples, now);
   if (moment && (!state.five_hour.resets_at || *moment < *state.five_hour.resets_at))
     return {"At this pace: limit by " + format_time("%H:%M", local_time(*moment)), true};

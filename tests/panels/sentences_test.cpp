@@ -173,6 +173,9 @@ std::vector<Row> rows() {
   out.push_back({"Usage tab before any limit is known",
                  "Plan limits appear once the Halvoran bridge mod (velka-bridge) reports in.",
                  view_scene([](App&) {}, claude_tab())});
+  out.push_back({"Usage tab with bridge_port 0", "Plan limits appear once Claude Code can report.",
+                 view_scene([](App& app) { app.claude.bridge_trouble = BridgeTrouble{BridgeTrouble::Kind::NoPort, 0}; },
+                            claude_tab())});
   for (const char* hint :
        {"Drag a slider or click a switch: it changes at once. The round arrow puts one back.",
         "The drop as a click opens, moves or closes a card", "The corner dial's purr as it turns",

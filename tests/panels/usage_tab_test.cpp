@@ -72,7 +72,19 @@ TEST(PaceForecast, StatusLine) {
   ClaudeState st;
   EXPECT_EQ(usage_status_line(st, test::kNow).text,
             "Plan limits appear once the Halvoran bridge mod (velka-bridge) reports in.");
+  // With the bridge off (or its port held) nothing can report in, whatever
+  // the header says of why.
+  for (BridgeTrouble::Kind kind : {BridgeTrouble::Kind::NoPort, BridgeTrouble::Kind::Taken,
+                                   BridgeTrouble::Kind::Refused, BridgeTrouble::Kind::Other}) {
+    st.bridge_trouble = BridgeTrouble{kind, 47615};
+    const UsageStatus off = usage_status_line(st, test::kNow);
+    EXPECT_EQ(off.text, "Plan limits appear once Claude Code can report.");
+    EXPECT_FALSE(off.forecast);
+  }
+  // Limits kept from an earlier run still show with it.
   st.seven_day = {true, 10, std::nullopt};
+  EXPECT_EQ(usage_status_line(st, test::kNow).text, "On pace to stay under the 5-hour limit");
+  st.bridge_trouble.reset();
   EXPECT_EQ(usage_status_line(st, test::kNow).text, "On pace to stay under the 5-hour limit");
   st.pace_samples = samples({{300, 10}, {0, 20}});
   const UsageStatus forecast = usage_status_line(st, test::kNow);
