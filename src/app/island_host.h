@@ -98,6 +98,9 @@ class IslandHost {
   virtual void place_input_window(int32_t origin_x, int32_t origin_y, const InputRegionPlan& plan) {
     (void)origin_x, (void)origin_y, (void)plan;
   }
+  // The names to show while the pointer rests on their rectangles, in
+  // pixels of the input window; each call replaces the last list.
+  virtual void set_hover_tips(const std::vector<HoverTip>& tips) { (void)tips; }
   // The pointer on the screen in pixels; none when it cannot be read.
   virtual std::optional<ScreenPoint> cursor_position() const { return std::nullopt; }
   // While on, a press anywhere on the screen is reported to the island

@@ -248,6 +248,13 @@ CompResult place_chips(App& app, IslandScene& scene, const std::vector<PanelChip
                        bool dial_left, const DialGeometry* dial, int32_t rotation, size_t selected, bool dial_appeared,
                        Effects& fx) {
   const size_t n = chips.size();
+  // A session's disc holds its initial alone, which sessions in folders of
+  // one letter share: resting on it names the session.
+  app.frame.tips.clear();
+  const auto live = list_live_sessions(app.claude.sessions);
+  for (const PanelChip& chip : chips)
+    if (chip.item.kind == PanelKind::Session && chip.item.index < live.size())
+      app.frame.tips.push_back({chip.rect, live[chip.item.index]->name});
   for (size_t i = 0; i < n; ++i) {
     const PanelChip& chip = chips[i];
     const uint8_t slot = panel_shape_slot(chip.item);
@@ -893,6 +900,15 @@ void perform_frame_effects(App& app, const std::vector<FrameEffect>& effects) {
       update_click_away_hook(app);
     }
   }
+  // The tips go where the input window stands now, in its pixels.
+  std::vector<HoverTip> tips;
+  for (const HoverTip& t : app.frame.tips) {
+    const RectF& r = t.rect;
+    tips.push_back({{r.x * app.scale - static_cast<float>(app.frame.input_offset_x),
+                     r.y * app.scale - static_cast<float>(app.frame.input_offset_y), r.w * app.scale, r.h * app.scale},
+                    t.text});
+  }
+  app.host->set_hover_tips(tips);
 }
 
 CompResult update_island_frame(App& app, IslandScene& scene) {

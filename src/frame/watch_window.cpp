@@ -301,6 +301,7 @@ void paint_watch_card(void* env, Canvas& c) {
   ClaudePanelInputs in;
   in.bridge_seen = p->app->claude.bridge_heard;
   if (p->app->claude.five_hour.known) in.five_hour = p->app->claude.five_hour.percent_used;
+  if (p->app->claude.seven_day.known) in.weekly = p->app->claude.seven_day.percent_used;
   in.width = kWatchCardWidth;
   in.height = p->height;
   in.in_watch_window = true;

@@ -49,6 +49,8 @@ struct FrameOutput {
   int32_t input_offset_x = 0, input_offset_y = 0;
   // The panels beside the island, in the order of their chips.
   std::vector<PanelItem> chip_kinds;
+  // The names the sessions' chips show on hover, in window units.
+  std::vector<HoverTip> tips;
   DialGeometry dial_geometry;
   FlaggedRect picker_rect;
   FlaggedRect mood_controls_rect;

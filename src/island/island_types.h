@@ -112,6 +112,14 @@ struct HotRect {
   float radius = 0;
 };
 
+// A name the pointer shows resting on a rectangle (a session's chip, whose
+// disc holds only its initial).
+struct HoverTip {
+  RectF rect;
+  std::string text;
+  friend bool operator==(const HoverTip&, const HoverTip&) = default;
+};
+
 struct DialGeometry {
   uint64_t count = 0;
   float cx = 0, cy = 0, radius = 0, step = 0, start = 0;

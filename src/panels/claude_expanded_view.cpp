@@ -45,9 +45,10 @@ std::vector<HitRegion> paint_subagent_detail(Canvas& c, const App& app, const Su
   const MonoInstant now = app.claude.mono_now();
   const bool runs = !a.ended_at;
   draw_glyph(c, U'\uE76B', {28, 33}, 12, kGrey);
-  const std::string state = runs ? elapsed_text(a.started_at, now) : std::string("done");
+  const std::string state = runs ? elapsed_text(a.started_at, now) : std::string(subagent_end_text(a));
   const float w = c.measure_text(state, kState);
-  draw_text_box(c, state, {W - 22 - w, 22, w + 1, 22}, kState, runs ? kGrey : kGreen, TextAlign::Trailing);
+  draw_text_box(c, state, {W - 22 - w, 22, w + 1, 22}, kState,
+                runs ? kGrey : a.failed ? subagent_end_colour(a) : kGreen, TextAlign::Trailing);
   draw_text_box(c, a.description.empty() ? a.kind : a.description, {46, 22, std::max(W - 44 - 30 - w, 0.0f), 22},
                 kName, kLight);
 
@@ -67,6 +68,7 @@ std::vector<HitRegion> paint_subagent_detail(Canvas& c, const App& app, const Su
       tool = std::string(thinking_word(static_cast<uint64_t>(secs / 8))) + "…";
     }
     if (!tool.empty()) {
+      tool = fit_activity(c, tool, W - 22 - 46, kLine);
       const float tw = c.measure_text(tool, kLine);
       draw_text_box(c, tool, {46, 46, std::min(tw + 1, W - 22 - 46), 18}, kLine, colour);
       parts.insert(parts.begin(), std::string());
@@ -99,12 +101,16 @@ std::vector<HitRegion> paint_overview(Canvas& c, const App& app, float W, float 
     w = c.measure_text(elapsed, kState);
     draw_text_box(c, elapsed, {W - 22 - w, 22, w + 1, 22}, kState, kGrey, TextAlign::Trailing);
   }
+  std::optional<RectF> todo_target;
   if (s && s->todos.total != 0) {
     const std::string todos = std::to_string(s->todos.done) + "/" + std::to_string(s->todos.total);
     const float tw = c.measure_text(todos, kState);
     draw_text_box(c, todos, {W - 22 - w - 12 - tw, 22, tw + 1, 22}, kState, kAccent);
     draw_progress_ring(c, {W - 22 - w - 12 - tw - 11, 33}, 6, 2.5f,
                        static_cast<float>(s->todos.done) / static_cast<float>(s->todos.total), kTodoTrack, kAccent);
+    // The ring and its count, with a little room around: the to-dos are on
+    // the session's page.
+    todo_target = RectF{W - 22 - w - 12 - tw - 11 - 10, 18, tw + 11 + 10 + 6, 30};
     w += tw + 12 + 22;
   }
   draw_text_box(c, s ? s->name : std::string("Claude"), {46, 22, std::max(W - 44 - 30 - w, 0.0f), 22}, kName, kLight);
@@ -115,15 +121,20 @@ std::vector<HitRegion> paint_overview(Canvas& c, const App& app, float W, float 
     if (n > 0) activity = std::to_string(n) + " subagent" + (n == 1 ? "" : "s") + " running · " + activity;
   }
   const ToolKind kind = s && s->activity ? s->tool_kind : ToolKind::Think;
-  // The count of subagents and a fixed activity are the program's own and
-  // always fit, smaller if need be; an activity that names a file or a
-  // command too long even so is shortened at its own size.
-  const RectF line{64, 46, W - 44 - 42, 18};
+  // A path the activity names gives up its leading folders first, so the
+  // line keeps its size and the file's name; the count of subagents and a
+  // fixed activity are the program's own and always fit, smaller if need
+  // be; anything longer even so is cut at its end.
+  // With a session its page is a click away on this line: a chevron at its
+  // end says so.
+  const RectF line{64, 46, W - 44 - 42 - (s ? 14.0f : 0.0f), 18};
   if (app.claude.bridge_trouble) {  // nothing the sessions do is heard: why, on two lines if need be
     draw_sentence(c, bridge_trouble_sentence(*app.claude.bridge_trouble), {46, 46, W - 68, 18}, 74, kLine,
                   palette::kAmber);
   } else {
     draw_icon(c, kind, {52, 55}, 6.5f, tool_kind_colour(kind));
+    if (s) draw_glyph(c, U'\uE76C', {W - 27, 55}, 10, kGrey);
+    activity = fit_activity(c, activity, line.w, kLine);
     if (const SentenceFit fit = fit_sentence(c, activity, line, line.y + line.h, kLine); fit.fits)
       draw_fitted_sentence(c, activity, line, line.y + line.h, fit, kGrey);
     else
@@ -147,7 +158,10 @@ std::vector<HitRegion> paint_overview(Canvas& c, const App& app, float W, float 
     regions.push_back({{0, yi, W, 22}, PanelAction::with_text(K::SelectSubagent, row.id)});
   }
   regions.push_back({{0, 44, W, 22}, PanelAction::of(K::OpenSessionView)});
-  regions.push_back({{0, 0, W, 66}, PanelAction::of(K::FocusSessionTerminal)});
+  if (todo_target) regions.push_back({*todo_target, PanelAction::of(K::OpenSessionView)});
+  // A session heard only through the bridge has no terminal known to bring
+  // forward: its header opens its page instead.
+  regions.push_back({{0, 0, W, 66}, PanelAction::of(s && !s->pid ? K::OpenSessionView : K::FocusSessionTerminal)});
 
   const std::vector<UsageMeter> meters = build_usage_meters(app);
   if (!meters.empty()) {
@@ -183,6 +197,7 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, const App& app, float W,
     in.bridge_seen = app.claude.bridge_heard;
     in.bridge_trouble = app.claude.bridge_trouble;
     if (app.claude.five_hour.known) in.five_hour = app.claude.five_hour.percent_used;
+    if (app.claude.seven_day.known) in.weekly = app.claude.seven_day.percent_used;
     in.width = W;
     in.height = H;
     in.now = app.claude.mono_now();

@@ -6,6 +6,7 @@
 #include <cmath>
 
 #include "base/utf.h"
+#include "claude/state/apply_event.h"
 #include "gfx/icons.h"
 #include "gfx/text.h"
 #include "panels/focus_view.h"
@@ -180,6 +181,32 @@ std::string session_activity_line(const ClaudeSession& session, bool bridge_seen
   return "Working…";
 }
 
+std::string fit_activity(Typesetter& text, std::string_view activity, float width, TextStyle style) {
+  const auto fits = [&](std::string_view t) {
+    const float w = text.measure_text(t, style);
+    return !(w > width);  // a width that cannot be measured counts as fitting
+  };
+  const size_t path = activity_path_start(activity);
+  if (path == std::string_view::npos || fits(activity)) return std::string(activity);
+  // Cut before each folder in turn, the longest tail first; the separator
+  // the cut falls on stays, so the tail reads as a path in its own style.
+  std::string shown;
+  for (size_t i = path + 1; i < activity.size(); ++i) {
+    const char ch = activity[i];
+    if ((ch != '\\' && ch != '/') || i + 1 == activity.size() || activity[i + 1] == '\\' || activity[i + 1] == '/')
+      continue;
+    shown.assign(activity.substr(0, path));
+    shown += "…";
+    shown += activity.substr(i);
+    if (fits(shown)) return shown;
+  }
+  return shown.empty() ? std::string(activity) : shown;  // the file's name alone, cut at its end by the box
+}
+
+float draw_activity(Canvas& c, std::string_view activity, const RectF& box, TextStyle style, const Rgba& colour) {
+  return draw_text_box(c, fit_activity(c, activity, box.w, style), box, style, colour);
+}
+
 std::optional<std::string> clean_prompt_text(std::string_view prompt) {
   std::string text;
   bool own = false;
@@ -255,7 +282,7 @@ float paint_recent_activity(Canvas& c, const ActivityRing& ring, bool highlight,
     const float k =
         draw_trailing(c, recent_age_text(whole_seconds(it->at, now)), 22 + width, y, 26, kSmall, palette::kSecondary);
     const bool lit = newest && highlight;
-    draw_text_box(c, it->label, {52, y, std::max(width - 40 - k, 0.0f), 26}, lit ? kStrong : kBody,
+    draw_activity(c, it->label, {52, y, std::max(width - 40 - k, 0.0f), 26}, lit ? kStrong : kBody,
                   lit ? palette::kPrimary : palette::kSecondary);
     newest = false;
   }
@@ -278,7 +305,8 @@ ClaudePanelLayout claude_panel_layout(Typesetter& text, const ClaudeSession& ses
   l.recent_top = y;
   if (!session.recent.empty()) y += static_cast<float>(session.recent.size()) * 26 + 38;
   l.agents_top = y;
-  if (!session.agents.empty()) y += static_cast<float>(std::min<size_t>(session.agents.size(), 3)) * 26 + 38;
+  if (!session.agents.empty())
+    y += static_cast<float>(std::min<size_t>(session.agents.size(), 3)) * 26 + 38 + (session.agents.size() > 3 ? 18.0f : 0.0f);
   l.footer_top = y;
   l.height = y + 70;
   return l;
@@ -321,7 +349,7 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, const ClaudeSession& s, 
   if (in.bridge_trouble)  // on two lines if need be, above the prompt's box
     draw_sentence(c, bridge_trouble_sentence(*in.bridge_trouble), {76, 43, d - 98, 20}, 76, kStrong, palette::kAmber);
   else
-    draw_text_box(c, activity, {76, 43, d - 98, 20}, kStrong, activity_colour);
+    draw_activity(c, activity, {76, 43, d - 98, 20}, kStrong, activity_colour);
   regions.push_back({{0, 0, d, 64}, PanelAction::of(in.in_watch_window ? K::ShrinkWatch : K::CloseSessionView)});
 
   const ClaudePanelLayout l = claude_panel_layout(c, s, d);
@@ -376,8 +404,8 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, const ClaudeSession& s, 
       const bool runs = !a.ended_at;
       tool_kind_style(c, 32, top + 13, 20, runs && !a.recent.empty() ? a.recent.back().kind : ToolKind::Agent);
       const float ew =
-          runs ? draw_trailing(c, elapsed_text(a.started_at, in.now), d - 22, top, 26, kSmall, palette::kSecondary)
-               : draw_trailing(c, "done", d - 22, top, 26, kSmall, palette::kGreen);
+          runs       ? draw_trailing(c, elapsed_text(a.started_at, in.now), d - 22, top, 26, kSmall, palette::kSecondary)
+                     : draw_trailing(c, subagent_end_text(a), d - 22, top, 26, kSmall, subagent_end_colour(a));
       const float nw = c.measure_text(a.kind, kStrong);
       draw_text_box(c, a.kind, {52, top, nw + 8, 26}, kStrong, palette::kPrimary);
       draw_text_box(c, a.description, {52 + nw + 8, top, std::max(d - 44 - 40 - (nw + 8) - ew, 0.0f), 26}, kSmall,
@@ -385,6 +413,8 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, const ClaudeSession& s, 
       if (!in.in_watch_window && top + 26 <= footer_top)
         regions.push_back({{0, top, d, 26}, PanelAction::with_text(K::SelectSubagent, a.id)});
     }
+    if (s.agents.size() > 3)  // as under the to-dos: the rows are not all there are
+      draw_text_box(c, std::to_string(s.agents.size() - 3) + " more", {52, top, d - 74, 18}, kSmall, palette::kDim);
   }
 
   if (cut) c.pop_clip();
@@ -393,6 +423,7 @@ std::vector<HitRegion> paint_claude_expanded(Canvas& c, const ClaudeSession& s, 
   const float fy = footer_top + 18;
   float x = 22;
   if (in.five_hour) x = paint_meter(c, x, fy, "5-hour", *in.five_hour, five_hour_colour(*in.five_hour));
+  if (in.weekly) x = paint_meter(c, x, fy, "Weekly", *in.weekly, palette::kFocusBlue);
   if (s.context_percent)
     paint_meter(c, x, fy, "Context", *s.context_percent,
                 *s.context_percent >= 80 ? palette::kAmber : palette::kFocusBlue);
@@ -425,14 +456,18 @@ std::vector<UsageMeter> build_usage_meters(const App& app) {
   return meters;
 }
 
+std::string_view subagent_end_text(const SubAgent& a) { return a.failed ? "failed" : "done"; }
+Rgba subagent_end_colour(const SubAgent& a) { return a.failed ? palette::kRed : palette::kGreen; }
+
 std::vector<SubagentRow> build_subagent_rows(const App& app) {
   std::vector<SubagentRow> rows;
   const ClaudeSession* s = chosen_live_session(app);
   if (!s) return rows;
   const MonoInstant now = app.claude.mono_now();
   for (const SubAgent& a : s->agents)
-    rows.push_back({a.id, a.kind, a.description, a.ended_at ? std::string("done") : elapsed_text(a.started_at, now),
-                    a.ended_at ? palette::kGreen : palette::kClaudeOrange});
+    rows.push_back({a.id, a.kind, a.description,
+                    a.ended_at ? std::string(subagent_end_text(a)) : elapsed_text(a.started_at, now),
+                    a.ended_at ? subagent_end_colour(a) : palette::kClaudeOrange});
   return rows;
 }
 

@@ -35,6 +35,14 @@ std::string elapsed_text(MonoInstant since, MonoInstant now);
 // been heard, else "Working…".
 std::string session_activity_line(const ClaudeSession& session, bool bridge_seen);
 
+// The activity as it fits `width` at `style`: a path it names loses its
+// leading folders to "…" first ("Editing …\parser\tokenizer.rs"), so the
+// file's name stays in view; any other text comes back as it is, for the
+// box to cut at its end.
+std::string fit_activity(Typesetter& text, std::string_view activity, float width, TextStyle style);
+// Draws the activity so fitted in the box, at the style's own size.
+float draw_activity(Canvas& c, std::string_view activity, const RectF& box, TextStyle style, const Rgba& colour);
+
 // The prompt as the panel shows it: Claude Code's own markup turned into a
 // short line, a user prompt stripped of reminders and tags, white space
 // collapsed, at most 150 code points, a user prompt in curly quotes.
@@ -70,6 +78,7 @@ struct ClaudePanelInputs {
   // activity line: what the session does is not heard.
   std::optional<BridgeTrouble> bridge_trouble;
   std::optional<float> five_hour;  // the 5-hour plan limit when known
+  std::optional<float> weekly;     // the weekly one when known
   float width = 400;
   // The height the panel was given; shorter than the layout's, the footer
   // stays at the bottom and the sections above it are cut off.
@@ -103,11 +112,16 @@ std::vector<UsageMeter> build_usage_meters(const App& app);
 // The 5-hour colour: red from 95, amber from 80, else Claude orange.
 Rgba five_hour_colour(float percent);
 
+// How an ended subagent's state reads: "done" in green, or "failed" in red
+// when it said it did not succeed.
+std::string_view subagent_end_text(const SubAgent& a);
+Rgba subagent_end_colour(const SubAgent& a);
+
 struct SubagentRow {
   std::string id;
   std::string name;
   std::string description;
-  std::string elapsed;  // "m:ss" or "h:mm:ss" while running, "done" after
+  std::string elapsed;  // "m:ss" or "h:mm:ss" while running, "done" or "failed" after
   Rgba colour;
 };
 std::vector<SubagentRow> build_subagent_rows(const App& app);

@@ -97,6 +97,8 @@ PanelAction paint_claude(Canvas& c, const App& app, Row row, float W, const Pane
       title = app.last_notice->name;
       const auto secs = std::chrono::duration_cast<std::chrono::seconds>(app.last_notice->elapsed).count();
       detail = "finished in " + format_working_time(static_cast<uint64_t>(std::max<int64_t>(secs, 0)));
+      if (const uint32_t failed = app.last_notice->failed_subagents)
+        detail += " · " + count_text(failed, "subagent failed", "subagents failed");
     }
     paint_home_row_text(c, row.y, W, title, detail, "", palette::kSecondary, 0);
     return show_mode(IslandMode::ShelfClaude);
@@ -114,7 +116,7 @@ PanelAction paint_claude(Canvas& c, const App& app, Row row, float W, const Pane
     trailing = format_working_time(static_cast<uint64_t>(std::max<int64_t>(secs, 0)));
   }
   paint_home_row_text(c, row.y, W, chosen->name, session_activity_line(*chosen, app.claude.bridge_heard), trailing,
-                      palette::kSecondary, 0);
+                      palette::kSecondary, 0, false, true);
   return live.size() == 1 ? open_panel(PanelKind::Claude) : open_panel(PanelKind::Session, 0);
 }
 
@@ -246,7 +248,8 @@ PanelAction paint_digest(Canvas& c, const App& app, Row row, float W, const Pane
 }  // namespace
 
 void paint_home_row_text(Canvas& c, float y, float W, std::string_view title, std::string_view detail,
-                         std::string_view trailing, const Rgba& trailing_colour, float inset, bool trailing_ticks) {
+                         std::string_view trailing, const Rgba& trailing_colour, float inset, bool trailing_ticks,
+                         bool activity_detail) {
   float right = W - 22 - inset;
   if (!trailing.empty()) {
     const float tw = c.measure_text(trailing, kTrailing);
@@ -259,8 +262,12 @@ void paint_home_row_text(Canvas& c, float y, float W, std::string_view title, st
   float m = c.measure_text(title, kTitle);
   m = std::isnan(m) ? avail : std::min(m, avail);
   draw_text_box(c, title, {52, y, m + 1, 34}, kTitle, palette::kPrimary);
-  if (!detail.empty() && avail - m > 40)
-    draw_text_box(c, detail, {52 + m + 7, y, avail - m - 7, 34}, kDetail, palette::kSecondary);
+  if (detail.empty() || avail - m <= 40) return;
+  const RectF box{52 + m + 7, y, avail - m - 7, 34};
+  if (activity_detail)
+    draw_activity(c, detail, box, kDetail, palette::kSecondary);
+  else
+    draw_text_box(c, detail, box, kDetail, palette::kSecondary);
 }
 
 std::string ask_time_left(std::string_view expires_at, int64_t now_unix_millis) {

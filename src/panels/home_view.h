@@ -16,10 +16,11 @@ std::vector<HitRegion> paint_home_view(Canvas& c, const App& app, float W, const
 // The text layout most rows share: the title (13, weight 600) from x 52,
 // the detail in grey after it when more than 40 units remain, and the
 // trailing text at the right end, inset from it by `inset`; a trailing text
-// that ticks (a countdown) is drawn a character at a time.
+// that ticks (a countdown) is drawn a character at a time; a detail that is
+// a session's activity keeps the name of a file it names.
 void paint_home_row_text(Canvas& c, float y, float W, std::string_view title, std::string_view detail,
                          std::string_view trailing, const Rgba& trailing_colour, float inset,
-                         bool trailing_ticks = false);
+                         bool trailing_ticks = false, bool activity_detail = false);
 
 // "{}:{:02} left" until the ask expires, "lapsing" after; none when the
 // expiry does not read as a time.

@@ -33,6 +33,7 @@ std::string claude_subtitle(const App& app) {
     std::snprintf(cost, sizeof cost, " · $%.2f", *turn.cost_usd);
     out += cost;
   }
+  if (turn.failed_subagents) out += " · " + count_text(turn.failed_subagents, "subagent failed", "subagents failed");
   return out;
 }
 

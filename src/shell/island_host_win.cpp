@@ -1,8 +1,10 @@
 #include "shell/island_host_win.h"
 
+#include <commctrl.h>
 #include <mmsystem.h>
 
 #include <atomic>
+#include <cmath>
 #include <string>
 
 #include "shell/clipboard_win.h"
@@ -42,6 +44,45 @@ class WindowHost final : public IslandHost {
   void place_input_window(int32_t origin_x, int32_t origin_y, const InputRegionPlan& plan) override {
     if (input_) apply_input_region(input_, origin_x, origin_y, plan);
   }
+  // A tooltip control over the input window: the system shows a tool's
+  // name once the pointer rests on its rectangle and hides it as it leaves.
+  void set_hover_tips(const std::vector<HoverTip>& tips) override {
+    if (!input_ || tips == tips_) return;
+    if (!tooltip_ && tips.empty()) return;
+    if (!tooltip_) {
+      INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
+      InitCommonControlsEx(&controls);
+      // Always: the island is never the active window.
+      tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
+                                 CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, input_, nullptr,
+                                 GetModuleHandleW(nullptr), nullptr);
+      if (!tooltip_) return;  // no names on hover; the next change tries again
+    }
+    // The smaller record every version of the control takes.
+    auto tool = [&](size_t i) {
+      TOOLINFOW t{};
+      t.cbSize = TTTOOLINFOW_V2_SIZE;
+      t.hwnd = input_;
+      t.uId = i;
+      return t;
+    };
+    for (size_t i = 0; i < tips_.size(); ++i) {
+      TOOLINFOW t = tool(i);
+      SendMessageW(tooltip_, TTM_DELTOOLW, 0, reinterpret_cast<LPARAM>(&t));
+    }
+    tips_.clear();
+    for (const HoverTip& tip : tips) {
+      TOOLINFOW t = tool(tips_.size());
+      t.uFlags = TTF_SUBCLASS;
+      t.rect = {static_cast<LONG>(std::lround(tip.rect.x)), static_cast<LONG>(std::lround(tip.rect.y)),
+                static_cast<LONG>(std::lround(tip.rect.right())), static_cast<LONG>(std::lround(tip.rect.bottom()))};
+      std::wstring text = utf8_to_wide(tip.text);
+      t.lpszText = text.data();  // the control keeps its own copy
+      if (!SendMessageW(tooltip_, TTM_ADDTOOLW, 0, reinterpret_cast<LPARAM>(&t))) break;
+      tips_.push_back(tip);
+    }
+  }
+
   std::optional<ScreenPoint> cursor_position() const override {
     POINT p{};
     if (!GetCursorPos(&p)) return std::nullopt;
@@ -156,6 +197,8 @@ class WindowHost final : public IslandHost {
   HWND island_;
   HWND input_;
   HHOOK mouse_hook_ = nullptr;
+  HWND tooltip_ = nullptr;  // made at the first tip; it goes with the input window it belongs to
+  std::vector<HoverTip> tips_;  // those the control holds, tool i the i-th
 };
 
 }  // namespace

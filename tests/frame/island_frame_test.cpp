@@ -427,6 +427,51 @@ std::optional<RectF> chip_target(const App& app, PanelItem item) {
   return found;
 }
 
+// Eight sessions in folders of one letter have eight discs of one initial:
+// resting on each names its session, over that disc's own place wherever
+// the chips stand, and nothing is named once the island closes.
+TEST(IslandFrame, EachSessionsDiscNamesItsSessionOnHover) {
+  const Dock docks[] = {Dock::at_corner(1), Dock::edge(Dock::Kind::Top, 0.5f), Dock::edge(Dock::Kind::Left, 0.5f)};
+  for (const Dock& dock : docks) {
+    SCOPED_TRACE(static_cast<int>(dock.kind));
+    Screen s(dock);
+    for (const char* name : {"velka-site", "velka-api", "vendor", "viewer", "vault", "voice", "vista", "vm"}) {
+      s.app.claude.sessions.push_back(test::live_session(name));
+      s.app.claude.sessions.back().name = name;
+    }
+    open_panel_command(s.app, PanelKind::Session, 2);
+    refresh_island(s.app);
+    s.settle();
+    refresh_island(s.app);
+    const auto live = list_live_sessions(s.app.claude.sessions);
+    ASSERT_EQ(live.size(), 8u);
+    std::vector<std::string> named;
+    const InputRegionPlan& input = *s.host->input_window;
+    for (const HoverTip& tip : s.host->tips) {
+      named.push_back(tip.text);
+      // Over the chip of the session it names, in the input window's pixels.
+      std::optional<RectF> chip;
+      for (uint8_t i = 0; i < live.size(); ++i)
+        if (live[i]->name == tip.text) chip = chip_target(s.app, {PanelKind::Session, i});
+      ASSERT_TRUE(chip) << tip.text;
+      const float k = s.app.scale;
+      EXPECT_NEAR(tip.rect.x, chip->x * k - static_cast<float>(input.x), 0.01f) << tip.text;
+      EXPECT_NEAR(tip.rect.y, chip->y * k - static_cast<float>(input.y), 0.01f) << tip.text;
+      EXPECT_NEAR(tip.rect.w, chip->w * k, 0.01f);
+      // Inside the input window, where the pointer can rest on it.
+      EXPECT_GE(tip.rect.x, 0);
+      EXPECT_LE(tip.rect.right(), static_cast<float>(input.w) + 0.01f);
+    }
+    // The shown session ("vendor") has a chip of its own only on the dial.
+    std::vector<std::string> want{"vault", "velka-api", "velka-site", "viewer", "vista", "vm", "voice"};
+    if (dock.kind == Dock::Kind::Corner) want.insert(want.begin() + 3, "vendor");
+    std::sort(named.begin(), named.end());
+    EXPECT_EQ(named, want);
+    collapse_island(s.app);
+    EXPECT_TRUE(s.host->tips.empty());
+  }
+}
+
 // Sessions that start and finish change how many items stand round the open
 // island, and with it the places of the others: at rest each item's disc
 // and its glyph sit on its chip, whatever counts the row or the dial went

@@ -9,6 +9,7 @@
 #include "gfx/recording_canvas.h"
 #include "panel_fixture.h"
 #include "panels/claude_panel.h"
+#include "panels/home_view.h"
 #include "panels/view_size.h"
 #include "panels/views.h"
 
@@ -115,6 +116,32 @@ TEST(ThinkingWords, WrapAtTwentyFour) {
   EXPECT_EQ(session_activity_line(s, true), "Mulling it over…");
   s.activity = "Reading main.cpp";
   EXPECT_EQ(session_activity_line(s, true), "Reading main.cpp");
+}
+
+// A path gives up its leading folders to "…" until the text fits, so the
+// file's name stays; nothing else is touched. Fixed metrics: 6 a character
+// at size 12.
+TEST(FitActivity, Table) {
+  const std::string win = "Editing C:\\work\\velka-site\\src\\parser\\tokenizer.rs";
+  struct Case {
+    std::string text;
+    float width;
+    std::string shown;
+  } cases[] = {
+      {win, 400, win},
+      {win, 200, "Editing …\\src\\parser\\tokenizer.rs"},
+      {win, 120, "Editing …\\tokenizer.rs"},  // not even that fits: the name alone, for the box to cut
+      {"Reading /home/me/projects/velka/README.md", 150, "Reading …/velka/README.md"},
+      {"Writing \\\\server\\share\\docs\\plan.md", 132, "Writing …\\docs\\plan.md"},
+      {"Editing src/parser/", 60, "Editing …/parser/"},  // a trailing separator stays with its folder
+      {"2 subagents running · Reading C:\\a\\b\\c\\d.rs", 228, "2 subagents running · Reading …\\c\\d.rs"},
+      {"Reading https://example.org/a/very/long/path/page.html", 60,
+       "Reading https://example.org/a/very/long/path/page.html"},
+      {"Reading tokenizer_of_everything.rs", 60, "Reading tokenizer_of_everything.rs"},
+      {"Looking around the files", 60, "Looking around the files"},
+  };
+  RecordingCanvas canvas;
+  for (const Case& c : cases) EXPECT_EQ(fit_activity(canvas, c.text, c.width, text_style(12)), c.shown) << c.text;
 }
 
 TEST(PromptQuoted, AsksText) {
@@ -335,6 +362,7 @@ TEST_F(ClaudeView, OverviewRowsSelectTheSubagentDrawnInThem) {
     a.started_at = test::kMono - std::chrono::seconds(5 + i);
     s.agents.push_back(a);
   }
+  s.pid = 4242;  // its terminal is known
   app.claude.sessions.push_back(busy_session("s0"));
   app.claude.sessions.push_back(s);
   app.selected_session = "s1";
@@ -388,6 +416,26 @@ TEST_F(ClaudeView, SubagentDetail) {
   ASSERT_NE(done, nullptr);
   EXPECT_EQ(done->brush.colour, (Rgba{0.188235f, 0.819608f, 0.345098f, 1.0f}));
   EXPECT_NE(canvas.find_text("3 tool calls · took 0:15"), nullptr);
+
+  // One that failed says so where "done" stood, and in the overview's row.
+  app.claude.sessions[0].agents[0].failed = true;
+  canvas.reset();
+  paint(canvas);
+  const DrawOp* failed = canvas.find_text("failed");
+  ASSERT_NE(failed, nullptr);
+  EXPECT_EQ(failed->brush.colour, rgb8(255, 69, 58));
+  EXPECT_EQ(canvas.find_text("done"), nullptr);
+  const auto rows = build_subagent_rows(app);
+  ASSERT_EQ(rows.size(), 1u);
+  EXPECT_EQ(rows[0].elapsed, "failed");
+  EXPECT_EQ(rows[0].colour, rgb8(255, 69, 58));
+
+  // After the turn, Home's row and the Claude tab say how many failed.
+  app.claude.sessions[0].working = false;
+  app.last_notice = TurnNotice{"velka", 90s, std::nullopt, 2};
+  canvas.reset();
+  paint_home_view(canvas, app, 380, test::fixed_now());
+  EXPECT_NE(canvas.find_text("finished in 1m · 2 subagents failed"), nullptr);
 }
 
 TEST_F(ClaudeView, SessionViewIsThePanelAtItsHeight) {
@@ -404,6 +452,152 @@ TEST_F(ClaudeView, SessionViewIsThePanelAtItsHeight) {
   EXPECT_NE(canvas.find_text("“hello there”"), nullptr);
   EXPECT_EQ(regions.front().action, PanelAction::with_text(K::PopOutSession, "s1"));
   EXPECT_EQ(regions.back().action.kind, K::CloseSessionView);
+}
+
+// The overview says that its session has a page (a chevron at the end of
+// the activity line) and its obvious targets lead there: the to-do ring
+// always, the header when no terminal is known to bring forward (a session
+// heard only through the bridge), the activity band as before.
+TEST_F(ClaudeView, TheOverviewLeadsToTheSessionsPage) {
+  ClaudeSession s = busy_session("s1");
+  s.todos = {todos(4, 1), std::nullopt, 1, 4};
+  app.claude.sessions.push_back(s);
+  RecordingCanvas canvas;
+  auto regions = paint(canvas);
+  const DrawOp* chevron = nullptr;
+  for (const DrawOp& op : canvas.ops())
+    if (op.kind == DrawOp::Kind::DrawText && op.text == "\uE76C") chevron = &op;
+  ASSERT_NE(chevron, nullptr);
+  const RectF band{0, 44, 380, 22};
+  EXPECT_TRUE(band.contains({chevron->text_box.x + chevron->text_box.w / 2, chevron->text_box.y + chevron->text_box.h / 2}));
+  const DrawOp* count = canvas.find_text("1/4");
+  ASSERT_NE(count, nullptr);
+  const Point name{100, 33}, ring{count->text_box.x - 11, 33}, on_count{count->text_box.x + 4, 33};
+  for (Point p : {name, ring, on_count}) EXPECT_EQ(hit_test(regions, p)->action.kind, K::OpenSessionView) << p.x;
+  EXPECT_EQ(hit_test(regions, {200, 55})->action.kind, K::OpenSessionView);
+
+  app.claude.sessions[0].pid = 4242;
+  canvas.reset();
+  regions = paint(canvas);
+  EXPECT_EQ(hit_test(regions, name)->action.kind, K::FocusSessionTerminal);
+  EXPECT_EQ(hit_test(regions, ring)->action.kind, K::OpenSessionView);
+  EXPECT_EQ(hit_test(regions, on_count)->action.kind, K::OpenSessionView);
+
+  // With no session there is no page to open: no chevron.
+  app.claude.sessions.clear();
+  canvas.reset();
+  paint(canvas);
+  for (const DrawOp& op : canvas.ops()) EXPECT_NE(op.text, "\uE76C");
+}
+
+// The card and the page: rows past the third are counted, a subagent that
+// failed says so in red, and "Weekly" stands beside "5-hour".
+TEST(ClaudePanel, MoreSubagentsAFailureAndTheWeeklyMeter) {
+  ClaudeSession s = busy_session("s1");
+  for (int i = 0; i < 6; ++i) {
+    SubAgent a;
+    a.id = "agent-" + std::to_string(i);
+    a.kind = "Kind" + std::to_string(i);
+    a.started_at = test::kMono - 10s;
+    s.agents.push_back(a);
+  }
+  s.agents[1].ended_at = test::kMono;
+  s.agents[1].failed = true;
+  s.agents[2].ended_at = test::kMono;
+  ClaudePanelInputs in;
+  in.now = test::kMono;
+  in.five_hour = 63;
+  in.weekly = 41;
+  for (bool watch : {false, true}) {
+    in.in_watch_window = watch;
+    RecordingCanvas canvas;
+    paint_claude_expanded(canvas, s, in);
+    EXPECT_NE(canvas.find_text("4 running"), nullptr);
+    const DrawOp* more = canvas.find_text("3 more");
+    ASSERT_NE(more, nullptr) << watch;
+    const DrawOp* third = canvas.find_text("Kind2");
+    ASSERT_NE(third, nullptr);
+    EXPECT_GE(more->text_box.y, third->text_box.bottom());
+    EXPECT_LE(more->text_box.bottom() + 70, claude_panel_height(canvas, s, in.width));
+    const DrawOp* failed = canvas.find_text("failed");
+    ASSERT_NE(failed, nullptr);
+    EXPECT_EQ(failed->brush.colour, rgb8(255, 69, 58));
+    EXPECT_NE(canvas.find_text("done"), nullptr);
+    const DrawOp* weekly = canvas.find_text("Weekly");
+    const DrawOp* five = canvas.find_text("5-hour");
+    ASSERT_TRUE(weekly && five);
+    EXPECT_GT(weekly->text_box.x, five->text_box.x);
+    const DrawOp* value = canvas.find_text("41%");
+    ASSERT_NE(value, nullptr);
+    EXPECT_EQ(value->brush.colour, rgb8(100, 210, 255));
+    // The footer's meters end before the button begins.
+    const DrawOp* button = canvas.find_text(watch ? "Close" : "Pop out");
+    ASSERT_NE(button, nullptr);
+    EXPECT_LT(canvas.find_text(s.context_percent ? "Context" : "41%")->text_box.right(), button->text_box.x - 30);
+  }
+  // Three or fewer: no line of more.
+  s.agents.resize(3);
+  RecordingCanvas canvas;
+  paint_claude_expanded(canvas, s, in);
+  for (const DrawOp& op : canvas.ops()) EXPECT_FALSE(op.text.ends_with(" more")) << op.text;
+}
+
+// Wherever a session's activity shows, a long path keeps its file's name in
+// full, at the place's own size and inside its box.
+TEST_F(ClaudeView, ALongPathKeepsItsFileNameWhereverTheActivityShows) {
+  const std::string path = "C:\\work\\velka-site\\src\\parser\\tokenizer.rs";
+  const std::string label = "Editing " + path;
+  ClaudeSession s = busy_session("s1");
+  s.activity = label;
+  s.tool_kind = ToolKind::Edit;
+  s.recent.push_back({label, test::kMono - 2s, ToolKind::Edit});
+  for (const char* id : {"a1", "a2"}) {
+    SubAgent a;
+    a.id = id;
+    a.kind = "Explore";
+    a.started_at = test::kMono - 9s;
+    a.recent.push_back({label, test::kMono - 1s, ToolKind::Edit});
+    s.agents.push_back(a);
+  }
+  app.claude.sessions.push_back(s);
+  app.claude.bridge_heard = true;
+
+  // Each text that names the file: how many, and the sizes drawn at.
+  const auto check = [&](RecordingCanvas& canvas, const char* where) {
+    std::vector<float> sizes;
+    for (const DrawOp& op : canvas.ops()) {
+      if (op.kind != DrawOp::Kind::DrawText || op.text.find("tokenizer") == std::string::npos) continue;
+      sizes.push_back(op.style.size());
+      EXPECT_TRUE(op.shown_text.ends_with("\\tokenizer.rs")) << where << ": " << op.shown_text;
+      // Whole where it fits, else shortened from its start.
+      EXPECT_TRUE(op.shown_text == label || op.shown_text.find("Editing …\\") != std::string::npos)
+          << where << ": " << op.shown_text;
+      EXPECT_LE(canvas.measure_text(op.shown_text, op.style), op.text_box.w) << where;
+    }
+    std::sort(sizes.begin(), sizes.end());
+    return sizes;
+  };
+
+  RecordingCanvas overview;
+  paint(overview);
+  EXPECT_EQ(check(overview, "overview"), (std::vector<float>{12}));  // the line's own size, not smaller
+  EXPECT_NE(overview.find_text("2 subagents running · Editing …\\tokenizer.rs"), nullptr);
+
+  app.session_view = true;  // the page: its header and its recent row
+  RecordingCanvas page;
+  paint(page);
+  EXPECT_EQ(check(page, "page"), (std::vector<float>{13, 13}));
+
+  app.session_view = false;
+  app.selected_subagent = "a1";  // a subagent's current tool and its recent row
+  RecordingCanvas detail;
+  paint(detail);
+  EXPECT_EQ(check(detail, "detail"), (std::vector<float>{12, 13}));
+
+  app.selected_subagent.reset();  // Home's row
+  RecordingCanvas home;
+  paint_home_view(home, app, 400, test::fixed_now());
+  EXPECT_EQ(check(home, "home").size(), 1u);
 }
 
 }  // namespace

@@ -54,6 +54,7 @@ class RecordingHost final : public IslandHost {
     tolerance[id] = tolerance_ms;
   }
   void place_input_window(int32_t, int32_t, const InputRegionPlan& plan) override { input_window = plan; }
+  void set_hover_tips(const std::vector<HoverTip>& shown) override { tips = shown; }
   std::optional<ScreenPoint> cursor_position() const override { return cursor; }
   void set_click_away_hook(bool on) override { click_away = on; }
   WindowHandle foreground_window() const override { return foreground; }
@@ -115,6 +116,7 @@ class RecordingHost final : public IslandHost {
   std::map<unsigned, Instant> armed_at;  // when each was last armed
   std::map<unsigned, uint32_t> tolerance;  // coalescable timers
   std::optional<InputRegionPlan> input_window;
+  std::vector<HoverTip> tips;  // the last frame's, in the input window's pixels
   std::optional<ScreenPoint> cursor;
   bool click_away = false;
   std::vector<std::string> sounds;

@@ -25,6 +25,10 @@ bool one_of(std::string_view s, std::initializer_list<std::string_view> set) {
 
 ActivityText act(ToolKind kind, std::string_view label) { return make_activity_text(kind, label); }
 
+// The verbs of the file tools' labels, each followed by one space and the
+// target.
+constexpr std::string_view kFileVerbs[] = {"Reading", "Editing", "Writing"};
+
 ActivityText file_activity(ToolKind kind, std::string_view verb, const std::optional<std::string>& summary,
                            std::string_view fallback) {
   std::string_view target = summary ? trim(*summary) : std::string_view();
@@ -145,10 +149,10 @@ ActivityText command_activity(std::string_view command_line) {
 
 ActivityText tool_activity(std::string_view tool, const std::optional<std::string>& summary) {
   using K = ToolKind;
-  if (tool == "Read") return file_activity(K::Read, "Reading", summary, "a file");
-  if (tool == "NotebookEdit") return file_activity(K::Edit, "Editing", summary, "a notebook");
-  if (one_of(tool, {"Edit", "MultiEdit"})) return file_activity(K::Edit, "Editing", summary, "a file");
-  if (tool == "Write") return file_activity(K::Write, "Writing", summary, "a file");
+  if (tool == "Read") return file_activity(K::Read, kFileVerbs[0], summary, "a file");
+  if (tool == "NotebookEdit") return file_activity(K::Edit, kFileVerbs[1], summary, "a notebook");
+  if (one_of(tool, {"Edit", "MultiEdit"})) return file_activity(K::Edit, kFileVerbs[1], summary, "a file");
+  if (tool == "Write") return file_activity(K::Write, kFileVerbs[2], summary, "a file");
   if (one_of(tool, {"Bash", "PowerShell"})) return command_activity(summary ? *summary : std::string_view());
   if (tool == "Grep") return act(K::Search, "Searching the code");
   if (tool == "Glob") return act(K::Search, "Looking for files");
@@ -175,6 +179,22 @@ ActivityText tool_activity(std::string_view tool, const std::optional<std::strin
     return act(K::Browser, "Using the browser");
   if (tool.starts_with("mcp__")) return mcp_activity(tool);
   return act(K::Tool, "Working");
+}
+
+size_t activity_path_start(std::string_view text) {
+  // The label itself starts the text or follows the last " · ".
+  const size_t dot = text.rfind(" · ");
+  const size_t label = dot == std::string_view::npos ? 0 : dot + std::string_view(" · ").size();
+  for (std::string_view verb : kFileVerbs) {
+    const std::string_view rest = text.substr(label);
+    if (!rest.starts_with(verb) || rest.size() <= verb.size() || rest[verb.size()] != ' ') continue;
+    const size_t at = label + verb.size() + 1;
+    const std::string_view target = text.substr(at);
+    if (target.find_first_of("\\/") == std::string_view::npos || target.find("://") != std::string_view::npos)
+      return std::string_view::npos;
+    return at;
+  }
+  return std::string_view::npos;
 }
 
 TodoProgress summarize_todos(const std::vector<Todo>& todos) {
@@ -354,7 +374,10 @@ struct Apply {
   std::optional<TurnNotice> operator()(const BridgeEvent::AgentEnd& e) {
     for (auto& a : s.agents) {
       if (a.id == e.id) {
-        if (!a.ended_at) a.ended_at = state.mono_now();
+        if (!a.ended_at) {
+          a.ended_at = state.mono_now();
+          a.failed = e.ok == false;
+        }
         break;
       }
     }

@@ -29,4 +29,11 @@ bool text_has_ascii_digit(std::string_view text);
 bool text_contains_dash(std::string_view text);
 std::string tool_name_to_words(std::string_view text);
 
+// Where the file that a file tool's label names begins ("Editing
+// C:\src\a.rs": at "C:"), in a label alone or behind words of the views'
+// own joined by " · "; npos when the text names no file inside a folder. A
+// command, a page or a pattern is told in the program's own words and
+// never shows as a path; an address ("://") is not one either.
+size_t activity_path_start(std::string_view text);
+
 }  // namespace velka

@@ -1,5 +1,7 @@
 #include "claude/state/claude_state.h"
 
+#include <algorithm>
+
 #include "base/time.h"
 
 namespace velka {
@@ -53,10 +55,12 @@ std::optional<TurnNotice> set_claude_session_busy(ClaudeState& state, std::strin
   std::optional<MonoInstant> started = std::exchange(s.turn_started, std::nullopt);
   if (!started) return std::nullopt;
   s.activity.reset();
-  std::erase_if(s.agents, [](const SubAgent& a) { return a.ended_at || !a.background; });
+  std::erase_if(s.agents, [](const SubAgent& a) { return a.ended_at ? !a.failed : !a.background; });
   auto elapsed = state.mono_now() - *started;
   if (std::chrono::duration_cast<std::chrono::seconds>(elapsed).count() <= 1) return std::nullopt;
-  TurnNotice notice{s.name, elapsed, std::nullopt};
+  TurnNotice notice{s.name, elapsed, std::nullopt,
+                    static_cast<uint32_t>(std::count_if(s.agents.begin(), s.agents.end(),
+                                                        [](const SubAgent& a) { return a.failed; }))};
   // A comparison with a not-a-number value is false, so such a cost is left out.
   if (s.cost_usd && s.turn_start_cost && *s.cost_usd >= *s.turn_start_cost)
     notice.cost_usd = *s.cost_usd - *s.turn_start_cost;

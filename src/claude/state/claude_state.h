@@ -61,6 +61,9 @@ struct SubAgent {
   std::optional<MonoInstant> ended_at;
   uint32_t tool_count = 0;
   bool background = false;
+  // Its end said it did not succeed ("ok": false): it stays listed past
+  // the turn's end, until the next turn starts, so the failure is seen.
+  bool failed = false;
 };
 
 struct TodoProgress {
@@ -75,6 +78,7 @@ struct TurnNotice {
   std::string name;
   std::chrono::steady_clock::duration elapsed{};
   std::optional<double> cost_usd;
+  uint32_t failed_subagents = 0;  // of those the turn ended with
 };
 
 struct ClaudeSession {

@@ -282,6 +282,59 @@ TEST(ApplyBridgeEvent, AgentStartEndAndSnapshots) {
   EXPECT_TRUE(s.agents[0].ended_at);
 }
 
+// A subagent whose end says it failed is told apart from one that is done,
+// and stays with its session through the turn's end so the failure is
+// still there to see; the next turn starts without it.
+TEST(ApplyBridgeEvent, AFailedSubagentOutlastsItsTurn) {
+  StateOnClock c;
+  apply_bridge_event(c.state, ev(E::TurnStart{"s", "go"}));
+  for (const char* id : {"ok", "bad", "silent"}) apply_bridge_event(c.state, ev(E::AgentStart{"s", id, "Explore", id, false}));
+  c.advance(5s);
+  apply_bridge_event(c.state, ev(E::AgentEnd{"s", "ok", true}));
+  apply_bridge_event(c.state, ev(E::AgentEnd{"s", "bad", false}));
+  apply_bridge_event(c.state, ev(E::AgentEnd{"s", "silent", {}}));
+  apply_bridge_event(c.state, ev(E::AgentEnd{"s", "bad", true}));  // the first end holds
+  const ClaudeSession& s = c.state.sessions[0];
+  ASSERT_EQ(s.agents.size(), 3u);
+  EXPECT_FALSE(s.agents[0].failed);
+  EXPECT_TRUE(s.agents[1].failed);
+  EXPECT_FALSE(s.agents[2].failed);
+
+  const auto notice = apply_bridge_event(c.state, ev(E::TurnComplete{"s", {}, {}, {}}));
+  ASSERT_TRUE(notice);
+  EXPECT_EQ(notice->failed_subagents, 1u);
+  ASSERT_EQ(s.agents.size(), 1u);
+  EXPECT_EQ(s.agents[0].id, "bad");
+
+  apply_bridge_event(c.state, ev(E::TurnStart{"s", "again"}));
+  EXPECT_TRUE(c.state.sessions[0].agents.empty());
+}
+
+// Where a file tool's label names a path with folders in it: behind the
+// verb, in the label alone or after the views' own words.
+TEST(ToolRules, WhereTheLabelsPathStarts) {
+  const std::pair<std::string_view, size_t> cases[] = {
+      {"Editing C:\\work\\site\\src\\parser\\tokenizer.rs", 8},
+      {"Reading /home/me/notes.md", 8},
+      {"Writing src/a.cpp", 8},
+      {"2 subagents running · Editing C:\\a\\b.rs", std::string_view("2 subagents running · Editing ").size()},
+      {"Reading notes.md", std::string_view::npos},  // a file named alone
+      {"Reading a file", std::string_view::npos},
+      {"Reading files", std::string_view::npos},  // a command read files
+      {"Reading https://example.org/a/b", std::string_view::npos},
+      {"Running a command", std::string_view::npos},
+      {"Looking around the files", std::string_view::npos},
+      {"Using my/server", std::string_view::npos},
+      {"Editing", std::string_view::npos},
+      {"Editingx/y", std::string_view::npos},
+      {"", std::string_view::npos},
+  };
+  for (const auto& [text, at] : cases) EXPECT_EQ(activity_path_start(text), at) << text;
+  // The labels the rules make for the file tools are what it reads.
+  const std::string made = tool_activity("Edit", std::string("C:\\work\\x.rs")).label;
+  EXPECT_EQ(made.substr(activity_path_start(made)), "C:\\work\\x.rs");
+}
+
 // Any local client can post events: sessions and subagents that only the
 // bridge knows are bounded, the one heard from least recently going first.
 TEST(ApplyBridgeEvent, SessionTableIsBounded) {
