@@ -176,6 +176,7 @@ struct App {
   uint8_t mood_energy = 0;
   MoodPlayback mood_playback;  // the playlist on show in QQ Music
   FailureStreak<std::string> mood_failures;  // of requests, until one is ready
+  FailureStreak<std::string> mood_brief_failures;  // of briefs, until one comes
   MoodThreads mood_threads;
 
   // Quick chat

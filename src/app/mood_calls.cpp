@@ -36,6 +36,19 @@ void log_mood_outcome(App& app) {
                     " failed: " + mood_log_text(failed->message));
 }
 
+// A brief the model did not write is logged once a streak (the playlist is
+// asked for without it); a brief that comes ends it.
+void log_mood_brief(App& app, const MoodUpdate::Brief& brief) {
+  if (!brief.failure) {
+    if (!brief.text.empty()) app.mood_brief_failures.end();
+    return;
+  }
+  if (!app.mood_brief_failures.starts(*brief.failure)) return;
+  const std::optional<MoodRequest> asked = current_mood_request(app.mood);
+  append_log_line("mood: no brief for \u201c" + mood_log_text(asked ? asked->text : "") +
+                  "\u201d, so the playlist is asked for without one: " + mood_log_text(*brief.failure));
+}
+
 void request_from_buttons(App& app, bool surprise) {
   if (app.input_mode == InputMode::MoodText) leave_input_mode(app);
   start_mood(app, make_mood_request("", app.mood_songs, chosen_energy(app), surprise, mood_now_when(app)));
@@ -88,6 +101,7 @@ void renew_mood_playlist(App& app) {
 void take_mood_update(App& app, MoodUpdate update) {
   const bool request_failed = std::holds_alternative<MoodUpdate::Failed>(update.value);
   const bool request_ended = request_failed || std::holds_alternative<MoodUpdate::Ready>(update.value);
+  if (const auto* brief = std::get_if<MoodUpdate::Brief>(&update.value)) log_mood_brief(app, *brief);
   // The history record's id is the arrival time; the memory saves itself.
   MoodUpdateOutcome outcome =
       apply_mood_update(app.mood, app.mood_memory, app.mood_playback, std::move(update), app.host->unix_millis());

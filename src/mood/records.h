@@ -95,6 +95,9 @@ inline constexpr std::array<Rgba, 3> kDefaultMoodPalette = {rgb8(191, 90, 242), 
 struct MoodUpdate {
   struct Brief {
     std::string text;
+    // Why there is none, when the model was asked and failed: the island
+    // logs it once a streak, not once a request.
+    std::optional<std::string> failure = std::nullopt;
   };
   struct Progress {
     MoodRequest request;

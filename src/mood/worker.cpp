@@ -252,12 +252,8 @@ void make_mood_playlist(MoodJob job, const MoodWorkerServices& services) {
     } else {
       error = answer.error();
     }
-    if (!error.empty()) {
-      if (request.text.empty()) return fail(error);
-      services.log("mood: no brief for \u201c" + mood_log_text(request.text) +
-                   "\u201d, so the playlist is asked for without one: " + mood_log_text(error));
-    }
-    services.post({MoodUpdate::Brief{brief}}, id);
+    if (!error.empty() && request.text.empty()) return fail(error);
+    services.post({MoodUpdate::Brief{brief, error.empty() ? std::nullopt : std::optional<std::string>(error)}}, id);
   }
 
   // The playlist.

@@ -646,6 +646,34 @@ TEST(MoodCalls, AFailedRequestIsLoggedOncePerStreak) {
   }
 }
 
+// A brief the model did not write is logged once a streak, the typed mood
+// it was for named; the playlist asked for without it goes on. A brief
+// that comes ends the streak.
+TEST(MoodCalls, ABriefTheModelDidNotWriteIsLoggedOncePerStreak) {
+  MoodIsland island;
+  App& app = island.app;
+  const std::string busy = "The model answered with an error (500)";
+  auto ask = [&](const char* mood, std::optional<std::string> failure) {
+    app.input_text = InputLine{mood, std::string_view(mood).size(), false};
+    submit_mood_request(app);
+    apply_ui_event(app, UiEvent::Mood{MoodUpdate{MoodUpdate::Brief{"", std::move(failure)}}, app.mood_request_id});
+  };
+  auto lines = [&] { return test::log_lines(island, "mood: no brief"); };
+  const std::string rain = "mood: no brief for \u201crain\u201d, so the playlist is asked for without one: " + busy;
+  ask("rain", busy);
+  EXPECT_EQ(lines(), (std::vector<std::string>{rain}));
+  EXPECT_TRUE(std::holds_alternative<MoodState::Thinking>(app.mood.value)) << "the request goes on";
+  ask("snow", busy);
+  EXPECT_EQ(lines().size(), 1u);
+  app.input_text = InputLine{"rain", 4, false};
+  submit_mood_request(app);
+  apply_ui_event(app, UiEvent::Mood{MoodUpdate{MoodUpdate::Brief{"Slow and warm."}}, app.mood_request_id});
+  ask("rain", busy);
+  ask("rain", busy + ": slow down\nplease");
+  ask("rain", busy + ": slow down\nplease");
+  EXPECT_EQ(lines(), (std::vector<std::string>{rain, rain, rain + ": slow down"}));
+}
+
 TEST(MoodCalls, CopyPutsThePlaylistAtTheFrontOfTheClipboardHistory) {
   MoodIsland island;
   App& app = island.app;

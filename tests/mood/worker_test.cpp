@@ -176,10 +176,11 @@ TEST(MoodWorker, TypedRequestSurvivesAFailedBrief) {
   j.preference = "   ";
   j.recent_artists = {"X", "Y"};
   run.go(j);
-  EXPECT_EQ(run.logged,
-            (std::vector<std::string>{"mood: no brief for \u201crain\u201d, so the playlist is asked for without one: "
-                                      "The model answered with an error (500): line one"}));
+  // The island logs why, once a streak: the worker only says it.
+  EXPECT_TRUE(run.logged.empty());
   EXPECT_EQ(std::get<MoodUpdate::Brief>(run.posted.front().value).text, "");
+  EXPECT_EQ(std::get<MoodUpdate::Brief>(run.posted.front().value).failure,
+            "The model answered with an error (500): line one\nline two");
   EXPECT_EQ(run.calls[1].second, "Mood: rain\nLength: 1 songs\nRecently played artists (leave them out): X, Y");
   EXPECT_EQ(run.all<MoodUpdate::Ready>().size(), 1u);
 }
