@@ -14,6 +14,9 @@ inline constexpr uint64_t kLogRestartBytes = 262144;
 
 // Appends "YYYY-MM-DD HH:MM:SS text\n" (local time). A file past the size
 // limit is deleted first, so the log starts again. Failures are silent.
+// The text is written as one line of UTF-8 that steers no terminal: a line
+// break or other white-space control is written as a space, any other
+// control byte (C0, DEL, C1) and any byte that is not UTF-8 as U+FFFD.
 void append_log_line(std::string_view text);
 
 // A folder where the program keeps a state file: every save of the file

@@ -77,6 +77,38 @@ TEST_F(ProfileTest, LogLinesAreTimeSpaceText) {
   EXPECT_TRUE(std::regex_match(text, line)) << text;
 }
 
+// The log is followed in a terminal, and its lines quote what services send:
+// no byte of a line may set the terminal's title, clear it, colour it or
+// start a line of its own, whoever wrote the text.
+TEST_F(ProfileTest, ALogLineHoldsNoByteThatSteersATerminal) {
+  using namespace std::string_literals;
+  const std::string bad = "\xEF\xBF\xBD";  // U+FFFD
+  const struct Case {
+    const char* what;
+    std::string text;
+    std::string written;
+  } cases[] = {
+      {"a title set with ESC ] and BEL", "x: \x1b]0;you are owned\x07" "done", "x: " + bad + "]0;you are owned" + bad + "done"},
+      {"a screen cleared and coloured", "\x1b[2J\x1b[31mred\x1b[0m", bad + "[2J" + bad + "[31mred" + bad + "[0m"},
+      {"NUL and DEL", "a\0b\x7F"s "c", "a" + bad + "b" + bad + "c"},
+      {"every other C0 control", "\x01\x08\x0E\x1A\x1F", bad + bad + bad + bad + bad},
+      {"C1 controls as UTF-8 (CSI, OSC, ST)", "\xC2\x9B" "2J \xC2\x9D" "0;t\xC2\x9C", bad + "2J " + bad + "0;t" + bad},
+      {"C1 controls as raw bytes", "\x9B" "2J \x9D" "0;t\x9C", bad + "2J " + bad + "0;t" + bad},
+      {"line breaks and tabs become spaces", "one\r\ntwo\tthree\x0B\x0C\xC2\x85" "four", "one  two three   four"},
+      {"a forged second line", "ok\n2026-01-01 00:00:00 digest: fake", "ok 2026-01-01 00:00:00 digest: fake"},
+      {"a gzip'd body", "HTTP 502 from gw: \x1F\x8B\x08\x00\xC3\xA9\xFF\xFE"s, "HTTP 502 from gw: " + bad + bad + bad + bad + "\xC3\xA9" + bad + bad},
+      {"UTF-8 that is not well formed", "\xC0\xAF \xED\xA0\x80 \xE2\x82", bad + bad + " " + bad + bad + bad + " " + bad + bad},
+      {"text as it came", "caf\xC3\xA9 \xE2\x89\xA0 \xF0\x9F\x98\x80 \xC2\xA0~ \xEF\xBF\xBD", "caf\xC3\xA9 \xE2\x89\xA0 \xF0\x9F\x98\x80 \xC2\xA0~ \xEF\xBF\xBD"},
+  };
+  for (const Case& c : cases) {
+    std::filesystem::remove(log_path());
+    append_log_line(c.text);
+    const std::string text = log_text();
+    ASSERT_GE(text.size(), 20u) << c.what;
+    EXPECT_EQ(text.substr(20), c.written + "\n") << c.what;
+  }
+}
+
 TEST_F(ProfileTest, LogRestartsPastItsLimit) {
   fs::create_directories(log_path().parent_path());
   test::write_file(log_path(), std::string(kLogRestartBytes, 'x'));
