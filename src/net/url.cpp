@@ -301,17 +301,50 @@ bool same_origin(const HttpUrl& a, const HttpUrl& b) {
   return a.secure == b.secure && a.port == b.port && ascii_iequals(a.host, b.host);
 }
 
-std::string loggable_address(std::string_view address) {
-  const size_t scheme = address.find("://");
-  if (scheme == std::string_view::npos) return std::string(address);
-  const size_t authority = scheme + 3;
+namespace {
+
+// The length of the scheme that opens the text ("zoommtg" of "zoommtg:join"):
+// a letter, then letters, digits, "+", "-" or ".", then ":". A single letter
+// is a drive ("C:"), not a scheme; 0 when there is none.
+size_t scheme_length(std::string_view text) {
+  auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
+  if (text.empty() || !is_alpha(text[0])) return 0;
+  size_t i = 1;
+  while (i < text.size() && (is_alpha(text[i]) || (text[i] >= '0' && text[i] <= '9') || text[i] == '+' ||
+                             text[i] == '-' || text[i] == '.'))
+    ++i;
+  return i >= 2 && i < text.size() && text[i] == ':' ? i : 0;
+}
+
+// An address with an authority, "//" ending at `authority`: what comes
+// before it, the host and port, and "/…" for anything after them.
+std::string loggable_authority(std::string_view address, size_t authority) {
   const size_t rest = std::min(address.find_first_of("/?#", authority), address.size());
   const size_t at = address.substr(authority, rest - authority).rfind('@');
   const size_t host = at == std::string_view::npos ? authority : authority + at + 1;
-  std::string out = std::string(address.substr(0, authority)) + std::string(address.substr(host, rest - host));
-  const std::string_view tail = address.substr(rest);
+  // Parameters after the port ("127.0.0.1:8765;token=…") are no part of it.
+  const size_t host_end = std::min(address.find(';', host), rest);
+  std::string out = std::string(address.substr(0, authority)) + std::string(address.substr(host, host_end - host));
+  const std::string_view tail = address.substr(host_end);
   if (!tail.empty()) out += tail == "/" ? "/" : "/…";
   return out;
+}
+
+}  // namespace
+
+std::string loggable_address(std::string_view address) {
+  if (const size_t scheme = scheme_length(address)) {
+    if (address.substr(scheme + 1, 2) == "//") return loggable_authority(address, scheme + 3);
+    // A link with no authority ("zoommtg:join?confno=…&pwd=…", "mailto:…")
+    // keeps what it opens and loses what it carries.
+    const size_t cut = address.find_first_of("?#;", scheme + 1);
+    if (cut == std::string_view::npos) return std::string(address);
+    return std::string(address.substr(0, cut + 1)) + "…";
+  }
+  // A text that only holds an address further on is cut as the address.
+  if (const size_t scheme = address.find("://"); scheme != std::string_view::npos)
+    return loggable_authority(address, scheme + 3);
+  return std::string(address);
 }
 
 void form_urlencode_byte(std::string& out, unsigned char b) {

@@ -61,10 +61,14 @@ std::optional<std::string> resolve_location(const HttpUrl& base, std::string_vie
 // Same scheme, host (ASCII case-insensitive) and port.
 bool same_origin(const HttpUrl& a, const HttpUrl& b);
 
-// An address as a log line names it: "scheme://host[:port]", and "/…" in
-// place of any path, query or fragment, since those and the user part before
-// an "@" may carry a token; a lone "/" after the host stays. A text with no
-// "://" (a file's path) is no web address and stays whole.
+// An address as a log line names it. One with an authority
+// ("scheme://host[:port]…"): its scheme, host and port, and "/…" in place of
+// any path, query, fragment or ";" parameters, since those and the user part
+// before an "@" may carry a token; a lone "/" after the host stays. One
+// without ("zoommtg:join?…", "mailto:…", "msteams:/l/…"): as it stands up to
+// its query, fragment or parameters, each cut to "?…", "#…" or ";…". A text
+// that opens with no scheme (a file's path, "C:\…") is no address and
+// stays whole.
 std::string loggable_address(std::string_view address);
 
 // Query-string form encoding of the text's UTF-8 bytes: letters, digits and

@@ -167,6 +167,33 @@ TEST(LoggableAddress, SchemeHostAndPortAlone) {
   for (const auto& [address, logged] : cases) EXPECT_EQ(loggable_address(address), logged) << address;
 }
 
+// A link that fails to open is logged too, whatever its scheme: a meeting's
+// password, a mail's body or a token in the parameters never reaches the
+// log, while what the link opens stays readable and a file's path whole.
+TEST(LoggableAddress, EveryAddressLosesWhatItCarries) {
+  const std::pair<const char*, const char*> cases[] = {
+      {"zoommtg:join?confno=81234567890&pwd=Qm9vZ2ll", "zoommtg:join?…"},
+      {"zoomus://zoom.us/join?confno=81234567890&pwd=x", "zoomus://zoom.us/…"},
+      {"msteams:/l/meetup-join/19:meeting_Yz@thread.v2/0?context=%7b%22Tid%22%3a%22t%22%7d",
+       "msteams:/l/meetup-join/19:meeting_Yz@thread.v2/0?…"},
+      {"msteams:/l/message/19:ab@thread.tacv2/1718000000000", "msteams:/l/message/19:ab@thread.tacv2/1718000000000"},
+      {"msteams:", "msteams:"},
+      {"mailto:ana@example.org?subject=Hi&body=code%20481516", "mailto:ana@example.org?…"},
+      {"MailTo:ana@example.org#frag", "MailTo:ana@example.org#…"},
+      {"sip:ana@example.org;transport=tls;auth=s3cret", "sip:ana@example.org;…"},
+      {"http://127.0.0.1:8765;token=t0k", "http://127.0.0.1:8765/…"},
+      {"http://127.0.0.1:8765;token=t0k/api/plan?x=1", "http://127.0.0.1:8765/…"},
+      {"https://us;er:pa55@b.example;jsessionid=t0k/x", "https://b.example/…"},
+      {"https://b.example/a;jsessionid=t0k", "https://b.example/…"},
+      {"zoommtg:join?url=https://b.example/j?pwd=t0k", "zoommtg:join?…"},
+      {"  https://b.example/api/digests?token=t0k", "  https://b.example/…"},
+      {"C:\\Users\\me\\C#;v2\\note.md", "C:\\Users\\me\\C#;v2\\note.md"},
+      {"\\\\server\\share\\a;b#c.md", "\\\\server\\share\\a;b#c.md"},
+      {"note.md", "note.md"},
+  };
+  for (const auto& [address, logged] : cases) EXPECT_EQ(loggable_address(address), logged) << address;
+}
+
 // The test switches' gate: only an address that cannot leave this machine.
 TEST(LoopbackUrl, OnlyThisMachinesOwnAddresses) {
   const std::pair<const char*, bool> cases[] = {
