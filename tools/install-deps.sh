@@ -24,6 +24,9 @@ packages=(
   python3-fontforge
   # test tools
   python3 curl nodejs tzdata openssh-client openssh-server
+  # the dumps a debugging proxy prints (hexdump, xxd), which the fake
+  # services answer with
+  bsdextrautils xxd
   # the sound and spectrum references, and a sound server whose null sink
   # records what the program plays under Wine
   python3-numpy python3-scipy sox pulseaudio pulseaudio-utils

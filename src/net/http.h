@@ -105,11 +105,15 @@ inline constexpr std::string_view kHiddenSecret = "[hidden]";
 // and HTML's character references, "&amp;#x2F;" as deep as it goes), each
 // kind also alone, a space as "+" too; and a secret of four bytes or more
 // also in hex of either case and in base64 or base64url, with or without
-// padding, on its own or anywhere inside a longer one. Spellings that overlap
-// are hidden as one. Time and memory are linear in the text.
+// padding, on its own or anywhere inside a longer one; each of these also
+// with the text's groups joined (base64 or hex wrapped at any width, hex
+// spaced out in groups, a hex dump's lines read as their bytes, a dump's
+// text columns read one after another). Spellings that overlap are hidden
+// as one. Time and memory are linear in the text.
 //
-// Every spelling is found in one pass over each reading, built once: build
-// one for a request and hide each of its texts with it.
+// Every spelling is found in one pass over each reading, with a finder built
+// once for each set of secrets and shared by every hider of that set, on any
+// thread: building a hider for secrets asked for before builds nothing.
 class SecretHider {
  public:
   explicit SecretHider(std::vector<std::string> secrets);

@@ -1,7 +1,12 @@
 """The generic HTTP behaviours the client is tested against: a fixed body, a
 body past the client's cap, a 404 without a Server header, ETag and 304, a
-slow chunked stream, redirects, a cut body and a server that never answers."""
+slow chunked stream, redirects, a cut body, a server that never answers, and
+error bodies no one here wrote: control bytes, a gzip'd body, and a proxy's
+dumps of the request it passed on."""
 
+import email.base64mime
+import gzip
+import subprocess
 import time
 
 from fakes.server import FakeHandler, route
@@ -47,6 +52,39 @@ class Handler(FakeHandler):
             "headers": {k.lower(): v for k, v in self.headers.items()},
             "body": self.body.decode("utf-8", "replace"),
         })
+
+    @route("GET", "/hostile")
+    def hostile(self):
+        # An error as a misbehaving service or a debugging proxy answers it.
+        # The dumps quote the request's Authorization line, as written by
+        # the tools such proxies print with (hexdump, xxd) and by a MIME
+        # encoder.
+        shape = self.query.get("shape", "controls")
+        echoed = b"Authorization: %s\r\nHost: %s\r\n" % (
+            self.headers.get("Authorization", "").encode("latin-1"), self.headers.get("Host", "").encode("latin-1"))
+        headers = []
+        server = True
+        if shape == "controls":
+            body = (b"upstream \x1b]0;owned\x07 said \x1b[2J\x1b[31mred\x1b[0m, C1 \x9b" b"2J \xc2\x9b" b"31m,"
+                    b" NUL \x00 DEL \x7f BEL \x07\r\nnext line")
+        elif shape == "gzip":
+            body = gzip.compress(b'{"error":"upstream refused the request"}', mtime=0)
+            headers.append(("Content-Encoding", "gzip"))
+        elif shape == "server":
+            # The Server header itself.
+            body = b"refused"
+            server = False
+            headers.append(("Server", "VelkaFake/1 \x1b]0;owned\x07"))
+        elif shape == "base64":
+            body = email.base64mime.body_encode(echoed, maxlinelen=76, eol="\r\n").encode()
+        elif shape in ("hexdump", "xxd"):
+            command = ["hexdump", "-C"] if shape == "hexdump" else ["xxd"]
+            body = subprocess.run(command, input=echoed, capture_output=True, check=True).stdout
+        else:
+            self.reply(400, "no such shape\n")
+            return
+        self.reply(int(self.query.get("code", 502)), body, headers=headers, server=server,
+                   content_type="application/octet-stream")
 
     @route("GET", "/big")
     def big(self):

@@ -1,6 +1,8 @@
 #include <gtest/gtest.h>
 
+#include <atomic>
 #include <chrono>
+#include <functional>
 #include <deque>
 #include <future>
 #include <memory>
@@ -12,6 +14,7 @@
 #include "base/utf.h"
 #include "net/http.h"
 #include "support/echoed_secrets.h"
+#include "support/support.h"
 
 namespace velka {
 namespace {
@@ -247,6 +250,114 @@ TEST(HttpSecrets, AHiddenHeadIsTheHeadOfTheWholeHiddenText) {
       for (size_t k = 0; k < n && pos < whole.size(); ++k) append_utf8(head, next_code_point(whole, pos));
       EXPECT_EQ(hider.hidden_head(text, n), head) << "stride " << stride << ", " << n << " code points";
     }
+  }
+}
+
+// Every failed request asks for the hider of the key it carried, and a key
+// changes only when its credential is read anew: a hider for a key asked
+// for before costs a fraction of one for a new key (the finder is not built
+// again), on any thread, while a key read anew is hidden as itself and
+// nothing else.
+TEST(HttpSecrets, AHiderForAKeyAskedForBeforeIsNotBuiltAgain) {
+  auto sent = [](const std::string& key) {
+    return std::vector<HttpHeader>{{"Content-Type", "application/json"}, {"Authorization", "Bearer " + key}};
+  };
+  static size_t fresh = 0;
+  auto seconds_for = [](const std::function<void()>& run) {
+    double best = 1e9;
+    for (int round = 0; round < 3; ++round) {
+      const auto start = std::chrono::steady_clock::now();
+      run();
+      best = std::min(best, std::chrono::duration<double>(std::chrono::steady_clock::now() - start).count());
+    }
+    return best;
+  };
+  const double new_keys = seconds_for([&] {
+    for (int i = 0; i < 50; ++i) SecretHider(request_secrets(sent("sk-new-key-" + std::to_string(fresh++))));
+  });
+  const double same_key = seconds_for([&] {
+    for (int i = 0; i < 500; ++i) SecretHider(request_secrets(sent("sk-the-same-key-4f1c2a9b")));
+  });
+  EXPECT_LT(same_key, new_keys) << "500 hiders of one key took " << same_key << " s, 50 of new keys " << new_keys
+                                << " s";
+
+  // Twelve keys asked for from eight threads at once, more than are kept
+  // built: each hider hides its own key alone.
+  std::vector<std::thread> threads;
+  std::atomic<int> wrong{0};
+  for (int t = 0; t < 8; ++t)
+    threads.emplace_back([&, t] {
+      for (int i = 0; i < 60; ++i) {
+        const int k = (t + i) % 12, other = (k + 1) % 12;
+        const std::string key = "key-" + std::to_string(k) + "-9f3e", other_key = "key-" + std::to_string(other) + "-9f3e";
+        const SecretHider hider(request_secrets(sent(key)));
+        if (hider.hidden("a " + key + " b " + other_key) != "a [hidden] b " + other_key) ++wrong;
+      }
+    });
+  for (std::thread& thread : threads) thread.join();
+  EXPECT_EQ(wrong.load(), 0);
+}
+
+// A debugging proxy prints the request it passed on as a hex dump (offsets,
+// the bytes in groups, the same bytes as text beside them), a gateway as
+// base64 wrapped at 76 columns: here each as its tool writes it, the key
+// running across a line. The whole echo, as the panels show it, and each
+// head of it, as the log line cuts it, show no part of the key; a dump of a
+// request with another key stays as it came.
+TEST(HttpSecrets, HidesAKeyInADumpOrInWrappedBase64) {
+  const std::string key(test::kEchoedKey);
+  const SecretHider hider(request_secrets({{"Authorization", "Bearer " + key}}));
+  for (const std::string name :
+       {"hexdump-C", "xxd", "xxd-u-g4", "od-x1z", "xxd-p", "base64-w76", "mime-crlf", "other-hexdump-C",
+        "other-base64-w76"}) {
+    const std::string dump = test::read_file(test::data_path("dumps/" + name + ".txt"));
+    ASSERT_FALSE(dump.empty()) << name;
+    const bool has_key = !name.starts_with("other-");
+    ASSERT_EQ(test::shows_part_of_key(dump, key), has_key) << name;
+    const std::string expected = has_key ? test::read_file(test::data_path("dumps/" + name + ".hidden")) : dump;
+    const std::string hidden = hider.hidden(dump);
+    EXPECT_EQ(hidden, expected) << name;
+    EXPECT_FALSE(test::shows_part_of_key(hidden, key)) << name << ":\n" << hidden;
+    for (size_t n = 0; n <= dump.size(); n += 7) {
+      std::string head;
+      size_t pos = 0;
+      for (size_t k = 0; k < n && pos < hidden.size(); ++k) append_utf8(head, next_code_point(hidden, pos));
+      ASSERT_EQ(hider.hidden_head(dump, n), head) << name << ", " << n << " code points";
+    }
+  }
+}
+
+// The same shapes as a service's JSON error quotes them, and hex spaced out
+// inside a sentence.
+TEST(HttpSecrets, HidesAKeyInADumpQuotedInAnError) {
+  const std::string key(test::kEchoedKey);
+  const SecretHider hider(request_secrets({{"Authorization", "Bearer " + key}}));
+  auto quoted = [](std::string_view text) {
+    std::string out = R"({"error":{"message":")";
+    for (const char c : text) {
+      if (c == '\n') out += "\\n";
+      else if (c == '\r') out += "\\r";
+      else if (c == '"' || c == '\\') out += std::string("\\") + c;
+      else out.push_back(c);
+    }
+    return out + "\"}}";
+  };
+  const struct Case {
+    const char* what;
+    std::string body;
+  } cases[] = {
+      {"hexdump -C, JSON-escaped", quoted(test::read_file(test::data_path("dumps/hexdump-C.txt")))},
+      {"xxd, JSON-escaped", quoted(test::read_file(test::data_path("dumps/xxd.txt")))},
+      {"MIME, JSON-escaped", quoted(test::read_file(test::data_path("dumps/mime-crlf.txt")))},
+      {"spaced hex", "upstream refused key 74 6f 6b 2f 45 4e 2b 73 65 63 72 65 74 7e 7e 2e for b.example"},
+      {"spaced hex in upper case, wrapped", "key:\r\n74 6F 6B 2F 45 4E 2B 73\r\n65 63 72 65 74 7E 7E 2E\r\n"},
+      {"hex in pairs of bytes", "key 746f 6b2f 454e 2b73 6563 7265 747e 7e2e"},
+  };
+  for (const Case& c : cases) {
+    ASSERT_TRUE(test::shows_part_of_key(c.body, key)) << c.what;
+    const std::string hidden = hider.hidden(c.body);
+    EXPECT_FALSE(test::shows_part_of_key(hidden, key)) << c.what << ":\n" << hidden;
+    EXPECT_NE(hidden.find(kHiddenSecret), std::string::npos) << c.what;
   }
 }
 

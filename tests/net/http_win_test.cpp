@@ -6,8 +6,12 @@
 #include <string>
 #include <thread>
 
+#include "appfiles/log.h"
+#include "base/utf.h"
 #include "net/http.h"
+#include "support/echoed_secrets.h"
 #include "support/fake_service_win.h"
+#include "support/profile_test.h"
 
 namespace velka {
 namespace {
@@ -252,6 +256,63 @@ TEST_F(HttpWin, LocalhostByNameGoesDirect) {
   auto r = http_request("GET", by_name, {}, std::nullopt, 4000);
   ASSERT_TRUE(r);
   EXPECT_EQ(r->status, 200u);
+}
+
+// Error bodies no one here wrote, through WinHTTP into the log that
+// tools/run.sh prints in a terminal: control bytes of every kind, a gzip'd
+// body, a Server header that sets the title, and the request's key echoed
+// in a proxy's hexdump and xxd dumps and in MIME's wrapped base64. The log
+// holds one line each, of UTF-8 that steers no terminal, and neither it nor
+// what the panels would show holds any part of the key.
+class HttpWinLog : public test::ProfileTest {
+ protected:
+  void SetUp() override {
+    ProfileTest::SetUp();
+    fake_ = FakeService::start("http_basics");
+    ASSERT_TRUE(fake_) << "the fake service did not start";
+  }
+  std::unique_ptr<FakeService> fake_;
+};
+
+TEST_F(HttpWinLog, AHostileErrorReachesTheLogAsPlainTextWithoutTheKey) {
+  const std::string key = "velka-dump-key-5f2a9c";
+  const std::vector<HttpHeader> sent = {{"Authorization", "Bearer " + key}};
+  const SecretHider hider(request_secrets(sent));
+  const char* shapes[] = {"controls", "gzip", "server", "base64", "hexdump", "xxd"};
+  for (const char* shape : shapes) {
+    auto r = http_request("GET", fake_->url(std::string("/hostile?shape=") + shape), sent, std::nullopt, 4000);
+    ASSERT_TRUE(r) << shape;
+    ASSERT_EQ(r->status, 502u) << shape;
+    const bool echoes = std::string_view(shape) == "base64" || std::string_view(shape) == "hexdump" ||
+                        std::string_view(shape) == "xxd";
+    ASSERT_EQ(test::shows_part_of_key(r->body, key), echoes) << shape << ": " << r->body;
+    const std::string shown = hider.hidden(r->body);
+    EXPECT_FALSE(test::shows_part_of_key(shown, key)) << shape << ":\n" << shown;
+    append_log_line(std::string(shape) + ": " + http_error_text(*r, sent));
+  }
+  const std::string log = log_text();
+  std::vector<std::string> lines;
+  for (size_t at = 0; at < log.size();) {
+    const size_t end = log.find('\n', at);
+    ASSERT_NE(end, std::string::npos) << "the log ends inside a line";
+    lines.push_back(log.substr(at, end - at));
+    at = end + 1;
+  }
+  ASSERT_EQ(lines.size(), std::size(shapes)) << log;
+  for (const std::string& line : lines) {
+    EXPECT_TRUE(is_valid_utf8(line)) << line;
+    for (size_t pos = 0; pos < line.size();) {
+      const char32_t cp = next_code_point(line, pos);
+      EXPECT_FALSE(cp < 0x20 || (cp >= 0x7F && cp <= 0x9F)) << "U+" << std::hex << static_cast<uint32_t>(cp) << " in " << line;
+    }
+  }
+  EXPECT_FALSE(test::shows_part_of_key(log, key)) << log;
+  const std::string bad = "\xEF\xBF\xBD";
+  EXPECT_EQ(lines[0].substr(20), "controls: HTTP 502 from VelkaFake/1: upstream " + bad + "]0;owned" + bad + " said " + bad +
+                                     "[2J" + bad + "[31mred" + bad + "[0m, C1 " + bad + "2J " + bad + "31m, NUL " +
+                                     bad + " DEL " + bad + " BEL " + bad + " next line");
+  EXPECT_TRUE(lines[1].substr(20).starts_with("gzip: HTTP 502 from VelkaFake/1: " + bad)) << lines[1];
+  EXPECT_EQ(lines[2].substr(20), "server: HTTP 502 from VelkaFake/1 " + bad + "]0;owned" + bad + ": refused");
 }
 
 TEST(HttpWinIpv6, BracketedLoopbackHostWorks) {

@@ -5,6 +5,7 @@
 // Each error is `{"error":{"message":"…"}}`; its message quotes the key as a
 // gateway, a proxy or an upstream service would have written it.
 
+#include <algorithm>
 #include <string>
 #include <string_view>
 
@@ -89,6 +90,47 @@ inline constexpr EchoedSecret kEchoedSecrets[] = {
 // The error body a service answers with.
 inline std::string echoed_error_body(const EchoedSecret& e) {
   return std::string(R"({"error":{"message":")") + e.message + R"("}})";
+}
+
+// Whether six bytes running of the key show in the text, as they are (a
+// dump's text column) or, with the white space taken out, in hex of either
+// case or in base64 at any place: the pieces a dump or a wrapped base64
+// text would let a reader put together.
+inline bool shows_part_of_key(std::string_view text, std::string_view key) {
+  std::string joined(text);
+  std::erase_if(joined, [](char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\n'; });
+  auto holds = [](std::string_view in, std::string_view piece) { return in.find(piece) != std::string_view::npos; };
+  auto hex = [](std::string_view bytes, const char* digits) {
+    std::string out;
+    for (const char c : bytes) {
+      out.push_back(digits[static_cast<unsigned char>(c) >> 4]);
+      out.push_back(digits[static_cast<unsigned char>(c) & 15]);
+    }
+    return out;
+  };
+  auto base64 = [](std::string_view bytes) {
+    static constexpr char kDigits[] = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
+    std::string out;
+    unsigned bits = 0;
+    int count = 0;
+    for (const char c : bytes) {
+      bits = (bits << 8) | static_cast<unsigned char>(c);
+      for (count += 8; count >= 6; count -= 6) out.push_back(kDigits[(bits >> (count - 6)) & 63]);
+    }
+    return out;  // only the characters wholly of these bytes
+  };
+  for (size_t at = 0; at + 6 <= key.size(); ++at) {
+    const std::string_view piece = key.substr(at, 6);
+    if (holds(text, piece) || holds(joined, hex(piece, "0123456789abcdef")) ||
+        holds(joined, hex(piece, "0123456789ABCDEF")))
+      return true;
+  }
+  for (size_t shift = 0; shift < 3; ++shift) {
+    const std::string digits = base64(key.substr(shift));
+    for (size_t at = 0; at + 8 <= digits.size(); ++at)
+      if (holds(joined, std::string_view(digits).substr(at, 8))) return true;
+  }
+  return false;
 }
 
 }  // namespace velka::test

@@ -1,9 +1,11 @@
 // What hiding a request's secrets costs in the texts that are logged or
-// shown: building the finder once for a request, an ordinary error's log
-// line, a 90-byte log line, an error full of escapes, and an 8 MiB body of
-// which the log line keeps 120 characters.
+// shown: the hider of a request (its finder built for a key asked for
+// before, and for a new one), an ordinary error's log line, a 90-byte log
+// line, an error full of escapes, a proxy's hex dump of a request, and an
+// 8 MiB body of which the log line keeps 120 characters.
 #include <benchmark/benchmark.h>
 
+#include <cstdio>
 #include <string>
 #include <vector>
 
@@ -54,6 +56,19 @@ void BM_BuildHider(benchmark::State& st) {
 }
 BENCHMARK(BM_BuildHider)->Unit(benchmark::kMicrosecond);
 
+// The first failure after a credential was read anew.
+void BM_BuildHiderForANewKey(benchmark::State& st) {
+  std::vector<HttpHeader> headers = sent();
+  const std::string bearer = headers[1].second;
+  uint64_t n = 0;
+  for (auto _ : st) {
+    headers[1].second = bearer + std::to_string(n++);
+    SecretHider hider(request_secrets(headers));
+    benchmark::DoNotOptimize(hider);
+  }
+}
+BENCHMARK(BM_BuildHiderForANewKey)->Unit(benchmark::kMicrosecond);
+
 void BM_ErrorTextOrdinary120Bytes(benchmark::State& st) {
   const HttpResponse r = response(kOrdinaryError);
   for (auto _ : st) benchmark::DoNotOptimize(http_error_text(r, sent()));
@@ -71,6 +86,32 @@ void BM_HideEscapedError120Bytes(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(hider.hidden(kEscapedError));
 }
 BENCHMARK(BM_HideEscapedError120Bytes)->Unit(benchmark::kMicrosecond);
+
+// "hexdump -C" of a 400-byte request that carries the key, as a debugging
+// proxy answers with it: 25 lines, as the panels hide it whole.
+void BM_HideHexDump25Lines(benchmark::State& st) {
+  std::string request = "POST /v1/chat/completions HTTP/1.1\r\nAuthorization: " + sent()[1].second + "\r\n";
+  while (request.size() < 400) request += "X-Padding: abcdefghijklmnopqrstuvwxyz\r\n";
+  std::string dump;
+  for (size_t at = 0; at < request.size(); at += 16) {
+    char line[96];
+    int n = std::snprintf(line, sizeof line, "%08zx ", at);
+    std::string text;
+    for (size_t i = at; i < at + 16; ++i) {
+      if (i < request.size()) {
+        const unsigned char c = static_cast<unsigned char>(request[i]);
+        n += std::snprintf(line + n, sizeof line - n, "%s%02x", i == at + 8 ? "  " : " ", c);
+        text.push_back(c >= 0x20 && c < 0x7F ? static_cast<char>(c) : '.');
+      } else {
+        n += std::snprintf(line + n, sizeof line - n, "%s   ", i == at + 8 ? " " : "");
+      }
+    }
+    dump += std::string(line, n) + "  |" + text + "|\n";
+  }
+  const SecretHider hider(request_secrets(sent()));
+  for (auto _ : st) benchmark::DoNotOptimize(hider.hidden(dump));
+}
+BENCHMARK(BM_HideHexDump25Lines)->Unit(benchmark::kMicrosecond);
 
 // A body at the read cap, a proxy's page that quotes escapes throughout.
 void BM_ErrorText8MiBBody(benchmark::State& st) {
