@@ -484,20 +484,27 @@ struct GroupedReadings {
 // told so without a reading built.
 bool may_read_grouped(std::string_view bytes) {
   bool after_group = false;
-  size_t run = 0;
+  // The run of base64 that ends the last word, counted only at a line break.
+  size_t word_begin = 0, word_end = 0;
   for (size_t i = 0; i < bytes.size();) {
     if (is_gap_byte(bytes[i])) {
-      if (bytes[i] == '\n' && run >= kWrappedLineMin) return true;
+      if (bytes[i] == '\n' && word_end - word_begin >= kWrappedLineMin) {
+        size_t run = 0;
+        while (run < word_end - word_begin && is_base64_byte(bytes[word_end - 1 - run])) ++run;
+        if (run >= kWrappedLineMin) return true;
+      }
       ++i;
       continue;
     }
     size_t end = i;
     while (end < bytes.size() && !is_gap_byte(bytes[end])) ++end;
     const std::string_view t = bytes.substr(i, end - i);
-    const bool group = is_group(t);
+    const bool hex = hex_value(t[0]) >= 0;
+    const bool group = hex && is_group(t);
     if (group && after_group) return true;
-    after_group = group || is_offset(t);
-    for (run = 0; run < t.size() && is_base64_byte(t[t.size() - 1 - run]);) ++run;
+    after_group = group || (hex && is_offset(t));
+    word_begin = i;
+    word_end = end;
     i = end;
   }
   return false;
