@@ -10,6 +10,7 @@
 #include "app/text_input.h"
 #include "base/file_io.h"
 #include "base/utf.h"
+#include "app/clip_record.h"
 #include "json/json.h"
 #include "app/app_reads.h"
 #include "ucd/ucd.h"
@@ -130,20 +131,24 @@ void take_captured_clip(App& app, ClipItem item) {
   if (app.mode == IslandMode::ShelfClipboard) refresh_island(app);
 }
 
+json::Result<ClipKind> read_clip_kind(json::Reader& reader) {
+  const size_t at = reader.offset();
+  auto name = reader.read_string();
+  if (!name) return std::unexpected(name.error());
+  for (ClipKind kind : {ClipKind::Text, ClipKind::Link, ClipKind::Code})
+    if (*name == clip_kind_name(kind)) return kind;
+  return std::unexpected(reader.error_at(at, "no kind of entry the file holds: `" + *name + "`"));
+}
+
+void write_clip_kind(json::Writer& writer, ClipKind kind) { writer.string(clip_kind_name(kind)); }
+
 std::string clipboard_history_json(const ClipboardHistory& history) {
-  std::string out = "[";
-  for (const ClipItem& item : history.items) {
-    if (item.kind == ClipKind::Image) continue;
-    if (out.size() > 1) out += ',';
-    out += "{\"kind\":";
-    json::append_string(out, clip_kind_name(item.kind));
-    out += ",\"text\":";
-    json::append_string(out, item.text);
-    out += ",\"at\":" + std::to_string(item.at);
-    out += item.pinned ? ",\"pinned\":true}" : ",\"pinned\":false}";
-  }
-  out += ']';
-  return out;
+  json::Writer w;
+  w.begin_array();
+  for (const ClipItem& item : history.items)
+    if (item.kind != ClipKind::Image) json::engine::write_value(w, item);
+  w.end_array();
+  return w.take();
 }
 
 bool save_clipboard_history(const ClipboardHistory& history) {

@@ -6,7 +6,6 @@
 #include "appfiles/state_file.h"
 #include "digest/record_io.h"
 #include "digest/record_tables.h"
-#include "json/record_form.h"
 
 namespace velka::digest {
 
@@ -15,13 +14,12 @@ std::filesystem::path digest_json_path() { return local_app_dir() / "digest.json
 Saved load_saved_digest(const std::filesystem::path& path) {
   return load_state_file(path, [](std::optional<std::string_view> text, bool* lost) {
     if (!text) return Saved{};
-    auto saved = read_saved_digest(*text);
-    // A record that lacks a key the writer writes is a damaged one, read
-    // with that key's default: the whole state is fetched again instead.
-    if (saved) {
-      auto value = json::parse(*text, {.duplicates = json::Duplicates::LastWins});
-      if (value && json::engine::in_form<Saved>(*value, json::engine::Form::Holds)) return std::move(*saved);
-    }
+    json::Reader reader(*text);
+    auto saved = read_record<Saved>(reader);
+    // A record that lacks a key and holds one the file does not know in its
+    // place is a damaged one, read with that key's default: the whole state
+    // is fetched again instead.
+    if (saved && reader.expect_end() && reader.doubtful_records() == 0) return std::move(*saved);
     *lost = true;
     return Saved{};
   });

@@ -113,6 +113,18 @@ class Reader {
   unsigned depth() const { return depth_; }
   std::string_view source() const { return text_; }
 
+  // How many records read so far were objects that lack a key of theirs
+  // and hold one they do not know in its place: what one damaged byte in a
+  // key gives, where a key that is only absent takes its default. A reader
+  // of records that must come back as written (a state file) refuses such
+  // a record; others may let it be.
+  size_t doubtful_records() const { return doubtful_records_; }
+  void note_doubtful_record() { ++doubtful_records_; }
+  // How many records read so far lack a key of theirs, whatever else they
+  // hold.
+  size_t partial_records() const { return partial_records_; }
+  void note_partial_record() { ++partial_records_; }
+
  private:
   void skip_ws();
   Result<void> enter();
@@ -124,6 +136,8 @@ class Reader {
   size_t pos_ = 0;
   unsigned depth_ = 0;
   unsigned max_depth_;
+  size_t doubtful_records_ = 0;
+  size_t partial_records_ = 0;
   // Per open container: whether an element or member has been read yet.
   std::vector<bool> started_;
 };
@@ -148,9 +162,15 @@ auto read_optional(Reader& r, F&& fn) -> Result<std::optional<typename decltype(
 // error) or as an array (fields in declaration order; an element beyond the
 // last field is an error). read_field(i) reads the value of field i from the
 // reader. Any other value is an error naming `what` (e.g. "struct Rule").
-// Returns, per field, whether it was given.
+// Returns, per field, whether it was given. A record that lacks a field is
+// noted on the reader (partial_records), and so is an object that lacks one
+// and holds a key none of them has (doubtful_records).
+struct RecordRules {
+  bool objects_only = false;    // the array form is an error
+  bool later_key_wins = false;  // a field given twice takes its later value
+};
 Result<std::vector<bool>> read_record(Reader& reader, std::span<const std::string_view> keys, std::string_view what,
-                                      const std::function<Result<void>(size_t)>& read_field);
+                                      const std::function<Result<void>(size_t)>& read_field, RecordRules rules = {});
 
 // The error for a required field that was not given.
 Error missing_field(const Reader& reader, std::string_view key);
@@ -270,12 +290,6 @@ struct Pieces {
 // last piece as it stands; an empty piece (two commas in a row) is dropped.
 // Nothing when the text does not open with "[" or "{".
 std::optional<Pieces> split_outer_pieces(std::string_view text);
-
-// Whether the value is an object of exactly these keys in this order: the
-// form a writer gives a record, which is all that a `take` of salvage may
-// trust, since a record cut short by damage inside one of its strings can
-// still read as a record of fewer keys.
-bool has_exactly_keys(const Value& value, std::span<const std::string_view> keys);
 
 // ---- Writing ----
 

@@ -1,3 +1,4 @@
+#include <algorithm>
 #include <charconv>
 #include <cmath>
 #include <cstring>
@@ -519,11 +520,11 @@ Result<void> Reader::expect_end() {
 }
 
 Result<std::vector<bool>> read_record(Reader& r, std::span<const std::string_view> keys, std::string_view what,
-                                      const std::function<Result<void>(size_t)>& read_field) {
+                                      const std::function<Result<void>(size_t)>& read_field, RecordRules rules) {
   auto kind = r.peek();
   if (!kind) return std::unexpected(kind.error());
   std::vector<bool> seen(keys.size(), false);
-  if (*kind == Kind::Array) {
+  if (*kind == Kind::Array && !rules.objects_only) {
     if (auto b = r.begin_array(); !b) return std::unexpected(b.error());
     for (size_t i = 0;; ++i) {
       auto more = r.next_element();
@@ -535,12 +536,14 @@ Result<std::vector<bool>> read_record(Reader& r, std::span<const std::string_vie
       if (auto v = read_field(i); !v) return std::unexpected(v.error());
       seen[i] = true;
     }
+    if (std::ranges::find(seen, false) != seen.end()) r.note_partial_record();
     return seen;
   }
   if (*kind != Kind::Object)
     return std::unexpected(
         r.error_here(std::string("invalid type: ") + kind_name(*kind) + ", expected " + std::string(what)));
   if (auto b = r.begin_object(); !b) return std::unexpected(b.error());
+  bool unknown = false;
   for (;;) {
     auto key = r.next_key();
     if (!key) return std::unexpected(key.error());
@@ -548,12 +551,17 @@ Result<std::vector<bool>> read_record(Reader& r, std::span<const std::string_vie
     size_t i = 0;
     while (i < keys.size() && keys[i] != **key) ++i;
     if (i == keys.size()) {
+      unknown = true;
       if (auto s = r.skip_value(); !s) return std::unexpected(s.error());
       continue;
     }
-    if (seen[i]) return std::unexpected(r.error_here("duplicate field `" + **key + "`"));
+    if (seen[i] && !rules.later_key_wins) return std::unexpected(r.error_here("duplicate field `" + **key + "`"));
     if (auto v = read_field(i); !v) return std::unexpected(v.error());
     seen[i] = true;
+  }
+  if (std::ranges::find(seen, false) != seen.end()) {
+    r.note_partial_record();
+    if (unknown) r.note_doubtful_record();
   }
   return seen;
 }

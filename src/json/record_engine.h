@@ -15,6 +15,8 @@
 //   its kind, for a kind with a reader of its own elsewhere (codec<read,
 //   write>) or written another way (float_as_double). A codec of T serves an
 //   std::optional<T> member too: null is nothing, anything else the codec's.
+// A table may also hold `static constexpr json::RecordRules rules`: the
+// record only as an object, or a field given twice taking its later value.
 //
 // Kinds: strings, booleans, unsigned integers of 8, 16, 32 and 64 bits and
 // signed ones of 64 (whole numbers in range only), floats and doubles (any
@@ -342,7 +344,13 @@ Result<void> read_into(Reader& r, R& out) {
         std::make_index_sequence<field_count<R>>{});
     return status;
   };
-  auto seen = json::read_record(r, keys, what, read_field);
+  constexpr json::RecordRules rules = [] {
+    if constexpr (requires { Table<R>::rules; })
+      return Table<R>::rules;
+    else
+      return json::RecordRules{};
+  }();
+  auto seen = json::read_record(r, keys, what, read_field, rules);
   if (!seen) return std::unexpected(seen.error());
   for (size_t i = 0; i < keys.size(); ++i)
     if (needed[i] && !(*seen)[i]) return std::unexpected(json::missing_field(r, keys[i]));

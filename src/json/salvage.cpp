@@ -1,7 +1,3 @@
-#include "json/salvage.h"
-
-#include <algorithm>
-
 #include "json/json.h"
 
 namespace velka::json {
@@ -95,36 +91,6 @@ std::optional<Pieces> split_outer_pieces(std::string_view text) {
   }
   add(piece_start, text.size());
   return out;
-}
-
-bool has_exactly_keys(const Value& value, std::span<const std::string_view> keys) {
-  if (!value.is_object() || value.as_object().size() != keys.size()) return false;
-  const Object& members = value.as_object();
-  for (size_t i = 0; i < keys.size(); ++i)
-    if (members[i].first != keys[i]) return false;
-  return true;
-}
-
-std::vector<std::string_view> salvage_records(std::string_view text, std::string_view first_key, unsigned max_depth,
-                                              const std::function<bool(std::string_view record)>& take) {
-  std::vector<std::string_view> kept;
-  const std::string start = "{\"" + std::string(first_key) + "\":";
-  size_t at = text.find(start);
-  while (at != std::string_view::npos) {
-    Reader reader(text.substr(at), max_depth);
-    auto record = reader.skip_value_raw();
-    if (record && take(*record)) {
-      kept.push_back(*record);
-      at = text.find(start, at + record->size());
-    } else {
-      at = text.find(start, at + 1);
-    }
-  }
-  return kept;
-}
-
-bool holds_keys(const Value& value, std::span<const std::string_view> keys) {
-  return value.is_object() && std::ranges::all_of(keys, [&](std::string_view key) { return value.find(key) != nullptr; });
 }
 
 }  // namespace velka::json

@@ -6,7 +6,7 @@
 #include "appfiles/state_file.h"
 #include "base/file_io.h"
 #include "base/utf.h"
-#include "json/record_form.h"
+#include "json/record_file.h"
 #include "mood/tables.h"
 
 namespace velka {
@@ -73,65 +73,8 @@ json::Result<std::vector<Record>> read_mood_history(std::string_view text) {
   return std::move(file.lists);
 }
 
-namespace {
-
-// A record sits two levels down and reads under the depth bound it had in
-// the whole file.
-constexpr unsigned kRecordDepth = json::ParseOptions{}.max_depth - 2;
-
-// The records of the file's value that hold every key the writer writes
-// (a damaged byte in a key leaves a record altered, read with that key's
-// default), or nothing when the file itself does not hold its lists.
-std::optional<std::vector<Record>> records_holding_their_keys(std::string_view text, std::vector<Record> read,
-                                                               bool* lost) {
-  auto value = json::parse(text, {.duplicates = json::Duplicates::LastWins});
-  if (!value) return std::nullopt;
-  const json::Value* lists = nullptr;
-  if (value->is_object()) {
-    lists = value->find("lists");
-  } else if (value->is_array()) {
-    if (value->as_array().empty()) return read;  // the array form, its lists left out
-    lists = &value->as_array().front();
-  }
-  if (!lists || !lists->is_array() || lists->as_array().size() != read.size()) return std::nullopt;
-  std::vector<Record> kept;
-  for (size_t i = 0; i < read.size(); ++i) {
-    if (engine::in_form<Record>(lists->as_array()[i], engine::Form::Holds))
-      kept.push_back(std::move(read[i]));
-    else
-      *lost = true;
-  }
-  return kept;
-}
-
-}  // namespace
-
 std::vector<Record> read_mood_history_kept(std::string_view text, bool* lost) {
-  if (auto whole = read_mood_history(text)) {
-    if (auto kept = records_holding_their_keys(text, std::move(*whole), lost)) return std::move(*kept);
-  }
-  *lost = true;
-  // The file did not read whole, or lacks its lists: every record in it is
-  // read on its own wherever it sits, so damage (a bad field, bytes that are
-  // not UTF-8, a stretch cut short, a stray quote or bracket, a record
-  // wrapped too deep, a damaged key of the file) costs only the record it
-  // is in. Past damage a record is taken only in the form the program writes
-  // (an object of all its keys in order, its moment of the week and each
-  // song objects of all theirs), and has since the file first existed: a
-  // piece of a record (a song, say) is not one, and a record cut short by a
-  // stray quote in one of its strings lacks the keys after it.
-  std::vector<Record> kept;
-  json::salvage_records(text, engine::field_keys<Record>()[0], kRecordDepth, [&](std::string_view element) {
-    if (!is_valid_utf8(element)) return false;
-    auto value = json::parse(element, {.max_depth = kRecordDepth});
-    if (!value || !engine::in_form<Record>(*value, engine::Form::Exact)) return false;
-    json::Reader reader(element, kRecordDepth);
-    Record record;
-    if (!read_mood_history_record(reader, record) || !reader.expect_end()) return false;
-    kept.push_back(std::move(record));
-    return true;
-  });
-  return kept;
+  return json::records::read_record_list<Record>(text, {.key = "lists"}, lost);
 }
 
 uint64_t mood_memory_limit(uint64_t setting) { return std::max<uint64_t>(setting, 1); }

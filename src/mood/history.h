@@ -67,11 +67,11 @@ std::string write_mood_history(const std::vector<Record>& lists);
 // skipped, a key given twice or of another type an error.
 json::Result<std::vector<Record>> read_mood_history(std::string_view text);
 
-// What of the file reads: the whole file when it reads and holds every key
-// the writer writes (a record given as an object that lacks one is damaged,
-// left out with `lost` set); else, with `lost` set, every record in the text
-// that reads on its own in the form the program writes (objects, never the
-// array form), wherever it sits.
+// What of the file reads, as every state file of records is read
+// (json/record_file.h): a record that lacks a key takes its default, one
+// that lacks a key and holds one the file does not know is damaged, and
+// past damage every record that reads whole is taken back wherever it sits;
+// `lost` says that something of the file was left behind.
 std::vector<Record> read_mood_history_kept(std::string_view text, bool* lost);
 
 // The pieces of the reader, for the record lists other readers hold.

@@ -1,9 +1,11 @@
 // The files of records the program keeps, the mood history, the clipboard
-// history and the plan limits, under one table of damage: what a damaged
-// file gives back is only what it holds, and no less than every whole entry
-// around the damage, wherever the damage sits.
+// history, the plan limits, the warnings switched off and the dismissed
+// alerts, under one table of damage: what a damaged file gives back is only
+// what it holds, and no less than every whole entry around the damage,
+// wherever the damage sits and whatever the file's layout.
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <chrono>
 #include <functional>
 #include <optional>
@@ -13,6 +15,7 @@
 #include "app/clipboard_history.h"
 #include "app/state_files.h"
 #include "claude/state/plan_limits.h"
+#include "json/json.h"
 #include "mood/history.h"
 
 namespace velka {
@@ -32,6 +35,8 @@ struct File {
   std::vector<std::string> entries;
   std::vector<std::string> keys;  // of an entry, a damaged byte in each leaving one the writer never writes
   std::function<std::vector<std::string>(const std::string& text, bool* lost)> read;
+  // Keys an entry may leave out, each with the value it then takes.
+  std::vector<std::pair<std::string, json::Value>> defaults = {};
 };
 
 File mood_file() {
@@ -40,6 +45,7 @@ File mood_file() {
     return file.substr(10, file.size() - 12);  // between {"lists":[ and ]}
   };
   File f{"mood_history.json", R"({"lists":[)", "]}", {}, {"title", "songs", "minute", "liked"}, {}};
+  f.defaults = {{"verdict", nullptr}, {"songs", json::Array{}}, {"title", ""}, {"when", json::Value(json::Object{{"day", 0}, {"hour", 0}, {"minute", 0}})}};
   for (uint64_t id = 1; id <= 4; ++id) {
     Record r;
     r.id = id;
@@ -66,6 +72,7 @@ File clipboard_file() {
     return file.substr(1, file.size() - 2);
   };
   File f{"clipboard.json", "[", "]", {}, {"pinned", "at"}, {}};
+  f.defaults = {{"pinned", false}};
   for (uint64_t at = 1; at <= 4; ++at) {
     ClipItem item;
     item.text = at == 2 ? std::string(kShapedWords) : "copied " + std::to_string(at);
@@ -87,6 +94,7 @@ File limits_file() {
     return file.substr(1, file.size() - 2);
   };
   File f{"limits.json", "[", "]", {}, {"resets_at"}, {}};
+  f.defaults = {{"resets_at", nullptr}};
   const char* kinds[] = {"five_hour", "seven_day", "seven_day_opus", "seven_day_sonnet"};
   for (int i = 0; i < 4; ++i)
     f.entries.push_back(limit_text({kinds[i], 10.5f * static_cast<float>(i + 1), "2999-01-0" + std::to_string(i + 1) + "T00:00:00Z"}));
@@ -282,67 +290,249 @@ TEST(DamagedFiles, DamageWhereverItSitsCostsOnlyTheEntryItIsIn) {
   }
 }
 
-// One-byte changes at every place of a file as written: each byte deleted,
-// and bytes that matter to JSON put before it and in its place, in turn
-// from a set, so that every byte of the set meets every part of the file.
-// Every entry the change is not inside comes back, in order, and nothing
-// else but the changed entry, altered, where it was.
-TEST(DamagedFiles, NoOneByteChangeLosesAWholeEntryOrInventsOne) {
+// A file as it stands on disk: its text, where each entry sits in it, and
+// each entry as its reader gives it back, written again.
+struct OnDisk {
+  std::string name;
+  std::string text;
+  std::vector<std::pair<size_t, size_t>> spans;
+  std::vector<std::string> expected;
+  std::function<std::vector<std::string>(const std::string& text, bool* lost)> read;
+  bool ordered = true;  // entries come back in the order of the text, else in an order of their own
+};
+
+OnDisk as_written(const File& f) {
+  OnDisk d{f.name, joined(f, f.entries), {}, f.entries, f.read};
+  for (const std::string& entry : f.entries) d.spans.emplace_back(d.text.find(entry), d.text.find(entry) + entry.size());
+  return d;
+}
+
+// Every object's keys in the other order, at every level.
+json::Value reversed(json::Value v) {
+  if (v.is_object()) {
+    json::Object members = v.as_object();
+    std::reverse(members.begin(), members.end());
+    for (auto& [key, value] : members) value = reversed(value);
+    return json::Value(std::move(members));
+  }
+  if (v.is_array()) {
+    json::Array elements = v.as_array();
+    for (auto& e : elements) e = reversed(e);
+    return json::Value(std::move(elements));
+  }
+  return v;
+}
+
+// A file as an editor saves it: line ends of CR LF, indented, every
+// object's keys in the other order and a key of the user's in each entry.
+// `open` and `close` are the text around the entries, `inset` what each
+// line of an entry begins with.
+OnDisk in_an_editor(std::string name, const std::vector<std::string>& pieces, std::vector<std::string> expected,
+                    std::string open, std::string close,
+                    std::function<std::vector<std::string>(const std::string&, bool*)> read) {
+  OnDisk d{std::move(name), std::move(open), {}, std::move(expected), std::move(read)};
+  for (size_t i = 0; i < pieces.size(); ++i) {
+    if (i) d.text += ",\r\n";
+    d.text += "    ";
+    d.spans.emplace_back(d.text.size(), d.text.size() + pieces[i].size());
+    d.text += pieces[i];
+  }
+  d.text += close;
+  return d;
+}
+
+OnDisk in_an_editor(const File& f) {
+  std::vector<std::string> pieces;
+  for (const std::string& entry : f.entries) {
+    json::Value v = reversed(*json::parse(entry));
+    v.as_object().emplace_back("note", "kept by hand");
+    std::string text = json::write(v, {.pretty = true});
+    for (size_t at = text.find('\n'); at != std::string::npos; at = text.find('\n', at + 7)) text.replace(at, 1, "\r\n    ");
+    pieces.push_back(text);
+  }
+  const bool keyed = f.open != "[";
+  return in_an_editor(std::string(f.name) + " as an editor saves it", pieces, f.entries, keyed ? "{\r\n  \"lists\": [\r\n" : "[\r\n",
+                      keyed ? "\r\n  ]\r\n}\r\n" : "\r\n]\r\n", f.read);
+}
+
+std::string string_text(std::string_view s) {
+  std::string out;
+  json::append_string(out, s);
+  return out;
+}
+
+// The texts files, as written and as an editor saves them.
+std::vector<OnDisk> text_files() {
+  const std::vector<std::string> warnings = {"hw-2291-essay", "hw-2292-lab \"report\" \\ part 2", "hw-2293-reading",
+                                             "hw-2294-quiz"};
+  const std::vector<std::pair<std::string, std::string>> alerts = {{"alert-17", "2026-12-26T08:00:00Z"},
+                                                                   {"alert-18 \"b\"", "2026-12-27T08:00:00+01:00"},
+                                                                   {"alert-19", "not a date"},
+                                                                   {"alert-20", "2026-12-29T08:00:00Z"}};
+  auto read_warnings = [](const std::string& text, bool* lost) {
+    std::vector<std::string> out;
+    for (const std::string& key : read_warnings_off(text, lost)) out.push_back(string_text(key));
+    return out;
+  };
+  auto read_alerts = [](const std::string& text, bool* lost) {
+    std::vector<std::string> out;
+    for (const auto& [id, expiry] : read_urgent_dismissed(text, lost)) out.push_back(string_text(id) + ":" + string_text(expiry));
+    return out;
+  };
+  std::vector<std::string> warning_texts, alert_texts, alert_pieces;
+  for (const std::string& w : warnings) warning_texts.push_back(string_text(w));
+  for (const auto& [id, expiry] : alerts) {
+    alert_texts.push_back(string_text(id) + ":" + string_text(expiry));
+    alert_pieces.push_back(string_text(id) + ": " + string_text(expiry));
+  }
+  File warnings_file{"warnings-off.json", "[", "]", warning_texts, {}, read_warnings};
+  File alerts_file{"urgent-dismissed.json", "{", "}", alert_texts, {}, read_alerts};
+  std::vector<OnDisk> files = {
+      as_written(warnings_file),
+      in_an_editor("warnings-off.json as an editor saves it", warning_texts, warning_texts, "[\r\n", "\r\n]\r\n",
+                   read_warnings),
+      as_written(alerts_file),
+      in_an_editor("urgent-dismissed.json as an editor saves it", alert_pieces, alert_texts, "{\r\n", "\r\n}\r\n",
+                   read_alerts)};
+  files[2].ordered = files[3].ordered = false;  // by id
+  return files;
+}
+
+// One-byte changes at every place of a file: each byte deleted, and bytes
+// that matter to JSON put before it and in its place, in turn from a set,
+// so that every byte of the set meets every part of the file. Every entry
+// the change is not inside comes back, in order, and nothing else but the
+// changed entry, altered, where it was. Gives the changes that failed.
+size_t one_byte_changes_failing(const OnDisk& d) {
   constexpr std::string_view kBytes = "\"\\[]{},:x0 \xff";
-  for (const File& f : record_files()) {
-    const std::string text = joined(f, f.entries);
-    std::vector<std::pair<size_t, size_t>> spans;  // of each entry in the text
-    for (const std::string& entry : f.entries)
-      spans.emplace_back(text.find(entry), text.find(entry) + entry.size());
-    size_t rounds = 0, failures = 0;
-    auto check = [&](const std::string& damaged, size_t at, bool inserted, const std::string& change) {
-      ++rounds;
-      // The entry the change is inside, if any: a byte put before an entry's
-      // first byte or after its last leaves it whole.
-      std::optional<size_t> hit;
-      for (size_t i = 0; i < spans.size(); ++i)
-        if (inserted ? spans[i].first < at && at < spans[i].second : spans[i].first <= at && at < spans[i].second) hit = i;
-      bool lost = false;
-      const std::vector<std::string> read = f.read(damaged, &lost);
-      size_t i = 0;
-      std::string fault;
+  const std::string& text = d.text;
+  const auto& spans = d.spans;
+  const std::vector<std::string>& entries = d.expected;
+  size_t rounds = 0, failures = 0;
+  auto check = [&](const std::string& damaged, size_t at, bool inserted, const std::string& change) {
+    ++rounds;
+    // The entry the change is inside, if any: a byte put before an entry's
+    // first byte or after its last leaves it whole, but for a backslash
+    // that comes to stand just before a text's opening quote, which it
+    // escapes.
+    std::optional<size_t> hit;
+    for (size_t i = 0; i < spans.size(); ++i) {
+      if (inserted ? spans[i].first < at && at < spans[i].second : spans[i].first <= at && at < spans[i].second) hit = i;
+      const size_t before = inserted ? spans[i].first : spans[i].first - 1;
+      if (text[spans[i].first] == '"' && at == before && damaged[at] == '\\' && damaged.size() >= text.size()) hit = i;
+    }
+    bool lost = false;
+    const std::vector<std::string> read = d.read(damaged, &lost);
+    size_t i = 0;
+    std::string fault;
+    if (!d.ordered) {
+      // Each entry read is one of the file's, the changed one aside.
+      std::vector<std::string> left = entries;
+      size_t strangers = 0;
       for (const std::string& entry : read) {
-        while (i < f.entries.size() && entry != f.entries[i]) {
-          if (hit == i) break;
-          fault += "lost entry " + std::to_string(i) + "; ";
-          ++i;
-        }
-        if (i == f.entries.size()) {
+        auto found = std::ranges::find(left, entry);
+        if (found != left.end())
+          left.erase(found);
+        else if (++strangers > (hit ? 1u : 0u))
           fault += "invented " + entry + "; ";
-          break;
-        }
-        if (hit == i && entry != f.entries[i] && i + 1 < f.entries.size() && entry == f.entries[i + 1]) ++i;
+      }
+      for (const std::string& entry : left)
+        if (!hit || entry != entries[*hit]) fault += "lost " + entry + "; ";
+      i = entries.size();
+    }
+    for (const std::string& entry : d.ordered ? read : std::vector<std::string>{}) {
+      while (i < entries.size() && entry != entries[i]) {
+        if (hit == i) break;
+        fault += "lost entry " + std::to_string(i) + "; ";
         ++i;
       }
-      for (; i < f.entries.size(); ++i)
-        if (hit != i) fault += "lost entry " + std::to_string(i) + "; ";
-      if (damaged != text && read.size() < f.entries.size()) {
-        EXPECT_TRUE(lost) << f.name << ": " << change;
+      if (i == entries.size()) {
+        fault += "invented " + entry + "; ";
+        break;
       }
-      if (!fault.empty() && ++failures <= 5) {
-        ADD_FAILURE() << f.name << ": " << change << ": " << fault << "\n" << damaged;
-      }
-    };
-    for (size_t at = 0; at <= text.size(); ++at) {
-      const std::string where = " at " + std::to_string(at);
-      for (size_t turn = 0; turn < 2; ++turn) {
-        const char put = kBytes[(at + turn * 5) % kBytes.size()];
-        check(std::string(text).insert(at, 1, put), at, true, "byte " + std::to_string(put & 0xff) + " put" + where);
-        const char in_place = kBytes[(at * 7 + turn * 3 + 1) % kBytes.size()];
-        if (at < text.size() && text[at] != in_place) {
-          std::string damaged = text;
-          damaged[at] = in_place;
-          check(damaged, at, false, "byte " + std::to_string(in_place & 0xff) + " in place" + where);
-        }
-      }
-      if (at < text.size()) check(std::string(text).erase(at, 1), at, false, "byte deleted" + where);
+      if (hit == i && entry != entries[i] && i + 1 < entries.size() && entry == entries[i + 1]) ++i;
+      ++i;
     }
-    EXPECT_EQ(failures, 0u) << f.name << " of " << rounds << " changes";
+    for (; d.ordered && i < entries.size(); ++i)
+      if (hit != i) fault += "lost entry " + std::to_string(i) + "; ";
+    if (damaged != text && read.size() < entries.size()) {
+      EXPECT_TRUE(lost) << d.name << ": " << change;
+    }
+    if (!fault.empty() && ++failures <= 5) {
+      ADD_FAILURE() << d.name << ": " << change << ": " << fault << "\n" << damaged;
+    }
+  };
+  for (size_t at = 0; at <= text.size(); ++at) {
+    const std::string where = " at " + std::to_string(at);
+    for (size_t turn = 0; turn < 2; ++turn) {
+      const char put = kBytes[(at + turn * 5) % kBytes.size()];
+      check(std::string(text).insert(at, 1, put), at, true, "byte " + std::to_string(put & 0xff) + " put" + where);
+      const char in_place = kBytes[(at * 7 + turn * 3 + 1) % kBytes.size()];
+      if (at < text.size() && text[at] != in_place) {
+        std::string damaged = text;
+        damaged[at] = in_place;
+        check(damaged, at, false, "byte " + std::to_string(in_place & 0xff) + " in place" + where);
+      }
+    }
+    if (at < text.size()) check(std::string(text).erase(at, 1), at, false, "byte deleted" + where);
+  }
+  if (failures) ADD_FAILURE() << d.name << ": " << failures << " of " << rounds << " changes failed";
+  return failures;
+}
+
+TEST(DamagedFiles, NoOneByteChangeLosesAWholeEntryOrInventsOne) {
+  for (const File& f : record_files()) EXPECT_EQ(one_byte_changes_failing(as_written(f)), 0u) << f.name;
+}
+
+// The same in the layouts a whole file may have: what an editor saves
+// reads whole, and damage in it costs no more than in the written form.
+TEST(DamagedFiles, NoOneByteChangeInAnEditorsLayoutLosesAWholeEntryOrInventsOne) {
+  std::vector<OnDisk> files = text_files();
+  for (const File& f : record_files()) files.push_back(in_an_editor(f));
+  for (const OnDisk& d : files) {
+    bool lost = false;
+    ASSERT_EQ(d.read(d.text, &lost), d.expected) << d.name << "\n" << d.text;
+    ASSERT_FALSE(lost) << d.name;
+    EXPECT_EQ(one_byte_changes_failing(d), 0u) << d.name;
+  }
+}
+
+// A key an entry may leave out takes its default in a whole file, which
+// is read whole; the same key with another in its place (a damaged byte in
+// it) costs that entry alone, so that it does not come back altered.
+TEST(DamagedFiles, AKeyLeftOutTakesItsDefaultAndAnotherInItsPlaceCostsTheEntry) {
+  for (const File& f : record_files()) {
+    for (const auto& [key, value] : f.defaults) {
+      json::Value entry = *json::parse(f.entries[1]);
+      json::Object& members = entry.as_object();
+      auto member = std::ranges::find_if(members, [&](const json::Member& m) { return m.first == key; });
+      ASSERT_NE(member, members.end()) << f.name << ": " << key;
+      member->second = value;
+      const std::string with_default = json::write(entry);
+
+      std::vector<std::string> entries = f.entries;
+      member->first = key + "d";
+      entries[1] = json::write(entry);
+      bool lost = false;
+      EXPECT_EQ(f.read(joined(f, entries), &lost), (std::vector<std::string>{f.entries[0], f.entries[2], f.entries[3]}))
+          << f.name << ": " << entries[1];
+      EXPECT_TRUE(lost) << f.name << ": " << entries[1];
+
+      members.erase(member);
+      entries[1] = json::write(entry);
+      std::vector<std::string> expected = f.entries;
+      expected[1] = with_default;
+      lost = false;
+      EXPECT_EQ(f.read(joined(f, entries), &lost), expected) << f.name << ": " << entries[1];
+      EXPECT_FALSE(lost) << f.name << ": " << entries[1];
+      // Past damage elsewhere (the comma after the next entry lost), it is
+      // still taken back as an entry of the list.
+      entries[2] += entries[3];
+      entries.pop_back();
+      lost = false;
+      EXPECT_EQ(f.read(joined(f, entries), &lost), expected) << f.name << ": " << joined(f, entries);
+      EXPECT_TRUE(lost) << f.name << ": " << entries[1];
+    }
   }
 }
 

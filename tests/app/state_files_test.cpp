@@ -133,11 +133,12 @@ TEST(ClipboardFile, ReadsTexts) {
 // One entry that does not read costs only itself: the good ones around it
 // stay. An image entry is one of those, since images are never written and
 // one read back would have no picture to paste; so is one that lacks a key
-// the writer writes, as a damaged byte in that key leaves it.
+// and holds one the file does not know in its place, as a damaged byte in
+// that key leaves it.
 TEST(ClipboardFile, AnEntryThatDoesNotReadIsSkipped) {
   const std::string good_a = R"({"kind":"Text","text":"a","at":1,"pinned":true})";
   const std::string good_b = R"({"kind":"Code","text":"b;","at":2,"pinned":false})";
-  for (const char* bad : {R"({"kind":"Text","text":"x"})", R"({"kind":"Text","text":"x","at":1})",
+  for (const char* bad : {R"({"kind":"Text","text":"x"})", R"({"kind":"Text","txt":"x","at":1,"pinned":false})",
                           R"({"kind":"Text","text":"x","at":1,"pinnd":true})", R"({"kind":"text","text":"x","at":1})",
                           R"({"kind":"Text","text":"x","at":-1})", R"({"kind":"Text","text":"x","at":1.5})",
                           R"({"kind":"Text","text":"x","at":1,"pinned":1})", R"({"kind":"Image","text":"x","at":1})",
@@ -210,23 +211,26 @@ TEST(ClipboardFile, DamageInsideOneEntryCostsOnlyThatEntry) {
   auto cut = read_clipboard_items("[" + pinned + "," + other + R"(,{"kind":"Te)", &lost);
   EXPECT_EQ(cut.size(), 2u);
   EXPECT_TRUE(lost);
-  // Past damage only the form the program writes is taken: the four keys in
-  // their order. A whole file may hold them in another order, or others
-  // beside them, but an entry without one of them is a damaged one.
+  // Past damage an entry is taken in any order of its keys and with others
+  // beside them. One that leaves "pinned" out, as a whole file may, is
+  // taken only where another entry or the file's end follows it: one cut
+  // short by a stray quote in its text lacks the keys after it too.
   struct Form {
     const char* entry;
     size_t whole;  // entries read from a whole file of it and the pinned one
   } forms[] = {
-      {R"({"kind":"Text","text":"t","at":3})", 1},
+      {R"({"kind":"Text","text":"t","at":3})", 2},
       {R"({"text":"t","kind":"Text","at":3,"pinned":false})", 2},
       {R"({"kind":"Text","text":"t","at":3,"pinned":false,"extra":1})", 2},
   };
   for (const Form& form : forms) {
     lost = false;
     EXPECT_EQ(read_clipboard_items("[" + pinned + "," + form.entry + "]", &lost).size(), form.whole) << form.entry;
-    EXPECT_EQ(lost, form.whole == 1) << form.entry;
+    EXPECT_FALSE(lost) << form.entry;
     lost = false;
-    EXPECT_EQ(read_clipboard_items("[" + pinned + "," + form.entry + ",\"\xff\"]", &lost).size(), 1u) << form.entry;
+    const bool whole_form = std::string_view(form.entry).find("pinned") != std::string_view::npos;
+    EXPECT_EQ(read_clipboard_items("[" + pinned + "," + form.entry + ",\"\xff\"]", &lost).size(), whole_form ? 2u : 1u)
+        << form.entry;
     EXPECT_TRUE(lost) << form.entry;
   }
 }

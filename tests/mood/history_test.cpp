@@ -198,8 +198,10 @@ TEST(MoodHistoryFile, ARecordThatDoesNotReadCostsOnlyItself) {
     EXPECT_EQ(kept, (std::vector<Record>{first, last})) << c.what;
     EXPECT_TRUE(lost) << c.what;
   }
-  // Past damage only the form the program writes is taken: every key in its
-  // order, objects throughout. A whole file may hold the others.
+  // Past damage a record is taken in any form a whole file may give it
+  // (keys in another order, keys of its own, what it holds in array form),
+  // but only with every key: one cut short by a stray quote lacks those
+  // after it.
   const std::string when_text = R"("when":{"day":4,"hour":18,"minute":5})";
   auto replaced = [&](std::string_view from, std::string_view to) {
     std::string text = first_text;
@@ -211,14 +213,14 @@ TEST(MoodHistoryFile, ARecordThatDoesNotReadCostsOnlyItself) {
     bool kept;
   } forms[] = {
       {"as written", first_text, true},
-      {"a key of its own", replaced(R"("verdict":true)", R"("verdict":true,"extra":)" + deep), false},
+      {"a key of its own", replaced(R"("verdict":true)", R"("verdict":true,"extra":)" + deep), true},
       {"a key left out", replaced(R"(,"verdict":true)", ""), false},
-      {"two keys swapped", replaced(R"("id":1765000000123,)" + when_text, when_text + R"(,"id":1765000000123)"), false},
-      {"its moment as an array", replaced(when_text, R"("when":[4,18,5])"), false},
+      {"two keys swapped", replaced(R"("id":1765000000123,)" + when_text, when_text + R"(,"id":1765000000123)"), true},
+      {"its moment as an array", replaced(when_text, R"("when":[4,18,5])"), true},
       {"a song as an array",
        replaced(R"({"title":"Blue Hour","artist":"A","id":12,"secs":0.1,"length":0.0,"fate":"Unheard","liked":false})",
                 R"(["Blue Hour","A",12,0.1,0.0,"Unheard",false])"),
-       false},
+       true},
   };
   for (const Form& f : forms) {
     const std::string whole = R"({"lists":[)" + f.record + "]}";
@@ -234,15 +236,16 @@ TEST(MoodHistoryFile, ARecordThatDoesNotReadCostsOnlyItself) {
   EXPECT_EQ(read_mood_history_kept(R"({"lists":[)" + first_text + "," + last_text.substr(0, 30), &lost),
             std::vector<Record>{first});
   EXPECT_TRUE(lost);
-  // A file that reads whole loses nothing. One without its lists is a
-  // damaged one, and keeps every record in it wherever it sits.
+  // A file that reads whole loses nothing, and one without its lists holds
+  // none. One whose lists' key is damaged (another key in its place) keeps
+  // every record in it wherever it sits.
   struct Whole {
     std::string text;
     size_t kept;
     bool lost;
   } wholes[] = {
       {a, 1, false},
-      {"{}", 0, true},
+      {"{}", 0, false},
       {"[]", 0, false},
       {"[[" + first_text + "]]", 1, false},
       {R"({"lists":null})", 0, true},

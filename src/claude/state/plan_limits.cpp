@@ -7,7 +7,7 @@
 #include "appfiles/state_file.h"
 #include "base/file_io.h"
 #include "base/time.h"
-#include "json/salvage.h"
+#include "json/record_file.h"
 
 namespace velka {
 
@@ -37,7 +37,33 @@ bool is_decimal_number(std::string_view s) {
   return i == s.size();
 }
 
+// A percentage beyond the range of a 32-bit float would be written null, and
+// the file would not read back: such a limit is refused.
+json::Result<float> read_limit_percent(json::Reader& r) {
+  auto v = r.read_f32();
+  if (!v) return std::unexpected(v.error());
+  if (!std::isfinite(*v)) return std::unexpected(r.error_here("percent beyond the range of a 32-bit float"));
+  return *v;
+}
+
 }  // namespace
+
+}  // namespace velka
+
+// limits.json's record: "kind" and "percent_used" required, "resets_at" none
+// when absent or null; also as an array of two or three in that order, as a
+// usage event may give it.
+template <>
+struct velka::json::engine::Table<velka::RateLimit> {
+  static constexpr std::string_view name = "RateLimit";
+  static constexpr auto fields = std::tuple{
+      required("kind", &RateLimit::kind),
+      required("percent_used", &RateLimit::percent_used, codec<read_limit_percent, write_rate_limit_percent>),
+      field("resets_at", &RateLimit::resets_at),
+  };
+};
+
+namespace velka {
 
 std::optional<int64_t> parse_limit_reset_time(std::string_view text) {
   if (auto t = parse_rfc3339(text)) return t->unix_seconds;
@@ -63,21 +89,7 @@ void write_rate_limit_percent(json::Writer& w, float percent) {
 
 std::string write_rate_limits_json(const std::vector<RateLimit>& limits) {
   json::Writer w;
-  w.begin_array();
-  for (const auto& l : limits) {
-    w.begin_object();
-    w.key("kind");
-    w.string(l.kind);
-    w.key("percent_used");
-    write_rate_limit_percent(w, l.percent_used);
-    w.key("resets_at");
-    if (l.resets_at)
-      w.string(*l.resets_at);
-    else
-      w.null();
-    w.end_object();
-  }
-  w.end_array();
+  json::engine::write_value(w, limits);
   return w.take();
 }
 
@@ -105,30 +117,7 @@ void apply_rate_limits(ClaudeState& state, const std::vector<RateLimit>& limits)
 }
 
 std::vector<RateLimit> read_saved_rate_limits(std::optional<std::string_view> text, bool* lost) {
-  static constexpr std::string_view kWrittenKeys[] = {"kind", "percent_used", "resets_at"};
-  if (!text) return {};
-  if (auto whole = parse_rate_limit_list(*text)) {
-    auto value = json::parse(*text, {.duplicates = json::Duplicates::LastWins});
-    // A limit given as an object must hold every key the writer writes; one
-    // in array form, which the writer never writes, is let be.
-    if (value && value->is_array() && std::ranges::all_of(value->as_array(), [](const json::Value& l) {
-          return !l.is_object() || json::holds_keys(l, kWrittenKeys);
-        }))
-      return std::move(*whole);
-  }
-  // Damaged: each limit is read whole wherever one begins, only in the form
-  // the writer writes.
-  *lost = true;
-  std::vector<RateLimit> kept;
-  json::salvage_records(*text, kWrittenKeys[0], json::ParseOptions{}.max_depth - 1, [&](std::string_view element) {
-    auto value = json::parse(element, {.max_depth = json::ParseOptions{}.max_depth - 1});
-    if (!value || !json::has_exactly_keys(*value, kWrittenKeys)) return false;
-    auto limit = parse_rate_limit_list("[" + std::string(element) + "]");
-    if (!limit || limit->size() != 1) return false;
-    kept.push_back(std::move(limit->front()));
-    return true;
-  });
-  return kept;
+  return text ? json::records::read_record_list<RateLimit>(*text, {}, lost) : std::vector<RateLimit>{};
 }
 
 void load_saved_rate_limits(ClaudeState& state) {

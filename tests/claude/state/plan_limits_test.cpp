@@ -128,6 +128,7 @@ TEST(PlanLimits, StartUpKeepsOnlyUnexpiredEntries) {
 TEST(PlanLimits, StartUpIgnoresUnusableFiles) {
   const std::string expired = R"([{"kind":"five_hour","percent_used":50,"resets_at":"1000"}])";
   const char* unusable[] = {
+      R"({"kind":"five_hour","percent_used":1,"resets_at":"9999999999"})",
       R"([{"kind":"five_hour","resets_at":"9999999999"}])",
       R"([{"kind":"five_hour","percent_used":null,"resets_at":"9999999999"}])",
       R"([{"kind":"five_hour","percent_used":1e39,"resets_at":"9999999999"}])",
@@ -146,14 +147,6 @@ TEST(PlanLimits, StartUpIgnoresUnusableFiles) {
     EXPECT_FALSE(c.state.seven_day.known);
     EXPECT_EQ(c.file(), text);  // left on disk as it is
   }
-  // A limit whose list lost its brackets is still one as written.
-  LimitsOnDisk bare;
-  const std::string limit = R"({"kind":"five_hour","percent_used":1.0,"resets_at":"9999999999"})";
-  test::write_file(*bare.state.limits_file, limit);
-  load_saved_rate_limits(bare.state);
-  EXPECT_TRUE(bare.state.five_hour.known);
-  EXPECT_EQ(bare.file(), "[" + limit + "]");
-  EXPECT_EQ(test::read_file(bare.dir.path() / "limits.json.bad"), limit);
   LimitsOnDisk missing;
   load_saved_rate_limits(missing.state);
   EXPECT_FALSE(missing.state.five_hour.known);

@@ -187,6 +187,61 @@ def case_damaged_state_files(s):
     check(first.poll() is None, "the program is still running")
 
 
+def case_damaged_edited_state_files(s):
+    # State files an editor saved (line ends of CR LF, indented, keys in
+    # another order, a key of the user's, an entry without "pinned"), each
+    # then damaged by one byte: every entry that reads whole is kept, and
+    # the next copy keeps them in the clipboard history beside it.
+    import json
+    roaming, local = os.path.join(s.roaming, "Velka"), os.path.join(s.local, "Velka")
+    for folder in (roaming, local):
+        os.makedirs(folder, exist_ok=True)
+
+    def editor_text(records):
+        return json.dumps(records, indent=4, ensure_ascii=False).replace("\n", "\r\n").encode()
+    clip = os.path.join(roaming, "clipboard.json")
+    entries = [{"pinned": True, "at": 1, "text": "pinned in the edited file", "kind": "Text"},
+               {"kind": "Link", "text": "https://example.org/without-a-pin", "at": 2},
+               {"note": "mine", "at": 3, "text": "const x = {\"a\": 1};", "kind": "Code", "pinned": False},
+               {"at": 4, "pinned": False, "kind": "Text", "text": "the last one, its comma lost"}]
+    text = editor_text(entries)
+    lost_comma = text.rindex(b"},")
+    clip_damaged = text[:lost_comma + 1] + text[lost_comma + 2:]
+    limits = os.path.join(local, "limits.json")
+    limit_entries = [{"resets_at": "2999-01-01T00:00:00Z", "percent_used": 41.5, "kind": "five_hour"},
+                     {"kind": "seven_day", "percent_used": 12.0, "resets_at": "2999-01-05T00:00:00Z", "by": "hand"}]
+    text = editor_text(limit_entries)
+    limits_damaged = text[:text.index(b'"percent_used"')] + b"\xff" + text[text.index(b'"percent_used"'):]
+    for path, data in [(clip, clip_damaged), (limits, limits_damaged)]:
+        with open(path, "wb") as f:
+            f.write(data)
+    first = s.start_program()
+    check(s.wait_window(), "the program shows its island window")
+
+    def file_bytes(path):
+        try:
+            with open(path, "rb") as f:
+                return f.read()
+        except OSError:
+            return None
+    found, _ = poll(lambda: file_bytes(clip + ".bad") == clip_damaged and file_bytes(limits + ".bad") == limits_damaged,
+                    10)
+    check(found, "both damaged files are kept aside as they were")
+    found, _ = poll(lambda: file_bytes(limits) == b'[{"kind":"seven_day","percent_used":12.0,'
+                                                  b'"resets_at":"2999-01-05T00:00:00Z"}]', 10)
+    check(found, "the weekly limit after the damaged byte is applied and written again: %s" % file_bytes(limits))
+
+    check(s.probe_run("set-clip", "copied after the start").returncode == 0, "a program copies a text")
+    found, took = poll(lambda: "copied after the start" in clipboard_texts(s), 15)
+    check(found, "the copy is saved %.1f s later" % took)
+    saved = [(e["text"], e["pinned"]) for e in read_clipboard_file(s)]
+    check(saved == [("copied after the start", False), ("pinned in the edited file", True),
+                    ("https://example.org/without-a-pin", False), ('const x = {"a": 1};', False),
+                    ("the last one, its comma lost", False)],
+          "every entry of the edited file is still in the file beside the copy: %s" % saved)
+    check(first.poll() is None, "the program is still running")
+
+
 def case_folder_in_place(s):
     # A folder where a state file belongs: the program runs, and the log says
     # once, at the start, that nothing is saved there; the saves that fail
