@@ -121,21 +121,23 @@ Result<bool> walk_list(Reader& r, ListForm form, const std::function<Result<void
     if (!kind) return std::unexpected(kind.error());
     if (*kind == Kind::Object) {
       if (auto b = r.begin_object(); !b) return std::unexpected(b.error());
-      bool found = false, unknown = false;
+      bool found = false, unknown = false, twice = false;
       for (;;) {
         auto key = r.next_key();
         if (!key) return std::unexpected(key.error());
         if (!*key) break;
-        if (**key != form.key) {
-          unknown = true;
+        // A list given twice is no list the file can have: its records are
+        // taken back as past damage.
+        if (**key != form.key || found) {
+          unknown = unknown || **key != form.key;
+          twice = twice || found;
           if (auto s = r.skip_value(); !s) return std::unexpected(s.error());
           continue;
         }
-        if (found) return std::unexpected(r.error_here("the list given twice"));
         found = true;
         if (auto ok = walk_array(r, record); !ok) return std::unexpected(ok.error());
       }
-      damaged_key = !found && unknown;
+      damaged_key = twice || (!found && unknown);
     } else if (*kind == Kind::Array) {
       if (auto b = r.begin_array(); !b) return std::unexpected(b.error());
       auto more = r.next_element();

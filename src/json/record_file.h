@@ -64,7 +64,7 @@ bool is_whole_json(std::string_view text);
 // Walks the file's list, calling `record` with the reader before each
 // record, which it must read or skip; an error ends the walk. Gives whether
 // the key that holds the list is damaged (absent, with a key the form does
-// not know in the object).
+// not know in the object, or given twice).
 Result<bool> walk_list(Reader& reader, ListForm form, const std::function<Result<void>(Reader&)>& record);
 
 }  // namespace detail

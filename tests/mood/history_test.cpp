@@ -254,6 +254,7 @@ TEST(MoodHistoryFile, ARecordThatDoesNotReadCostsOnlyItself) {
       {R"({"other":[)" + first_text + "]}x", 1, true},
       {R"({"other":[)" + first_text + "]}", 1, true},
       {R"({"lists":[)" + first_text + R"(],"lists":[)" + last_text + "]} x", 2, true},
+      {R"({"lists":[)" + first_text + R"(],"lists":[)" + last_text + "]}", 2, true},
   };
   for (const Whole& w : wholes) {
     lost = false;
