@@ -470,12 +470,30 @@ void take_work_area(App& app, const WorkAreaPixels& area) {
   app.frame.picker_rect.shown = 0;
 }
 
+namespace {
+
+// The names go where the input window stands now, in its pixels; the host
+// leaves an unchanged list alone.
+void place_hover_tips(App& app) {
+  std::vector<HoverTip> tips;
+  for (const HoverTip& t : app.frame.tips) {
+    const RectF& r = t.rect;
+    tips.push_back({{r.x * app.scale - static_cast<float>(app.frame.input_offset_x),
+                     r.y * app.scale - static_cast<float>(app.frame.input_offset_y), r.w * app.scale, r.h * app.scale},
+                    t.text});
+  }
+  app.host->set_hover_tips(tips);
+}
+
+}  // namespace
+
 void set_island_hit_region(App& app, bool exact) {
   auto plan = plan_input_region(app.frame.hot_rects, app.frame.dial_hot_circle, app.frame.region_bounds, app.scale, exact);
   if (!plan) return;
   app.frame.input_offset_x = plan->x;
   app.frame.input_offset_y = plan->y;
   app.host->place_input_window(app.window_origin_x, app.window_origin_y, *plan);
+  place_hover_tips(app);  // the input window may have moved under them
 }
 
 namespace {
@@ -900,15 +918,7 @@ void perform_frame_effects(App& app, const std::vector<FrameEffect>& effects) {
       update_click_away_hook(app);
     }
   }
-  // The tips go where the input window stands now, in its pixels.
-  std::vector<HoverTip> tips;
-  for (const HoverTip& t : app.frame.tips) {
-    const RectF& r = t.rect;
-    tips.push_back({{r.x * app.scale - static_cast<float>(app.frame.input_offset_x),
-                     r.y * app.scale - static_cast<float>(app.frame.input_offset_y), r.w * app.scale, r.h * app.scale},
-                    t.text});
-  }
-  app.host->set_hover_tips(tips);
+  place_hover_tips(app);
 }
 
 CompResult update_island_frame(App& app, IslandScene& scene) {

@@ -443,6 +443,9 @@ TEST(IslandFrame, EachSessionsDiscNamesItsSessionOnHover) {
     refresh_island(s.app);
     s.settle();
     refresh_island(s.app);
+    // The input window takes its exact shape 750 ms after a change, and
+    // moves with it: the names move along.
+    on_island_timer(s.app, kRegionTimer);
     const auto live = list_live_sessions(s.app.claude.sessions);
     ASSERT_EQ(live.size(), 8u);
     std::vector<std::string> named;
