@@ -766,6 +766,7 @@ DisplayChanges display_changes(const DisplayList& before, const DisplayList& aft
     if (!change) continue;
     const Matrix& m = now->transform;
     bool moved = false;
+    std::vector<RectF> cut_edges;  // of a clip whose pixels moved: drawn again
     if (allow_moves && change->move && m.upright()) {
       const float rows = change->move->dy * m.m22;
       const int dy = static_cast<int>(std::lround(rows));
@@ -783,10 +784,11 @@ DisplayChanges display_changes(const DisplayList& before, const DisplayList& aft
         add(dy < 0 ? RectF{px.x, px.bottom() + static_cast<float>(dy), px.w, static_cast<float>(-dy)}
                    : RectF{px.x, px.y, px.w, static_cast<float>(dy)});
         const RectF edge = whole_pixels(area, window);
-        add({edge.x, edge.y, edge.w, px.y - edge.y});
-        add({edge.x, px.bottom(), edge.w, edge.bottom() - px.bottom()});
-        add({edge.x, px.y, px.x - edge.x, px.h});
-        add({px.right(), px.y, edge.right() - px.right(), px.h});
+        cut_edges = {{edge.x, edge.y, edge.w, px.y - edge.y},
+                     {edge.x, px.bottom(), edge.w, edge.bottom() - px.bottom()},
+                     {edge.x, px.y, px.x - edge.x, px.h},
+                     {px.right(), px.y, edge.right() - px.right(), px.h}};
+        for (const RectF& e : cut_edges) add(e);
         moved = true;
       }
     }
@@ -796,14 +798,21 @@ DisplayChanges display_changes(const DisplayList& before, const DisplayList& aft
     const RectF& now_clip = now->picture_clip;
     const bool same_surface = was_clip.x == now_clip.x && was_clip.y == now_clip.y && was_clip.w <= now_clip.w &&
                               was_clip.h <= now_clip.h;
-    Repaint repaint{static_cast<size_t>(now - after.items.data()), (*was)->content, (*was)->fade, {}, was_clip};
+    Repaint repaint{static_cast<size_t>(now - after.items.data()), (*was)->content, (*was)->fade, {}, was_clip, {}};
     for (const RectF& part : moved ? change->moved_parts : change->parts)
       if (part.w > 0 && part.h > 0) {
         const RectF at = transformed_bounds(part, m).inflated(2);
         add(intersect_rect(at, now->bounds));
         repaint.changed.push_back(at);
       }
-    if (same_surface && !moved) out.repaints.push_back(std::move(repaint));
+    if (moved) {
+      repaint.move = out.moves.back();
+      for (const RectF& e : cut_edges)
+        if (e.w > 0 && e.h > 0) repaint.changed.push_back(e);
+    }
+    // Moved pixels are kept only of a surface that kept its size.
+    if (same_surface && (!moved || (was_clip.w == now_clip.w && was_clip.h == now_clip.h)))
+      out.repaints.push_back(std::move(repaint));
     // The surface the replay clips to grew or shrank at its bottom.
     if (auto edge = bottom_moved(Geometry::rectangle((*was)->picture_clip), Geometry::rectangle(now->picture_clip), m,
                                  0, union_rect(now->bounds, (*was)->bounds))) {

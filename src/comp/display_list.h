@@ -132,12 +132,15 @@ struct PixelMove {
 // around): what it drew before (`was_content` at `was_fade`) still holds
 // everywhere else on the old surface, so pixels kept of it there hold for
 // the new drawing.
+// A repaint whose clip scrolled by whole pixels (`move`, as the window's
+// pixels move) holds the same of its kept pixels once they are moved alike.
 struct Repaint {
   size_t item = 0;  // in the later list
   uint64_t was_content = 0;
   float was_fade = 1;
   std::vector<RectF> changed;
   RectF was_surface;
+  std::optional<PixelMove> move;
 };
 struct DisplayChanges {
   std::vector<RectF> parts;

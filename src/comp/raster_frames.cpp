@@ -679,10 +679,20 @@ void RasterFrames::rename(uint64_t from, uint64_t to, uint64_t content, uint64_t
   keep(to, std::move(k.block), k.to_raster, k.content ? content : 0, part, k.corners, k.margin);
 }
 
-void RasterFrames::repainted(const DisplayList& list, std::span<const Repaint> repaints) {
+void RasterFrames::repainted(const DisplayList& list, std::span<const Repaint> repaints, double now_s) {
+  repainted_again_.clear();
+  // The frame these repaints are drawn in is the next one.
+  const uint64_t next_frame = frame_ + 1;
   for (const Repaint& r : repaints) {
     if (r.item >= list.items.size()) continue;
     const DisplayItem& now = list.items[r.item];
+    Repainted& at = repainted_at_[now.place];
+    if (at.frame != next_frame) {
+      at.running = at.running && now_s - at.at <= Rules::kRepaintGap ? at.running + 1 : 1;
+      at.frame = next_frame;
+      at.at = now_s;
+    }
+    if (at.running >= Rules::kRepaintedAgain) repainted_again_.push_back(now.place);
     const RectF was_bounds = now.kind == DisplayItem::Kind::Picture ? r.was_surface : now.local_bounds;
     const Placement was = exact(look_of(r.was_content, r.was_fade), now.transform, was_bounds, now.spread);
     const Placement is = place(now);
@@ -706,10 +716,50 @@ void RasterFrames::repainted(const DisplayList& list, std::span<const Repaint> r
       if (to_at.x1 == at.x1 && to_at.y1 == at.y1) rename(from, to, content, whole_key);
       else if (!grow(from, to, to_at.x1 - to_at.x0, to_at.y1 - to_at.y0, content, whole_key))
         return;
-      IRect changed{};
-      for (const RectF& c : r.changed) changed = hull(changed, meet(whole(c), to_at));
       std::vector<IRect> areas;
-      if (!changed.empty()) areas.push_back(changed);
+      if (!r.move) {
+        IRect changed{};
+        for (const RectF& c : r.changed) changed = hull(changed, meet(whole(c), to_at));
+        if (!changed.empty()) areas.push_back(changed);
+      } else {
+        // Apart: the rows a scroll uncovers at the clip's foot, the clip's
+        // cut edges and the new words, not all the rows between them.
+        for (const RectF& c : r.changed) {
+          IRect a = meet(whole(c), to_at);
+          if (a.empty()) continue;
+          // Those that overlap (a new line over the rows uncovered) as one.
+          for (bool joined = true; joined;) {
+            joined = false;
+            for (auto it = areas.begin(); it != areas.end(); ++it)
+              if (!meet(*it, a).empty()) {
+                a = hull(a, *it);
+                areas.erase(it);
+                joined = true;
+                break;
+              }
+          }
+          areas.push_back(a);
+        }
+      }
+      if (r.move) {
+        // The kept pixels inside the scrolled clip move as the window's
+        // do; the rows whose pixels come from beyond them are painted.
+        const IRect m = meet(whole(r.move->area), to_at);
+        const int32_t dy = r.move->dy;
+        if (!m.empty() && std::abs(dy) < m.y1 - m.y0) {
+          PixelBlock& b = kept_.at(to).block;
+          const auto x0 = static_cast<size_t>(m.x0 - to_at.x0);
+          const size_t n = static_cast<size_t>(m.x1 - m.x0) * 4;
+          auto row = [&](int32_t y) { return b.pixels.data() + static_cast<size_t>(y - to_at.y0) * b.width + x0; };
+          if (dy < 0)
+            for (int32_t y = m.y0; y - dy < m.y1; ++y) std::memmove(row(y), row(y - dy), n);
+          else
+            for (int32_t y = m.y1 - 1; y - dy >= m.y0; --y) std::memmove(row(y), row(y - dy), n);
+          areas.push_back(dy < 0 ? IRect{m.x0, m.y1 + dy, m.x1, m.y1} : IRect{m.x0, m.y0, m.x1, m.y0 + dy});
+        } else if (!m.empty()) {
+          areas.push_back(m);
+        }
+      }
       // The rows and columns beyond the old edges, and a few inside them,
       // where the old surface's clip cut what it drew.
       constexpr int32_t kEdge = 3;
@@ -1023,6 +1073,9 @@ void RasterFrames::leave_to_canvas(Frame& f) const {
   for (const DisplayItem& item : f.list.items) {
     if (item.kind == DisplayItem::Kind::BeginGroup || item.kind == DisplayItem::Kind::EndGroup) continue;
     if (had(last_, item.hash) || had(seen_, item.content)) continue;
+    // One painted again frame after frame gets its exact pixels instead
+    // (choose_entering), which the repaints after carry.
+    if (std::find(repainted_again_.begin(), repainted_again_.end(), item.place) != repainted_again_.end()) continue;
     const Placement e =
         exact(look_of(item.content, std::clamp(item.fade, 0.0f, 1.0f)), item.transform, item.local_bounds, item.spread);
     if (uint64_t{e.width} * e.height <= kWholeRaster || kept_.contains(e.key)) continue;
@@ -1193,14 +1246,33 @@ RasterFrames::Choice RasterFrames::choose(Frame& f, const Drawn& d) {
   return c;
 }
 
+bool RasterFrames::exact_piece(Frame& f, const DisplayItem& drawn, float fade, Choice& c) {
+  const bool full = fade == 1;
+  if (!f.batch.add(c.piece, full ? unfaded(drawn) : drawn, full && !c.part.whole ? drawn.content : 0, c.part))
+    return false;
+  c.via = Choice::Via::Blit;
+  c.key = c.piece.key;
+  c.exact.shift_x = c.piece.shift_x;
+  c.exact.shift_y = c.piece.shift_y;
+  c.blit = true;
+  return true;
+}
+
 RasterFrames::Choice RasterFrames::choose_entering(Frame& f, const Drawn& d) {
   // What comes into view while other things move (a chip's entrance beside
   // a growing panel) is drawn once, exactly, into a raster of its own.
   using Via = Choice::Via;
   Choice c = f.choices[d.i];
   const DisplayItem& item = d.item;
-  if (!Rules::enters_by_raster(f.moving, d.mask)) {
+  const bool again = std::find(repainted_again_.begin(), repainted_again_.end(), item.place) != repainted_again_.end();
+  if (!Rules::enters_by_raster(f.moving, again, d.mask)) {
     c.via = Via::Device;
+    return c;
+  }
+  if (again) {
+    // Its exact pixels (those the frame draws of a large one), which the
+    // repaints after carry.
+    if (!exact_piece(f, item, d.fade, c)) c.via = Via::Device;
     return c;
   }
   if (uint64_t{c.exact.width} * c.exact.height > kWholeRaster) {
@@ -1245,18 +1317,9 @@ RasterFrames::Choice RasterFrames::choose_stopped(Frame& f, const Drawn& d) {
   using Via = Choice::Via;
   Choice c = f.choices[d.i];
   const DisplayItem& drawn = d.drawn;
-  const bool full = d.fade == 1;
   const auto w = waiting_.find(drawn.hash);
   const bool now = !Rules::waits(f.grows, w != waiting_.end(), w != waiting_.end() ? frame_ - w->second.since : 0);
-  if (now &&
-      f.batch.add(c.piece, full ? unfaded(drawn) : drawn, full && !c.part.whole ? drawn.content : 0, c.part)) {
-    c.via = Via::Blit;
-    c.key = c.piece.key;
-    c.exact.shift_x = c.piece.shift_x;
-    c.exact.shift_y = c.piece.shift_y;
-    c.blit = true;
-    return c;
-  }
+  if (now && exact_piece(f, drawn, d.fade, c)) return c;
   c.alpha = static_cast<uint32_t>(std::lround(d.fade * 255));
   if (const auto* kept_card = d.card ? nearest_card(d.card->family, d.card->radii) : nullptr) {
     c.via = Via::Card;
@@ -1452,6 +1515,7 @@ bool RasterFrames::draw(const DisplayList& list, const RectF& area, Point origin
 }
 
 void RasterFrames::let_go() {
+  std::erase_if(repainted_at_, [&](const auto& r) { return frame_ - r.second.frame > kUnusedFrames; });
   // A small raster of what the frame still shows (a dial's chords, left
   // alone while its comets turn) stays for when it moves again; a dear
   // drawing (the corner's ring, hidden while its dial is open) stays,
@@ -1488,6 +1552,8 @@ void RasterFrames::let_go() {
 
 void RasterFrames::clear() {
   patches_.clear();
+  repainted_at_.clear();
+  repainted_again_.clear();
   kept_.clear();
   by_content_.clear();
   parts_.clear();

@@ -126,11 +126,21 @@ class RasterFrames {
     }
     // Never deferred: the frame at rest goes to the canvas whole; a look
     // new to the frame gets an exact raster of its own only while others
-    // move and it is no clip's mask (the canvas draws it otherwise: what
-    // changed its look once may change it again); a large layer made exact
-    // at rest while a card grows sends the frame to the canvas, and frames
-    // after the growth keep only the part they draw.
-    static constexpr bool enters_by_raster(bool others_move, bool mask) { return others_move && !mask; }
+    // move, or when it is a picture painted again in its place in
+    // kRepaintedAgain frames running, each within kRepaintGap seconds of
+    // the one before (an answer streaming into a panel that keeps its
+    // size: later repaints carry those pixels and paint only what changed;
+    // not a countdown's second), and it is no clip's mask (the canvas draws
+    // it otherwise: what changed its look once may change it again, and a
+    // look changed once, a click's, costs the canvas less than a raster);
+    // a large layer made exact at rest while a card grows sends the frame
+    // to the canvas, and frames after the growth keep only the part they
+    // draw.
+    static constexpr uint32_t kRepaintedAgain = 3;
+    static constexpr double kRepaintGap = 0.25;
+    static constexpr bool enters_by_raster(bool others_move, bool repainted_again, bool mask) {
+      return (others_move || repainted_again) && !mask;
+    }
     static constexpr bool to_canvas(bool card_grows, bool large_made_at_rest) {
       return card_grows && large_made_at_rest;
     }
@@ -176,8 +186,11 @@ class RasterFrames {
   // exact rasters kept of what each drew before are kept as rasters of
   // what it draws now, so a panel repainted for a heart keeps its pixels
   // round a drifting cover. Where what changed lies in such a raster, the
-  // next draw paints that much of it again first.
-  void repainted(const DisplayList& list, std::span<const Repaint> repaints);
+  // next draw paints that much of it again first. A repaint whose clip
+  // scrolled moves the kept pixels inside it as the window's move, and
+  // paints the rows the move uncovers.
+  // `now` is the compositor's clock of the frame.
+  void repainted(const DisplayList& list, std::span<const Repaint> repaints, double now);
 
   // Lets every kept raster go (the device that drew them was lost).
   void clear();
@@ -236,6 +249,9 @@ class RasterFrames {
   Choice choose(Frame& f, const Drawn& d);
   Choice choose_entering(Frame& f, const Drawn& d);
   Choice choose_stopped(Frame& f, const Drawn& d);
+  // Asks for the exact pixels of `c.piece` (its part of a large item), to
+  // be blitted; false when the frame's budget is spent.
+  static bool exact_piece(Frame& f, const DisplayItem& drawn, float fade, Choice& c);
   // Every item's choice, and what the next frame needs to know of each.
   void plan_choices(Frame& f);
   // Makes the new rasters the plan asked for; false when they could not be.
@@ -309,6 +325,17 @@ class RasterFrames {
     DisplayItem item;
   };
   std::vector<Patch> patches_;
+  // When each picture's place was last painted again (the frame, and the
+  // compositor's clock) and how many times running (at most
+  // Rules::kRepaintGap apart) it was, and the places painted again now in
+  // Rules::kRepaintedAgain frames running.
+  struct Repainted {
+    uint64_t frame = 0;
+    double at = 0;
+    uint32_t running = 0;
+  };
+  std::unordered_map<uint64_t, Repainted> repainted_at_;
+  std::vector<uint64_t> repainted_again_;
   // Paints the patches into their rasters; those it cannot paint are let go.
   void patch(const Rasterizer& rasterize);
   RectF composed_;

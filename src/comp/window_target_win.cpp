@@ -135,7 +135,7 @@ class LayeredWindowTarget final : public WindowTarget {
     const auto h = static_cast<uint32_t>(std::max<LONG>(area_.bottom - area_.top, 0));
     if (w == 0 || h == 0) return {};
     RectF damage = frames_.prepare(scene, static_cast<float>(w), static_cast<float>(h));
-    rasters_.repainted(frames_.prepared(), frames_.repaints());
+    rasters_.repainted(frames_.prepared(), frames_.repaints(), scene.compositor->now());
     // The island's window is only the part of the work area the frame
     // draws into: a new part is drawn whole, the same part only where it
     // changed. Any other window shows all of its area.

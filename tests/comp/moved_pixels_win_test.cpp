@@ -203,6 +203,80 @@ TEST_P(MovedPixels, AnAnswerGrownOnItsLineIsTheFrameDrawnWhole) {
   EXPECT_GE(same_line, 8);
 }
 
+// An answer streaming into a clip that keeps its size, a word or two a
+// frame, its lines moving up a step with each new one, and nothing else
+// changing: after its first frames each frame is put together from the
+// pixels kept of the answer (moved with the window's, what changed painted
+// into them) and must come out as the frame drawn whole through Direct2D.
+TEST_P(MovedPixels, AStreamedAnswerPutTogetherFromItsKeptPixelsIsTheFrameDrawnWhole) {
+  const Case& c = GetParam();
+  const float s = static_cast<float>(kSide);
+  const std::vector<std::string> words = {"The", "moon's", "pull", "raises", "the", "sea", "AV", "ffi", "on", "the",
+                                          "side", "that", "faces", "it;", "Wave", "y", "tides", "turn."};
+  // Whole lines above, the newest one as far as it has come.
+  auto paint_stream = [&](int lines, size_t words_on_last, float up) {
+    PictureRecorder rec(*text);
+    const TextStyle style = text_style(13);
+    auto title = rec.make_text_layout("Steady tides", style, TextAlign::Leading, 200, 20, false);
+    ASSERT_TRUE(title.has_value());
+    rec.draw_text_layout({10, 4}, **title, Rgba{0.6f, 0.6f, 0.6f, 1});
+    rec.push_clip({0, 30, 260, 160});
+    rec.set_transform(Matrix::translation(0, 40 - up));
+    for (int i = 0; i <= lines; ++i) {
+      std::string line = "Line " + std::to_string(i) + ":";
+      const size_t n = i < lines ? 6 : words_on_last;
+      for (size_t w = 0; w < n; ++w) line += " " + words[(static_cast<size_t>(i) * 3 + w) % words.size()];
+      auto l = rec.make_text_layout(line, style, TextAlign::Leading, 240, 19, true);
+      ASSERT_TRUE(l.has_value());
+      rec.draw_text_layout({10, 19.0f * static_cast<float>(i)}, **l, Rgba{0.95f, 0.95f, 0.95f, 1});
+    }
+    rec.set_transform(Matrix::identity());
+    rec.pop_clip();
+    surface->set_picture(rec.finish(), c.scale);
+  };
+  RasterFrames rasters;
+  D2dRasterizer rasterize(*gfx, dc.Get(), &layers);
+  const Rasterizer raster_jobs = [&](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
+    return rasterize(jobs, blocks);
+  };
+  std::vector<uint32_t> kept(size_t{kSide} * kSide, 0), whole(size_t{kSide} * kSide, 0);
+  ASSERT_NO_FATAL_FAILURE(paint_stream(8, 6, 2 * c.step));
+  ASSERT_NO_FATAL_FAILURE(draw({frames.prepare(scene, s, s)}, kept));
+  int from_rasters = 0, moved = 0;
+  int lines = 8;
+  size_t on_last = 0;
+  for (int frame = 1; frame <= 30; ++frame) {
+    // A new line every fourth frame, its lines moved up a step.
+    if (frame % 4 == 0) ++lines, on_last = 1;
+    else ++on_last;
+    ASSERT_NO_FATAL_FAILURE(paint_stream(lines, on_last, c.step * static_cast<float>(lines - 6)));
+    const RectF damage = frames.prepare(scene, s, s);
+    rasters.repainted(frames.prepared(), frames.repaints(), scene.compositor->now());
+    const RasterFrames::Plan plan = rasters.plan(*scene.compositor, frames.prepared(), damage);
+    move_pixels(frames.moves(), kept.data(), kSide, kSide, {});
+    moved += !frames.moves().empty();
+    if (!(plan.area.w > 0) || !(plan.area.h > 0)) continue;
+    std::vector<RectF> left;
+    const std::vector<RectF> parts = frames.apart_within(plan.area);
+    if (rasters.draw(frames.prepared(), plan.area, {}, kept.data(), kSide, raster_jobs, plan.at_rest, parts, &left) &&
+        left.empty()) {
+      ++from_rasters;
+      frames.drawn();
+    } else {
+      ASSERT_NO_FATAL_FAILURE(draw(left.empty() ? frames.parts_within(plan.area) : left, kept));
+    }
+    SceneFrames fresh;
+    ASSERT_NO_FATAL_FAILURE(draw({fresh.prepare(scene, s, s)}, whole, &fresh));
+    size_t differ = 0;
+    for (size_t p = 0; p < whole.size(); ++p) differ += kept[p] != whole[p];
+    EXPECT_EQ(differ, 0u) << c.what << ", frame " << frame << (frames.moves().empty() ? "" : ", moved");
+  }
+  EXPECT_GE(from_rasters, 27) << c.what << ": frames put together from kept pixels";
+  if (c.moves) {
+    EXPECT_GE(moved, 6) << c.what;
+  }
+}
+
 INSTANTIATE_TEST_SUITE_P(Scrolls, MovedPixels,
                          testing::Values(Case{"OverAPlainCard", 1, 19, true, true},
                                          Case{"AtOnePointFivePixelsAUnit", 1.5f, 20, true, true},

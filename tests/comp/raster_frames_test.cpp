@@ -618,7 +618,7 @@ TEST(RasterFrames, ARasterCarriedOverToItsRepaintIsCountedOnce) {
     DisplayList next = build_display_list(*root, 400, 100);
     const DisplayChanges changes = display_changes(last, next, false);
     ASSERT_EQ(changes.repaints.size(), 1u);
-    frames.repainted(next, changes.repaints);
+    frames.repainted(next, changes.repaints, marks);
     EXPECT_EQ(frames.kept(), 1u);
     EXPECT_EQ(frames.kept_pixels(), one) << "after " << marks - 1 << " repaints";
     (void)draw(next);

@@ -107,7 +107,7 @@ class RasterOnDevice : public testing::Test {
       EXPECT_TRUE(made) << made.error().text();
     }
     const RectF damage = window.prepare(scene, s, s);
-    frames.repainted(window.prepared(), window.repaints());
+    frames.repainted(window.prepared(), window.repaints(), t);
     const RasterFrames::Plan plan = frames.plan(*scene.compositor, window.prepared(), damage);
     last_plan = plan;
     last_left.clear();

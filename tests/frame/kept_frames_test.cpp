@@ -37,7 +37,7 @@ class KeptTarget final : public WindowTarget {
     const RectF damage = frames.prepare(scene, kWidth, kHeight);
     if (scene.mood.cover.surface)
       if (const auto& p = scene.mood.cover.surface->picture()) covers.insert(p.get());
-    rasters.repainted(frames.prepared(), frames.repaints());
+    rasters.repainted(frames.prepared(), frames.repaints(), scene.compositor->now());
     if (scene.ring)
       for (const auto* surface : {&scene.ring->main_surface, &scene.ring->highlight_surface})
         if (*surface)
@@ -175,6 +175,27 @@ struct KeptIsland : test::Island {
     target->canvas_frames_px.clear();
   }
   bool frame_timer_armed() const { return host->armed.contains(kFrameTimer); }
+  // Quick chat open at the top, a question asked, its answer about to
+  // stream; frames prepared as the window prepares them.
+  void ask_in_chat() {
+    target->frames.allow_moves(true);  // as the window does
+    refresh_island(app);
+    live(3);
+    app.mode = IslandMode::Chat;
+    app.input_mode = InputMode::QuickChat;
+    app.chat_turn = 1;
+    app.chat_streaming = true;
+    app.chat_history = {{"How do tides work?", ""}};
+    refresh_island(app);
+    live(1);
+  }
+  // The answer's nth word and the space after it, as a service sends them.
+  void word(size_t n) {
+    static const std::vector<std::string> words = {"The",  "moon's", "pull", "raises", "the",     "sea",
+                                                   "on",   "the",    "side", "that",   "faces",   "it,",
+                                                   "and",  "the",    "earth's", "turn", "carries"};
+    (void)apply_ui_event(app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Delta, 1, words[n % words.size()] + " "}}});
+  }
 
   std::shared_ptr<KeptTarget> target = std::make_shared<KeptTarget>();
 };
@@ -578,28 +599,16 @@ TEST(KeptFrames, SettingsOpenedByItsChipDrawsNoPanelThroughTheCanvasUntilItRests
 // never the answer again.
 TEST(KeptFrames, AnAnswerWhoseSurfaceGrowsKeepsItsPixelsAndDrawsOnlyWhatItGained) {
   KeptIsland s(Dock::edge(Dock::Kind::Top, 0.5f));
-  s.target->frames.allow_moves(true);  // as the window does
-  refresh_island(s.app);
-  s.live(3);
-  s.app.mode = IslandMode::Chat;
-  s.app.input_mode = InputMode::QuickChat;
-  s.app.chat_turn = 1;
-  s.app.chat_streaming = true;
-  s.app.chat_history = {{"How do tides work?", ""}};
-  refresh_island(s.app);
-  s.live(1);
-  const std::vector<std::string> words = {"The", "moon's", "pull", "raises", "the", "sea", "on", "the", "side",
-                                          "that", "faces", "it,", "and", "the", "earth's", "turn", "carries"};
+  s.ask_in_chat();
   // Some lines to start from, then the words that grow it.
-  for (int i = 0; i < 30; ++i)
-    (void)apply_ui_event(s.app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Delta, 1, words[i % words.size()] + " "}}});
+  for (size_t i = 0; i < 30; ++i) s.word(i);
   s.live(1);
   ASSERT_TRUE(s.app.frame.last_frame);
   const float start_h = s.app.frame.last_frame->rect.h;
   s.count_from_now();
   std::vector<uint64_t> made;  // new raster pixels of each frame
-  for (int i = 0; i < 200; ++i) {
-    (void)apply_ui_event(s.app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Delta, 1, words[i % words.size()] + " "}}});
+  for (size_t i = 0; i < 200; ++i) {
+    s.word(i);
     const size_t before = s.target->kept_in_turn.size();
     s.live(0.025);
     if (s.target->kept_in_turn.size() > before) made.push_back(s.target->frame_new_pixels);
@@ -610,6 +619,56 @@ TEST(KeptFrames, AnAnswerWhoseSurfaceGrowsKeepsItsPixelsAndDrawsOnlyWhatItGained
   // A line across the 520-pixel answer is some 10,000 px.
   EXPECT_LT(made[made.size() * 9 / 10], 12000u) << "new raster pixels in the ninth decile frame";
   EXPECT_LE(s.target->through_canvas, 2) << "frames of the growing answer drawn through the canvas";
+}
+
+// An answer streaming word by word into a panel that keeps its size: held
+// where it showed Stop while the pointer rests on it, or at the work area's
+// full height. Nothing else moves, and the answer scrolls a line up at each
+// new line: its pixels kept from the frames before are moved and painted
+// where it changed, as the window's are, so its frames are put together
+// from them, not drawn through the canvas.
+TEST(KeptFrames, AnAnswerScrollingInAPanelThatKeepsItsSizeIsPutTogetherFromKeptRasters) {
+  struct Case {
+    const char* what;
+    bool pointer_on_panel;
+    size_t words_before;  // streamed before the count begins
+  } cases[] = {
+      {"the pointer on the panel", true, 30},
+      {"the panel at its full height", false, 1500},
+  };
+  for (const Case& c : cases) {
+    KeptIsland s(Dock::edge(Dock::Kind::Top, 0.5f));
+    s.ask_in_chat();
+    s.app.hovering = c.pointer_on_panel;
+    for (size_t i = 0; i < c.words_before; ++i) s.word(i);
+    s.live(2);
+    ASSERT_TRUE(s.app.frame.last_frame);
+    const float height = s.app.frame.last_frame->rect.h;
+    s.count_from_now();
+    int scrolled = 0;
+    std::vector<uint64_t> made;  // new raster pixels of each frame
+    for (size_t i = 0; i < 200; ++i) {
+      s.word(i);
+      const size_t before = s.target->kept_in_turn.size();
+      s.live(0.025);
+      if (s.target->kept_in_turn.size() == before) continue;
+      made.push_back(s.target->frame_new_pixels);
+      scrolled += !s.target->frames.moves().empty();
+    }
+    SCOPED_TRACE(c.what);
+    EXPECT_EQ(s.app.frame.last_frame->rect.h, height) << "the panel kept its size";
+    ASSERT_GT(made.size(), 80u);
+    EXPECT_GE(scrolled, 10) << "the answer scrolled line by line";
+    EXPECT_LE(s.target->through_canvas, 2) << "frames drawn through the canvas";
+    // A line across the 520-pixel answer is some 10,000 px: most frames make
+    // rasters of the new words, one that scrolls of the rows it uncovers and
+    // the lines the words went to, never of the whole panel but once.
+    const auto large = std::count_if(made.begin(), made.end(), [](uint64_t n) { return n > 60000; });
+    std::sort(made.begin(), made.end());
+    EXPECT_LT(made[made.size() / 2], 4000u) << "new raster pixels in the median frame";
+    EXPECT_LT(made[made.size() * 9 / 10], 40000u) << "new raster pixels in the ninth decile frame";
+    EXPECT_LE(large, 1) << "frames that made rasters of more than some six lines";
+  }
 }
 
 }  // namespace

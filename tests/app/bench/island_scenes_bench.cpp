@@ -253,7 +253,7 @@ int main(int argc, char** argv) {
     b.run(3);
   }
 
-  if (b.wanted("a chat answer streaming (40 deltas a second)")) {
+  auto ask = [&](bool pointer_on_panel) {
     start(top);
     app.mode = IslandMode::Chat;
     app.input_mode = InputMode::QuickChat;
@@ -262,12 +262,37 @@ int main(int argc, char** argv) {
     app.chat_history = {{"How do tides work?", ""}};
     refresh_island(app);
     b.run(1);
+    // The pointer rests on the panel it typed the question into: the panel
+    // keeps the height it showed Stop at and the answer runs on inside it.
+    app.hovering = pointer_on_panel;
+    refresh_island(app);
+  };
+  if (b.wanted("a chat answer streaming (40 deltas a second)")) {
+    ask(false);
     int piece = 0;
     b.measure("a chat answer streaming (40 deltas a second)", 5, [&] {
       const std::string text = "The moon's pull raises the sea on the side that faces it, part " +
                                std::to_string(++piece) + ". ";
       (void)apply_ui_event(app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Delta, 1, text}}});
     }, 0.025);
+  }
+  // A word at a time, as a fast model sends a long answer, for 20 s: the
+  // panel grows to the work area's height and then scrolls; with the pointer
+  // on it, it stays where Stop was and scrolls from the first line.
+  for (const bool held : {false, true}) {
+    const char* name = held ? "a chat answer word by word, pointer on it (20 s)" : "a chat answer word by word (20 s)";
+    if (!b.wanted(name)) continue;
+    ask(held);
+    static const char* const words[] = {"The",  "moon's", "pull",  "raises", "the",   "sea",   "on",
+                                        "the",  "side",   "that",  "faces",  "it,",   "and",   "the",
+                                        "earth's", "turn", "carries", "each", "shore", "through", "two",
+                                        "bulges", "a", "day."};
+    size_t n = 0;
+    b.measure(name, 20, [&] {
+      const std::string text = std::string(words[n++ % std::size(words)]) + " ";
+      (void)apply_ui_event(app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Delta, 1, text}}});
+    }, 0.025);
+    app.hovering = false;
   }
   return 0;
 }

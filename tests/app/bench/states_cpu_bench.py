@@ -24,7 +24,15 @@ machine slows them alike. The states:
                 seconds after it is drawn), the time from a click on a song's
                 heart until the heart changes on screen, for two clicks
   focus         Home with a focus countdown running
-  chat          a quick chat answer streaming at 40 pieces a second
+  chat          a quick chat answer streaming at 40 pieces a second (the
+                pointer left where it typed, on the input field)
+  chat-on       the same with the pointer resting on the answer, where
+                the panel holds its height so that Stop stays put
+  chat-away     the same with the pointer moved off the island as the
+                answer starts, so that the panel grows with it
+                (the answer streams for about 22 s: the chat states count
+                their pictures before the CPU window, and a window of
+                15 s ends before the answer does)
   first-home    the first Home after start: from the hover to the panel
 
 Beat levels need a media session that plays, which Wine does not have.
@@ -250,10 +258,11 @@ def state_focus(s):
     return proc, home
 
 
-def state_chat(s):
+def state_chat(s, pointer=None):
     server, port, port_file = start_fake(s, "chat_completions")
     s.cleanups.append(lambda: stop_fake(server, port_file))
     s.extra_env = ["VELKA_OPENCODE_GO_KEY=test-key"]
+    s.pictures_first = True
     proc = start(s, {"chat_endpoint": "http://127.0.0.1:%d/v1/chat/completions" % port, "card_sounds": False})
     sliver, _ = poll(lambda: sliver_box(Shot()), FRAME_BOUND)
     check(sliver is not None, "the sliver is drawn")
@@ -270,7 +279,26 @@ def state_chat(s):
     grown, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > size_of(panel)[1] + 20 else None)(
         top_box()), 30, 0.2)
     check(grown is not None, "the answer streams into the panel (%.1f s)" % took)
+    if pointer == "on":
+        # Onto the answer, a few pixels at a time as a hand moves, so the
+        # island sees the pointer come to rest on it.
+        box = top_box()
+        x, y = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+        for dx in (-6, -3, 0):
+            xdotool("mousemove", x + dx, y)
+            time.sleep(0.05)
+    elif pointer == "away":
+        xdotool("mousemove", *AWAY)
+    time.sleep(0.3)
     return proc, (grown[0], grown[1], grown[2], min(grown[3] + 300, 1080))
+
+
+def state_chat_on(s):
+    return state_chat(s, "on")
+
+
+def state_chat_away(s):
+    return state_chat(s, "away")
 
 
 def state_first_home(s):
@@ -308,6 +336,8 @@ STATES = {"corner": ("idle corner disc with its ring", state_corner),
           "mood-click": ("a heart clicked in the Mood view's playlist", state_mood_click),
           "focus": ("Home with a focus countdown running", state_focus),
           "chat": ("chat answer streaming at 40 pieces a second", state_chat),
+          "chat-on": ("chat answer streaming, pointer resting on it", state_chat_on),
+          "chat-away": ("chat answer streaming, pointer away", state_chat_away),
           "first-home": ("first Home after start (hover to panel)", state_first_home)}
 
 
@@ -323,11 +353,17 @@ def measure(exe, probe, state, seconds, screen, label, after_ready, settle=0):
             return got[2]
         pid = own_cpu(s)
         time.sleep(settle)
+        Shot(picture("%s-%s-start" % (state, label)))  # the state as the window begins
+        # An answer ends: its pictures are counted while it still streams.
+        first = getattr(s, "pictures_first", False)
+        if first:
+            per_second, reads = pictures(screen, box, 3)
         before = cpu_seconds(pid)
         time.sleep(seconds)
         used = cpu_seconds(pid) - before
         figures = {"CPU s": used, "% of a core": 100 * used / seconds}
-        per_second, reads = pictures(screen, box, 3)
+        if not first:
+            per_second, reads = pictures(screen, box, 3)
         figures["pictures/s"] = per_second
         figures["screen reads/s"] = reads
         figures["private MiB"] = private_mib(pid)
