@@ -242,6 +242,48 @@ bool stop_held_in_place(const App& app) {
                              [](const HitRegion& r) { return r.action.kind == PanelAction::Kind::StopAnswer; });
 }
 
+// Where the oldest row in view begins when the conversation's top edge
+// lies `from` units into it: the first row boundary at or below that (a
+// line of the history line or of a paragraph, else a block's top), so that
+// no row is cut in half under the input field. `from` itself when the row
+// it falls in is too tall to leave out whole (a long code block).
+constexpr float kTallestRowLeftOut = 48;
+
+float first_whole_row(const ChatParts& p, float from) {
+  constexpr float kSlack = 0.01f;  // a boundary that rounding put a hair above
+  float y = 0;
+  // The rows from `top`, `heights` apart, and the end at `bottom`: the
+  // boundary when one lies in reach.
+  auto in = [&](float top, const std::vector<LineMetrics>& lines, float bottom) -> std::optional<float> {
+    if (bottom < from - kSlack) return std::nullopt;
+    float at = top;
+    for (const LineMetrics& line : lines) {
+      if (at >= from - kSlack) break;
+      at += line.height;
+    }
+    if (at < from - kSlack) at = bottom;
+    return at - from <= kTallestRowLeftOut ? at : from;
+  };
+  auto lines_of = [](const TextLayoutPtr& layout) { return layout ? layout->line_metrics() : std::vector<LineMetrics>{}; };
+  if (p.history) {
+    std::vector<LineMetrics> lines = lines_of(p.history->layout);
+    if (lines.size() > 2) lines.resize(2);
+    if (auto at = in(0, lines, p.hist)) return *at;
+  }
+  y = p.hist;
+  for (std::span<const LaidOutBlock> blocks : {p.answer, p.error}) {
+    for (const LaidOutBlock& b : blocks) {
+      const float bottom = y + b.height + b.gap;
+      if (bottom >= from - kSlack) {
+        const bool text = b.kind == LaidOutBlock::Kind::Text;
+        if (auto at = in(y, text ? lines_of(b.layout) : std::vector<LineMetrics>{}, bottom)) return *at;
+      }
+      y = bottom;
+    }
+  }
+  return from;
+}
+
 float height_of(const App& app, const ChatParts& p) {
   const float base = p.e + 44 + 20;
   if (!has_conversation(app)) return base;
@@ -317,10 +359,18 @@ Painted paint_chat_panel(Canvas& c, const App& app, float W, float H) {
   const float over = std::max(parts.hist + parts.ans + 30 - (H - top - 10), 0.0f);
   const float scroll = std::isfinite(app.chat_scroll) ? std::max(app.chat_scroll, 0.0f) : 0.0f;
   float shift = std::min(scroll, over) - over;
+  // Pinned to its newest line, the oldest row in view starts whole at the
+  // clip's top edge; the newest then ends less than a row above the foot.
+  const bool whole_rows = over > 0 && shift == -over;
+  if (whole_rows) shift = -first_whole_row(parts, over);
   // While the answer streams it moves up by whole pixels, so the window can
   // move the lines it already shows instead of drawing them again; at rest
   // it sits exactly where it belongs.
-  if (app.chat_streaming && app.scale > 0) shift = std::round(shift * app.scale) / app.scale;
+  // Rounded up where its top row starts at the clip's edge: that row loses
+  // less than a pixel of the room above its letters, and the row before it
+  // shows none of its own.
+  if (app.chat_streaming && app.scale > 0)
+    shift = (whole_rows ? std::floor(shift * app.scale + 1e-3f) : std::round(shift * app.scale)) / app.scale;
   const float footer_y = app.chat_streaming ? H - 32 : std::min(top + shift + parts.hist + parts.ans + 4, H - 32);
   const float bottom = std::max(top, std::min(footer_y - kFooterGap, H - 6));
   c.push_clip({0, top, W, bottom - top});

@@ -289,6 +289,71 @@ TEST(ChatPanel, StopStaysPutUnderThePointerWhileTheAnswerGrows) {
   EXPECT_TRUE(region_of(app.frame.hit_regions, K::CopyAnswer));
 }
 
+// A conversation pinned to its newest line that overflows its clip starts
+// with a whole row at the clip's top edge, under the input field: no line
+// of the history or the answer is cut in half there, and the newest line
+// still shows whole above the foot. Held under the pointer while the
+// answer streams, and at rest at the panel's full height.
+TEST(ChatPanel, APinnedConversationShowsItsOldestRowWhole) {
+  struct Case {
+    const char* what;
+    bool held;        // streaming, the pointer on the panel
+    bool paragraphs;  // many one-line paragraphs, else one long wrapping one
+  } cases[] = {
+      {"held, paragraphs", true, true},
+      {"held, one paragraph", true, false},
+      {"at rest, paragraphs", false, true},
+      {"at rest, one paragraph", false, false},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    RecordingCanvas c;
+    App app = chat_app();
+    app.work_height = 360;  // the panel's full height comes soon
+    app.chat_history = {{"How do tides work?", ""}};
+    app.chat_streaming = true;
+    // Stop shown once at the first height, the pointer then on the panel.
+    const float first = chat_panel_height(c, app);
+    app.frame.chat_panel_height = first;
+    app.frame.hit_regions = paint_chat_panel(c, app, 520, first).hits;
+    app.hovering = k.held;
+    int cut = 0, overflowing = 0;
+    for (int step = 1; step <= 40; ++step) {
+      std::string& answer = app.chat_history.back().answer;
+      answer += k.paragraphs ? "Row " + std::to_string(step) + " of the answer.\n\n"
+                             : "the moon's pull raises the sea " + std::to_string(step) + " ";
+      app.chat_streaming = k.held;
+      const float H = chat_panel_height(c, app);
+      if (k.held) {
+        EXPECT_FLOAT_EQ(H, first) << step;
+      }
+      c.reset();
+      paint_chat_panel(c, app, 520, H);
+      const float clip_top = 64, foot = k.held ? H - 36 : H - 6;
+      float lowest = 0;
+      bool over = false;
+      for (const DrawOp* op : c.ops_of(DrawOp::Kind::DrawText)) {
+        const bool ours = op->text.starts_with("Row ") || op->text.starts_with("the moon") ||
+                          op->text.starts_with("How do tides");
+        if (!ours || op->text_metrics.line_count == 0) continue;
+        const float top = top_of(*op), line = op->text_metrics.height / static_cast<float>(op->text_metrics.line_count);
+        for (uint32_t n = 0; n < op->text_metrics.line_count; ++n) {
+          const float y0 = top + static_cast<float>(n) * line, y1 = y0 + line;
+          over |= y0 < clip_top - 0.01f;
+          // While it streams the answer moves by whole pixels: its top row
+          // may lose less than one of its top.
+          if (y0 < clip_top - 1 && y1 > clip_top + 0.01f) ++cut;
+          if (y1 > clip_top) lowest = std::max(lowest, y1);
+        }
+      }
+      overflowing += over;
+      EXPECT_LE(lowest, foot + 0.01f) << step << ": the newest line shows whole";
+    }
+    EXPECT_GT(overflowing, 10) << "the conversation ran past its clip";
+    EXPECT_EQ(cut, 0) << "rows cut by the clip's top edge";
+  }
+}
+
 // An answer the user stopped ends with a grey "Stopped" under what came;
 // the panel makes room for it, the footer comes after it, and Copy takes the
 // answer alone. Stopped before anything came, the mark stands alone.
