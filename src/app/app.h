@@ -125,6 +125,9 @@ struct App {
   bool hovering = false;
   bool hover_tracking = false;
   bool hover_blocked = false;
+  // A drop left the pointer on the island: timer 15 looks for it until it
+  // is back there after leaving (island_hover.h).
+  bool drop_watch = false;
   bool fullscreen_hidden = false;
   bool session_locked = false;
   bool sessions_expanded = false;

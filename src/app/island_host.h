@@ -101,6 +101,12 @@ class IslandHost {
   // The names to show while the pointer rests on their rectangles, in
   // pixels of the input window; each call replaces the last list.
   virtual void set_hover_tips(const std::vector<HoverTip>& tips) { (void)tips; }
+  // Asks the system to tell the input window of the pointer's leave and of
+  // its rest there for `hover_ms`; false when the request did not take.
+  virtual bool track_pointer(uint32_t hover_ms) {
+    (void)hover_ms;
+    return true;
+  }
   // The pointer on the screen in pixels; none when it cannot be read.
   virtual std::optional<ScreenPoint> cursor_position() const { return std::nullopt; }
   // While on, a press anywhere on the screen is reported to the island

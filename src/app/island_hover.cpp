@@ -21,7 +21,7 @@ bool cursor_on_island(const App& app) {
 
 void open_island_on_hover(App& app) {
   if (app.mode != IslandMode::Sliver || app.drag) return;
-  if (app.hover_blocked) return watch_hover_block(app);
+  if (app.hover_blocked) return watch_after_drop(app);
   if (!cursor_on_island(app)) {
     app.hover_tracking = false;  // the next move arms the hover again
     return;
@@ -37,10 +37,28 @@ void open_island_on_hover(App& app) {
   expand_island(app);
 }
 
-void watch_hover_block(App& app) {
-  if (!app.hover_blocked) return;
-  if (!cursor_on_island(app)) return pointer_left_island(app);
+void hold_hover_after_drop(App& app) {
+  app.hover_tracking = false;  // the next move asks for the notices again
+  app.hover_blocked = app.drop_watch = cursor_on_island(app);
+  if (!app.hover_blocked) return pointer_left_island(app);
   app.host->arm_timer(kHoverOpenTimer, kHoverBlockLookMs);
+}
+
+void watch_after_drop(App& app) {
+  if (!app.drop_watch) return;
+  const bool on = cursor_on_island(app);
+  if (app.hover_blocked) {
+    if (!on) pointer_left_island(app);
+  } else if (app.hovering || app.drag || app.mode != IslandMode::Sliver) {
+    // A move told the window, or nothing waits for a hover any more.
+    app.drop_watch = false;
+    return;
+  } else if (on) {
+    app.drop_watch = false;
+    (void)pointer_over_island(app);
+    return;
+  }
+  app.host->arm_timer(kHoverOpenTimer, app.hover_blocked ? kHoverBlockLookMs : kPointerBackLookMs);
 }
 
 void update_click_away_hook(App& app) {

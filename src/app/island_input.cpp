@@ -1,5 +1,6 @@
 #include "app/island_input.h"
 
+#include <algorithm>
 #include <string>
 #include <vector>
 
@@ -57,6 +58,7 @@ bool pointer_over_island(App& app) {
   app.hovering = true;
   if (app.hover_tracking) return false;
   app.hover_tracking = true;
+  if (!app.host->track_pointer(std::clamp<uint32_t>(app.config.hover_ms, 50, 3000))) pointer_left_island(app);
   return true;
 }
 

@@ -10,8 +10,10 @@
 
 namespace velka {
 
-// The pointer moved over the input window; true when the window must ask
-// for the hover and leave notices (once, until the pointer leaves).
+// The pointer moved over the input window; true when it asked the system
+// for the hover and leave notices (once, until the pointer leaves). A
+// request that did not take counts as the pointer gone, so that the next
+// move over the island asks again.
 bool pointer_over_island(App& app);
 // The pointer left the input window: a transient view shown now expires
 // kTransientAfterLeaveMs later, whatever time it had left. No refresh.

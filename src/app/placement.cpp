@@ -37,13 +37,9 @@ void dock_island_at_point(App& app, float x, float y, const std::string& monitor
   // Written even when nothing changed: the file then says where the island is.
   config_set_keys({{"dock", dock_to_json_value(dock)}, {"dock_monitor", json::Value(monitor_name)}});
   ++app.snaps_asked;
-  app.hover_blocked = true;
-  app.hover_tracking = false;
   // The island is back on its edge and free: what waited shows now.
   if (!show_pending_when_idle(app)) refresh_island(app);
-  // Where it came to rest: a pointer already off it lets the hover go at
-  // once, one on it is looked for until it leaves.
-  watch_hover_block(app);
+  hold_hover_after_drop(app);
 }
 
 }  // namespace velka

@@ -47,8 +47,8 @@ void next_lyric(App& app) {
 
 void hover_again(App& app) {
   app.host->kill_timer(kHoverOpenTimer);
-  if (app.hover_blocked)
-    watch_hover_block(app);
+  if (app.drop_watch)
+    watch_after_drop(app);
   else if (app.hovering)
     open_island_on_hover(app);
 }

@@ -83,6 +83,22 @@ class WindowHost final : public IslandHost {
     }
   }
 
+  bool track_pointer(uint32_t hover_ms) override {
+    TRACKMOUSEEVENT track{};
+    track.cbSize = sizeof track;
+    track.dwFlags = TME_HOVER | TME_LEAVE;
+    track.hwndTrack = input_;
+    track.dwHoverTime = hover_ms;
+    TrackMouseEvent(&track);
+    // Asked while the pointer is off the window (a press held past the
+    // pill's edge, a drag, the move a drop sends), tracking cannot start:
+    // Windows then posts the leave at once, Wine tracks nothing and says
+    // nothing. What the system holds tells which.
+    TRACKMOUSEEVENT armed{};
+    armed.cbSize = sizeof armed;
+    armed.dwFlags = TME_QUERY;
+    return TrackMouseEvent(&armed) && armed.hwndTrack == input_ && (armed.dwFlags & TME_LEAVE);
+  }
   std::optional<ScreenPoint> cursor_position() const override {
     POINT p{};
     if (!GetCursorPos(&p)) return std::nullopt;

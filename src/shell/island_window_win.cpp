@@ -83,27 +83,6 @@ bool cursor_over_link(const App& app) {
   return hit && hit->action.kind == PanelAction::Kind::OpenLink;
 }
 
-void track_hover(App& app) {
-  if (!pointer_over_island(app)) return;
-  TRACKMOUSEEVENT track{};
-  track.cbSize = sizeof track;
-  track.dwFlags = TME_HOVER | TME_LEAVE;
-  track.hwndTrack = static_cast<HWND>(app.input_hwnd);
-  track.dwHoverTime = std::clamp<uint32_t>(app.config.hover_ms, 50, 3000);
-  TrackMouseEvent(&track);
-  // A move that reaches the window while the pointer is off it (a press
-  // held past the pill's edge, a drag, the move a drop sends) asks for
-  // tracking that cannot start. Windows then posts the leave at once; Wine
-  // tracks nothing and says nothing, and the island would wait for ever for
-  // a leave or a hover. Whatever the system did, a request that did not take
-  // counts as the pointer gone, so the next move over the island asks again.
-  TRACKMOUSEEVENT armed{};
-  armed.cbSize = sizeof armed;
-  armed.dwFlags = TME_QUERY;
-  if (!TrackMouseEvent(&armed) || armed.hwndTrack != track.hwndTrack || !(armed.dwFlags & TME_LEAVE))
-    pointer_left_island(app);
-}
-
 ScreenPoint screen_point(POINT p) { return {p.x, p.y}; }
 
 void on_press(App& app) {
@@ -177,7 +156,7 @@ std::optional<LRESULT> handle_with_app(App& app, HWND window, UINT message, WPAR
     case WM_SYSKEYDOWN: return on_key(app, wparam);
     case WM_CHAR: return on_char(app, wparam);
     case WM_MOUSEMOVE:
-      track_hover(app);
+      (void)pointer_over_island(app);
       if (app.drag) on_press_moved(app);
       return 0;
     case WM_LBUTTONDOWN: on_press(app); return 0;

@@ -302,40 +302,82 @@ TEST(IslandPointerLeave, ATransientViewExpiresTwoSecondsAfterThePointerLeft) {
   EXPECT_EQ(s.app.mode, IslandMode::Home);
 }
 
-// Dragged from the top edge into the top-right corner and let go, then the
-// pointer's moves and what the window is told of them. Wine looks for the
-// leave once a hover time, so a pointer off the disc and back between two
-// looks brings no leave; Windows posts it as the pointer goes.
+// Dragged from the top edge and let go, then the pointer's moves and what
+// the window is told of them. Wine looks for the leave once a hover time, so
+// a pointer off the island and back between two looks brings no leave
+// (Windows posts it as the pointer goes), and it hears of the pointer only
+// over its own windows, so a pointer brought back to the point where the
+// window last heard of it brings no move. The hover comes to a pointer at
+// rest on the island once the window asked for it.
 TEST(IslandPointerLeave, TheFirstHoverAfterADropOpensOnceThePointerLeft) {
+  enum class From : uint8_t { Middle, LetGo };  // the rested island's middle, or where it was let go
   struct Case {
     const char* what;
     ScreenPoint drop;
-    std::vector<ScreenPoint> moves;  // from the disc's middle, 150 ms apart
+    Dock::Kind dock;
+    From from;
+    std::vector<std::optional<ScreenPoint>> moves;  // 150 ms apart; none: off the island
     bool leave_posted;
     IslandMode after_rest;
   };
-  const ScreenPoint away{-300, 400};
+  const std::optional<ScreenPoint> away;
+  const std::vector<std::optional<ScreenPoint>> away_and_back = {ScreenPoint{1, 1}, away, away, ScreenPoint{1, 1}};
+  std::vector<std::optional<ScreenPoint>> away_long(17, away);  // 2.5 s
+  away_long.push_back(ScreenPoint{0, 0});
+  const std::vector<std::optional<ScreenPoint>> a_little = {ScreenPoint{1, 1}, ScreenPoint{2, 2}, ScreenPoint{3, 3}};
+  const ScreenPoint beside{1805, 110};  // off the corner's disc
+  auto same = [](ScreenPoint a, ScreenPoint b) { return a.x == b.x && a.y == b.y; };
+  using D = Dock::Kind;
   const std::vector<Case> cases = {
-      {"off for 300 ms and back, no leave", {1880, 40}, {away, away, {0, 0}}, false, IslandMode::Home},
-      {"off and back with its leave", {1880, 40}, {away, away, {0, 0}}, true, IslandMode::Home},
-      {"a hand that moves a little over it", {1880, 40}, {{1, 1}, {2, 2}, {3, 3}}, false, IslandMode::Sliver},
-      {"let go beside where it comes to rest, then onto it", {1805, 110}, {{0, 0}}, false, IslandMode::Home},
+      {"a corner, off for 300 ms and back, no leave", {1880, 40}, D::Corner, From::Middle, {away, away, ScreenPoint{}},
+       false, IslandMode::Home},
+      {"a corner, off and back with its leave", {1880, 40}, D::Corner, From::Middle, {away, away, ScreenPoint{}}, true,
+       IslandMode::Home},
+      {"a corner, a hand that moves a little over it", {1880, 40}, D::Corner, From::Middle, a_little, false,
+       IslandMode::Sliver},
+      {"a corner, let go beside where it comes to rest, then onto it", beside, D::Corner, From::Middle,
+       {ScreenPoint{}}, false, IslandMode::Home},
+      {"mid-screen, away for 2.5 s and back", {800, 500}, D::Float, From::LetGo, away_long, true, IslandMode::Home},
+      {"mid-screen, a hand that moves a little over it", {800, 500}, D::Float, From::LetGo, a_little, false,
+       IslandMode::Sliver},
+      {"mid-screen", {800, 500}, D::Float, From::LetGo, away_and_back, false, IslandMode::Home},
+      {"the top edge", {500, 6}, D::Top, From::LetGo, away_and_back, false, IslandMode::Home},
+      {"the left edge", {15, 300}, D::Left, From::LetGo, away_and_back, false, IslandMode::Home},
+      {"the bottom edge", {1300, 1068}, D::Bottom, From::LetGo, away_and_back, false, IslandMode::Home},
+      {"the right edge", {1905, 700}, D::Right, From::LetGo, away_and_back, false, IslandMode::Home},
+      {"the top-left corner", {40, 40}, D::Corner, From::LetGo, away_and_back, false, IslandMode::Home},
+      {"the bottom-left corner", {40, 1040}, D::Corner, From::LetGo, away_and_back, false, IslandMode::Home},
+      {"the bottom-right corner", {1880, 1040}, D::Corner, From::LetGo, away_and_back, false, IslandMode::Home},
+      {"the top-right corner", {1880, 40}, D::Corner, From::LetGo, away_and_back, false, IslandMode::Home},
+      // 2560 by 1400 pixels at 125 % to the right of the first.
+      {"the right edge of another monitor", {4470, 700}, D::Right, From::LetGo, away_and_back, false, IslandMode::Home},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     Folders folders;
     Screen s;
     refresh_island(s.app);
-    auto over_island = [&](ScreenPoint p) {
-      return press_reaches_island(true, s.app.frame.hot_rects, island_point(p.x, p.y, 0, 0, 1.0f));
+    auto at = [&](ScreenPoint p) {
+      return island_point(p.x, p.y, s.app.window_origin_x, s.app.window_origin_y, s.app.scale);
     };
-    // A move reaches the window only over its shapes (or with the button held).
+    auto over_island = [&](ScreenPoint p) { return press_reaches_island(true, s.app.frame.hot_rects, at(p)); };
+    // A move reaches the window only over its shapes (or with the button
+    // held), and not at the point it was last heard at.
+    std::optional<ScreenPoint> heard;
     auto move_to = [&](ScreenPoint p) {
       const bool was_over = s.host->cursor && over_island(*s.host->cursor);
       s.host->cursor = p;
-      if (over_island(p) || s.app.drag) (void)pointer_over_island(s.app);
-      else if (was_over && c.leave_posted) pointer_left_island(s.app);
-      move_pointer(s, p);
+      if (p.x >= 1920 && s.app.window_origin_x == 0) {  // carried onto the other monitor
+        s.host->monitor = "\\\\.\\DISPLAY2";
+        take_work_area(s.app, {1920, 0, 2560, 1400, 1.25f});
+      }
+      if ((over_island(p) || s.app.drag) && !(heard && same(*heard, p))) {
+        (void)pointer_over_island(s.app);
+        heard = p;
+      } else if (was_over && !over_island(p) && c.leave_posted) {
+        pointer_left_island(s.app);
+      }
+      if (move_island_press(s.app, p)) drag_island_to(s.app, at(p));
     };
     auto wait = [&](double seconds) {
       test::run_island_timers(s.app, *s.host, seconds, [&] {
@@ -347,25 +389,26 @@ TEST(IslandPointerLeave, TheFirstHoverAfterADropOpensOnceThePointerLeft) {
     const ScreenPoint start = island_middle(s);
     move_to(start);
     ASSERT_TRUE(press_island(s.app, start));
-    for (ScreenPoint p : {ScreenPoint{1100, 10}, ScreenPoint{1400, 20}, ScreenPoint{1700, 30}, c.drop}) {
-      move_to(p);
+    for (int i = 1; i <= 4; ++i) {
+      move_to({start.x + (c.drop.x - start.x) * i / 4, start.y + (c.drop.y - start.y) * i / 4});
       wait(0.15);
     }
-    release_island_press(s.app, {static_cast<float>(c.drop.x), static_cast<float>(c.drop.y)});
-    ASSERT_EQ(s.app.dock, Dock::at_corner(1));
-    const ScreenPoint disc = island_middle(s);
-    EXPECT_EQ(over_island(c.drop), c.drop.x == 1880) << "the drop point is on the disc or beside it";
+    release_island_press(s.app, at(c.drop));
+    ASSERT_EQ(s.app.dock.kind, c.dock);
+    ASSERT_EQ(s.app.window_origin_x, c.drop.x < 1920 ? 0 : 1920) << "on the monitor it was let go on";
+    const ScreenPoint from = c.from == From::LetGo ? c.drop : island_middle(s);
+    EXPECT_EQ(over_island(c.drop), !same(c.drop, beside)) << "let go on where it comes to rest, or beside it";
     // Resting where it was let go opens nothing.
     wait(0.5);
     if (over_island(c.drop)) open_island_on_hover(s.app);
     EXPECT_EQ(s.app.mode, IslandMode::Sliver);
 
-    for (ScreenPoint d : c.moves) {
-      move_to({disc.x + d.x, disc.y + d.y});
+    for (const std::optional<ScreenPoint>& d : c.moves) {
+      move_to(d ? ScreenPoint{from.x + d->x, from.y + d->y} : ScreenPoint{1200, 800});
       wait(0.15);
     }
-    wait(0.45);  // at rest: the hover time is over
-    open_island_on_hover(s.app);
+    wait(0.6);  // at rest: the island's look and the hover time are over
+    if (s.app.hover_tracking && over_island(*s.host->cursor)) open_island_on_hover(s.app);
     EXPECT_STREQ(test::mode_name(s.app.mode), test::mode_name(c.after_rest));
   }
 }

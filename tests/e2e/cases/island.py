@@ -98,30 +98,72 @@ def case_screen_hover_after_press_slid_off(s):
     stop_island(s, proc)
 
 
-def case_screen_hover_after_corner_drop(s):
-    # The first hover after a drop into a corner opens the island, once the
-    # pointer has been off it. Wine looks for the leave once a hover time,
-    # counted from the move that asked for it: with the longest hover time,
-    # 3 s, the 0.3 s off the disc below fall between two of its looks every
-    # time, and only the island's own look sees the pointer go.
-    write_config(s, {"hover_ms": 3000})
+# Where a drop leaves the island, what config.json then says of its dock,
+# and the point it is let go at: on the island where it comes to rest.
+DROPS = [
+    ("the middle of the screen", (800, 500), "float"),
+    ("the top edge", (500, 6), "top"),
+    ("the top-left corner", (40, 40), {"corner": "top-left"}),
+    ("the left edge", (15, 300), "left"),
+    ("the bottom-left corner", (40, 1040), {"corner": "bottom-left"}),
+    ("the bottom edge", (1300, 1065), "bottom"),
+    ("the bottom-right corner", (1880, 1040), {"corner": "bottom-right"}),
+    ("the right edge", (1905, 700), "right"),
+    ("the top-right corner", (1880, 40), {"corner": "top-right"}),
+]
+
+
+def docked_as(dock, wanted):
+    if isinstance(wanted, dict):
+        return dock == wanted
+    return isinstance(dock, dict) and list(dock) == [wanted]
+
+
+def area(box):
+    w, h = size_of(box)
+    return w * h
+
+
+def case_screen_hover_after_drop(s):
+    # The first hover after a drop opens the island once the pointer has
+    # been off it, wherever the drop left it. After the drop a hand on the
+    # mouse moves a little over the island (the move asks for the leave and
+    # the hover), rests there until Wine's first look has found it at rest,
+    # then goes off for 0.3 s and comes back to exactly where it was: Wine
+    # looks again only a hover time (1.5 s) after its first look, so it
+    # sees neither the leave nor, as it hears of no move to the point it
+    # last heard of, the way back. Only the island's own looks see both.
+    hover = 1.5
+    write_config(s, {"hover_ms": int(hover * 1000)})
     proc, box = start_island(s)
-    cx = (box[0] + box[2]) // 2
-    drag([(cx, 3)] + [(cx + i * 150, 8 + i * 5) for i in range(1, 6)] + [(1880, 40)])
-    released = time.monotonic()
-    # A hand on the mouse moves a little over the disc as it settles in the
-    # corner (the move asks for the leave), and 1.5 s after the drop goes off
-    # it for 0.3 s and back.
-    time.sleep(0.3)
-    xdotool("mousemove", 1881, 41)
-    time.sleep(max(0.0, released + 1.5 - time.monotonic()))
-    xdotool("mousemove", 1600, 400)
-    time.sleep(0.3)
-    xdotool("mousemove", 1880, 30)
-    check((read_config(s) or {}).get("dock") == {"corner": "top-right"}, "the drop docked it in the top-right corner")
-    opened, took = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
-    check(opened is not None, "resting on the disc again opens it (%.1f s)" % took)
-    Shot(picture("corner-opened"))
+    collapsed = area(box) * 2  # the pill, the disc or the edge's sliver, with room
+    lost = []
+    for what, (x, y), dock in DROPS:
+        cx, cy = (box[0] + box[2]) // 2, (box[1] + box[3]) // 2
+        drag([(cx, cy)] + [(cx + (x - cx) * i // 4, cy + (y - cy) * i // 4) for i in range(1, 4)] + [(x, y)])
+        released = time.monotonic()
+        # Moved once the input window lies over the island where it rests,
+        # 750 ms after the drop.
+        time.sleep(0.8)
+        xdotool("mousemove", x + 1, y + 1)
+        time.sleep(max(0.0, released + 0.8 + hover + 0.5 - time.monotonic()))
+        xdotool("mousemove", 1500, 300)
+        time.sleep(0.3)
+        xdotool("mousemove", x + 1, y + 1)
+        saved = (read_config(s) or {}).get("dock")
+        check(docked_as(saved, dock), "a drop at %s docked it at %s: %s" % ((x, y), what, saved))
+        opened, took = poll(lambda: (lambda b: b if area(b) > 4 * collapsed else None)(Shot().box()), FRAME_BOUND,
+                            0.1)
+        print("at %s: %s %.1f s after the pointer came back" % (what, "opened" if opened else "nothing opened", took))
+        if opened:
+            Shot(picture("hover-after-drop-" + what.replace(" ", "-")))
+            click_elsewhere(s)
+        else:
+            lost.append(what)
+        box, _ = poll(lambda: (lambda b: b if b and area(b) <= collapsed else None)(Shot().box()), FRAME_BOUND)
+        check(box is not None, "the island is collapsed at %s again" % what)
+    check(not lost, "resting on the island again opened it after every drop" + (", not at " + ", ".join(lost)
+                                                                               if lost else ""))
     stop_island(s, proc)
 
 
