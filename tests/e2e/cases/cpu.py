@@ -5,10 +5,11 @@ import os
 import time
 
 from cases.mood import mood_middle, open_ready_playlist
-from helpers.fakes import start_fake_mood, stop_fake
-from helpers.screen import (FRAME_BOUND, Shot, changed_pixels, moving_shots, near, picture, size_of, stop_island,
-                            xdotool)
-from helpers.session import check, cpu_seconds, poll, program_pids
+from helpers.fakes import start_fake, start_fake_mood, stop_fake
+from helpers.screen import (FRAME_BOUND, Shot, changed_pixels, moving_shots, near, picture, size_of, start_island,
+                            stop_island, top_box, xdotool)
+from helpers.session import check, cpu_seconds, poll, program_pids, write_config
+from helpers.text_window import TextWindow
 
 
 # Share of one core. The ring's 27 pictures a second cost about 1.7 ms
@@ -73,14 +74,18 @@ MOOD_PLAYLIST_CPU = 1.0
 def own_cpu_over(s, what, limit):
     """The program's own CPU time over IDLE_WINDOW seconds, printed and
     checked against `limit` (a share of one core)."""
+    own_cpu_over_window(s, what, limit, IDLE_WINDOW)
+
+
+def own_cpu_over_window(s, what, limit, window):
     pids, _ = poll(lambda: program_pids(s), 10)
     check(len(pids) == 1, "one Velka.exe process: %s" % pids)
     before = cpu_seconds(pids[0])
-    time.sleep(IDLE_WINDOW)
+    time.sleep(window)
     used = cpu_seconds(pids[0]) - before
-    print("figure: %s %.2f s of CPU in %d s (%.1f %% of a core)" % (what, used, IDLE_WINDOW, 100 * used / IDLE_WINDOW))
-    check(used <= limit * IDLE_WINDOW, "%s costs at most %d %% of a core: %.2f s in %d s"
-          % (what, 100 * limit, used, IDLE_WINDOW))
+    print("figure: %s %.2f s of CPU in %d s (%.1f %% of a core)" % (what, used, window, 100 * used / window))
+    check(used <= limit * window, "%s costs at most %d %% of a core: %.2f s in %d s"
+          % (what, 100 * limit, used, window))
 
 
 def case_screen_dial_open_cpu(s):
@@ -141,3 +146,52 @@ def case_screen_mood_playlist_cpu(s):
         stop_island(s, proc)
     finally:
         stop_fake(fake, port_file)
+
+
+# Share of one core. A long answer streaming into quick chat, 40 pieces a
+# second, with the pointer resting on the panel (which then keeps the
+# height it showed Stop at and scrolls the answer inside it): 0.10-0.15 of
+# a core when its frames are put together from the answer's kept pixels,
+# 0.8-1.2 when every frame goes through the device.
+CHAT_HELD_CPU = 0.35
+CHAT_WINDOW = 12  # seconds measured: the answer streams for some 22 s
+
+
+def case_screen_chat_held_cpu(s):
+    server, port, port_file = start_fake(s, "chat_completions")
+    try:
+        write_config(s, {"chat_endpoint": "http://127.0.0.1:%d/v1/chat/completions" % port, "card_sounds": False})
+        s.extra_env = ["VELKA_OPENCODE_GO_KEY=test-key"]
+        proc, sliver = start_island(s)
+        target = TextWindow(s, 90000)  # the window typed in before (the hotkey goes to Wine)
+        s.cleanups = getattr(s, "cleanups", []) + [target.close]
+        xdotool("key", "alt+c")
+        panel, took = poll(lambda: (lambda b: b if b and size_of(b)[0] > 450 else None)(top_box()), FRAME_BOUND, 0.1)
+        check(panel is not None, "Alt+C opens quick chat in %.2f s: %s" % (took, panel))
+        time.sleep(1.5)
+        panel = top_box()
+        # Without a window manager the X keyboard follows the pointer.
+        xdotool("mousemove", (panel[0] + panel[2]) // 2, panel[3] - 20)
+        time.sleep(0.3)
+        xdotool("type", "--delay", "40", "steady how do tides work?")  # the fake's long, steady answer
+        xdotool("key", "Return")
+        grown, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > size_of(panel)[1] + 20 else None)(
+            top_box()), 30, 0.2)
+        check(grown is not None, "the answer streams into the panel (%.1f s)" % took)
+        # The pointer comes to rest on the answer.
+        x, y = (grown[0] + grown[2]) // 2, (grown[1] + grown[3]) // 2
+        for dx in (-6, -3, 0):
+            xdotool("mousemove", x + dx, y)
+            time.sleep(0.05)
+        time.sleep(1)
+        held = top_box()
+        first = Shot(picture("chat-held-1"))
+        own_cpu_over_window(s, "an answer streaming into quick chat under the pointer", CHAT_HELD_CPU, CHAT_WINDOW)
+        after = top_box()
+        check(changed_pixels(first, Shot(picture("chat-held-2")), held) > 0, "the answer went on streaming")
+        check(after == held, "the panel kept its size under the pointer: %s, then %s" % (held, after))
+        stop_island(s, proc)
+    finally:
+        for done in getattr(s, "cleanups", []):
+            done()
+        stop_fake(server, port_file)
