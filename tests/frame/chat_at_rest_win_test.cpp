@@ -99,20 +99,23 @@ struct LiveIsland : test::Island {
     live(until_next);
   }
   // The answer done, and every frame until nothing moves.
-  std::string at_rest() {
+  // `expected`: the picture the screen should come to. The last picture is
+  // presented; the compositing manager shows it a moment later, later still
+  // on a loaded machine, where two reads a little apart can agree on the one
+  // before it: the screen at rest is the one that two reads agree on and,
+  // when it is known, the expected one, or the last read once the tries run out.
+  std::string at_rest(const std::string* expected = nullptr) {
     (void)apply_ui_event(app, UiEvent{UiEvent::Chat{ChatEvent{ChatEvent::Done, 1, ""}}});
     live(2);
-    // The last picture is presented; the compositing manager shows it a
-    // moment later, later still on a loaded machine: the screen at rest is
-    // the one that two reads a little apart agree on.
     std::string shot;
     for (int tries = 0; tries < 25; ++tries) {
       MSG m;
       while (PeekMessageW(&m, nullptr, 0, 0, PM_REMOVE)) DispatchMessageW(&m);
       Sleep(150);
       std::string again = test::screen_rgb(kShotX, kShotY, kShotW, kShotH).value_or("");
-      if (!again.empty() && again == shot) break;
+      const bool settled = !again.empty() && again == shot;
       shot = std::move(again);
+      if (settled && (expected == nullptr || shot == *expected)) break;
     }
     return shot;
   }
@@ -194,7 +197,7 @@ TEST_P(ChatAtRest, AnAnswerStreamedInTwoPiecesEndsAsTheWholeAnswerDrawnAtOnce) {
     LiveIsland island(gfx);
     island.piece(std::string_view(kAnswer).substr(0, split), until_next);
     island.piece(std::string_view(kAnswer).substr(split), 0.05);
-    EXPECT_EQ(differences(island.at_rest(), whole), "")
+    EXPECT_EQ(differences(island.at_rest(&whole), whole), "")
         << "split after " << split << " bytes (\"" << kAnswer.substr(0, split) << "\"), the next piece "
         << until_next << " s later";
   }
