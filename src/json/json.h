@@ -101,6 +101,9 @@ class Reader {
   // Skips one whole value of any kind; the raw form returns its source text.
   Result<void> skip_value();
   Result<std::string_view> skip_value_raw();
+  // A text where one belongs; a value of another kind is skipped (checked,
+  // so a broken text still fails) and gives nothing, with `other_kind` set.
+  Result<std::optional<std::string>> read_string_or_skip(bool* other_kind = nullptr);
 
   // Succeeds when nothing but white space is left.
   Result<void> expect_end();
@@ -264,32 +267,6 @@ struct ParseOptions {
 Result<Value> parse(std::string_view text, const ParseOptions& options = {});
 // Reads one value from a reader (which keeps its own depth bound).
 Result<Value> read_value(Reader& reader, Duplicates duplicates = Duplicates::Reject);
-
-// ---- Salvage ----
-
-// One piece of a damaged text's outermost container: an array element, or
-// an object member with its key's text (quotes included) apart from its
-// value's. Both are views into the text, trimmed of white space.
-struct Piece {
-  std::string_view key;  // empty for an array element
-  std::string_view value;
-};
-
-struct Pieces {
-  bool object = false;
-  std::vector<Piece> pieces;
-};
-
-// Splits the array or object that opens the text into its pieces by the
-// structure alone: brackets and braces outside strings nest, a comma at the
-// first level ends a piece, a closing bracket or brace there ends the
-// container, and nothing after it counts. Nothing inside a piece is checked,
-// so damage in one element (bytes that are not UTF-8, a bad escape, a raw
-// control byte, a number out of range, nesting too deep) stays in that piece
-// and every other one can still be read alone. A text cut short gives its
-// last piece as it stands; an empty piece (two commas in a row) is dropped.
-// Nothing when the text does not open with "[" or "{".
-std::optional<Pieces> split_outer_pieces(std::string_view text);
 
 // ---- Writing ----
 

@@ -506,6 +506,19 @@ Result<void> Reader::skip_value() {
   return {};
 }
 
+Result<std::optional<std::string>> Reader::read_string_or_skip(bool* other_kind) {
+  auto kind = peek();
+  if (!kind) return std::unexpected(kind.error());
+  if (*kind == Kind::String) {
+    auto s = read_string();
+    if (!s) return std::unexpected(s.error());
+    return std::optional<std::string>(std::move(*s));
+  }
+  if (other_kind) *other_kind = true;
+  if (auto skipped = skip_value(); !skipped) return std::unexpected(skipped.error());
+  return std::optional<std::string>();
+}
+
 Result<std::string_view> Reader::skip_value_raw() {
   skip_ws();
   size_t start = pos_;

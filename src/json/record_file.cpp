@@ -160,21 +160,6 @@ Result<bool> walk_list(Reader& r, ListForm form, const std::function<Result<void
 
 namespace {
 
-// A text where one belongs; another kind of value is skipped and costs
-// itself (nothing, with `left` set).
-Result<std::optional<std::string>> text_or_skip(Reader& r, bool& left) {
-  auto kind = r.peek();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind == Kind::String) {
-    auto s = r.read_string();
-    if (!s) return std::unexpected(s.error());
-    return std::optional<std::string>(std::move(*s));
-  }
-  left = true;
-  if (auto skipped = r.skip_value(); !skipped) return std::unexpected(skipped.error());
-  return std::optional<std::string>();
-}
-
 // A file of texts: read whole through `whole`, or, past damage, element by
 // element through `take` from each place a string may begin.
 template <class T>
@@ -202,7 +187,7 @@ std::vector<std::string> read_text_list(std::string_view text, bool* lost) {
       text, lost,
       [](Reader& r, Texts& texts, bool& left) {
         return walk_array(r, [&](Reader& e) -> Result<void> {
-          auto s = text_or_skip(e, left);
+          auto s = e.read_string_or_skip(&left);
           if (!s) return std::unexpected(s.error());
           if (*s) texts.push_back(std::move(**s));
           return {};
@@ -230,7 +215,7 @@ std::map<std::string, std::string> read_text_map(std::string_view text, bool* lo
           auto key = r.next_key();
           if (!key) return std::unexpected(key.error());
           if (!*key) return {};
-          auto value = text_or_skip(r, left);
+          auto value = r.read_string_or_skip(&left);
           if (!value) return std::unexpected(value.error());
           if (*value) texts.insert_or_assign(std::move(**key), std::move(**value));
         }
@@ -243,7 +228,7 @@ std::map<std::string, std::string> read_text_map(std::string_view text, bool* lo
         if (colon == text.size() || text[colon] != ':') return std::string_view::npos;
         Reader value_reader(text.substr(colon + 1), ParseOptions{}.max_depth - 1);
         bool other_kind = false;
-        auto value = text_or_skip(value_reader, other_kind);
+        auto value = value_reader.read_string_or_skip(&other_kind);
         const size_t end = colon + 1 + value_reader.offset();
         if (!value || !ends_element(text, end)) return std::string_view::npos;
         // A member of another kind reads whole and costs itself: what it

@@ -75,20 +75,6 @@ using json::Kind;
 using json::Reader;
 using json::Result;
 
-// A value that is taken only when it has the expected type: anything else
-// is skipped (validated, so a broken line still fails as a whole).
-Result<std::optional<std::string>> read_text_or_skip(Reader& r) {
-  auto kind = r.peek();
-  if (!kind) return std::unexpected(kind.error());
-  if (*kind == Kind::String) {
-    auto s = r.read_string();
-    if (!s) return std::unexpected(s.error());
-    return std::optional<std::string>(std::move(*s));
-  }
-  if (auto s = r.skip_value(); !s) return std::unexpected(s.error());
-  return std::optional<std::string>();
-}
-
 // A counter: a JSON integer of zero or more; anything else counts as 0.
 Result<uint64_t> read_counter(Reader& r) {
   auto kind = r.peek();
@@ -152,9 +138,9 @@ Result<void> read_message(Reader& r, LineFields& f) {
   f.input = f.output = f.cache_creation = f.cache_read = f.cache_1h = 0;
   f.message_id.clear();
   return read_object_or_skip(r, f.message_is_object, [&](const std::string& key) -> Result<void> {
-    if (key == "model") return take(read_text_or_skip(r), f.model);
+    if (key == "model") return take(r.read_string_or_skip(), f.model);
     if (key == "id") {
-      auto id = read_text_or_skip(r);
+      auto id = r.read_string_or_skip();
       if (!id) return std::unexpected(id.error());
       f.message_id = id->value_or(std::string());
       return {};
@@ -170,19 +156,19 @@ std::optional<LineFields> read_line_fields(std::string_view line) {
   bool is_object = false;
   auto ok = read_object_or_skip(r, is_object, [&](const std::string& key) -> Result<void> {
     if (key == "type") {
-      auto t = read_text_or_skip(r);
+      auto t = r.read_string_or_skip();
       if (!t) return std::unexpected(t.error());
       f.assistant = *t == "assistant";
       return {};
     }
     if (key == "message") return read_message(r, f);
     if (key == "requestId") {
-      auto id = read_text_or_skip(r);
+      auto id = r.read_string_or_skip();
       if (!id) return std::unexpected(id.error());
       f.request_id = id->value_or(std::string());
       return {};
     }
-    if (key == "timestamp") return take(read_text_or_skip(r), f.timestamp);
+    if (key == "timestamp") return take(r.read_string_or_skip(), f.timestamp);
     return r.skip_value();
   });
   if (!ok || !is_object || !r.expect_end()) return std::nullopt;
