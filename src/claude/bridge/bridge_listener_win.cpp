@@ -431,7 +431,18 @@ struct TcpTableSnapshot {
   bool valid = false;
   std::chrono::steady_clock::time_point taken{};
   std::vector<unsigned char> buf;
+  std::vector<TcpConnectionRow> rows;  // of the last walk
 };
+
+void tcp_table_rows(const MIB_TCPTABLE_OWNER_PID& table, std::vector<TcpConnectionRow>& rows) {
+  rows.clear();
+  rows.reserve(table.dwNumEntries);
+  for (DWORD i = 0; i < table.dwNumEntries; ++i) {
+    const auto& r = table.table[i];
+    rows.push_back({r.dwState, ntohl(r.dwLocalAddr), ntohs(static_cast<u_short>(r.dwLocalPort)), ntohl(r.dwRemoteAddr),
+                    ntohs(static_cast<u_short>(r.dwRemotePort)), r.dwOwningPid});
+  }
+}
 
 TcpTableSnapshot& tcp_table_snapshot() {
   static auto* snapshot = new TcpTableSnapshot;  // reached by detached threads until the end
@@ -461,24 +472,16 @@ PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port, std::chrono:
         size += size / 2;
       }
       if (rc != NO_ERROR) return PeerOwner::Unknown;
+      tcp_table_rows(*reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(snap.buf.data()), snap.rows);
       snap.valid = true;
     }
-    const auto* table = reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(snap.buf.data());
-    for (DWORD i = 0; i < table->dwNumEntries; ++i) {
-      const auto& row = table->table[i];
-      if (row.dwLocalAddr == htonl(INADDR_LOOPBACK) && static_cast<u_short>(row.dwLocalPort) == htons(port) &&
-          row.dwRemoteAddr == peer.sin_addr.s_addr &&
-          static_cast<u_short>(row.dwRemotePort) == peer.sin_port && row.dwOwningPid == 0) {
-        // Our own end, and no owner named: no row of this table ever names one.
-        snap.names_no_owner = true;
-        return PeerOwner::Unknown;
-      }
-      if (row.dwLocalAddr == peer.sin_addr.s_addr && static_cast<u_short>(row.dwLocalPort) == peer.sin_port &&
-          static_cast<u_short>(row.dwRemotePort) == htons(port)) {
-        facts.pid = row.dwOwningPid;
-        facts.row_found = true;
-      }
+    const PeerRowReading reading = read_peer_row(snap.rows, ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port), port);
+    if (reading.names_no_owner) {
+      snap.names_no_owner = true;
+      return PeerOwner::Unknown;
     }
+    facts.row_found = reading.row_found;
+    facts.pid = reading.pid;
   }
   facts.is_self = facts.pid == GetCurrentProcessId();
   if (facts.row_found && facts.pid != 0 && facts.pid != 4 && !facts.is_self) {

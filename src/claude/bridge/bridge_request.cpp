@@ -94,6 +94,24 @@ PeerOwner classify_peer_owner(const PeerFacts& f) {
   return *f.same_user ? PeerOwner::SameUser : PeerOwner::OtherUser;
 }
 
+PeerRowReading read_peer_row(std::span<const TcpConnectionRow> rows, uint32_t peer_addr, uint16_t peer_port,
+                             uint16_t port) {
+  constexpr uint32_t kLoopback = 0x7f000001;
+  PeerRowReading out;
+  for (const TcpConnectionRow& row : rows) {
+    if (row.local_addr == kLoopback && row.local_port == port && row.remote_addr == peer_addr &&
+        row.remote_port == peer_port && row.pid == 0) {
+      // Our own end, and no owner named: no row of this table ever names one.
+      return {true, false, 0};
+    }
+    if (row.local_addr == peer_addr && row.local_port == peer_port && row.remote_port == port) {
+      out.row_found = true;
+      out.pid = row.pid;
+    }
+  }
+  return out;
+}
+
 BridgeDecision decide_bridge_request(const BridgeHead& head, std::string_view body, uint16_t port,
                                      const PeerOwnerLookup& owner) {
   // A page in a browser can reach a loopback port, but it always sends

@@ -9,6 +9,7 @@
 #include <functional>
 #include <map>
 #include <optional>
+#include <span>
 #include <string>
 #include <string_view>
 
@@ -77,6 +78,30 @@ struct PeerFacts {
 // and 4, the system) that refuses to open belongs to another user. No row
 // and pid 0 (which Wine reports for every row) are Unknown.
 PeerOwner classify_peer_owner(const PeerFacts& facts);
+
+// One row of the system's table of TCP connections, in host byte order; the
+// state as the system numbers it (MIB_TCP_STATE).
+struct TcpConnectionRow {
+  uint32_t state = 0;
+  uint32_t local_addr = 0;
+  uint16_t local_port = 0;
+  uint32_t remote_addr = 0;
+  uint16_t remote_port = 0;
+  uint32_t pid = 0;  // the owning process, 0 when the table names none
+};
+
+// What one walk of the table tells of the connection from the peer's address
+// and port to the bridge's port on 127.0.0.1.
+struct PeerRowReading {
+  // The table names no owner for the bridge's own end of the connection, so
+  // it can name nobody's.
+  bool names_no_owner = false;
+  bool row_found = false;  // the peer's end, for PeerFacts
+  uint32_t pid = 0;
+};
+
+PeerRowReading read_peer_row(std::span<const TcpConnectionRow> rows, uint32_t peer_addr, uint16_t peer_port,
+                             uint16_t port);
 
 struct BridgeDecision {
   std::string_view status;
