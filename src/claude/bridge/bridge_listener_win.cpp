@@ -425,8 +425,9 @@ namespace {
 // must not walk it once per request.
 struct TcpTableSnapshot {
   std::mutex mutex;
-  // The table gave no owner for this process's own end of a connection
-  // (Wine names none): it can tell nobody's, and is not walked again.
+  // The table gave no owner for this process's own end of a live
+  // connection (Wine names none): it can tell nobody's, and is not walked
+  // again.
   bool names_no_owner = false;
   bool valid = false;
   std::chrono::steady_clock::time_point taken{};
@@ -434,7 +435,27 @@ struct TcpTableSnapshot {
   std::vector<TcpConnectionRow> rows;  // of the last walk
 };
 
-void tcp_table_rows(const MIB_TCPTABLE_OWNER_PID& table, std::vector<TcpConnectionRow>& rows) {
+TcpTableSnapshot& tcp_table_snapshot() {
+  static auto* snapshot = new TcpTableSnapshot;  // reached by detached threads until the end
+  return *snapshot;
+}
+
+}  // namespace
+
+bool walk_tcp_table(std::vector<unsigned char>& buf, std::vector<TcpConnectionRow>& rows) {
+  // The table grows between the call that sizes it and the one that fills
+  // it while connections come and go (closed ones linger in it for
+  // minutes), so the buffer keeps its size from one walk to the next and a
+  // retry asks for room to spare: every attempt is a whole walk.
+  ULONG size = static_cast<ULONG>(std::max<size_t>(buf.size(), 16384));
+  DWORD rc = ERROR_INSUFFICIENT_BUFFER;
+  for (int attempt = 0; attempt < 4 && rc == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
+    buf.resize(size);
+    rc = GetExtendedTcpTable(buf.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
+    size += size / 2;
+  }
+  if (rc != NO_ERROR) return false;
+  const auto& table = *reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(buf.data());
   rows.clear();
   rows.reserve(table.dwNumEntries);
   for (DWORD i = 0; i < table.dwNumEntries; ++i) {
@@ -442,14 +463,8 @@ void tcp_table_rows(const MIB_TCPTABLE_OWNER_PID& table, std::vector<TcpConnecti
     rows.push_back({r.dwState, ntohl(r.dwLocalAddr), ntohs(static_cast<u_short>(r.dwLocalPort)), ntohl(r.dwRemoteAddr),
                     ntohs(static_cast<u_short>(r.dwRemotePort)), r.dwOwningPid});
   }
+  return true;
 }
-
-TcpTableSnapshot& tcp_table_snapshot() {
-  static auto* snapshot = new TcpTableSnapshot;  // reached by detached threads until the end
-  return *snapshot;
-}
-
-}  // namespace
 
 PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port, std::chrono::steady_clock::time_point accepted) {
   PeerFacts facts;
@@ -460,19 +475,7 @@ PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port, std::chrono:
     if (!snap.valid || snap.taken < accepted) {
       snap.valid = false;
       snap.taken = std::chrono::steady_clock::now();
-      // The table grows between the call that sizes it and the one that
-      // fills it while connections come and go (closed ones linger in it
-      // for minutes), so the buffer keeps its size from one walk to the next
-      // and a retry asks for room to spare: every attempt is a whole walk.
-      ULONG size = static_cast<ULONG>(std::max<size_t>(snap.buf.size(), 16384));
-      DWORD rc = ERROR_INSUFFICIENT_BUFFER;
-      for (int attempt = 0; attempt < 4 && rc == ERROR_INSUFFICIENT_BUFFER; ++attempt) {
-        snap.buf.resize(size);
-        rc = GetExtendedTcpTable(snap.buf.data(), &size, FALSE, AF_INET, TCP_TABLE_OWNER_PID_CONNECTIONS, 0);
-        size += size / 2;
-      }
-      if (rc != NO_ERROR) return PeerOwner::Unknown;
-      tcp_table_rows(*reinterpret_cast<const MIB_TCPTABLE_OWNER_PID*>(snap.buf.data()), snap.rows);
+      if (!walk_tcp_table(snap.buf, snap.rows)) return PeerOwner::Unknown;
       snap.valid = true;
     }
     const PeerRowReading reading = read_peer_row(snap.rows, ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port), port);

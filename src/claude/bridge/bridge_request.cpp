@@ -97,14 +97,22 @@ PeerOwner classify_peer_owner(const PeerFacts& f) {
 PeerRowReading read_peer_row(std::span<const TcpConnectionRow> rows, uint32_t peer_addr, uint16_t peer_port,
                              uint16_t port) {
   constexpr uint32_t kLoopback = 0x7f000001;
+  // MIB_TCP_STATE. Only rows a socket holds name an owner: a row of an
+  // earlier connection between the same two ports (TIME_WAIT, or one still
+  // closing) names none, and the connection looked up is open on our side,
+  // so its client's end is established, or half-closed when the client has
+  // shut its sending side after the request.
+  constexpr uint32_t kEstablished = 5, kFinWait1 = 6, kFinWait2 = 7;
   PeerRowReading out;
   for (const TcpConnectionRow& row : rows) {
-    if (row.local_addr == kLoopback && row.local_port == port && row.remote_addr == peer_addr &&
-        row.remote_port == peer_port && row.pid == 0) {
-      // Our own end, and no owner named: no row of this table ever names one.
+    if (row.state == kEstablished && row.local_addr == kLoopback && row.local_port == port &&
+        row.remote_addr == peer_addr && row.remote_port == peer_port && row.pid == 0) {
+      // Our own live end, and no owner named: no row of this table ever names one.
       return {true, false, 0};
     }
-    if (row.local_addr == peer_addr && row.local_port == peer_port && row.remote_port == port) {
+    if ((row.state == kEstablished || row.state == kFinWait1 || row.state == kFinWait2) &&
+        row.local_addr == peer_addr && row.local_port == peer_port && row.remote_addr == kLoopback &&
+        row.remote_port == port) {
       out.row_found = true;
       out.pid = row.pid;
     }

@@ -100,6 +100,10 @@ struct PeerRowReading {
   uint32_t pid = 0;
 };
 
+// Only rows a socket holds count: the client's end established or with its
+// sending side shut, and our own end established. A row of an earlier
+// connection between the same ports (TIME_WAIT, closing) names no owner on
+// Windows either.
 PeerRowReading read_peer_row(std::span<const TcpConnectionRow> rows, uint32_t peer_addr, uint16_t peer_port,
                              uint16_t port);
 

@@ -4,20 +4,26 @@
 #include <winsock2.h>
 
 #include <chrono>
+#include <vector>
 
 #include "claude/bridge/bridge_request.h"
 
 namespace velka {
 
-// The TCP table row whose local end is the peer's address and whose remote
-// end is our port names the owning process; its token's user is compared
-// with ours, and a process that refuses even a limited query is another
-// user's (classify_peer_owner has the rules). The table is walked again
-// only when the last walk began before the connection was accepted, so the
-// row is always there while the connection is open; a table that names no
-// owner for this process's own end of the connection can name nobody's,
-// and from then on every lookup is Unknown without a walk.
+// The live TCP table row whose local end is the peer's address and whose
+// remote end is our port names the owning process (read_peer_row has which
+// rows count); its token's user is compared with ours, and a process that
+// refuses even a limited query is another user's (classify_peer_owner has
+// the rules). The table is walked again only when the last walk began
+// before the connection was accepted, so the row is always there while the
+// connection is open; a table that names no owner for this process's own
+// end of a live connection can name nobody's, and from then on every lookup
+// is Unknown without a walk.
 PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port,
                             std::chrono::steady_clock::time_point accepted = std::chrono::steady_clock::now());
+
+// One walk of the system's table of IPv4 connections and their owners;
+// `buf` keeps its room from one walk to the next. False when it failed.
+bool walk_tcp_table(std::vector<unsigned char>& buf, std::vector<TcpConnectionRow>& rows);
 
 }  // namespace velka

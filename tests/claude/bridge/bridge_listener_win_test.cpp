@@ -184,6 +184,15 @@ TEST(BridgeListenerWin, PeerInThisProcessIsNotAnotherUser) {
   // client must never be taken for another user.
   PeerOwner owner = lookup_peer_owner(peer, port);
   EXPECT_NE(owner, PeerOwner::OtherUser);
+  // The live connection's rows read as such: on Windows the client's end
+  // names this process, and under Wine our own end names no owner, so the
+  // table is not walked again for every event.
+  std::vector<unsigned char> buf;
+  std::vector<TcpConnectionRow> rows;
+  ASSERT_TRUE(walk_tcp_table(buf, rows));
+  PeerRowReading reading = read_peer_row(rows, ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port), port);
+  EXPECT_TRUE(reading.names_no_owner || (reading.row_found && reading.pid == GetCurrentProcessId()))
+      << reading.names_no_owner << " " << reading.row_found << " " << reading.pid;
   closesocket(accepted);
   closesocket(client);
   closesocket(server);

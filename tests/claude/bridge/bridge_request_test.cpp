@@ -396,6 +396,75 @@ TEST(BridgeRequest, PeerOwnerFromWhatTheSystemTells) {
     EXPECT_EQ(classify_peer_owner(cases[i].facts), cases[i].owner) << "case " << i;
 }
 
+// The rows of one connection from 127.0.0.1:53012 to the bridge on 47615 in
+// the system's table, beside the rows every table holds: the listener, and
+// connections of the same ports to other ends. This process is 4200, another
+// user's is 9100. The bridge closes first after every answer, so the table
+// keeps its own end of an earlier connection from the same client port in
+// TIME_WAIT, and Windows names no owner (pid 0) for a row no socket holds.
+TEST(BridgeRequest, PeerRowIsTheLiveConnectionsRow) {
+  constexpr uint32_t kLoop = 0x7f000001, kSelf = 4200, kOther = 9100;
+  constexpr uint16_t kPort = 47615, kPeerPort = 53012;
+  enum State : uint32_t { Listen = 2, Established = 5, FinWait1 = 6, FinWait2 = 7, CloseWait = 8, LastAck = 10,
+                          TimeWait = 11 };
+  auto ours = [&](uint32_t state, uint32_t pid) {
+    return TcpConnectionRow{state, kLoop, kPort, kLoop, kPeerPort, pid};
+  };
+  auto theirs = [&](uint32_t state, uint32_t pid) {
+    return TcpConnectionRow{state, kLoop, kPeerPort, kLoop, kPort, pid};
+  };
+  const std::vector<TcpConnectionRow> around = {
+      {Listen, kLoop, kPort, 0, 0, kSelf},
+      {Established, kLoop, 53013, kLoop, kPort, kOther},  // another client
+      {Established, kLoop, kPort, kLoop, 53013, kSelf},
+      {Established, kLoop, kPeerPort, kLoop, 8080, 0},  // a port elsewhere, no owner named
+      {TimeWait, kLoop, kPort, kLoop, 53014, 0},
+  };
+  struct Case {
+    const char* what;
+    std::vector<TcpConnectionRow> rows;
+    PeerRowReading want;
+    PeerOwner owner;
+  } cases[] = {
+      {"Windows, another user's client", {ours(Established, kSelf), theirs(Established, kOther)}, {false, true, kOther},
+       PeerOwner::OtherUser},
+      {"Windows, this user's client", {theirs(Established, kSelf), ours(Established, kSelf)}, {false, true, kSelf},
+       PeerOwner::SameUser},
+      {"our end of an earlier connection in TIME_WAIT first",
+       {ours(TimeWait, 0), ours(Established, kSelf), theirs(Established, kOther)}, {false, true, kOther},
+       PeerOwner::OtherUser},
+      {"our end of an earlier connection in TIME_WAIT last",
+       {ours(Established, kSelf), theirs(Established, kOther), ours(TimeWait, 0)}, {false, true, kOther},
+       PeerOwner::OtherUser},
+      {"the client's end of an earlier connection, closing, last",
+       {ours(Established, kSelf), theirs(Established, kOther), theirs(TimeWait, 0), theirs(LastAck, 0)},
+       {false, true, kOther}, PeerOwner::OtherUser},
+      {"the client has shut its sending side", {ours(CloseWait, kSelf), theirs(FinWait2, kOther)},
+       {false, true, kOther}, PeerOwner::OtherUser},
+      {"the client's shutdown not yet acknowledged", {theirs(FinWait1, kOther), ours(Established, kSelf)},
+       {false, true, kOther}, PeerOwner::OtherUser},
+      {"only the earlier connection's rows", {ours(TimeWait, 0), theirs(TimeWait, 0)}, {false, false, 0},
+       PeerOwner::Unknown},
+      {"Wine: no owner named for our own live end", {ours(Established, 0), theirs(Established, 0)}, {true, false, 0},
+       PeerOwner::Unknown},
+      {"no owner named for our end once the client has shut its side", {ours(CloseWait, 0), theirs(FinWait2, 0)},
+       {false, true, 0}, PeerOwner::Unknown},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<TcpConnectionRow> rows = around;
+    rows.insert(rows.begin() + 2, c.rows.begin(), c.rows.end());
+    PeerRowReading got = read_peer_row(rows, kLoop, kPeerPort, kPort);
+    EXPECT_EQ(got.names_no_owner, c.want.names_no_owner);
+    EXPECT_EQ(got.row_found, c.want.row_found);
+    EXPECT_EQ(got.pid, c.want.pid);
+    // What the lookup then answers, the other user's process refusing to open.
+    PeerFacts facts{got.row_found, got.pid, got.pid == kSelf,
+                    got.pid == kOther ? PeerFacts::Open::AccessDenied : PeerFacts::Open::Failed, {}};
+    EXPECT_EQ(got.names_no_owner ? PeerOwner::Unknown : classify_peer_owner(facts), c.owner);
+  }
+}
+
 TEST(BridgeRequest, PeerOfAnotherUserIsRefused) {
   struct Case {
     PeerOwner owner;
