@@ -5,6 +5,7 @@
 #include "centre/sets.h"
 #include "chat/chat_keys.h"
 #include "chat/chat_worker.h"
+#include "chat/hidden_failure.h"
 #include "chat/model_error.h"
 #include "chat/web_search.h"
 #include "net/url.h"
@@ -164,11 +165,8 @@ CentreAssistantResult ask_model_for_centre_rules(std::string_view endpoint, std:
   const std::vector<HttpHeader> headers = centre_assistant_headers(*key, deps.unix_nanos());
   auto reply = deps.send(endpoint, headers, body);
   // An error that quotes the request must not show the key.
-  const SecretHider hider(request_secrets(headers));
-  if (reply && reply->status != 200) reply->body = hider.hidden(reply->body);
-  auto answer = read_centre_assistant_reply(reply);
-  if (!answer) return std::unexpected(hider.hidden(answer.error()));
-  return answer;
+  if (reply && reply->status != 200) return std::unexpected(hidden_model_error(headers, reply->status, reply->body));
+  return read_centre_assistant_reply(reply);
 }
 
 }  // namespace velka

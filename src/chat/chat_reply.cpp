@@ -2,6 +2,7 @@
 
 #include "chat/chat_cancel.h"
 #include "chat/chat_request.h"
+#include "chat/hidden_failure.h"
 #include "net/http.h"
 
 namespace velka {
@@ -100,8 +101,8 @@ void stream_chat_reply(ChatTransport& transport, const ChatTurnSpec& turn, const
     if (status != 200) {
       // The service may quote the request back; the key never reaches the
       // panel, neither as sent nor as the message decodes it.
-      const SecretHider hider(request_secrets(sent));
-      post_event(post, ChatEvent::Error, id, hider.hidden(chat_error_text(status, hider.hidden(error_body))));
+      post_event(post, ChatEvent::Error, id,
+                 hidden_failure(sent, error_body, [&](std::string_view body) { return chat_error_text(status, body); }));
       return;
     }
     // Only a cancel may end a stream early without a word; a stream that

@@ -4,6 +4,7 @@
 
 #include "chat/chat_keys.h"
 #include "chat/chat_worker.h"
+#include "chat/hidden_failure.h"
 #include "chat/model_error.h"
 #include "json/json.h"
 #include "net/url.h"
@@ -79,11 +80,8 @@ Checked<std::string, std::string> mood_chat_completion(const MoodChatServices& s
   auto response = services.http("POST", endpoint, headers, mood_chat_body(model, system, user), kMoodChatTimeoutMs);
   if (!response) return std::unexpected("The model couldn't be reached.");
   // An error that quotes the request must not show the key.
-  const SecretHider hider(request_secrets(headers));
-  if (response->status != 200) response->body = hider.hidden(response->body);
-  auto reply = read_mood_chat_reply(*response);
-  if (!reply) return std::unexpected(hider.hidden(reply.error()));
-  return reply;
+  if (response->status != 200) return std::unexpected(hidden_model_error(headers, response->status, response->body));
+  return read_mood_chat_reply(*response);
 }
 
 MoodChatServices real_mood_chat_services() {
