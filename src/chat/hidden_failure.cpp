@@ -2,6 +2,7 @@
 
 #include "chat/model_error.h"
 #include "json/json.h"
+#include "net/secret_hider.h"
 
 namespace velka {
 

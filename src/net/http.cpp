@@ -3,6 +3,7 @@
 #include <algorithm>
 
 #include "base/utf.h"
+#include "net/secret_hider.h"
 #include "ucd/ucd.h"
 
 namespace velka {

@@ -21,8 +21,12 @@
 #include <utility>
 #include <vector>
 
+#include "base/bounded_cache.h"
 #include "base/utf.h"
-#include "net/http.h"
+#include "net/dump_reading.h"
+#include "net/reading.h"
+#include "net/secret_hider.h"
+#include "net/spelling_finder.h"
 
 namespace velka {
 
@@ -54,13 +58,6 @@ unsigned kind_of(char c) {
     case '&': return kReference;
     default: return 0;
   }
-}
-
-int hex_value(char c) {
-  if (c >= '0' && c <= '9') return c - '0';
-  if (c >= 'a' && c <= 'f') return c - 'a' + 10;
-  if (c >= 'A' && c <= 'F') return c - 'A' + 10;
-  return -1;
 }
 
 // The value of the `digits` hex digits at `at`, or -1.
@@ -185,62 +182,20 @@ bool may_end_escape(char c) {
   return hex_value(c) >= 0 || c == '"' || c == '\\' || c == '/' || c == 'n' || c == 'r' || c == 't' || c == ';';
 }
 
-// One way of reading the text: its bytes, and for each the offset in the
-// text where the spelling it came from starts. Spellings follow each other
-// without gaps, so each one ends where the next begins; the bytes one escape
-// stands for share its start.
-//
-// A reading of the head of a longer text is sure only of its first `sure`
-// bytes: a byte an escape at the cut may still take, or that stands for
-// such an escape, may read otherwise in the whole text. `sure_to` is the
-// offset in the text where the rest begins, or npos for a whole text.
-struct ReadingView {
-  std::string_view bytes;
-  const uint32_t* starts = nullptr;  // none: the text as it came
-  size_t text_size = 0;
-  size_t sure = 0;
-  size_t sure_to = std::string_view::npos;
-
-  size_t start(size_t i) const { return starts ? starts[i] : i; }
-  // Where the spelling of the bytes before `to` ends in the text.
-  size_t end(size_t to) const {
-    if (!starts) return to;
-    for (size_t i = to; i < bytes.size(); ++i)
-      if (starts[i] != starts[to - 1]) return starts[i];
-    return text_size;
+// Which of the bytes of `to` are sure, those of `from` being sure up to its own
+// `sure`: an escape that takes any byte past that holds only bytes that
+// may stand in an escape, so everything from before the run of those
+// bytes that ends there reads the same in the whole text.
+void bound_by(Reading& to, const ReadingView& from) {
+  if (from.sure_to == std::string_view::npos) {
+    to.sure = to.bytes.size();
+    return;
   }
-};
-
-struct Reading {
-  std::string bytes;
-  std::vector<uint32_t> starts;
-  size_t text_size = 0;
-  size_t sure = 0;
-  size_t sure_to = std::string_view::npos;
-
-  ReadingView view() const { return {bytes, starts.data(), text_size, sure, sure_to}; }
-  void push(char byte, size_t from) {
-    bytes.push_back(byte);
-    starts.push_back(static_cast<uint32_t>(from));
-  }
-  void push(std::string_view decoded, size_t from) {
-    for (const char byte : decoded) push(byte, from);
-  }
-  // Which of its bytes are sure, those of `from` being sure up to its own
-  // `sure`: an escape that takes any byte past that holds only bytes that
-  // may stand in an escape, so everything from before the run of those
-  // bytes that ends there reads the same in the whole text.
-  void bound_by(const ReadingView& from) {
-    if (from.sure_to == std::string_view::npos) {
-      sure = bytes.size();
-      return;
-    }
-    size_t run = from.sure;
-    while (run > 0 && may_be_in_escape(from.bytes[run - 1])) --run;
-    sure_to = run < from.bytes.size() ? from.start(run) : from.sure_to;
-    sure = static_cast<size_t>(std::lower_bound(starts.begin(), starts.end(), sure_to) - starts.begin());
-  }
-};
+  size_t run = from.sure;
+  while (run > 0 && may_be_in_escape(from.bytes[run - 1])) --run;
+  to.sure_to = run < from.bytes.size() ? from.start(run) : from.sure_to;
+  to.sure = static_cast<size_t>(std::lower_bound(to.starts.begin(), to.starts.end(), to.sure_to) - to.starts.begin());
+}
 
 // The reading decoded one level further: every escape of `kinds` in it
 // decoded once, left to right, as a JSON, URL or HTML decoder would.
@@ -260,7 +215,7 @@ Reading decoded_once(const ReadingView& r, unsigned kinds, bool& changed) {
       ++i;
     }
   }
-  next.bound_by(r);
+  bound_by(next, r);
   return next;
 }
 
@@ -291,7 +246,7 @@ Reading decoded_fully(const ReadingView& r, unsigned kinds) {
       }
     }
   }
-  out.bound_by(r);
+  bound_by(out, r);
   return out;
 }
 
@@ -303,285 +258,6 @@ unsigned kinds_in(std::string_view text) {
   return kinds;
 }
 
-// ---- Dumps: encodings whose groups stand apart by white space.
-//
-// A gateway wraps base64 at 76 columns (as MIME does), a debugging proxy
-// prints bytes as a hex dump: an offset, the bytes as hex in groups, and the
-// same bytes as text beside them ("00000000  73 6b 2d 67 ...  |sk-g...|").
-// Read as it came, no group holds a spelling of a secret whole, so such a
-// text is read twice more: with its groups joined (the white space between
-// them and a dump's offsets and text left out) and, for a dump, its text
-// column alone, line after line.
-
-// No dump line is longer (32 bytes a line, each as hex and as text, with
-// room to spare).
-constexpr size_t kDumpLineMax = 256;
-// Hex digits in one group of a dump (xxd prints up to eight bytes a group).
-constexpr size_t kGroupMax = 16;
-// A line that ends in base64 or hex of this length or longer is wrapped, if
-// the next line goes on with such characters.
-constexpr size_t kWrappedLineMin = 16;
-
-bool is_space_byte(char c) { return c == ' ' || c == '\t' || c == '\r' || c == '\v' || c == '\f'; }
-bool is_gap_byte(char c) { return is_space_byte(c) || c == '\n'; }
-bool is_base64_byte(char c) {
-  return (c >= '0' && c <= '9') || (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z') || c == '+' || c == '/' ||
-         c == '=' || c == '-' || c == '_';
-}
-bool all_hex(std::string_view t) {
-  return std::all_of(t.begin(), t.end(), [](char c) { return hex_value(c) >= 0; });
-}
-// The bytes of one group of a dump: an even number of hex digits.
-bool is_group(std::string_view t) { return !t.empty() && t.size() % 2 == 0 && t.size() <= kGroupMax && all_hex(t); }
-// A dump line's offset: hex digits, a ":" after them or not.
-bool is_offset(std::string_view t) {
-  if (t.ends_with(':')) t.remove_suffix(1);
-  return t.size() >= 4 && t.size() <= kGroupMax && all_hex(t);
-}
-
-struct Token {
-  size_t begin = 0, end = 0;
-};
-
-// One line of a reading, its line break not counted, as a dump reads it.
-struct LineShape {
-  size_t begin = 0, end = 0;
-  std::vector<Token> tokens;
-  // A dump line: an offset, then `groups` groups from token 1, and the text
-  // column [column_begin, column_end) when one stands beside them.
-  bool dump = false;
-  size_t groups = 0;
-  size_t column_begin = 0, column_end = 0;
-
-  bool has_column() const { return column_end > column_begin; }
-};
-
-void shape_line(std::string_view bytes, size_t begin, size_t end, LineShape& line) {
-  line.begin = begin;
-  line.end = end;
-  line.tokens.clear();
-  line.dump = false;
-  line.groups = 0;
-  line.column_begin = line.column_end = 0;
-  for (size_t i = begin; i < end;) {
-    if (is_space_byte(bytes[i])) {
-      ++i;
-      continue;
-    }
-    Token t{i, i};
-    while (t.end < end && !is_space_byte(bytes[t.end])) ++t.end;
-    line.tokens.push_back(t);
-    i = t.end;
-  }
-  auto text = [&](const Token& t) { return bytes.substr(t.begin, t.end - t.begin); };
-  const std::vector<Token>& tokens = line.tokens;
-  if (end - begin >= kDumpLineMax || tokens.size() < 2 || !is_offset(text(tokens[0])) || !is_group(text(tokens[1])))
-    return;
-  line.dump = true;
-  // Groups of one width; a narrower one ends them (xxd's last, odd bytes).
-  const size_t width = text(tokens[1]).size();
-  size_t groups = 0;
-  while (1 + groups < tokens.size() && is_group(text(tokens[1 + groups])) &&
-         text(tokens[1 + groups]).size() <= width)
-    if (text(tokens[1 + groups++]).size() < width) break;
-  line.groups = groups;
-  // The text column holds as many characters as the groups hold bytes; a
-  // column that opens with what reads as a group ("be quiet") is found by
-  // taking groups back until the rest is as long as the bytes they hold.
-  size_t line_end = end;
-  if (line_end > begin && bytes[line_end - 1] == '\r') --line_end;
-  size_t trimmed = line_end;
-  while (trimmed > begin && is_space_byte(bytes[trimmed - 1])) --trimmed;
-  size_t held = 0;
-  for (size_t k = 0; k < groups; ++k) held += text(tokens[1 + k]).size() / 2;
-  for (size_t k = groups; k > 0; --k) {
-    const size_t rest = 1 + k < tokens.size() ? tokens[1 + k].begin : trimmed;
-    if (rest < trimmed) {
-      size_t from = rest, to = trimmed;
-      const bool barred = (bytes[from] == '|' || bytes[from] == '>') && to - from >= 2 &&
-                          (bytes[to - 1] == '|' || bytes[to - 1] == '<');
-      if (barred ? to - from - 2 == held : to - from <= held && held <= line_end - from) {
-        if (barred) ++from, --to;
-        else to = from + held;
-        line.groups = k;
-        line.column_begin = from;
-        line.column_end = to;
-        return;
-      }
-    } else if (k == groups) {
-      return;  // groups alone, no column
-    }
-    held -= text(tokens[k]).size() / 2;
-  }
-}
-
-// Whether the line may go on in the next: a dump's does, and a line that
-// ends in a run of base64 (or hex) as long as a wrapped line's or in groups.
-bool ends_joinable(std::string_view bytes, const LineShape& line) {
-  if (line.dump) return true;
-  if (line.tokens.empty()) return false;
-  const Token& last = line.tokens.back();
-  const std::string_view t = bytes.substr(last.begin, last.end - last.begin);
-  size_t run = 0;
-  while (run < t.size() && is_base64_byte(t[t.size() - 1 - run])) ++run;
-  if (run >= kWrappedLineMin) return true;
-  if (line.tokens.size() < 2 || !is_group(t)) return false;
-  const Token& before = line.tokens[line.tokens.size() - 2];
-  const std::string_view b = bytes.substr(before.begin, before.end - before.begin);
-  return is_group(b) && t.size() <= b.size();
-}
-
-// Whether the line may go on from the one before: a dump's does, and one
-// that begins with base64 (or hex).
-bool begins_joinable(std::string_view bytes, const LineShape& line) {
-  return line.dump || (!line.tokens.empty() && is_base64_byte(bytes[line.tokens.front().begin]));
-}
-
-// Where the head of a longer text, cut after `limit` bytes of the reading,
-// stops being sure of its grouped readings: past it, the bytes the whole
-// text gives may differ. A last line that may yet be a dump is unsure from
-// the gap before it; otherwise only white space at the cut is, and a last
-// token that may yet be a group after a group, with the gap before it.
-size_t grouped_sure_end(std::string_view bytes, size_t limit) {
-  auto gap_before = [&](size_t i) {
-    while (i > 0 && is_gap_byte(bytes[i - 1])) --i;
-    return i;
-  };
-  const size_t line_start = bytes.substr(0, limit).rfind('\n') + 1;  // 0 when none
-  LineShape last;
-  shape_line(bytes, line_start, limit, last);
-  const std::vector<Token>& tokens = last.tokens;
-  auto text = [&](size_t k) { return bytes.substr(tokens[k].begin, tokens[k].end - tokens[k].begin); };
-  auto may_be_offset = [&](std::string_view t) {
-    if (t.ends_with(':')) t.remove_suffix(1);
-    return t.size() <= kGroupMax && all_hex(t);
-  };
-  if (limit - line_start < kDumpLineMax && !tokens.empty() &&
-      (tokens.size() == 1 ? may_be_offset(text(0))
-                          : is_offset(text(0)) && (tokens.size() == 2 ? text(1).size() <= kGroupMax && all_hex(text(1))
-                                                                      : is_group(text(1)))))
-    return gap_before(line_start);
-  if (limit > line_start && is_gap_byte(bytes[limit - 1])) return gap_before(limit);
-  if (tokens.empty()) return gap_before(limit);
-  const std::string_view cut = text(tokens.size() - 1);
-  if (tokens.size() < 2 || cut.size() > kGroupMax || !all_hex(cut) || !is_group(text(tokens.size() - 2)))
-    return limit;
-  return gap_before(tokens.back().begin);
-}
-
-// The grouped readings of a reading: `joined` with the white space between
-// groups and a dump's offsets and text columns left out, `column` a dump's
-// text columns one after the other, each run of them ended by a line break.
-// Each is empty when it would read as the reading itself.
-struct GroupedReadings {
-  std::optional<Reading> joined;
-  std::optional<Reading> column;
-};
-
-// Whether a whole text may read otherwise with its groups joined: two
-// groups (or an offset and a group) in a row, or a line break after a run
-// of base64 as long as a wrapped line's. Most texts have neither, and are
-// told so without a reading built.
-bool may_read_grouped(std::string_view bytes) {
-  bool after_group = false;
-  // The run of base64 that ends the last word, counted only at a line break.
-  size_t word_begin = 0, word_end = 0;
-  for (size_t i = 0; i < bytes.size();) {
-    if (is_gap_byte(bytes[i])) {
-      if (bytes[i] == '\n' && word_end - word_begin >= kWrappedLineMin) {
-        size_t run = 0;
-        while (run < word_end - word_begin && is_base64_byte(bytes[word_end - 1 - run])) ++run;
-        if (run >= kWrappedLineMin) return true;
-      }
-      ++i;
-      continue;
-    }
-    size_t end = i;
-    while (end < bytes.size() && !is_gap_byte(bytes[end])) ++end;
-    const std::string_view t = bytes.substr(i, end - i);
-    const bool hex = hex_value(t[0]) >= 0;
-    const bool group = hex && is_group(t);
-    if (group && after_group) return true;
-    after_group = group || (hex && is_offset(t));
-    word_begin = i;
-    word_end = end;
-    i = end;
-  }
-  return false;
-}
-
-GroupedReadings grouped_readings(const ReadingView& r) {
-  const bool whole = r.sure_to == std::string_view::npos;
-  if (whole && !may_read_grouped(r.bytes)) return {};
-  const std::string_view bytes = r.bytes.substr(0, whole ? r.bytes.size() : r.sure);
-  const size_t stop = whole ? bytes.size() : grouped_sure_end(bytes, bytes.size());
-  Reading joined, column;
-  joined.text_size = column.text_size = r.text_size;
-  bool differs = false;
-  auto push = [&](Reading& to, size_t i) {
-    if (i < stop) to.push(bytes[i], r.start(i));
-  };
-  auto text = [&](const Token& t) { return bytes.substr(t.begin, t.end - t.begin); };
-  LineShape line, next;
-  size_t at = 0;
-  shape_line(bytes, 0, std::min(bytes.find('\n'), bytes.size()), next);
-  bool joined_before = false;
-  while (at < stop) {
-    std::swap(line, next);
-    const bool has_break = line.end < bytes.size();
-    if (has_break) {
-      const size_t after = line.end + 1;
-      shape_line(bytes, after, std::min(bytes.find('\n', after), bytes.size()), next);
-    }
-    const bool joined_after = has_break && ends_joinable(bytes, line) && begins_joinable(bytes, next);
-    if (line.dump) {
-      differs = true;
-      for (size_t k = 0; k < line.groups; ++k)
-        for (size_t i = line.tokens[1 + k].begin; i < line.tokens[1 + k].end; ++i) push(joined, i);
-      for (size_t i = line.column_begin; i < line.column_end; ++i) push(column, i);
-      // A run of columns ends where the next line has none, and no later
-      // column may go on from this one.
-      if (line.has_column() && has_break && next.end <= stop && !(next.dump && next.has_column()))
-        column.push('\n', r.start(line.column_end));
-    } else {
-      // The white space left out: at a joined line break, and between groups.
-      const size_t first = line.tokens.empty() ? line.end : line.tokens.front().begin;
-      const size_t last = line.tokens.empty() ? line.begin : line.tokens.back().end;
-      size_t i = joined_before ? first : line.begin;
-      differs |= i != line.begin;
-      for (size_t k = 0; k < line.tokens.size(); ++k) {
-        const Token& t = line.tokens[k];
-        for (; i < t.begin; ++i) push(joined, i);
-        for (; i < t.end; ++i) push(joined, i);
-        if (k + 1 < line.tokens.size()) {
-          const std::string_view a = text(t), b = text(line.tokens[k + 1]);
-          if (is_group(a) && is_group(b) && b.size() <= a.size()) {
-            i = line.tokens[k + 1].begin;
-            differs = true;
-          }
-        }
-      }
-      const size_t kept_to = joined_after ? last : line.end;
-      for (i = std::max(i, last); i < kept_to; ++i) push(joined, i);
-    }
-    if (has_break && !joined_after) push(joined, line.end);
-    differs |= joined_after;
-    joined_before = joined_after;
-    if (!has_break) break;
-    at = line.end + 1;
-  }
-  GroupedReadings out;
-  const size_t sure_to = whole ? std::string_view::npos : stop < bytes.size() ? r.start(stop) : r.sure_to;
-  for (Reading* g : {&joined, &column}) {
-    g->sure = g->bytes.size();
-    g->sure_to = sure_to;
-  }
-  // Of a head, the joined reading is read whatever it holds: its sure part
-  // may be shorter than the reading's own.
-  if (differs || !whole) out.joined = std::move(joined);
-  if (!column.bytes.empty()) out.column = std::move(column);
-  return out;
-}
 
 // Every reading of `text` in turn: as it came, then decoded level by level
 // while it changes (up to kLevelReadings levels) and decoded as far as it
@@ -628,10 +304,6 @@ void each_reading(std::string_view text, bool whole, bool grouped, const Visit& 
     if (grouped && kinds == kEveryKind) visit_grouped(full.view());
   }
 }
-
-// A space may stand as "+" (a form's encoding, which JSON never uses for
-// anything else a secret needs): both are compared as a space.
-unsigned char folded(char c) { return static_cast<unsigned char>(c == '+' ? ' ' : c); }
 
 constexpr const char* kBase64 = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789+/";
 constexpr const char* kBase64Url = "ABCDEFGHIJKLMNOPQRSTUVWXYZabcdefghijklmnopqrstuvwxyz0123456789-_";
@@ -739,129 +411,31 @@ bool is_basic_scheme(std::string_view word) {
   return true;
 }
 
+// The finder of a set of secrets. Building one costs ten times what hiding
+// an error line does, and every failed request asks for the one of the key it
+// carried, which changes only when a credential is read anew. So the finders
+// of the sets asked for last are kept (never freed: a hider may be built on
+// any thread up to the process's end) and shared; a set asked for anew
+// builds its own outside the lock.
+std::shared_ptr<const SpellingFinder> finder_for(std::vector<std::string> secrets) {
+  using Kept = BoundedCache<std::vector<std::string>, std::shared_ptr<const SpellingFinder>, kKeptFinders>;
+  static std::mutex& mutex = *new std::mutex;
+  static Kept& kept = *new Kept;
+  {
+    const std::lock_guard lock(mutex);
+    if (const auto* finder = kept.find(secrets)) return *finder;
+  }
+  auto finder = std::make_shared<const SpellingFinder>(spellings_of(secrets));
+  const std::lock_guard lock(mutex);
+  if (const auto* built = kept.find(secrets)) return *built;
+  return kept.insert(std::move(secrets), std::move(finder));
+}
+
 }  // namespace
-
-// Finds every spelling in a reading in one pass (an Aho–Corasick automaton):
-// at each byte, the longest spelling that ends there.
-class SecretHider::Finder {
- public:
-  explicit Finder(const std::vector<std::string>& spellings) {
-    size_t bytes = 1;
-    for (const std::string& s : spellings) bytes += s.size();
-    nodes_.reserve(bytes);
-    nodes_.emplace_back();
-    for (const std::string& s : spellings) {
-      uint32_t node = 0;
-      for (const char c : s) {
-        const unsigned char byte = static_cast<unsigned char>(c);
-        uint32_t next = child(node, byte);
-        if (next == kNone) {
-          next = static_cast<uint32_t>(nodes_.size());
-          Node added;
-          added.byte = byte;
-          added.depth = nodes_[node].depth + 1;
-          added.sibling = nodes_[node].first_child;
-          nodes_.push_back(added);
-          nodes_[node].first_child = next;
-        }
-        node = next;
-      }
-      nodes_[node].longest = nodes_[node].depth;
-    }
-    for (uint32_t c = nodes_[0].first_child; c; c = nodes_[c].sibling) root_[nodes_[c].byte] = c;
-    // Breadth first, so that each node's fallback is known before its
-    // children's.
-    std::vector<uint32_t> queue;
-    queue.reserve(nodes_.size());
-    for (uint32_t c = nodes_[0].first_child; c; c = nodes_[c].sibling) queue.push_back(c);
-    for (size_t q = 0; q < queue.size(); ++q) {
-      Node& n = nodes_[queue[q]];
-      const Node& fallback = nodes_[n.fallback];
-      if (n.longest == 0) n.longest = fallback.longest;
-      n.open = n.first_child ? n.depth : fallback.open;
-      for (uint32_t c = n.first_child; c; c = nodes_[c].sibling) {
-        nodes_[c].fallback = step(n.fallback, nodes_[c].byte);
-        queue.push_back(c);
-      }
-    }
-  }
-
-  // Calls found(first, last) for each byte `last` where a spelling that
-  // starts at `first` ends, the longest one there. Gives how many of the
-  // first `sure` bytes may begin a spelling that ends past them.
-  template <typename Found>
-  size_t find(std::string_view bytes, size_t sure, const Found& found) const {
-    uint32_t node = 0;
-    size_t open = 0;
-    for (size_t i = 0; i < bytes.size(); ++i) {
-      if (i == sure) open = nodes_[node].open;
-      node = step(node, folded(bytes[i]));
-      if (const uint32_t length = nodes_[node].longest) found(i + 1 - length, i);
-    }
-    return sure >= bytes.size() ? nodes_[node].open : open;
-  }
-
- private:
-  static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
-  // The tree's nodes, each child in a list from its parent (0 ends one: the
-  // root is no one's child).
-  struct Node {
-    uint32_t first_child = 0;
-    uint32_t sibling = 0;
-    uint32_t fallback = 0;  // the longest proper suffix that is in the tree
-    uint32_t depth = 0;
-    uint32_t longest = 0;  // the longest spelling that is a suffix of this node
-    uint32_t open = 0;     // the longest suffix of this node that a spelling may go on from
-    unsigned char byte = 0;
-  };
-
-  uint32_t child(uint32_t node, unsigned char byte) const {
-    for (uint32_t c = nodes_[node].first_child; c; c = nodes_[c].sibling)
-      if (nodes_[c].byte == byte) return c;
-    return kNone;
-  }
-  uint32_t step(uint32_t node, unsigned char byte) const {
-    for (; node != 0; node = nodes_[node].fallback)
-      if (const uint32_t next = child(node, byte); next != kNone) return next;
-    return root_[byte];
-  }
-
-  std::vector<Node> nodes_;
-  uint32_t root_[256] = {};  // the root's children by byte, 0 where none
-};
 
 SecretHider::SecretHider(std::vector<std::string> secrets) {
   std::erase_if(secrets, [](const std::string& s) { return s.empty(); });
-  if (secrets.empty()) return;
-  // Building a finder costs ten times what hiding an error line does, and
-  // every failed request asks for the one of the key it carried, which
-  // changes only when a credential is read anew. So the finders of the sets
-  // of secrets asked for last are kept (never freed: a hider may be built on
-  // any thread up to the process's end) and shared; a set asked for anew
-  // builds its own outside the lock.
-  struct Built {
-    std::vector<std::string> secrets;
-    std::shared_ptr<const Finder> finder;
-  };
-  static std::mutex& mutex = *new std::mutex;
-  static std::vector<Built>& built = *new std::vector<Built>;  // the most recent first
-  auto take = [&]() -> bool {
-    const auto it = std::find_if(built.begin(), built.end(), [&](const Built& b) { return b.secrets == secrets; });
-    if (it == built.end()) return false;
-    std::rotate(built.begin(), it, it + 1);
-    finder_ = built.front().finder;
-    return true;
-  };
-  {
-    const std::lock_guard lock(mutex);
-    if (take()) return;
-  }
-  auto finder = std::make_shared<const Finder>(spellings_of(secrets));
-  const std::lock_guard lock(mutex);
-  if (take()) return;
-  built.insert(built.begin(), Built{std::move(secrets), finder});
-  if (built.size() > kKeptFinders) built.pop_back();
-  finder_ = std::move(finder);
+  if (!secrets.empty()) finder_ = finder_for(std::move(secrets));
 }
 
 std::string SecretHider::hide(std::string_view text, bool whole) const {

@@ -13,6 +13,7 @@
 
 #include "base/utf.h"
 #include "net/http.h"
+#include "net/secret_hider.h"
 #include "support/echoed_secrets.h"
 #include "support/support.h"
 

@@ -9,6 +9,7 @@
 #include "appfiles/log.h"
 #include "base/utf.h"
 #include "net/http.h"
+#include "net/secret_hider.h"
 #include "support/echoed_secrets.h"
 #include "support/fake_service_win.h"
 #include "support/profile_test.h"

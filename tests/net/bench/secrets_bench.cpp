@@ -10,6 +10,7 @@
 #include <vector>
 
 #include "net/http.h"
+#include "net/secret_hider.h"
 
 namespace {
 
