@@ -87,12 +87,12 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kDrainTime{500};
 // A client that does not take its (small) answer within this is dropped.
 constexpr std::chrono::milliseconds kSendTime{5000};
-// While every slot is held, a connection that has sent nothing for this long
-// gives way to a new one. Not at once: a socket closed for a new one is
-// opened again by a client that holds sockets on purpose, and each turn of
-// that costs both sides (under Wine, every open socket lengthens the walk
-// of the TCP table that each event waits for).
-constexpr std::chrono::milliseconds kSilentGivesWayAfter{250};
+// While every slot is held, a connection that has not completed its request
+// head this long after it came gives way to a new one. Not at once: a socket
+// closed for a new one is opened again by a client that holds sockets on
+// purpose, and each turn of that costs both sides (under Wine, every open
+// socket lengthens the walk of the TCP table that each event waits for).
+constexpr std::chrono::milliseconds kGivesWayAfter{250};
 
 // Complete requests go to the workers; their answers come back to the poll
 // loop, which wakes on a datagram to itself.
@@ -197,9 +197,11 @@ class Workers {
 // Every open connection, read, answered and closed by one poll loop, so a
 // client that trickles its bytes holds a buffer and nothing else. While
 // every slot is held, a new connection takes the slot of the oldest one
-// that has sent nothing for kSilentGivesWayAfter: sockets held open with
-// nothing on them cannot keep a hook's request waiting in the system's
-// queue, and one that is sending keeps its slot and its time-outs.
+// that has sent nothing for kGivesWayAfter, or else of the oldest that has
+// not completed its request head by then: sockets held open with nothing
+// or a byte or two on them cannot keep a hook's request waiting in the
+// system's queue, whose requests come whole at once. A connection whose
+// head is complete keeps its slot and its time-outs.
 class ConnectionLoop {
  public:
   ConnectionLoop(SOCKET listener, uint16_t port, BridgeSink sink)
@@ -214,7 +216,6 @@ class ConnectionLoop {
     for (;;) {
       fds.clear();
       ids.clear();
-      ++round_;
       auto next = Clock::time_point::max();
       if (pooled_) {
         fds.push_back({workers_.wake_socket(), POLLRDNORM, 0});
@@ -227,13 +228,14 @@ class ConnectionLoop {
         fds.push_back({c.socket, static_cast<SHORT>(c.phase == Phase::Writing ? POLLWRNORM : POLLRDNORM), 0});
         ids.push_back(id);
         next = std::min(next, c.deadline);
-        if (!room && is_silent(c)) {
-          if (now - c.accepted >= kSilentGivesWayAfter) room = true;
-          else next = std::min(next, c.accepted + kSilentGivesWayAfter);
-        }
+      }
+      if (!room) {
+        const auto at = give_way_at();
+        if (at <= now) room = true;
+        else next = std::min(next, at);
       }
       // Last, so that what the held connections brought is read before a
-      // new one may take the slot of a silent one.
+      // new one may take the slot of one of them.
       if (room) {
         if (now >= accept_pause_until_) {
           fds.push_back({listener_, POLLRDNORM, 0});
@@ -270,7 +272,6 @@ class ConnectionLoop {
     Phase phase = Phase::Reading;
     BridgeRequestReader reader;
     Clock::time_point deadline;
-    uint64_t round = 0;  // of the loop that accepted it
     std::string response;
     size_t sent = 0;
     size_t drained = 0;
@@ -279,30 +280,53 @@ class ConnectionLoop {
   using Entry = std::map<uint64_t, Connection>::iterator;
   static constexpr uint64_t kListenerId = 0, kWakeId = 1;
 
-  static bool is_silent(const Connection& c) { return c.phase == Phase::Reading && !c.reader.started(); }
+  static bool head_pending(const Connection& c) { return c.phase == Phase::Reading && !c.reader.head_read(); }
 
-  // The oldest connection that has sent nothing for kSilentGivesWayAfter
-  // and has been polled at least once (so what it sent by then has been
-  // read), or none.
-  Entry silent_to_give_way() {
+  // Which connection gives way, among those whose head is still to come
+  // kGivesWayAfter after they came: the oldest that has sent nothing, and
+  // only while none that has sent nothing is held, the oldest that has
+  // begun. So a slow client keeps its slot against sockets that send
+  // nothing, which go first, and sockets that each send a byte and stall
+  // give way as they do.
+  //
+  // When one may, by that rule: max() while no connection could.
+  Clock::time_point give_way_at() const {
+    auto silent = Clock::time_point::max(), begun = silent;
+    for (const auto& [id, c] : connections_) {
+      if (!head_pending(c)) continue;
+      auto& at = c.reader.started() ? begun : silent;
+      at = std::min(at, c.accepted + kGivesWayAfter);
+    }
+    return silent != Clock::time_point::max() ? silent : begun;
+  }
+
+  // The one to give way now, or none. Each was read as it was accepted, so
+  // what a client sends with its connection counts.
+  Entry to_give_way() {
     const auto now = Clock::now();
+    bool silent_held = false;
+    Entry begun = connections_.end();
     for (auto it = connections_.begin(); it != connections_.end(); ++it) {
       const Connection& c = it->second;
-      if (!is_silent(c) || c.round >= round_ || now - c.accepted < kSilentGivesWayAfter) continue;
+      if (!head_pending(c)) continue;
+      const bool silent = !c.reader.started();
+      silent_held |= silent;
+      if (now - c.accepted < kGivesWayAfter || (!silent && begun != connections_.end())) continue;
       char byte;
-      // One that has just begun is read in the next round; one closed or
+      // One that has sent more since is read in the next round; one closed or
       // reset meanwhile gives way as a silent one does.
       if (recv(c.socket, &byte, 1, MSG_PEEK) > 0) continue;
-      return it;
+      if (silent) return it;
+      begun = it;
     }
-    return connections_.end();
+    return silent_held ? connections_.end() : begun;
   }
 
   void accept_pending() {
     for (;;) {
       Entry gives_way = connections_.end();
       if (connections_.size() >= kBridgeMaxConnections) {
-        gives_way = silent_to_give_way();
+        gives_way = to_give_way();
         if (gives_way == connections_.end()) return;
       }
       sockaddr_in peer{};
@@ -317,9 +341,12 @@ class ConnectionLoop {
       if (gives_way != connections_.end()) close(gives_way);
       set_nonblocking(c);
       auto now = Clock::now();
-      Connection conn{c, peer, now, Phase::Reading, BridgeRequestReader(now), {}, round_, {}, 0, 0};
+      Connection conn{c, peer, now, Phase::Reading, BridgeRequestReader(now), {}, {}, 0, 0};
       conn.deadline = conn.reader.deadline();
-      connections_.emplace(next_id_++, std::move(conn));
+      // A client writes its request as it connects: what has come with the
+      // connection is read now, a round of the loop sooner, and tells a
+      // socket that sends nothing from one that has begun.
+      read_request(connections_.emplace(next_id_++, std::move(conn)).first);
     }
   }
 
@@ -411,7 +438,6 @@ class ConnectionLoop {
   Workers workers_;
   bool pooled_ = false;
   uint64_t next_id_ = 2;
-  uint64_t round_ = 0;
   Clock::time_point accept_pause_until_{};
   std::map<uint64_t, Connection> connections_;
 };

@@ -153,6 +153,8 @@ class BridgeRequestReader {
   TimePoint deadline() const { return deadline_; }
   // Whether any byte has come yet.
   bool started() const { return started_; }
+  // Whether the whole head has come.
+  bool head_read() const { return head_.has_value() || progress_ == Progress::Complete; }
   // Once complete: the request, moved out.
   BridgeRequest take_request();
 

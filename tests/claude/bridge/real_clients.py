@@ -3,7 +3,7 @@
 real clients from Linux: curl, http.client and raw sockets. Loopback only;
 every wait is bounded, and the harness is stopped on every path.
 
-usage: real_clients.py requests|replay|load|idle HARNESS_EXE
+usage: real_clients.py requests|replay|load|idle|stall HARNESS_EXE
 """
 import http.client
 import json
@@ -571,22 +571,32 @@ def suite_load(h):
 
 
 IDLE_SOCKETS = 600
+# How long the bridge waits for a held connection's head (kBridgeReadTimeout):
+# a request answered within it was not kept waiting for a holder's socket to
+# run out its time.
+READ_LIMIT = 5.0
 
 
-def suite_idle(h):
-    """Local sockets that connect and send nothing, each opened again as soon
-    as the bridge closes it, more than the bridge holds at once: the hooks'
-    health checks and events, and a request that pauses half-way, are all
-    answered meanwhile, each within a bound."""
+def suite_idle(h, first=b""):
+    """Local sockets that connect and send `first` (nothing, or one byte) and
+    then stall, each opened again as soon as the bridge closes it, more than
+    the bridge holds at once: the hooks' health checks and events are all
+    answered meanwhile, each before a held socket could have been cut by its
+    own read limit. With silent holders a request that pauses half-way keeps
+    its slot and is answered; a client that has begun its head cannot be told
+    from holders that send a byte each, so with those it is not asked to."""
     p = h.port
     me = f"127.0.0.1:{p}"
+    kind = "silent" if not first else f"{len(first)}-byte"
     # Hooks have posted before: the first event is the one that learns what
     # the system's table of connections tells.
-    check("an event before the silent sockets", raw_exchange(p, [post(p, tool_event("idle-first"))])[0] == OK)
+    check("an event before the held sockets", raw_exchange(p, [post(p, tool_event("idle-first"))])[0] == OK)
     stop = threading.Event()
     held = [0]
     reopened = [0]
-    until = time.monotonic() + 60  # the holders' own bound, whatever happens
+    # The holders' own bound, whatever happens: longer than the requests can
+    # take even when each of them waits its whole limit.
+    until = time.monotonic() + 90
 
     def hold():
         sel = selectors.DefaultSelector()
@@ -594,6 +604,8 @@ def suite_idle(h):
         def open_one():
             try:
                 s = socket.create_connection((HOST, p), timeout=5)
+                if first:
+                    s.sendall(first)
             except OSError:
                 return False
             s.setblocking(False)
@@ -607,7 +619,7 @@ def suite_idle(h):
                 s = key.fileobj
                 try:
                     if s.recv(1):
-                        continue  # the bridge never answers a silent socket
+                        continue  # the bridge never answers a held socket
                 except BlockingIOError:
                     continue
                 except OSError:
@@ -636,42 +648,43 @@ def suite_idle(h):
         paused["got"] = raw_exchange(p, [req[:10], (req[10:], 3.0)], timeout=8)
 
     pauser = threading.Thread(target=pause_half_way)
-    pauser.start()
+    if not first:
+        pauser.start()
 
     answers = []
-    posted = 0
+
+    def timed(request, want):
+        t0 = time.monotonic()
+        try:
+            got, _ = raw_exchange(p, [request], timeout=READ_LIMIT)
+        except OSError:
+            got = b""
+        return got == want, time.monotonic() - t0
+
     for i in range(6):
-        t0 = time.monotonic()
-        try:
-            got, _ = raw_exchange(p, [get("/v1/health", me)], timeout=3)
-        except OSError:
-            got = b""
-        answers.append(("health", got == HEALTH, time.monotonic() - t0))
-        t0 = time.monotonic()
-        try:
-            got, _ = raw_exchange(p, [post(p, tool_event(f"idle-{i}"))], timeout=3)
-        except OSError:
-            got = b""
-        answers.append(("event", got == OK, time.monotonic() - t0))
-        posted += got == OK
-    pauser.join(12)
+        answers.append(("health", *timed(get("/v1/health", me), HEALTH)))
+        answers.append(("event", *timed(post(p, tool_event(f"idle-{i}")), OK)))
+    if not first:
+        pauser.join(12)
     stop.set()
     holder.join(15)
 
     slowest = max(secs for _, _, secs in answers)
-    in_time = sum(1 for _, ok, secs in answers if ok and secs <= 2)
-    print(f"idle: {in_time} of {len(answers)} health checks and events answered within 2 s while {held[0]} "
-          f"silent sockets were held, slowest {slowest * 1000:.0f} ms; {reopened[0]} silent sockets "
+    in_time = sum(1 for _, ok, secs in answers if ok and secs < READ_LIMIT)
+    print(f"held: {in_time} of {len(answers)} health checks and events answered within {READ_LIMIT:.0f} s while "
+          f"{held[0]} {kind} sockets were held, slowest {slowest * 1000:.0f} ms; {reopened[0]} held sockets "
           f"closed by the bridge and opened again", flush=True)
-    check(f"every health check and event answered within 2 s beside {IDLE_SOCKETS} silent sockets",
-          held[0] == IDLE_SOCKETS and in_time == len(answers),
-          f"{[(kind, ok, round(secs, 2)) for kind, ok, secs in answers]}")
-    got, secs = paused.get("got", (b"", 0.0))
-    check("a request that pauses 3 s half-way keeps its slot and is answered",
-          got == HEALTH and secs <= 4.5, f"{got[:40]!r} after {secs:.1f} s")
-    h.wait_events(posted + 1)
-    check("every event answered is applied", h.state()["applied"] == posted + 1 and posted == 6,
-          f"{h.state()['applied']} applied, {posted} answered")
+    check(f"every health check and event answered beside {IDLE_SOCKETS} {kind} sockets before one could run out "
+          f"its {READ_LIMIT:.0f} s", held[0] == IDLE_SOCKETS and in_time == len(answers),
+          f"{[(what, ok, round(secs, 2)) for what, ok, secs in answers]}")
+    if not first:
+        got, secs = paused.get("got", (b"", 0.0))
+        check("a request that pauses 3 s half-way keeps its slot and is answered",
+              got == HEALTH and secs <= 4.5, f"{got[:40]!r} after {secs:.1f} s")
+    # Answered in time or not, each event sent is applied once.
+    h.wait_events(7)
+    applied = h.state()["applied"]
+    check("every event sent is applied once", applied == 7, f"{applied} applied of 7")
 
 
 def main():
@@ -688,6 +701,8 @@ def main():
                 suite_load(h)
             elif suite == "idle":
                 suite_idle(h)
+            elif suite == "stall":
+                suite_idle(h, first=b"G")
             else:
                 raise SystemExit(f"unknown suite {suite}")
         finally:
