@@ -679,20 +679,30 @@ void RasterFrames::rename(uint64_t from, uint64_t to, uint64_t content, uint64_t
   keep(to, std::move(k.block), k.to_raster, k.content ? content : 0, part, k.corners, k.margin);
 }
 
-void RasterFrames::repainted(const DisplayList& list, std::span<const Repaint> repaints, double now_s) {
+void RasterFrames::count_repaints(const DisplayList& list, std::span<const Repaint> repaints, double now) {
+  if (shown_at_) still_ += std::max(now - *shown_at_, 0.0);
+  shown_at_ = now;
   repainted_again_.clear();
   // The frame these repaints are drawn in is the next one.
   const uint64_t next_frame = frame_ + 1;
   for (const Repaint& r : repaints) {
     if (r.item >= list.items.size()) continue;
-    const DisplayItem& now = list.items[r.item];
-    Repainted& at = repainted_at_[now.place];
+    const uint64_t place = list.items[r.item].place;
+    Repainted& at = repainted_at_[place];
     if (at.frame != next_frame) {
-      at.running = at.running && now_s - at.at <= Rules::kRepaintGap ? at.running + 1 : 1;
+      at.running = at.running && still_ - at.still <= Rules::kRepaintGap ? at.running + 1 : 1;
       at.frame = next_frame;
-      at.at = now_s;
+      at.still = still_;
     }
-    if (at.running >= Rules::kRepaintedAgain) repainted_again_.push_back(now.place);
+    if (at.running >= Rules::kRepaintedAgain) repainted_again_.push_back(place);
+  }
+}
+
+void RasterFrames::repainted(const DisplayList& list, std::span<const Repaint> repaints, double now_s) {
+  count_repaints(list, repaints, now_s);
+  for (const Repaint& r : repaints) {
+    if (r.item >= list.items.size()) continue;
+    const DisplayItem& now = list.items[r.item];
     const RectF was_bounds = now.kind == DisplayItem::Kind::Picture ? r.was_surface : now.local_bounds;
     const Placement was = exact(look_of(r.was_content, r.was_fade), now.transform, was_bounds, now.spread);
     const Placement is = place(now);

@@ -21,6 +21,7 @@
 
 #include <cstdint>
 #include <functional>
+#include <optional>
 #include <span>
 #include <unordered_map>
 #include <vector>
@@ -127,10 +128,14 @@ class RasterFrames {
     // Never deferred: the frame at rest goes to the canvas whole; a look
     // new to the frame gets an exact raster of its own only while others
     // move, or when it is a picture painted again in its place in
-    // kRepaintedAgain frames running, each within kRepaintGap seconds of
-    // the one before (an answer streaming into a panel that keeps its
-    // size: later repaints carry those pixels and paint only what changed;
-    // not a countdown's second), and it is no clip's mask (the canvas draws
+    // kRepaintedAgain frames running, the frame clock still for at most
+    // kRepaintGap seconds since the one before (an answer streaming into a
+    // panel that keeps its size: later repaints carry those pixels and
+    // paint only what changed; not a countdown's second). The time frames
+    // take to be drawn and shown does not count: a busy machine's frames
+    // may each take longer than the gap, and a countdown's pause is its
+    // own timer's, which no machine's speed shortens. And it is no clip's
+    // mask (the canvas draws
     // it otherwise: what changed its look once may change it again, and a
     // look changed once, a click's, costs the canvas less than a raster);
     // a large layer made exact at rest while a card grows sends the frame
@@ -189,8 +194,12 @@ class RasterFrames {
   // next draw paints that much of it again first. A repaint whose clip
   // scrolled moves the kept pixels inside it as the window's move, and
   // paints the rows the move uncovers.
-  // `now` is the compositor's clock of the frame.
+  // `now` is the frame's tick on the frame clock (the compositor's).
   void repainted(const DisplayList& list, std::span<const Repaint> repaints, double now);
+  // The frame went to the screen at `now` on the same clock: the frame
+  // clock stands still from then until the next frame's tick. A frame not
+  // told of is taken to be shown at its tick.
+  void shown(double now) { shown_at_ = now; }
 
   // Lets every kept raster go (the device that drew them was lost).
   void clear();
@@ -325,17 +334,23 @@ class RasterFrames {
     DisplayItem item;
   };
   std::vector<Patch> patches_;
-  // When each picture's place was last painted again (the frame, and the
-  // compositor's clock) and how many times running (at most
-  // Rules::kRepaintGap apart) it was, and the places painted again now in
-  // Rules::kRepaintedAgain frames running.
+  // When each picture's place was last painted again (the frame, and
+  // `still_` then) and how many times running (the frame clock still for
+  // at most Rules::kRepaintGap between them) it was, and the places
+  // painted again now in Rules::kRepaintedAgain frames running.
   struct Repainted {
     uint64_t frame = 0;
-    double at = 0;
+    double still = 0;
     uint32_t running = 0;
   };
   std::unordered_map<uint64_t, Repainted> repainted_at_;
   std::vector<uint64_t> repainted_again_;
+  // Seconds the frame clock stood still between frames, all told, and when
+  // the last frame was shown.
+  double still_ = 0;
+  std::optional<double> shown_at_;
+  // Counts the repaints of the frame ticked at `now` (repainted_again_).
+  void count_repaints(const DisplayList& list, std::span<const Repaint> repaints, double now);
   // Paints the patches into their rasters; those it cannot paint are let go.
   void patch(const Rasterizer& rasterize);
   RectF composed_;

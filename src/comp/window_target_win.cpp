@@ -98,10 +98,14 @@ class LayeredWindowTarget final : public WindowTarget {
     if (lost_ || generation_ != gfx_->device_generation)
       if (auto ok = recover(); !ok) return ok;
     CompResult shown = show(scene);
-    if (shown || !lost_) return shown;
     // Lost under this frame: the same frame again, whole, on new devices.
-    if (auto ok = recover(); !ok) return ok;
-    return show(scene);
+    if (!shown && lost_) {
+      if (auto ok = recover(); !ok) return ok;
+      shown = show(scene);
+    }
+    // The frame clock stands still from here until the next frame.
+    rasters_.shown(scene.compositor->now());
+    return shown;
   }
 
   bool settling() const override { return rasters_.settling(); }
@@ -135,7 +139,8 @@ class LayeredWindowTarget final : public WindowTarget {
     const auto h = static_cast<uint32_t>(std::max<LONG>(area_.bottom - area_.top, 0));
     if (w == 0 || h == 0) return {};
     RectF damage = frames_.prepare(scene, static_cast<float>(w), static_cast<float>(h));
-    rasters_.repainted(frames_.prepared(), frames_.repaints(), scene.compositor->now());
+    rasters_.repainted(frames_.prepared(), frames_.repaints(),
+                       scene.compositor->last_tick().value_or(scene.compositor->now()));
     // The island's window is only the part of the work area the frame
     // draws into: a new part is drawn whole, the same part only where it
     // changed. Any other window shows all of its area.

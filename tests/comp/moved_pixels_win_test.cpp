@@ -39,6 +39,9 @@ class MovedPixels : public testing::TestWithParam<Case> {
     auto made = comp_init(text, 1.0f);
     ASSERT_TRUE(made.has_value()) << made.error().message;
     scene = std::move(*made);
+    // The frames' clock is the test's: however long a frame takes to draw
+    // on a busy machine, the next comes a frame's interval later on it.
+    scene.compositor->set_clock([this] { return now; });
     Compositor& comp = *scene.compositor;
     const Case& c = GetParam();
     auto card = comp.create_sprite_visual();
@@ -121,6 +124,7 @@ class MovedPixels : public testing::TestWithParam<Case> {
     ASSERT_TRUE(read) << read.error().text();
   }
 
+  double now = 0;
   std::shared_ptr<Gfx> gfx;
   ComPtr<ID2D1DeviceContext> dc;
   std::shared_ptr<Typesetter> text;
@@ -250,6 +254,7 @@ TEST_P(MovedPixels, AStreamedAnswerPutTogetherFromItsKeptPixelsIsTheFrameDrawnWh
     if (frame % 4 == 0) ++lines, on_last = 1;
     else ++on_last;
     ASSERT_NO_FATAL_FAILURE(paint_stream(lines, on_last, c.step * static_cast<float>(lines - 6)));
+    now += 0.04;
     const RectF damage = frames.prepare(scene, s, s);
     rasters.repainted(frames.prepared(), frames.repaints(), scene.compositor->now());
     const RasterFrames::Plan plan = rasters.plan(*scene.compositor, frames.prepared(), damage);

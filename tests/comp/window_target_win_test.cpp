@@ -569,6 +569,67 @@ TEST_F(PresentedScene, AStreamedAnswersNewWordsAreDrawnWithoutTheDevice) {
   EXPECT_EQ(differ, 0);
 }
 
+// An answer streaming into a panel where nothing else moves, presented on
+// the window frame after frame: each repaint gets its exact pixels made
+// once it follows the one before with the frame clock still for less than
+// a quarter second, however long the frames between take to draw (a busy
+// machine's), and then every frame is put together from those pixels; a
+// picture painted again a second apart (a countdown's) keeps going
+// through the device.
+TEST_F(PresentedScene, AStreamedAnswerIsPutTogetherFromItsKeptPixelsHoweverLongItsFramesTake) {
+  struct Case {
+    const char* what;
+    double frame_s;  // what a frame takes on the frame clock
+    double still_s;  // the frame clock still between frames
+    bool kept;
+  } cases[] = {
+      {"frames drawn at once, 0.05 s apart", 0, 0.05, true},
+      {"frames that take 0.3 s, 0.05 s apart", 0.3, 0.05, true},
+      {"frames that take a second, 0.05 s apart", 1, 0.05, true},
+      {"frames drawn at once, a second apart", 0, 1, false},
+  };
+  const std::string words =
+      "The moon's pull raises the sea on the side that faces it; the far side bulges too, so most coasts see "
+      "two high tides a day, a little later each day.";
+  const RectF pill{40, 40, 300, 140};
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    // Once a frame has ticked, the clock shows it taking its time.
+    scene.compositor->set_clock([this, frame_s = c.frame_s] {
+      if (scene.compositor->last_tick() == now) now += frame_s;
+      return now;
+    });
+    ASSERT_TRUE(comp_attach_window(scene, window, gfx).has_value());
+    comp_place_window(scene, RECT{kX, kY, kX + kW, kY + kH});
+    scene.instant = true;
+    ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, pill, 20, {}, 0).has_value());
+    std::string answer = "The";
+    ASSERT_TRUE(comp_move_layer(scene, "Panel", pill, {&answer, paint_answer}).has_value());
+    ASSERT_TRUE(comp_present(scene).has_value());
+    const WindowTarget::Counts start = scene.window_target->counts;
+    size_t pieces = 0;
+    for (size_t at = answer.size(); at < words.size(); ++pieces) {
+      const size_t next = std::min(words.find(' ', at + 1), words.size());
+      answer = words.substr(0, next);
+      at = next;
+      ASSERT_TRUE(comp_move_layer(scene, "Panel", pill, {&answer, paint_answer}).has_value());
+      now += c.still_s;
+      auto ok = comp_present(scene);
+      ASSERT_TRUE(ok.has_value()) << ok.error().message;
+    }
+    const WindowTarget::Counts after = scene.window_target->counts;
+    ASSERT_GT(pieces, 20u);
+    const uint64_t from_rasters = after.from_rasters - start.from_rasters;
+    if (c.kept) {
+      // The first repaints go through the device; the third makes its pixels.
+      EXPECT_GE(from_rasters, pieces - 2) << "of " << pieces << " frames put together from kept pixels";
+    } else {
+      EXPECT_EQ(from_rasters, 0u) << "of " << pieces;
+    }
+  }
+  scene.compositor->set_clock([this] { return now; });
+}
+
 TEST_F(PresentedScene, SpringMovesThePillWhereTheSceneSays) {
   scene.instant = true;
   ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {20, 60, 200, 100}, 50, {}, 0).has_value());
