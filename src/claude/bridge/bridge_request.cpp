@@ -169,16 +169,13 @@ std::string answer_bridge_request(const BridgeRequest& request, uint16_t port, c
   return format_bridge_response(decision.status, decision.body);
 }
 
-BridgeRequestReader::BridgeRequestReader(TimePoint start) : start_(start), deadline_(start + kBridgeFirstByteTimeout) {
+BridgeRequestReader::BridgeRequestReader(TimePoint start) : deadline_(start + kBridgeReadTimeout) {
   buf_.reserve(2048);
 }
 
 BridgeRequestReader::Progress BridgeRequestReader::take(std::string_view bytes, TimePoint now) {
   if (progress_ != Progress::More) return progress_;
-  if (!started_ && !bytes.empty()) {
-    started_ = true;
-    deadline_ = start_ + kBridgeReadTimeout;
-  }
+  started_ = started_ || !bytes.empty();
   const size_t before = buf_.size();
   buf_.append(bytes);
   if (!head_) {

@@ -21,11 +21,6 @@ inline constexpr size_t kBridgeReadChunk = 4096;
 inline constexpr size_t kBridgeHeadLimit = 16384;
 inline constexpr size_t kBridgeBodyLimit = 262144;
 inline constexpr std::chrono::milliseconds kBridgeReadTimeout{5000};
-// A connection that has sent no byte yet has this long for its first: a
-// hook's client writes its request as soon as it has connected, and a
-// socket held open with nothing on it must not keep a slot from one that
-// has something to say.
-inline constexpr std::chrono::milliseconds kBridgeFirstByteTimeout{2000};
 // Connections the listener holds open at once; further ones wait in the
 // system's queue of pending connections until one of these ends. A held
 // connection costs a buffer, not a thread.
@@ -137,10 +132,11 @@ std::string answer_bridge_request(const BridgeRequest& request, uint16_t port, c
 
 // Assembles one request from what each read brings, within the limits: the
 // head (up to and including the first CR LF CR LF) at most 16,384 bytes
-// wherever its end falls, the body at most 262,144 bytes. The first byte
-// must arrive within 2 s of the start, the head within 5 s of the start, the
-// body within 5 s of the head; a head that is complete but does not parse
-// ends the exchange at once.
+// wherever its end falls, the body at most 262,144 bytes. The head must
+// arrive within 5 s of the start, the body within 5 s of the head; a head
+// that is complete but does not parse ends the exchange at once. (A socket
+// that holds a slot with nothing or a byte on it is the listener's to end:
+// it gives way while every slot is held.)
 class BridgeRequestReader {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;
@@ -164,7 +160,6 @@ class BridgeRequestReader {
   std::optional<BridgeHead> head_;
   size_t head_size_ = 0;
   size_t body_size_ = 0;
-  TimePoint start_;
   TimePoint deadline_;
   bool started_ = false;
 };

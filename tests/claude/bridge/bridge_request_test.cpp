@@ -300,25 +300,21 @@ TEST(BridgeRequest, SplitReadsAndShortBodies) {
   EXPECT_TRUE(silent.events.empty());
 }
 
-// A client that has sent nothing is cut at 2 s; one that has begun its
-// request keeps the five seconds for its head, however late its first byte.
+// The head has five seconds from the start however late its first byte
+// comes, and a client that sends nothing is cut at the same five seconds.
 TEST(BridgeRequest, SilentOrTricklingClientsAreCut) {
   Outcome silent = run({{Step::Silence, {}}});
   EXPECT_EQ(silent.sent, "");
-  EXPECT_EQ(silent.stream.now - Clock::time_point{}, kBridgeFirstByteTimeout);
-  EXPECT_EQ(kBridgeFirstByteTimeout, 2000ms);
+  EXPECT_EQ(silent.stream.now - Clock::time_point{}, kBridgeReadTimeout);
+  EXPECT_EQ(kBridgeReadTimeout, 5000ms);
 
   const std::string health = "GET /v1/health HTTP/1.1\r\nHost: 127.0.0.1:47615\r\n\r\n";
   struct Case {
     std::chrono::milliseconds first, rest;
     bool answered;
-    std::chrono::milliseconds cut;  // when nothing was answered
   } cases[] = {
-      {0ms, 4900ms, true, {}},
-      {1900ms, 3000ms, true, {}},
-      {0ms, 5100ms, false, kBridgeReadTimeout},
-      {1900ms, 3200ms, false, kBridgeReadTimeout},
-      {2100ms, 0ms, false, kBridgeFirstByteTimeout},
+      {0ms, 4900ms, true},   {1900ms, 3000ms, true},  {2100ms, 2800ms, true}, {4900ms, 0ms, true},
+      {0ms, 5100ms, false},  {1900ms, 3200ms, false}, {5100ms, 0ms, false},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(testing::Message() << c.first.count() << " ms, then " << c.rest.count() << " ms");
@@ -326,7 +322,7 @@ TEST(BridgeRequest, SilentOrTricklingClientsAreCut) {
                        {Step::Close, {}}});
     EXPECT_EQ(out.sent, c.answered ? response("200 OK", "{\"app\":\"velka\"}") : "");
     if (!c.answered) {
-      EXPECT_EQ(out.stream.now - Clock::time_point{}, c.cut);
+      EXPECT_EQ(out.stream.now - Clock::time_point{}, kBridgeReadTimeout);
     }
   }
 

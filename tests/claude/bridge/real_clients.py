@@ -221,12 +221,16 @@ def suite_requests(h):
         check(f"head with {name} closed at once without answer", got == b"" and secs < 1.5,
               f"{got[:40]!r} after {secs:.1f} s")
 
-    # Slow clients, side by side: silence, one byte and then silence, and a
-    # trickle under the per-read limit.
+    # Slow clients, side by side: silence, one byte and then silence, a
+    # request sent whole 3 s after connecting, and a trickle under the
+    # per-read limit.
     results = {}
 
     def silent():
         results["silent"] = raw_exchange(p, [])
+
+    def late():
+        results["late"] = raw_exchange(p, [(get("/v1/health", me), 3.0)])
 
     def one_byte():
         results["one byte"] = raw_exchange(p, [b"G"])
@@ -235,7 +239,7 @@ def suite_requests(h):
         req = get("/v1/health", me)
         results["trickle"] = raw_exchange(p, [(bytes([b]), 0.6) for b in req])
 
-    threads = [threading.Thread(target=f) for f in (silent, one_byte, trickle)]
+    threads = [threading.Thread(target=f) for f in (silent, one_byte, late, trickle)]
     for t in threads:
         t.start()
 
@@ -263,7 +267,10 @@ def suite_requests(h):
     for t in threads:
         t.join(20)
     got, secs = results["silent"]
-    check("client that sends nothing cut at 2 s without answer", got == b"" and 1.8 <= secs <= 4.5,
+    check("client that sends nothing cut at 5 s without answer", got == b"" and 4.5 <= secs <= 8,
+          f"{got!r} after {secs:.1f}s")
+    got, secs = results["late"]
+    check("client that sends its request 3 s after connecting is answered", got == HEALTH,
           f"{got!r} after {secs:.1f}s")
     got, secs = results["one byte"]
     check("client silent after one byte cut at 5 s without answer", got == b"" and 4.5 <= secs <= 8,
