@@ -34,8 +34,20 @@ bool is_leap_year(int64_t year);
 unsigned days_in_month(int64_t year, unsigned month);
 
 // The instant in UTC, or in the local time zone (with its offset then).
+// local_time reads the zone each time, so a running program follows a change
+// of zone; natively that read is a look at the zone file.
 CivilTime utc_time(int64_t unix_seconds);
 CivilTime local_time(int64_t unix_seconds);
+
+// The local zone read once, for a pass that converts many instants: local
+// times through it give what local_time gives, without reading the zone again
+// (natively the C library keeps the rules its last read found; on Windows the
+// system holds the zone, so each conversion asks it as local_time does).
+class LocalZone {
+ public:
+  LocalZone();
+  CivilTime local_time(int64_t unix_seconds) const;
+};
 
 // The instant of a local wall-clock time (for a time that does not exist or
 // exists twice around a daylight-saving change the platform's choice holds).

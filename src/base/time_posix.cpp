@@ -4,10 +4,15 @@
 
 namespace velka {
 
-CivilTime local_time(int64_t unix_seconds) {
+// tzset looks at the zone file again (with TZ unset, a status call on
+// /etc/localtime every time); localtime_r converts with the rules it found.
+LocalZone::LocalZone() { tzset(); }
+
+CivilTime local_time(int64_t unix_seconds) { return LocalZone().local_time(unix_seconds); }
+
+CivilTime LocalZone::local_time(int64_t unix_seconds) const {
   time_t tt = static_cast<time_t>(unix_seconds);
   struct tm tm {};
-  tzset();
   if (!localtime_r(&tt, &tm)) return utc_time(unix_seconds);
   CivilTime t;
   t.year = tm.tm_year + 1900;

@@ -23,7 +23,11 @@ int64_t unix_from_systemtime(const SYSTEMTIME& st) {
 
 }  // namespace
 
-CivilTime local_time(int64_t unix_seconds) {
+LocalZone::LocalZone() = default;
+
+CivilTime local_time(int64_t unix_seconds) { return LocalZone().local_time(unix_seconds); }
+
+CivilTime LocalZone::local_time(int64_t unix_seconds) const {
   FILETIME ft = filetime_from_unix(unix_seconds);
   SYSTEMTIME utc, local;
   // The current zone's rules, applied for the date converted (the Ex forms

@@ -182,20 +182,22 @@ std::optional<LineFields> read_line_fields(std::string_view line) {
 // holds no change of offset, so it is remembered per quarter hour.
 class LocalHourCache {
  public:
+  explicit LocalHourCache(const LocalZone& zone) : zone_(zone) {}
+
   void place(int64_t unix_seconds, std::string& day, uint32_t& hour) {
     int64_t bucket = floor_div(unix_seconds, kBucket);
     int offset;
     if (bucket == bucket_) {
       offset = offset_;
     } else {
-      int start = local_time(bucket * kBucket).utc_offset_seconds;
-      int end = local_time(bucket * kBucket + kBucket - 1).utc_offset_seconds;
+      int start = zone_.local_time(bucket * kBucket).utc_offset_seconds;
+      int end = zone_.local_time(bucket * kBucket + kBucket - 1).utc_offset_seconds;
       if (start == end) {
         bucket_ = bucket;
         offset_ = start;
         offset = start;
       } else {
-        offset = local_time(unix_seconds).utc_offset_seconds;
+        offset = zone_.local_time(unix_seconds).utc_offset_seconds;
       }
     }
     int64_t local = unix_seconds + offset;
@@ -230,6 +232,7 @@ class LocalHourCache {
     return out;
   }
 
+  const LocalZone& zone_;
   int64_t bucket_ = std::numeric_limits<int64_t>::min();
   int offset_ = 0;
   int64_t day_number_ = std::numeric_limits<int64_t>::min();
@@ -294,14 +297,14 @@ void trim_usage_days(Index& index) {
   while (index.days.size() > kMaxUsageDays) index.days.erase(index.days.begin());
 }
 
-bool parse_usage_lines(Index& index, const std::string& log_key, std::string_view text) {
+bool parse_usage_lines(Index& index, const std::string& log_key, std::string_view text, const LocalZone& zone) {
   FileState state;
   if (auto it = index.files.find(log_key); it != index.files.end()) {
     state = std::move(it->second);
     index.files.erase(it);
   }
   bool changed = false;
-  LocalHourCache clock;
+  LocalHourCache clock(zone);
   std::string price_model;  // the model whose price was looked up last
   ModelPrice price = usage_price_for_model("");
   bool price_known = false;

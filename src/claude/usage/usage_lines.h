@@ -6,6 +6,7 @@
 #include <cstdint>
 #include <string_view>
 
+#include "base/time.h"
 #include "claude/usage/usage_index.h"
 
 namespace velka::usage {
@@ -29,8 +30,10 @@ double usage_cost(const Tokens& tokens, ModelPrice price);
 // that does not end in one is taken up to its end) into the days, and
 // updates the log's FileState under `log_key` (creating it when missing; its
 // offset is left for the caller). True when anything was added to a day.
-// Invalid UTF-8 inside a line is read as U+FFFD.
-bool parse_usage_lines(Index& index, const std::string& log_key, std::string_view text);
+// Invalid UTF-8 inside a line is read as U+FFFD. Each line counts on its
+// local day and hour in `zone`; a scan reads the zone once for all its logs.
+bool parse_usage_lines(Index& index, const std::string& log_key, std::string_view text,
+                       const LocalZone& zone = LocalZone());
 
 // Adds one message's counters (or the growth of a repeated one) and their
 // cost to a day; `new_message` also counts it as a message.

@@ -89,7 +89,7 @@ void collect_usage_logs(const std::filesystem::path& folder, std::vector<std::fi
   collect_in(folder, 0, visited, out);
 }
 
-bool read_usage_log_tail(Index& index, const std::filesystem::path& path) {
+bool read_usage_log_tail(Index& index, const std::filesystem::path& path, const LocalZone& zone) {
   const std::string key = usage_log_key(path);
   // A log whose size is the offset the index has read to has nothing new:
   // one look at its size, no open (a restart would otherwise open every log).
@@ -151,11 +151,12 @@ bool read_usage_log_tail(Index& index, const std::filesystem::path& path) {
         // the first line ends a line that was too long to count
       } else if (!pending.empty()) {
         pending.append(data.substr(0, first_lf + 1));
-        if (parse_usage_lines(index, key, pending)) changed = true;
+        if (parse_usage_lines(index, key, pending, zone)) changed = true;
       } else {
         from = 0;
       }
-      if (from <= last_lf && parse_usage_lines(index, key, data.substr(from, last_lf + 1 - from))) changed = true;
+      if (from <= last_lf && parse_usage_lines(index, key, data.substr(from, last_lf + 1 - from), zone))
+        changed = true;
       consumed = read_so_far + last_lf + 1;
       pending.clear();
       dropping = false;
@@ -193,7 +194,8 @@ bool UsageScan::full_pass() {
   std::vector<std::filesystem::path> logs;
   collect_usage_logs(projects_, logs);
   bool changed = false;
-  for (const auto& log : logs) changed |= read_usage_log_tail(index_, log);
+  const LocalZone zone;
+  for (const auto& log : logs) changed |= read_usage_log_tail(index_, log, zone);
   return changed;
 }
 
@@ -222,7 +224,8 @@ void UsageScan::after_changes(const std::set<std::filesystem::path>& changed_log
   if (changed_logs.empty()) {
     changed = full_pass();
   } else {
-    for (const auto& log : changed_logs) changed |= read_usage_log_tail(index_, log);
+    const LocalZone zone;
+    for (const auto& log : changed_logs) changed |= read_usage_log_tail(index_, log, zone);
   }
   if (!changed && hooks_.today() == last_summary_date_) return;
   send_summary();

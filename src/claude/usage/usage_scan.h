@@ -12,6 +12,7 @@
 #include <string_view>
 #include <vector>
 
+#include "base/time.h"
 #include "claude/usage/usage_index.h"
 #include "claude/usage/usage_summary.h"
 
@@ -39,8 +40,9 @@ void collect_usage_logs(const std::filesystem::path& folder, std::vector<std::fi
 // Reads the complete lines appended to the log since its saved offset,
 // counts them and moves the offset past them. True when a line added
 // something to the index. A log that shrank keeps what was counted from it
-// and is read on from the end of its last complete line.
-bool read_usage_log_tail(Index& index, const std::filesystem::path& path);
+// and is read on from the end of its last complete line. The lines count in
+// `zone`: a pass over many logs reads the local zone once for them all.
+bool read_usage_log_tail(Index& index, const std::filesystem::path& path, const LocalZone& zone = LocalZone());
 
 // The scan's state between passes, with its clock and index writer as
 // seams so that the watch rules can be tested without waiting.
