@@ -303,47 +303,178 @@ bool same_origin(const HttpUrl& a, const HttpUrl& b) {
 
 namespace {
 
+bool is_alpha(char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
+
+bool is_scheme_char(char c) { return is_alpha(c) || (c >= '0' && c <= '9') || c == '+' || c == '-' || c == '.'; }
+
 // The length of the scheme that opens the text ("zoommtg" of "zoommtg:join"):
 // a letter, then letters, digits, "+", "-" or ".", then ":". A single letter
 // is a drive ("C:"), not a scheme; 0 when there is none.
 size_t scheme_length(std::string_view text) {
-  auto is_alpha = [](char c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); };
   if (text.empty() || !is_alpha(text[0])) return 0;
   size_t i = 1;
-  while (i < text.size() && (is_alpha(text[i]) || (text[i] >= '0' && text[i] <= '9') || text[i] == '+' ||
-                             text[i] == '-' || text[i] == '.'))
-    ++i;
+  while (i < text.size() && is_scheme_char(text[i])) ++i;
   return i >= 2 && i < text.size() && text[i] == ':' ? i : 0;
 }
 
-// An address with an authority, "//" ending at `authority`: what comes
-// before it, the host and port, and "/…" for anything after them.
-std::string loggable_authority(std::string_view address, size_t authority) {
-  const size_t rest = std::min(address.find_first_of("/?#", authority), address.size());
-  const size_t at = address.substr(authority, rest - authority).rfind('@');
-  const size_t host = at == std::string_view::npos ? authority : authority + at + 1;
-  // Parameters after the port ("127.0.0.1:8765;token=…") are no part of it.
-  const size_t host_end = std::min(address.find(';', host), rest);
-  std::string out = std::string(address.substr(0, authority)) + std::string(address.substr(host, host_end - host));
-  const std::string_view tail = address.substr(host_end);
-  if (!tail.empty()) out += tail == "/" ? "/" : "/…";
+// The schemes a browser reads a host after however the slashes are written:
+// "https:host", "https:/host" and "https:\\host" are "https://host", and a
+// "\" ends the host as a "/" does.
+bool is_web_scheme(std::string_view scheme) {
+  for (std::string_view web : {"http", "https", "ws", "wss", "ftp"})
+    if (ascii_iequals(scheme, web)) return true;
+  return false;
+}
+
+// Whether the text reads as a host, with or without a port, as a browser
+// takes one: a bracketed address or a name with no ":", space or control
+// byte, then nothing or ":" and a port number. What stands before a raw "/",
+// "?" or "#" in a password ("user:pa" of "user:pa/ss@host") does not.
+bool reads_as_host_and_port(std::string_view text) {
+  size_t colon = 0;
+  if (starts_with(text, "[")) {
+    colon = text.find(']');
+    if (colon == std::string_view::npos) return false;
+    ++colon;
+    if (colon == text.size()) return true;
+    if (text[colon] != ':') return false;
+  } else {
+    for (char c : text)
+      if (static_cast<unsigned char>(c) <= 0x20 || c == 0x7F || c == '[' || c == ']' || c == '<' || c == '>' ||
+          c == '^' || c == '|' || c == '\\')
+        return false;
+    colon = text.find(':');
+    if (colon == std::string_view::npos) return true;
+  }
+  const std::string_view port = text.substr(colon + 1);
+  return port.empty() || (port[0] != '+' && parse_port(port));
+}
+
+// Where the host of an authority starting at `start` stands, past any user
+// part: [host, host_end) is the host and port; what follows is the path,
+// query, fragment or parameters.
+struct HostSpan {
+  size_t host, host_end;
+  bool user_part;
+};
+
+HostSpan find_host(std::string_view address, size_t start, bool backslash_ends) {
+  const std::string_view delimiters = backslash_ends ? "/?#\\" : "/?#";
+  auto run_end = [&](size_t from) { return std::min(address.find_first_of(delimiters, from), address.size()); };
+  size_t end = run_end(start);
+  size_t at = address.substr(start, end - start).rfind('@');
+  if (at != std::string_view::npos) {
+    at += start;
+  } else {
+    // Parameters after the port ("127.0.0.1:8765;token=…") are no part of it.
+    const std::string_view authority = address.substr(start, std::min(address.find(';', start), end) - start);
+    const size_t later = address.find('@', end);
+    if (!reads_as_host_and_port(authority) && later != std::string_view::npos) {
+      // No host stands there: a password held a raw "/", "?" or "#", and the
+      // user part runs on to the last "@" before the host that follows.
+      end = run_end(later);
+      at = address.substr(0, end).rfind('@');
+    }
+  }
+  const size_t host = at == std::string_view::npos ? start : at + 1;
+  return {host, std::min(address.find(';', host), end), at != std::string_view::npos};
+}
+
+// An address with an authority that begins at `start`: what comes before it,
+// the host and port, and "/…" for anything after them.
+std::string loggable_authority(std::string_view address, size_t start, bool backslash_ends) {
+  const HostSpan span = find_host(address, start, backslash_ends);
+  const std::string_view tail = address.substr(span.host_end);
+  std::string out;
+  out.reserve(start + span.host_end - span.host + 4);
+  out.append(address.substr(0, start)).append(address.substr(span.host, span.host_end - span.host));
+  if (!tail.empty()) out.append(tail == "/" ? "/" : "/…");
+  return out;
+}
+
+// The length of the mark at `i` that ends what a link without an authority
+// opens: "?", "#" or ";", or one of them percent-encoded, once or more
+// ("%3F", "%253F"); 0 at any other byte.
+size_t link_cut_length(std::string_view text, size_t i) {
+  if (text[i] == '?' || text[i] == '#' || text[i] == ';') return 1;
+  if (text[i] != '%') return 0;
+  size_t j = i + 1;
+  while (text.substr(j, 2) == "25") j += 2;
+  const std::string_view code = text.substr(j, 2);
+  if (ascii_iequals(code, "3F") || code == "23" || ascii_iequals(code, "3B")) return j + 2 - i;
+  return 0;
+}
+
+bool is_unreserved(char c) {
+  return is_alpha(c) || (c >= '0' && c <= '9') || c == '-' || c == '.' || c == '_' || c == '~';
+}
+
+// A link with no authority after its scheme's colon at `body`: as it stands
+// up to its query, fragment or parameters, even encoded ones. A path
+// ("msteams:/l/meetup-join/19:meeting_…@thread.v2/0") keeps only its leading
+// plain words: a segment holding any other byte names the meeting or chat
+// itself; a file's path ("file:/C:/…") stays whole. A user part with a
+// password ("sip:ana:pw@host") goes, while a mail address
+// ("mailto:ana@example.org") is what the link opens and stays.
+std::string loggable_link(std::string_view address, size_t body, bool file) {
+  const bool words_only = !file && address.substr(body, 1) == "/";
+  size_t segment = body, cut = address.size(), mark = 0;
+  for (size_t i = body; i < address.size(); ++i) {
+    if ((mark = link_cut_length(address, i))) {
+      cut = i;
+      break;
+    }
+    if (address[i] == '/')
+      segment = i + 1;
+    else if (words_only && !is_unreserved(address[i]))
+      return std::string(address.substr(0, segment)).append("…");
+  }
+  const std::string_view opens = address.substr(0, cut);
+  std::string out;
+  out.reserve(cut + mark + 3);
+  const size_t at = opens.rfind('@');
+  if (at != std::string_view::npos && at > body && opens.substr(body, at - body).find(':') != std::string_view::npos)
+    out.append(opens.substr(0, body)).append(opens.substr(at + 1));
+  else
+    out.append(opens);
+  if (cut < address.size()) out.append(address.substr(cut, mark)).append("…");
   return out;
 }
 
 }  // namespace
 
 std::string loggable_address(std::string_view address) {
-  if (const size_t scheme = scheme_length(address)) {
-    if (address.substr(scheme + 1, 2) == "//") return loggable_authority(address, scheme + 3);
+  // A browser reads an address past the spaces and control bytes before it.
+  size_t lead = 0;
+  while (lead < address.size() && static_cast<unsigned char>(address[lead]) <= 0x20) ++lead;
+  const std::string_view text = address.substr(lead);
+  if (const size_t scheme = scheme_length(text)) {
+    const size_t body = lead + scheme + 1;
+    if (is_web_scheme(text.substr(0, scheme))) {
+      const size_t host = address.find_first_not_of("/\\", body);
+      return loggable_authority(address, host == std::string_view::npos ? address.size() : host, true);
+    }
+    if (address.substr(body, 2) == "//") return loggable_authority(address, body + 2, false);
     // A link with no authority ("zoommtg:join?confno=…&pwd=…", "mailto:…")
     // keeps what it opens and loses what it carries.
-    const size_t cut = address.find_first_of("?#;", scheme + 1);
-    if (cut == std::string_view::npos) return std::string(address);
-    return std::string(address.substr(0, cut + 1)) + "…";
+    return loggable_link(address, body, ascii_iequals(text.substr(0, scheme), "file"));
+  }
+  // Two slashes open a host the way a page's link or a share's path names it
+  // ("//host/x", "\\server\share\x"): a path to a file stays whole, but a
+  // user part there ("//user:pw@host") makes it an address.
+  if (text.size() > 2 && (text[0] == '/' || text[0] == '\\') && (text[1] == '/' || text[1] == '\\')) {
+    const HostSpan span = find_host(address, lead + 2, true);
+    // A share's server name holds no ":" but may end in "@SSL" or "@443".
+    const bool user_part =
+        span.user_part && (text[0] == '/' || address.substr(lead, span.host - lead).find(':') != std::string_view::npos);
+    return user_part ? loggable_authority(address, lead + 2, true) : std::string(address);
   }
   // A text that only holds an address further on is cut as the address.
-  if (const size_t scheme = address.find("://"); scheme != std::string_view::npos)
-    return loggable_authority(address, scheme + 3);
+  if (const size_t scheme = address.find("://"); scheme != std::string_view::npos) {
+    size_t name = scheme;
+    while (name > 0 && is_scheme_char(address[name - 1])) --name;
+    return loggable_authority(address, scheme + 3, is_web_scheme(address.substr(name, scheme - name)));
+  }
   return std::string(address);
 }
 

@@ -64,11 +64,18 @@ bool same_origin(const HttpUrl& a, const HttpUrl& b);
 // An address as a log line names it. One with an authority
 // ("scheme://host[:port]…"): its scheme, host and port, and "/…" in place of
 // any path, query, fragment or ";" parameters, since those and the user part
-// before an "@" may carry a token; a lone "/" after the host stays. One
-// without ("zoommtg:join?…", "mailto:…", "msteams:/l/…"): as it stands up to
-// its query, fragment or parameters, each cut to "?…", "#…" or ";…". A text
-// that opens with no scheme (a file's path, "C:\…") is no address and
-// stays whole.
+// before an "@" may carry a token; a lone "/" after the host stays. The host
+// is the one a browser reads: after any slashes of either kind or none for
+// http, https, ws, wss and ftp ("https:user:pw@host"), ended by a "\" there
+// too, past the last "@" of the authority, and past a user part whose
+// password held a raw "/", "?" or "#" ("https://user:p/w@host"). One without
+// an authority ("zoommtg:join?…", "mailto:…", "msteams:/l/…"): as it stands
+// up to its query, fragment or parameters, raw or percent-encoded, each cut
+// to "?…", "%3F…" and the like, without a "user:password@" part; a path
+// keeps its leading plain words ("msteams:/l/meetup-join/…"), as the
+// segments after name the meeting or chat. A text that opens with no scheme
+// (a file's path, "C:\…", "\\server\share\…") is no address and stays
+// whole, but "//user:pw@host", as a page's link, is cut as an address.
 std::string loggable_address(std::string_view address);
 
 // Query-string form encoding of the text's UTF-8 bytes: letters, digits and

@@ -5,6 +5,7 @@
 #include <string>
 #include <vector>
 
+#include "loggable_cases.h"
 #include "support/secret_endpoints.h"
 
 namespace velka {
@@ -150,49 +151,15 @@ TEST(RedirectLocation, OriginIsSchemeHostAndPort) {
   EXPECT_FALSE(same_origin(a, *parse_http_url("http://host.evil/")));
 }
 
-// What a log line shows of an address: never what may carry a token.
-TEST(LoggableAddress, SchemeHostAndPortAlone) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"http://127.0.0.1:8765", "http://127.0.0.1:8765"},
-      {"https://b.example/", "https://b.example/"},
-      {"https://b.example/api/digests?token=t0k", "https://b.example/…"},
-      {"https://b.example?token=t0k", "https://b.example/…"},
-      {"https://b.example#access_token=t0k", "https://b.example/…"},
-      {"https://user:pa55@b.example:8443/x", "https://b.example:8443/…"},
-      {"http://[::1]:9/x/y", "http://[::1]:9/…"},
-      {"msteams://teams.example/l/chat/0/0?users=a", "msteams://teams.example/…"},
-      {"C:\\Users\\me\\note.md", "C:\\Users\\me\\note.md"},
-      {"", ""},
-  };
+void expect_logged(std::span<const test::LoggedAddress> cases) {
   for (const auto& [address, logged] : cases) EXPECT_EQ(loggable_address(address), logged) << address;
 }
 
-// A link that fails to open is logged too, whatever its scheme: a meeting's
-// password, a mail's body or a token in the parameters never reaches the
-// log, while what the link opens stays readable and a file's path whole.
-TEST(LoggableAddress, EveryAddressLosesWhatItCarries) {
-  const std::pair<const char*, const char*> cases[] = {
-      {"zoommtg:join?confno=81234567890&pwd=Qm9vZ2ll", "zoommtg:join?…"},
-      {"zoomus://zoom.us/join?confno=81234567890&pwd=x", "zoomus://zoom.us/…"},
-      {"msteams:/l/meetup-join/19:meeting_Yz@thread.v2/0?context=%7b%22Tid%22%3a%22t%22%7d",
-       "msteams:/l/meetup-join/19:meeting_Yz@thread.v2/0?…"},
-      {"msteams:/l/message/19:ab@thread.tacv2/1718000000000", "msteams:/l/message/19:ab@thread.tacv2/1718000000000"},
-      {"msteams:", "msteams:"},
-      {"mailto:ana@example.org?subject=Hi&body=code%20481516", "mailto:ana@example.org?…"},
-      {"MailTo:ana@example.org#frag", "MailTo:ana@example.org#…"},
-      {"sip:ana@example.org;transport=tls;auth=s3cret", "sip:ana@example.org;…"},
-      {"http://127.0.0.1:8765;token=t0k", "http://127.0.0.1:8765/…"},
-      {"http://127.0.0.1:8765;token=t0k/api/plan?x=1", "http://127.0.0.1:8765/…"},
-      {"https://us;er:pa55@b.example;jsessionid=t0k/x", "https://b.example/…"},
-      {"https://b.example/a;jsessionid=t0k", "https://b.example/…"},
-      {"zoommtg:join?url=https://b.example/j?pwd=t0k", "zoommtg:join?…"},
-      {"  https://b.example/api/digests?token=t0k", "  https://b.example/…"},
-      {"C:\\Users\\me\\C#;v2\\note.md", "C:\\Users\\me\\C#;v2\\note.md"},
-      {"\\\\server\\share\\a;b#c.md", "\\\\server\\share\\a;b#c.md"},
-      {"note.md", "note.md"},
-  };
-  for (const auto& [address, logged] : cases) EXPECT_EQ(loggable_address(address), logged) << address;
-}
+TEST(LoggableAddress, SchemeHostAndPortAlone) { expect_logged(test::kLoggedOrigins); }
+TEST(LoggableAddress, EveryAddressLosesWhatItCarries) { expect_logged(test::kLoggedLinks); }
+TEST(LoggableAddress, EveryUserPartGoesHoweverItIsSpelt) { expect_logged(test::kLoggedUserParts); }
+TEST(LoggableAddress, AnAtAfterTheHostKeepsTheHost) { expect_logged(test::kLoggedHostsBeforeAnAt); }
+TEST(LoggableAddress, ALinkWithoutAnAuthorityLosesItsEncodedQueryAndItsIds) { expect_logged(test::kLoggedLinkPaths); }
 
 // The test switches' gate: only an address that cannot leave this machine.
 TEST(LoopbackUrl, OnlyThisMachinesOwnAddresses) {

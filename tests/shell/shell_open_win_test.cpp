@@ -66,8 +66,7 @@ TEST(ShellOpenWin, ATeamsLinkNothingOpensIsSaidAsTeams) {
   EXPECT_EQ(lines[0].substr(0, lines[0].find(" (ShellExecute ")),
             "shell: couldn't open Teams (msteams:): no program is set to open Teams links");
   EXPECT_EQ(lines[1].substr(0, lines[1].find(" (ShellExecute ")),
-            "shell: couldn't open Teams (msteams:/l/message/19:ab@thread.tacv2/1718000000000): no program is set to "
-            "open Teams links");
+            "shell: couldn't open Teams (msteams:/l/message/…): no program is set to open Teams links");
 }
 
 }  // namespace
