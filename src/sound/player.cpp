@@ -53,7 +53,23 @@ void start_sound_thread() {
   });
 }
 
+class SteadySoundClock final : public SoundClock {
+ public:
+  SoundInstant now() override { return Clock::now(); }
+  void wait_for(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                std::chrono::milliseconds d) override {
+    wake.wait_for(lock, d);
+  }
+  void sleep_for(std::chrono::milliseconds d) override { std::this_thread::sleep_for(d); }
+};
+
 }  // namespace
+
+// Never destroyed, as the thread that reads it never ends.
+SoundClock& steady_sound_clock() {
+  static SoundClock* clock = new SteadySoundClock;
+  return *clock;
+}
 
 void queue_tone(SoundWork& work, UiSoundKind kind) {
   {
@@ -125,16 +141,17 @@ void wait_for_sound_work(SoundWork& work) {
   work.activity = false;
 }
 
-Checked<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& output, const SoundLevels& levels) {
+Checked<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& output, const SoundLevels& levels,
+                                            SoundClock& clock) {
   SoundSynth synth;
   uint64_t counter = 0;
-  Clock::time_point last_activity = Clock::now();
+  Clock::time_point last_activity = clock.now();
   std::vector<UiSoundKind> tones;
   std::vector<ScheduledClick> clicks;
   for (;;) {
     auto padding = output.padding();
     if (!padding) return std::unexpected(padding.error());
-    const Clock::time_point now = Clock::now();
+    const Clock::time_point now = clock.now();
     const Clock::time_point write_at = now + frames_to_duration(*padding);
 
     if (!synth.active()) {
@@ -147,7 +164,7 @@ Checked<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& output
         if (!work.clicks.empty()) {
           const auto d = std::max(work.clicks.front().due - write_at, Clock::duration::zero());
           if (d >= 32ms) {
-            work.wake.wait_for(lock, ceil_ms(d - 30ms));
+            clock.wait_for(lock, work.wake, ceil_ms(d - 30ms));
             continue;
           }
         } else {
@@ -158,7 +175,7 @@ Checked<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& output
             return {};
           }
           if (left > 2ms) {
-            work.wake.wait_for(lock, ceil_ms(left));
+            clock.wait_for(lock, work.wake, ceil_ms(left));
             continue;
           }
           // Less than 2 ms left: one more chunk of silence.
@@ -171,7 +188,7 @@ Checked<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& output
     uint32_t frames = std::min(room, *padding < kMaxQueuedFrames ? kMaxQueuedFrames - *padding : 0);
     if (dry) frames = std::min(frames, kDryLeadFrames);
     if (frames == 0) {
-      std::this_thread::sleep_for(5ms);
+      clock.sleep_for(5ms);
       continue;
     }
     const Clock::time_point chunk_end = write_at + frames_to_duration(frames);
@@ -200,9 +217,9 @@ Checked<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& output
     counter += frames;
     synth.remove_finished(counter);
     if (auto ok = output.release_buffer(frames); !ok) return std::unexpected(ok.error());
-    if (synth.active()) last_activity = Clock::now();
+    if (synth.active()) last_activity = clock.now();
     if (dry) continue;  // the lead plays: the rest goes after it at once
-    std::this_thread::sleep_for(5ms);
+    clock.sleep_for(5ms);
   }
 }
 

@@ -10,6 +10,7 @@
 // shared work under its mutex and wake the player; none waits longer than
 // the lock.
 
+#include <chrono>
 #include <condition_variable>
 #include <cstdint>
 #include <deque>
@@ -86,9 +87,25 @@ PlayLevels compensated_levels(float click_gain, float tone_gain, std::optional<f
 // the mark.
 void wait_for_sound_work(SoundWork& work);
 
+// The time the player reads and waits by: the steady clock in the program;
+// the tests give one they move themselves, so that where a click lands
+// depends on the player's sums, not on how busy the machine is.
+class SoundClock {
+ public:
+  virtual ~SoundClock() = default;
+  virtual SoundInstant now() = 0;
+  // Waits on `wake` (with `lock` held on its mutex) until woken or `d` has
+  // passed.
+  virtual void wait_for(std::unique_lock<std::mutex>& lock, std::condition_variable& wake,
+                        std::chrono::milliseconds d) = 0;
+  virtual void sleep_for(std::chrono::milliseconds d) = 0;
+};
+SoundClock& steady_sound_clock();
+
 // One opening of the output: plays until half a second of quiet, stops the
 // stream and returns; a failed call returns its text.
-Checked<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& output, const SoundLevels& levels);
+Checked<void, std::string> play_until_quiet(SoundWork& work, SoundOutput& output, const SoundLevels& levels,
+                                            SoundClock& clock = steady_sound_clock());
 
 // The thread body: wait, open, play; a failure logs "dial sound failed: "
 // with its text (once while the same failure repeats, until a sound plays),

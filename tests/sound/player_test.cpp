@@ -1,6 +1,9 @@
 // The sound player against an output of our own that plays its samples on
-// the real clock, as a device would: when the output opens and closes, where
-// a click lands, what the schedule keeps, how loud things play.
+// a clock, as a device would: when the output opens and closes, where a
+// click lands, what the schedule keeps, how loud things play. Where the
+// player plays alone the clock is one the test moves, so that its sums are
+// checked to the sample however busy the machine is; a player on a thread
+// of its own plays on the real clock.
 #include "sound/player.h"
 
 #include <gtest/gtest.h>
@@ -8,6 +11,7 @@
 #include <atomic>
 #include <cmath>
 #include <functional>
+#include <map>
 #include <mutex>
 #include <thread>
 
@@ -17,15 +21,50 @@ namespace {
 using namespace std::chrono_literals;
 using Clock = std::chrono::steady_clock;
 
-// Consumes 48 frames a millisecond from the moment it opens; remembers when
-// each written sample is heard.
+// A clock that moves only when the player waits or sleeps (at once), or
+// when the output it drives spends time writing. What is set to happen at
+// an instant happens when the clock reaches it, and ends a wait there as
+// the player's wake would; it runs with the player's lock let go, as a
+// real wait lets it go.
+class TestClock final : public SoundClock {
+ public:
+  SoundInstant now() override { return now_; }
+  void wait_for(std::unique_lock<std::mutex>& lock, std::condition_variable&, std::chrono::milliseconds d) override {
+    lock.unlock();
+    pass(d);
+    lock.lock();
+  }
+  void sleep_for(std::chrono::milliseconds d) override { pass(d); }
+  void spend(Clock::duration d) { now_ += d; }
+  void at(SoundInstant when, std::function<void()> action) { actions_.emplace(when, std::move(action)); }
+
+ private:
+  void pass(Clock::duration d) {
+    const SoundInstant until = now_ + d;
+    if (!actions_.empty() && actions_.begin()->first <= until) {
+      auto action = actions_.extract(actions_.begin());
+      now_ = std::max(now_, action.key());
+      action.mapped()();
+      return;
+    }
+    now_ = until;
+  }
+  SoundInstant now_ = Clock::now();
+  std::multimap<SoundInstant, std::function<void()>> actions_;
+};
+
+// Consumes 48 frames a millisecond of its clock from the moment it opens;
+// remembers when each written sample is heard. On the test's clock, each
+// frame written costs a microsecond, as on a slow machine: a chunk written
+// to a device that ran dry starts that much late.
 class ClockedOutput final : public SoundOutput {
  public:
-  explicit ClockedOutput(std::optional<float> master = std::nullopt) : master_(master) {}
+  explicit ClockedOutput(SoundClock& clock, std::optional<float> master = std::nullopt)
+      : clock_(clock), opened_(clock.now()), master_(master) {}
   uint32_t buffer_frames() const override { return 4800; }
   Checked<uint32_t, std::string> padding() override {
     std::lock_guard lock(mutex_);
-    const auto played = frames_played(Clock::now());
+    const auto played = frames_played(clock_.now());
     return static_cast<uint32_t>(written_ > played ? written_ - played : 0);
   }
   Checked<float*, std::string> get_buffer(uint32_t frames) override {
@@ -34,8 +73,9 @@ class ClockedOutput final : public SoundOutput {
     return chunk_.data();
   }
   Checked<void, std::string> release_buffer(uint32_t frames) override {
+    if (auto* test_clock = dynamic_cast<TestClock*>(&clock_)) test_clock->spend(frames * 1us);
     std::lock_guard lock(mutex_);
-    const auto now = Clock::now();
+    const auto now = clock_.now();
     // A device that ran dry starts the next chunk now.
     written_ = std::max(written_, frames_played(now));
     for (uint32_t i = 0; i < frames; ++i) {
@@ -48,21 +88,22 @@ class ClockedOutput final : public SoundOutput {
     return {};
   }
   std::optional<float> master_db() override { return master_; }
-  void stop() override { stopped_at = Clock::now(); }
+  void stop() override { stopped_at = clock_.now(); }
 
   std::optional<Clock::time_point> first_sound, last_sound, stopped_at;
   float peak = 0;
   std::atomic<bool> fail_get{false};
-  const Clock::time_point opened_ = Clock::now();
 
  private:
   uint64_t frames_played(Clock::time_point now) const {
     return static_cast<uint64_t>(std::chrono::duration_cast<std::chrono::microseconds>(now - opened_).count() * 48 / 1000);
   }
+  SoundClock& clock_;
+  const Clock::time_point opened_;
+  std::optional<float> master_;
   std::mutex mutex_;
   std::vector<float> chunk_;
   uint64_t written_ = 0;
-  std::optional<float> master_;
 };
 
 double ms_between(Clock::time_point a, Clock::time_point b) {
@@ -72,14 +113,16 @@ double ms_between(Clock::time_point a, Clock::time_point b) {
 TEST(SoundPlayer, AClickAheadIsHeardAtItsInstant) {
   for (auto ahead : {10ms, 500ms}) {
     SoundWork work;
-    ClockedOutput out;
-    const Clock::time_point due = Clock::now() + ahead;
-    replace_future_clicks(work, Clock::now(), {{due, 0, true}});
+    TestClock clock;
+    ClockedOutput out(clock);
+    const Clock::time_point due = clock.now() + ahead;
+    replace_future_clicks(work, clock.now(), {{due, 0, true}});
     SoundLevels levels;
-    ASSERT_TRUE(play_until_quiet(work, out, levels));
+    ASSERT_TRUE(play_until_quiet(work, out, levels, clock));
     ASSERT_TRUE(out.first_sound) << ahead.count();
-    // The first sample of a hit is the silent start of its attack.
-    EXPECT_NEAR(ms_between(due, *out.first_sound), 0.02, 2.0) << ahead.count();
+    // The first sample of a hit is the silent start of its attack: the next
+    // one is heard a sample (0.02 ms) after the instant.
+    EXPECT_NEAR(ms_between(due, *out.first_sound), 0.02, 0.03) << ahead.count();
     ASSERT_TRUE(out.stopped_at);
     // Closed about half a second after the last hit ended.
     EXPECT_NEAR(ms_between(*out.last_sound, *out.stopped_at), 500, 100) << ahead.count();
@@ -92,10 +135,11 @@ TEST(SoundPlayer, KeepOpenAloneOpensAndClosesWithoutSound) {
   mark_activity(work);
   wait_for_sound_work(work);  // returns at once and clears the mark
   EXPECT_FALSE(work.activity);
-  ClockedOutput out;
-  const auto start = Clock::now();
+  TestClock clock;
+  ClockedOutput out(clock);
+  const auto start = clock.now();
   SoundLevels levels;
-  ASSERT_TRUE(play_until_quiet(work, out, levels));
+  ASSERT_TRUE(play_until_quiet(work, out, levels, clock));
   EXPECT_FALSE(out.first_sound);
   EXPECT_NEAR(ms_between(start, *out.stopped_at), 500, 100);
 }
@@ -116,12 +160,13 @@ TEST(SoundPlayer, ToneIsPlayedAtTheCompensatedLevel) {
   float plain = 0;
   for (const Case& c : cases) {
     SoundWork work;
-    ClockedOutput out(c.master);
+    TestClock clock;
+    ClockedOutput out(clock, c.master);
     SoundLevels levels;
     levels.reference_db = c.reference;
     levels.card_volume = c.tone_gain;
     queue_tone(work, 0);
-    ASSERT_TRUE(play_until_quiet(work, out, levels));
+    ASSERT_TRUE(play_until_quiet(work, out, levels, clock));
     if (plain == 0) plain = out.peak;
     EXPECT_NEAR(out.peak, std::min(plain * c.factor, 1.0f), plain * c.factor * 0.02f) << c.reference;
   }
@@ -168,16 +213,15 @@ TEST(SoundSchedule, ANewScheduleKeepsOnlyClicksAlreadyDue) {
 
 TEST(SoundSchedule, CancelledFutureClickIsNeverHeard) {
   SoundWork work;
-  ClockedOutput out;
-  replace_future_clicks(work, Clock::now(), {{Clock::now() + 200ms, 0}});
-  std::thread canceller([&] {
-    std::this_thread::sleep_for(50ms);
-    replace_future_clicks(work, Clock::now(), {});
-  });
+  TestClock clock;
+  ClockedOutput out(clock);
+  const SoundInstant start = clock.now();
+  replace_future_clicks(work, start, {{start + 200ms, 0}});
+  clock.at(start + 50ms, [&] { replace_future_clicks(work, start + 50ms, {}); });
   SoundLevels levels;
-  ASSERT_TRUE(play_until_quiet(work, out, levels));
-  canceller.join();
+  ASSERT_TRUE(play_until_quiet(work, out, levels, clock));
   EXPECT_FALSE(out.first_sound);
+  EXPECT_NEAR(ms_between(start, *out.stopped_at), 500, 100) << "closed after the quiet that began at the start";
 }
 
 // A player on a thread of its own, opening outputs with `open` (given the
@@ -230,7 +274,7 @@ TEST(SoundPlayer, AFailureIsLoggedOnceAndDropsTheWorkAskedMeanwhile) {
 // old failure is news again.
 TEST(SoundPlayer, ARepeatedFailureIsLoggedOncePerStreak) {
   PlayerRun& s = start_player([](int n) -> Checked<std::unique_ptr<SoundOutput>, std::string> {
-    if (n == 4) return std::make_unique<ClockedOutput>();
+    if (n == 4) return std::make_unique<ClockedOutput>(steady_sound_clock());
     return std::unexpected(std::string(n <= 2 ? "default output: Element not found." : "activate: busy"));
   });
   for (int attempt = 1; attempt <= 5; ++attempt) {
