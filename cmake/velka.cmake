@@ -87,9 +87,6 @@ function(velka_tests name)
   add_executable(${target} ${srcs})
   target_link_libraries(${target} PRIVATE velka_options velka_testsupport ${T_DEPS} velka_testmain GTest::gmock)
   set_property(GLOBAL APPEND PROPERTY VELKA_TEST_TARGETS ${target})
-  # A parameterised case is named by its value's own name alone (not by the
-  # bytes of the value, which change from one build to the next).
-  set(discover DISCOVERY_MODE PRE_TEST DISCOVERY_TIMEOUT 60 NO_PRETTY_VALUES)
   set(properties TIMEOUT ${T_TIMEOUT} LABELS ${name})
   if(T_SCREEN_SUITES)
     # A suite's plain and parameterised cases: Suite.Case, Prefix/Suite.Case/Value.
@@ -99,10 +96,63 @@ function(velka_tests name)
     endforeach()
     list(JOIN screen ":" screen)
     # Started early: one after another, they would otherwise end the run.
-    gtest_discover_tests(${target} ${discover} TEST_FILTER "${screen}"
-      PROPERTIES ${properties} RESOURCE_LOCK velka_screen COST 500)
-    gtest_discover_tests(${target} ${discover} TEST_FILTER "-${screen}" PROPERTIES ${properties})
+    velka_discover_tests(${target} screen "${screen}" ${properties} RESOURCE_LOCK velka_screen COST 500)
+    velka_discover_tests(${target} rest "-${screen}" ${properties})
   else()
-    gtest_discover_tests(${target} ${discover} PROPERTIES ${properties})
+    velka_discover_tests(${target} all "" ${properties})
   endif()
+endfunction()
+
+# velka_discover_tests(TARGET KEY FILTER PROPERTIES...)
+# CTest's cases are the test program's own, as it lists them: read by the
+# first ctest after a build (a Windows program can only be run under Wine,
+# which the build does not start), through GoogleTest's own reader of the
+# list, and kept until the program is built again. KEY names the reading
+# among those of one program. A parameterised case is named by its value's
+# own name alone (not by the bytes of the value, which change from one build
+# to the next).
+#
+# Unlike gtest_discover_tests(... DISCOVERY_MODE PRE_TEST):
+# - The list is read however long it takes: under Wine on a loaded machine,
+#   starting a program to list its cases can take longer than any fixed
+#   limit, and a limit that ran out failed the whole run with no case run.
+# - The file CTest reads is written once, whole, when the build files are
+#   generated. GoogleTest.cmake names the file it writes while the tree is
+#   configured (an include of the file that file(GENERATE) writes later) as
+#   that same file: a ctest reading the tree in between, or after a
+#   configure that never reached the generate step, included it into
+#   itself a thousand times over and ran nothing.
+# A list that cannot be read fails the ctest once, with the program's own
+# output.
+function(velka_discover_tests target key filter)
+  set(base "${CMAKE_CURRENT_BINARY_DIR}/${target}.${key}")
+  set(tests_file "${base}.tests.cmake")
+  set(reader_file "${base}.cases.cmake")
+  get_property(emulator TARGET ${target} PROPERTY CROSSCOMPILING_EMULATOR)
+  set(exe "$<TARGET_FILE:${target}>")
+  string(CONCAT content
+    "if(EXISTS [==[${exe}]==])\n"
+    "  if(NOT EXISTS [==[${tests_file}]==] OR\n"
+    "     NOT [==[${tests_file}]==] IS_NEWER_THAN [==[${exe}]==] OR\n"
+    "     NOT [==[${tests_file}]==] IS_NEWER_THAN \"\${CMAKE_CURRENT_LIST_FILE}\")\n"
+    "    include([==[${CMAKE_ROOT}/Modules/GoogleTestAddTests.cmake]==])\n"
+    "    gtest_discover_tests_impl(\n"
+    "      TEST_EXECUTABLE [==[${exe}]==]\n"
+    "      TEST_EXECUTOR [==[${emulator}]==]\n"
+    "      TEST_WORKING_DIR [==[${CMAKE_CURRENT_BINARY_DIR}]==]\n"
+    "      TEST_PROPERTIES [==[${ARGN}]==]\n"
+    "      TEST_FILTER [==[${filter}]==]\n"
+    "      NO_PRETTY_VALUES TRUE\n"
+    "      TEST_LIST [==[${target}_TESTS]==]\n"
+    "      CTEST_FILE [==[${tests_file}]==]\n"
+    # No limit: a timeout of 0 is none (execute_process hands it to kwsys,
+    # where a timeout that is not positive disables it).
+    "      TEST_DISCOVERY_TIMEOUT 0)\n"
+    "  endif()\n"
+    "  include([==[${tests_file}]==])\n"
+    "else()\n"
+    "  add_test(${target}_NOT_BUILT ${target}_NOT_BUILT)\n"
+    "endif()\n")
+  file(GENERATE OUTPUT "${reader_file}" CONTENT "${content}")
+  set_property(DIRECTORY APPEND PROPERTY TEST_INCLUDE_FILES "${reader_file}")
 endfunction()
