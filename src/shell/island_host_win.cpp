@@ -20,6 +20,24 @@ namespace velka {
 
 namespace {
 
+// The common controls, loaded with the first name shown on hover rather
+// than linked: a linked library is loaded (and under Wine registers all its
+// window classes) before the island's first frame, though no name shows
+// until there are sessions' chips to name. False where they cannot be
+// loaded.
+bool load_common_controls() {
+  using InitControls = BOOL(WINAPI*)(const INITCOMMONCONTROLSEX*);
+  static const bool loaded = [] {
+    HMODULE controls = LoadLibraryW(L"comctl32.dll");
+    const auto init = controls ? reinterpret_cast<InitControls>(
+                                     reinterpret_cast<void*>(GetProcAddress(controls, "InitCommonControlsEx")))
+                               : nullptr;
+    const INITCOMMONCONTROLSEX classes{sizeof classes, ICC_WIN95_CLASSES};
+    return init && init(&classes);
+  }();
+  return loaded;
+}
+
 std::atomic<HWND> g_click_target{nullptr};
 
 // Runs on the interface thread inside its message loop; only posts, and
@@ -50,8 +68,7 @@ class WindowHost final : public IslandHost {
     if (!input_ || tips == tips_) return;
     if (!tooltip_ && tips.empty()) return;
     if (!tooltip_) {
-      INITCOMMONCONTROLSEX controls{sizeof controls, ICC_WIN95_CLASSES};
-      InitCommonControlsEx(&controls);
+      if (!load_common_controls()) return;  // no names on hover
       // Always: the island is never the active window.
       tooltip_ = CreateWindowExW(WS_EX_TOPMOST, TOOLTIPS_CLASSW, nullptr, WS_POPUP | TTS_NOPREFIX | TTS_ALWAYSTIP,
                                  CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, CW_USEDEFAULT, input_, nullptr,
