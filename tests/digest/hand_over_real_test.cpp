@@ -30,7 +30,9 @@ TEST_F(HandOverReal, ExitOneGivesItsTrimmedErrorOutput) {
 TEST_F(HandOverReal, ChattyErrorOutputDoesNotStall) {
   auto start = std::chrono::steady_clock::now();
   EXPECT_EQ(hand_over_download_by_ssh("2222222222222222"), std::nullopt);
-  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(2));  // far below the limit
+  // A read that stalled on the full error pipe would wait out the 90 s limit;
+  // a loaded machine takes seconds over ssh's handshake and the 200 kB.
+  EXPECT_LT(std::chrono::steady_clock::now() - start, std::chrono::seconds(30));
 }
 
 TEST_F(HandOverReal, TooSlowIsKilledAtTheLimit) {
