@@ -34,9 +34,14 @@ struct ReadingView {
   size_t sure = 0;
   size_t sure_to = std::string_view::npos;
 
+  // Where each byte's spelling ends, for a reading that leaves bytes of
+  // the text out; none where each spelling ends where the next begins.
+  const uint32_t* ends = nullptr;
+
   size_t start(size_t i) const { return starts ? starts[i] : i; }
   // Where the spelling of the bytes before `to` ends in the text.
   size_t end(size_t to) const {
+    if (ends) return ends[to - 1];
     if (!starts) return to;
     for (size_t i = to; i < bytes.size(); ++i)
       if (starts[i] != starts[to - 1]) return starts[i];
@@ -51,7 +56,11 @@ struct Reading {
   size_t sure = 0;
   size_t sure_to = std::string_view::npos;
 
-  ReadingView view() const { return {bytes, starts.data(), text_size, sure, sure_to}; }
+  std::vector<uint32_t> ends;  // see ReadingView::ends
+
+  ReadingView view() const {
+    return {bytes, starts.data(), text_size, sure, sure_to, ends.empty() ? nullptr : ends.data()};
+  }
   void push(char byte, size_t from) {
     bytes.push_back(byte);
     starts.push_back(static_cast<uint32_t>(from));

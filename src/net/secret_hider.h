@@ -31,8 +31,9 @@ inline constexpr std::string_view kHiddenSecret = "[hidden]";
 // also in hex of either case and in base64 or base64url, with or without
 // padding, on its own or anywhere inside a longer one; each of these also
 // with the text's groups joined (base64 or hex wrapped at any width, hex
-// spaced out in groups, a hex dump's lines read as their bytes, a dump's
-// text columns read one after another). Spellings that overlap are hidden
+// spaced out in groups and base64 in groups of four, whatever stands at
+// their edges, a hex dump's lines read as their bytes, a dump's text
+// columns read one after another). Spellings that overlap are hidden
 // as one. Time and memory are linear in the text.
 //
 // Every spelling is found in one pass over each reading, with a finder built

@@ -253,11 +253,18 @@ Reading decoded_fully(const ReadingView& r, unsigned kinds) {
 // The kinds of escape the text may hold, by the bytes they start with.
 unsigned kinds_in(std::string_view text) {
   unsigned kinds = 0;
-  for (size_t at = text.find_first_of("%\\&"); at != std::string_view::npos; at = text.find_first_of("%\\&", at + 1))
-    if ((kinds |= kind_of(text[at])) == kEveryKind) break;
+  for (const char c : text)
+    if ((kinds |= kind_of(c)) == kEveryKind) break;
   return kinds;
 }
 
+// Whether the reading holds an escape of `kinds`: one more level would
+// change it.
+bool has_escape(std::string_view bytes, unsigned kinds) {
+  for (size_t at = 0; at < bytes.size(); ++at)
+    if ((kind_of(bytes[at]) & kinds) && escape_at(bytes, at, kinds)) return true;
+  return false;
+}
 
 // Every reading of `text` in turn: as it came, then decoded level by level
 // while it changes (up to kLevelReadings levels) and decoded as far as it
@@ -270,11 +277,11 @@ unsigned kinds_in(std::string_view text) {
 // its groups joined too, and a dump's text column alone (see
 // grouped_readings).
 template <typename Visit>
-void each_reading(std::string_view text, bool whole, bool grouped, const Visit& visit) {
+void each_reading(std::string_view text, bool whole, const GroupedReach* grouped, const Visit& visit) {
   const ReadingView raw{text, nullptr, text.size(), text.size(), whole ? std::string_view::npos : text.size()};
   auto visit_grouped = [&](const ReadingView& r) {
-    GroupedReadings g = grouped_readings(r);
-    if (g.joined) visit(g.joined->view());
+    const GroupedReadings g = grouped_readings(r, *grouped);
+    for (const Reading& joined : g.joined) visit(joined.view());
     if (g.column) visit(g.column->view());
   };
   visit(raw);
@@ -287,7 +294,14 @@ void each_reading(std::string_view text, bool whole, bool grouped, const Visit& 
       if (present & kind) kind_sets.push_back(kind);
   for (const unsigned kinds : kind_sets) {
     std::optional<Reading> r;
-    for (int level = 0; level < kLevelReadings; ++level) {
+    // Once `r` holds no escape left to decode, every further decoding
+    // gives its bytes again: of a whole text nothing new to read, and of a
+    // head the same bytes sure of less, read as many times more as the
+    // decodings left would give them (the level that would not change, and
+    // the full decoding), each time bound again.
+    bool settled = false;
+    int again = 0;
+    for (int level = 0; level < kLevelReadings && !settled; ++level) {
       bool changed = false;
       Reading next = decoded_once(r ? r->view() : raw, kinds, changed);
       // Of the head of a longer text, a reading that did not change is
@@ -296,9 +310,18 @@ void each_reading(std::string_view text, bool whole, bool grouped, const Visit& 
       if (!changed && whole) break;
       r = std::move(next);
       visit(r->view());
-      if (!changed) break;
+      if (!changed) settled = true, again = 1;
+      else if (!has_escape(r->bytes, kinds)) settled = true, again = level + 1 < kLevelReadings ? 2 : 1;
     }
     if (!r) continue;
+    if (settled) {
+      for (; !whole && again > 0; --again) {
+        bound_by(*r, r->view());
+        visit(r->view());
+      }
+      if (grouped && kinds == kEveryKind) visit_grouped(r->view());
+      continue;
+    }
     Reading full = decoded_fully(r->view(), kinds);
     if (!whole || full.bytes != r->bytes) visit(full.view());
     if (grouped && kinds == kEveryKind) visit_grouped(full.view());
@@ -365,7 +388,7 @@ std::vector<std::string> spellings_of(const std::vector<std::string>& secrets) {
   std::vector<std::string> spellings;
   for (const std::string& secret : secrets) {
     if (secret.empty()) continue;
-    each_reading(secret, true, false, [&](const ReadingView& r) { spellings.emplace_back(r.bytes); });
+    each_reading(secret, true, nullptr, [&](const ReadingView& r) { spellings.emplace_back(r.bytes); });
     if (secret.size() < kEncodedSecretMin) continue;
     for (const char* alphabet : {kBase64, kBase64Url}) {
       std::string base64 = base64_of(secret, alphabet);
@@ -447,7 +470,8 @@ std::string SecretHider::hide(std::string_view text, bool whole) const {
   // Where the head of a longer text stops being sure: past it a reading may
   // differ in the whole text, or a spelling may end past the head.
   size_t sure_to = std::string_view::npos;
-  each_reading(text, whole, true, [&](const ReadingView& r) {
+  const GroupedReach reach{finder_->shortest(), finder_->longest()};
+  each_reading(text, whole, &reach, [&](const ReadingView& r) {
     const size_t first_span = spans.size();
     const size_t open = finder_->find(r.bytes, r.sure, [&](size_t first, size_t last) {
       size_t start = r.start(first), end = r.end(last + 1);

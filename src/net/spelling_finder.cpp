@@ -1,10 +1,16 @@
 #include "net/spelling_finder.h"
 
+#include <algorithm>
+
 namespace velka {
 
 SpellingFinder::SpellingFinder(const std::vector<std::string>& spellings) {
   size_t bytes = 1;
-  for (const std::string& s : spellings) bytes += s.size();
+  for (const std::string& s : spellings) {
+    bytes += s.size();
+    shortest_ = shortest_ == 0 ? s.size() : std::min(shortest_, s.size());
+    longest_ = std::max(longest_, s.size());
+  }
   nodes_.reserve(bytes);
   nodes_.emplace_back();
   for (const std::string& s : spellings) {

@@ -36,6 +36,10 @@ class SpellingFinder {
     return sure >= bytes.size() ? nodes_[node].open : open;
   }
 
+  // The lengths of the shortest and the longest spelling.
+  size_t shortest() const { return shortest_; }
+  size_t longest() const { return longest_; }
+
  private:
   static constexpr uint32_t kNone = std::numeric_limits<uint32_t>::max();
   // The tree's nodes, each child in a list from its parent (0 ends one: the
@@ -63,6 +67,7 @@ class SpellingFinder {
 
   std::vector<Node> nodes_;
   uint32_t root_[256] = {};  // the root's children by byte, 0 where none
+  size_t shortest_ = 0, longest_ = 0;
 };
 
 }  // namespace velka

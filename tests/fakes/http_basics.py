@@ -4,8 +4,10 @@ slow chunked stream, redirects, a cut body, a server that never answers, and
 error bodies no one here wrote: control bytes, a gzip'd body, and a proxy's
 dumps of the request it passed on."""
 
+import base64
 import email.base64mime
 import gzip
+import json
 import subprocess
 import time
 
@@ -80,6 +82,16 @@ class Handler(FakeHandler):
         elif shape in ("hexdump", "xxd"):
             command = ["hexdump", "-C"] if shape == "hexdump" else ["xxd"]
             body = subprocess.run(command, input=echoed, capture_output=True, check=True).stdout
+        elif shape == "hex-json":
+            # Spaced hex in groups of two bytes, right inside a JSON string.
+            body = json.dumps({"error": {"message": echoed.hex(" ", 2)}}).encode()
+        elif shape == "hex-sentence":
+            body = b"refused token=" + echoed.hex(" ").encode() + b"."
+        elif shape == "base64-w8":
+            body = subprocess.run(["base64", "-w", "8"], input=echoed, capture_output=True, check=True).stdout
+        elif shape == "base64-fours":
+            digits = base64.b64encode(echoed).decode()
+            body = ("auth [" + " ".join(digits[i:i + 4] for i in range(0, len(digits), 4)) + "]").encode()
         else:
             self.reply(400, "no such shape\n")
             return

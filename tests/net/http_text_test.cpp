@@ -343,16 +343,22 @@ TEST(HttpSecrets, HidesAKeyInADumpQuotedInAnError) {
     }
     return out + "\"}}";
   };
+  std::string prose;
+  while (prose.size() < 300'000) prose += "upstream reset the stream at 10 30, retry later; see the status page\n";
   const struct Case {
     const char* what;
     std::string body;
   } cases[] = {
+      {"spaced hex far inside a long text", prose + "key=746f 6b2f 454e 2b73 6563 7265 747e 7e2e.\n" + prose},
       {"hexdump -C, JSON-escaped", quoted(test::read_file(test::data_path("dumps/hexdump-C.txt")))},
       {"xxd, JSON-escaped", quoted(test::read_file(test::data_path("dumps/xxd.txt")))},
       {"MIME, JSON-escaped", quoted(test::read_file(test::data_path("dumps/mime-crlf.txt")))},
       {"spaced hex", "upstream refused key 74 6f 6b 2f 45 4e 2b 73 65 63 72 65 74 7e 7e 2e for b.example"},
       {"spaced hex in upper case, wrapped", "key:\r\n74 6F 6B 2F 45 4E 2B 73\r\n65 63 72 65 74 7E 7E 2E\r\n"},
       {"hex in pairs of bytes", "key 746f 6b2f 454e 2b73 6563 7265 747e 7e2e"},
+      // Its first group is no dump's offset.
+      {"hex in pairs of bytes from the first byte", "746f 6b2f 454e 2b73 6563 7265 747e 7e2e"},
+      {"hex in groups of four bytes on lines of their own", "746f6b2f 454e2b73\n65637265 747e7e2e\n"},
   };
   for (const Case& c : cases) {
     ASSERT_TRUE(test::shows_part_of_key(c.body, key)) << c.what;

@@ -262,7 +262,9 @@ TEST_F(HttpWin, LocalhostByNameGoesDirect) {
 // Error bodies no one here wrote, through WinHTTP into the log that
 // tools/run.sh prints in a terminal: control bytes of every kind, a gzip'd
 // body, a Server header that sets the title, and the request's key echoed
-// in a proxy's hexdump and xxd dumps and in MIME's wrapped base64. The log
+// in a proxy's hexdump and xxd dumps, in MIME's wrapped base64, in base64
+// wrapped at eight columns or spaced in fours, and in hex spaced in groups
+// inside a JSON string or a sentence. The log
 // holds one line each, of UTF-8 that steers no terminal, and neither it nor
 // what the panels would show holds any part of the key.
 class HttpWinLog : public test::ProfileTest {
@@ -279,13 +281,14 @@ TEST_F(HttpWinLog, AHostileErrorReachesTheLogAsPlainTextWithoutTheKey) {
   const std::string key = "velka-dump-key-5f2a9c";
   const std::vector<HttpHeader> sent = {{"Authorization", "Bearer " + key}};
   const SecretHider hider(request_secrets(sent));
-  const char* shapes[] = {"controls", "gzip", "server", "base64", "hexdump", "xxd"};
-  for (const char* shape : shapes) {
+  const char* shapes[] = {"controls",     "gzip",      "server",       "base64",      "hexdump",
+                          "xxd",          "hex-json",  "hex-sentence", "base64-w8",   "base64-fours"};
+  for (const char* const& shape : shapes) {
     auto r = http_request("GET", fake_->url(std::string("/hostile?shape=") + shape), sent, std::nullopt, 4000);
     ASSERT_TRUE(r) << shape;
     ASSERT_EQ(r->status, 502u) << shape;
-    const bool echoes = std::string_view(shape) == "base64" || std::string_view(shape) == "hexdump" ||
-                        std::string_view(shape) == "xxd";
+    // Every shape after the first three quotes the request.
+    const bool echoes = &shape - shapes >= 3;
     ASSERT_EQ(test::shows_part_of_key(r->body, key), echoes) << shape << ": " << r->body;
     const std::string shown = hider.hidden(r->body);
     EXPECT_FALSE(test::shows_part_of_key(shown, key)) << shape << ":\n" << shown;

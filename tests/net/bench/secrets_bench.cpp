@@ -1,8 +1,9 @@
 // What hiding a request's secrets costs in the texts that are logged or
 // shown: the hider of a request (its finder built for a key asked for
 // before, and for a new one), an ordinary error's log line, a 90-byte log
-// line, an error full of escapes, a proxy's hex dump of a request, and an
-// 8 MiB body of which the log line keeps 120 characters.
+// line, an error full of escapes, a proxy's hex dump of a request, an 8 MiB
+// body hidden whole, and an 8 MiB body of which the log line keeps 120
+// characters.
 #include <benchmark/benchmark.h>
 
 #include <cstdio>
@@ -113,6 +114,34 @@ void BM_HideHexDump25Lines(benchmark::State& st) {
   for (auto _ : st) benchmark::DoNotOptimize(hider.hidden(dump));
 }
 BENCHMARK(BM_HideHexDump25Lines)->Unit(benchmark::kMicrosecond);
+
+// A service's log at the read cap, as Mood and the centre assistant hide a
+// failed reply's body whole: times and request ids spaced out in groups on
+// every line, the shortest runs of groups a text holds.
+const std::string& service_log_8mib() {
+  static const std::string log = [] {
+    std::string text;
+    while (text.size() < (8u << 20))
+      text += "2026 12 25 10 30 upstream reset the stream, request 9f3e 77a1 retried; see the status page\n";
+    return text;
+  }();
+  return log;
+}
+
+void BM_HideWhole8MiBServiceLog(benchmark::State& st) {
+  const SecretHider hider(request_secrets(sent()));
+  for (auto _ : st) benchmark::DoNotOptimize(hider.hidden(service_log_8mib()));
+}
+BENCHMARK(BM_HideWhole8MiBServiceLog)->Unit(benchmark::kMillisecond);
+
+// 8 MiB on one line, one pair of groups at its start.
+void BM_HideWhole8MiBOneLine(benchmark::State& st) {
+  std::string text = "id dead beef: ";
+  while (text.size() < (8u << 20)) text += "the model is overloaded right now, please retry later ";
+  const SecretHider hider(request_secrets(sent()));
+  for (auto _ : st) benchmark::DoNotOptimize(hider.hidden(text));
+}
+BENCHMARK(BM_HideWhole8MiBOneLine)->Unit(benchmark::kMillisecond);
 
 // A body at the read cap, a proxy's page that quotes escapes throughout.
 void BM_ErrorText8MiBBody(benchmark::State& st) {
