@@ -191,6 +191,9 @@ struct App {
   // The newest turn was ended by Stop: what came stays, marked as cut off,
   // and nothing more of that turn is shown.
   bool chat_stopped = false;
+  // The answer ended while the panel was held under the pointer: it stays
+  // at that height until the pointer leaves.
+  bool chat_held_past_end = false;
   bool chat_repaint_armed = false;
   std::optional<std::string> chat_search_text;
   std::optional<std::string> chat_error;

@@ -113,6 +113,7 @@ bool apply(App& app, UiEvent::Chat&& e) {
       }
       break;
     case ChatEvent::Done:
+      note_chat_stream_end(app);
       app.chat_streaming = false;
       app.chat_thinking = false;
       app.chat_search_text.reset();
@@ -120,6 +121,7 @@ bool apply(App& app, UiEvent::Chat&& e) {
       refresh_island(app);
       break;
     case ChatEvent::Error:
+      note_chat_stream_end(app);
       app.chat_streaming = false;
       app.chat_search_text.reset();
       app.chat_error = std::move(chat.text);

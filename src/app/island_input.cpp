@@ -65,6 +65,7 @@ bool pointer_over_island(App& app) {
 void pointer_left_island(App& app) {
   app.hovering = app.hover_tracking = app.hover_blocked = false;
   if (is_transient_mode(app.mode)) app.host->arm_timer(kTransientTimer, kTransientAfterLeaveMs);
+  release_held_chat_panel(app);
 }
 
 bool press_island(App& app, ScreenPoint cursor) {

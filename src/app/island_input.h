@@ -16,7 +16,8 @@ namespace velka {
 // move over the island asks again.
 bool pointer_over_island(App& app);
 // The pointer left the input window: a transient view shown now expires
-// kTransientAfterLeaveMs later, whatever time it had left. No refresh.
+// kTransientAfterLeaveMs later, whatever time it had left. No refresh, but
+// for a chat panel held past its answer's end, which takes its room.
 void pointer_left_island(App& app);
 
 // The button went down at `cursor` (screen pixels). False when the press

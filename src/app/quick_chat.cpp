@@ -1,6 +1,8 @@
 #include "app/quick_chat.h"
 
+#include <algorithm>
 #include <cmath>
+#include <utility>
 
 #include "app/clipboard_history.h"
 #include "app/refresh.h"
@@ -41,6 +43,7 @@ void send_chat_question(App& app) {
   app.chat_thinking = false;
   app.chat_error.reset();
   app.chat_scroll = 0;
+  app.chat_held_past_end = false;
   // A worker that is gone leaves the turn waiting; Stop still ends it.
   (void)app.chat_requests.send(ChatRequest{std::move(*turn)});
 }
@@ -49,6 +52,7 @@ void stop_chat_answer(App& app) {
   cancel_chat_request(app.chat_turn);
   // A Stop after the answer ended (its click already on its way) stops nothing.
   if (app.chat_streaming) {
+    note_chat_stream_end(app);
     app.chat_stopped = true;
     app.chat_thinking = false;
     app.chat_search_text.reset();
@@ -66,7 +70,22 @@ void start_new_chat(App& app) {
   app.chat_thinking = false;
   app.chat_search_text.reset();
   app.chat_scroll = 0;
+  app.chat_held_past_end = false;
   app.chat_session_id = make_chat_session_id(app.host->unix_millis() * 1'000'000);
+  refresh_island(app);
+}
+
+bool chat_panel_held(const App& app) {
+  if (!app.hovering || !(app.frame.chat_panel_height > 0)) return false;
+  if (!app.chat_streaming) return app.chat_held_past_end;
+  return std::ranges::any_of(app.frame.hit_regions,
+                             [](const HitRegion& r) { return r.action.kind == PanelAction::Kind::StopAnswer; });
+}
+
+void note_chat_stream_end(App& app) { app.chat_held_past_end = app.chat_streaming && chat_panel_held(app); }
+
+void release_held_chat_panel(App& app) {
+  if (!std::exchange(app.chat_held_past_end, false)) return;
   refresh_island(app);
 }
 

@@ -26,6 +26,22 @@ void stop_chat_answer(App& app);
 // queued are dropped by the turn test.
 void start_new_chat(App& app);
 
+// The panel held under the pointer. Stop stands at the panel's foot, which
+// moves with every growth of the answer: while the pointer is on the panel
+// it keeps the height it last showed Stop at, so a click aimed at Stop
+// lands on it, and the answer runs on within it. An answer that ends (or is
+// stopped, or fails) with the panel held leaves it so while the pointer
+// rests there, so nothing springs under a still hand; the panel takes the
+// room it needs once the pointer leaves.
+bool chat_panel_held(const App& app);
+// The answer's stream ends (done, failed or stopped): the panel held now
+// stays held until the pointer leaves. Called before the stream's flag
+// drops.
+void note_chat_stream_end(App& app);
+// The pointer has left the island: a panel held past its answer's end
+// takes its room.
+void release_held_chat_panel(App& app);
+
 // The text the copy control copies: the last answer, as far as it came.
 std::optional<std::string> chat_answer_to_copy(const App& app);
 // The copy control: that answer goes onto the clipboard and to the front of

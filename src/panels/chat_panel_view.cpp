@@ -31,6 +31,7 @@ constexpr float kUnbounded = 100000;
 constexpr size_t kSelectionRects = 16;
 constexpr float kPaintMargin = 20;  // around the answer's clip, where blocks are still painted
 constexpr float kFooterGap = 4;     // between the conversation's clip and the footer's text
+constexpr float kFooterRow = 32;    // the footer's text, up from the panel's foot
 constexpr float kMarkGap = 4;       // under the stopped mark
 
 bool has_conversation(const App& app) { return !app.chat_history.empty() || app.chat_error.has_value(); }
@@ -207,6 +208,7 @@ struct ChatParts {
   std::span<const LaidOutBlock> error;   // under the answer, likewise
   std::optional<TextLayoutPtr> stopped;  // the mark under a stopped answer
   float ans = 0;                         // all of them together
+  float tail = 0;                        // of that, the gap after the last of them
 };
 
 float layout_height_of(const std::optional<TextLayoutPtr>& layout) {
@@ -224,22 +226,18 @@ ChatParts chat_parts(Typesetter& ts, Typesetter& answer_ts, const App& app, std:
   if (p.history) p.hist = p.history->height + 6;
   p.answer = layout_chat_answer(answer_ts, app);
   p.error = layout_chat_error_line(answer_ts, app);
-  for (const LaidOutBlock& b : p.answer) p.ans += b.height + b.gap;
-  for (const LaidOutBlock& b : p.error) p.ans += b.height + b.gap;
+  for (std::span<const LaidOutBlock> blocks : {p.answer, p.error}) {
+    for (const LaidOutBlock& b : blocks) {
+      p.ans += b.height + b.gap;
+      p.tail = b.gap;
+    }
+  }
   p.stopped = chat_stopped_line(ts, app);
-  if (p.stopped) p.ans += layout_height_of(p.stopped) + kMarkGap;
+  if (p.stopped) {
+    p.ans += layout_height_of(p.stopped) + kMarkGap;
+    p.tail = kMarkGap;
+  }
   return p;
-}
-
-// Stop stands at the panel's foot, which moves with every growth of the
-// answer. While the pointer is on the panel it keeps the height it last
-// showed Stop at, so a click aimed at Stop lands on it: the answer runs on
-// within it, pinned to its newest line, and the panel takes the room it
-// needs once the pointer leaves or the answer ends.
-bool stop_held_in_place(const App& app) {
-  if (!app.chat_streaming || !app.hovering || !(app.frame.chat_panel_height > 0)) return false;
-  return std::ranges::any_of(app.frame.hit_regions,
-                             [](const HitRegion& r) { return r.action.kind == PanelAction::Kind::StopAnswer; });
 }
 
 // Where the oldest row in view begins when the conversation's top edge
@@ -289,7 +287,7 @@ float height_of(const App& app, const ChatParts& p) {
   if (!has_conversation(app)) return base;
   const float g = parse_model_command(app) ? 150.0f : 0.0f;
   const float limit = app.work_height - 6 - 14 - g;
-  if (stop_held_in_place(app)) return std::min(app.frame.chat_panel_height, limit);
+  if (chat_panel_held(app)) return std::min(app.frame.chat_panel_height, limit);
   const float H = std::ceil((base + 10 + (p.hist + p.ans + 30) + 10) / 20) * 20;
   return std::min(H, limit);
 }
@@ -355,8 +353,11 @@ Painted paint_chat_panel(Canvas& c, const App& app, float W, float H) {
 
   // The conversation, pinned to its newest line unless scrolled up. It
   // stops above the footer's row: scrolled up, the answer runs on below it.
+  // It runs past its clip once its newest line would reach below the
+  // footer's row: the gap a block leaves after it is no line, so a panel
+  // held at a few lines keeps its first until the newest truly needs room.
   const float top = e + 44 + 20;
-  const float over = std::max(parts.hist + parts.ans + 30 - (H - top - 10), 0.0f);
+  const float over = std::max(parts.hist + parts.ans - parts.tail - (H - kFooterRow - kFooterGap - top), 0.0f);
   const float scroll = std::isfinite(app.chat_scroll) ? std::max(app.chat_scroll, 0.0f) : 0.0f;
   float shift = std::min(scroll, over) - over;
   // Pinned to its newest line, the oldest row in view starts whole at the
@@ -371,7 +372,8 @@ Painted paint_chat_panel(Canvas& c, const App& app, float W, float H) {
   // shows none of its own.
   if (app.chat_streaming && app.scale > 0)
     shift = (whole_rows ? std::floor(shift * app.scale + 1e-3f) : std::round(shift * app.scale)) / app.scale;
-  const float footer_y = app.chat_streaming ? H - 32 : std::min(top + shift + parts.hist + parts.ans + 4, H - 32);
+  const float footer_y =
+      app.chat_streaming ? H - kFooterRow : std::min(top + shift + parts.hist + parts.ans + kFooterGap, H - kFooterRow);
   const float bottom = std::max(top, std::min(footer_y - kFooterGap, H - 6));
   c.push_clip({0, top, W, bottom - top});
   // The conversation is drawn in its own units, moved into place by the

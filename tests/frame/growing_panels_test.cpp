@@ -7,7 +7,9 @@
 #include <map>
 
 #include "app/apply_events.h"
+#include "app/island_input.h"
 #include "app/island_modes.h"
+#include "app/quick_chat.h"
 #include "app/refresh.h"
 #include "app/today_app.h"
 #include "comp/scene_frame.h"
@@ -56,9 +58,8 @@ float strength_of(const std::map<std::string, float>& texts, std::string_view fr
 
 std::string answer_line(int n) { return "Line " + std::to_string(n) + " of the answer adds one more thought."; }
 
-TEST(GrowingPanels, AStreamingAnswerNeverDimsWhatIsAlreadyShown) {
-  Screen s;
-  App& app = s.app;
+// Quick chat open, a question asked and its answer about to stream.
+void ask_in_chat(App& app) {
   app.config.chat_model = "kimi-k2";
   open_quick_chat(app);
   app.chat_turn = 1;
@@ -66,6 +67,12 @@ TEST(GrowingPanels, AStreamingAnswerNeverDimsWhatIsAlreadyShown) {
   app.chat_streaming = true;
   app.input_text = InputLine{};
   refresh_island(app);
+}
+
+TEST(GrowingPanels, AStreamingAnswerNeverDimsWhatIsAlreadyShown) {
+  Screen s;
+  App& app = s.app;
+  ask_in_chat(app);
   s.clock += 1;  // the panel's entrance is over
 
   std::vector<float> heights;
@@ -92,6 +99,55 @@ TEST(GrowingPanels, AStreamingAnswerNeverDimsWhatIsAlreadyShown) {
   for (size_t i = 1; i < heights.size(); ++i) steps += heights[i] > heights[i - 1];
   EXPECT_GE(steps, 8) << "the panel grows with the answer";
   EXPECT_EQ(app.scene->layers.size(), 1u) << "one panel layer, grown in place";
+}
+
+// Quick chat with the pointer resting on it keeps the height it showed
+// Stop at while the answer streams, and keeps it when the answer ends,
+// breaks off or is stopped: nothing springs under a still hand. Once the
+// pointer leaves, the panel takes the answer's room.
+TEST(GrowingPanels, AChatPanelHeldUnderThePointerStaysSoPastItsAnswersEndUntilThePointerLeaves) {
+  struct Case {
+    const char* what;
+    void (*end)(App&);
+  } cases[] = {
+      {"the answer ends",
+       [](App& a) { apply_ui_event(a, UiEvent::Chat{ChatEvent{ChatEvent::Done, a.chat_turn, ""}}); }},
+      {"it breaks off",
+       [](App& a) {
+         apply_ui_event(a, UiEvent::Chat{ChatEvent{ChatEvent::Error, a.chat_turn, "The answer broke off."}});
+       }},
+      {"it is stopped", [](App& a) { stop_chat_answer(a); }},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s;
+    App& app = s.app;
+    ask_in_chat(app);
+    int n = 0;
+    auto stream = [&](int lines) {
+      for (int i = 0; i < lines; ++i) {
+        apply_ui_event(app, UiEvent::Chat{ChatEvent{ChatEvent::Delta, app.chat_turn, answer_line(++n) + "\n\n"}});
+        on_island_timer(app, kChatRepaintTimer);
+      }
+    };
+    stream(2);
+    pointer_over_island(app);
+    stream(1);
+    const float held = s.rect().h;
+    stream(8);
+    ASSERT_EQ(s.rect().h, held) << "held while it streams";
+    c.end(app);
+    ASSERT_FALSE(app.chat_streaming);
+    EXPECT_EQ(s.rect().h, held) << "and once it is over, the pointer still on it";
+    refresh_island(app);
+    EXPECT_EQ(s.rect().h, held) << "at the next refresh too";
+    pointer_left_island(app);
+    EXPECT_GT(s.rect().h, held + 100) << "the pointer gone, the panel takes the answer's room";
+    pointer_over_island(app);
+    const float fitted = s.rect().h;
+    refresh_island(app);
+    EXPECT_EQ(s.rect().h, fitted) << "and keeps it when the pointer comes back";
+  }
 }
 
 // Other panels that grow while shown: a text already there keeps its

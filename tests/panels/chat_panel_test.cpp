@@ -213,8 +213,7 @@ TEST(ChatPanel, ConversationFooterAndLinks) {
 
 // Stop stands at the panel's foot. While the pointer is on the panel the
 // answer grows within the height Stop was last shown at, its newest line in
-// view above Stop; away from it, and once the answer ends, the panel takes
-// the answer's room again.
+// view above Stop; away from it the panel takes the answer's room again.
 TEST(ChatPanel, StopStaysPutUnderThePointerWhileTheAnswerGrows) {
   RecordingCanvas c;
   App app = chat_app();
@@ -275,18 +274,55 @@ TEST(ChatPanel, StopStaysPutUnderThePointerWhileTheAnswerGrows) {
   EXPECT_GT(refresh(), H);
   EXPECT_GT(stop()->y, aimed.y);
 
-  // An answer that ends under the pointer gets its room at once.
+  // An answer that ended with the pointer away has its room, and keeps it
+  // when the pointer comes back. (Ended under the pointer, the island keeps
+  // the panel held until the pointer leaves.)
   app.hovering = true;
   const float held = refresh();
   grow(4);
   EXPECT_FLOAT_EQ(refresh(), held);
-  app.chat_streaming = false;
   app.hovering = false;
-  const float fitted = chat_panel_height(c, app);
+  app.chat_streaming = false;
+  const float fitted = refresh();
+  EXPECT_GT(fitted, held);
   app.hovering = true;
   EXPECT_FLOAT_EQ(refresh(), fitted);
-  EXPECT_GT(fitted, held);
   EXPECT_TRUE(region_of(app.frame.hit_regions, K::CopyAnswer));
+}
+
+// Held under the pointer at a few lines, the conversation keeps its first
+// row, the question, for as long as the newest line still fits above the
+// footer's row: the gap a paragraph leaves after it is no reason to scroll.
+// It scrolls once the newest line would reach the footer, by whole rows.
+TEST(ChatPanel, AHeldPanelKeepsTheQuestionWhileTheNewestLineStillFits) {
+  RecordingCanvas c;
+  App app = chat_app();
+  app.chat_history = {{"slow tell me about it", "Thinking about it slowly and more"}};
+  app.chat_streaming = true;
+  const float H = chat_panel_height(c, app);
+  app.frame.chat_panel_height = H;
+  app.frame.hit_regions = paint_chat_panel(c, app, 520, H).hits;
+  app.hovering = true;
+  const float clip_top = 64, foot = H - 36;
+  bool scrolled = false;
+  for (int words = 0; words < 120 && !scrolled; ++words) {
+    app.chat_history.back().answer += " and more";
+    ASSERT_FLOAT_EQ(chat_panel_height(c, app), H) << "held";
+    c.reset();
+    paint_chat_panel(c, app, 520, H);
+    const DrawOp* question = c.find_text("slow tell me about it");
+    const DrawOp* answer = c.find_text("Thinking about it");
+    ASSERT_TRUE(question && answer);
+    const float answer_end = top_of(*answer) + answer->text_metrics.height;
+    ASSERT_LE(answer_end, foot + 0.01f) << words << ": the newest line shows whole above Stop";
+    if (top_of(*question) >= clip_top - 0.01f) continue;
+    scrolled = true;
+    // The newest line would not have fitted with the question still in view.
+    const float line = answer->text_metrics.height / static_cast<float>(answer->text_metrics.line_count);
+    EXPECT_GT(answer_end + (clip_top - top_of(*question)), foot - 0.01f)
+        << words << ": the question left with room for the answer below it (a line is " << line << ")";
+  }
+  EXPECT_TRUE(scrolled) << "the answer outgrew the held panel";
 }
 
 // A conversation pinned to its newest line that overflows its clip starts

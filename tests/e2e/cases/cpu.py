@@ -4,12 +4,12 @@ time over a stretch, with screenshots that show it still moving."""
 import os
 import time
 
+from cases.keyboard import open_chat_to_type, rest_pointer_on
 from cases.mood import mood_middle, open_ready_playlist
 from helpers.fakes import start_fake, start_fake_mood, stop_fake
-from helpers.screen import (FRAME_BOUND, Shot, changed_pixels, moving_shots, near, picture, size_of, start_island,
+from helpers.screen import (FRAME_BOUND, Shot, changed_pixels, moving_shots, near, picture, size_of,
                             stop_island, top_box, xdotool)
-from helpers.session import check, cpu_seconds, poll, program_pids, write_config
-from helpers.text_window import TextWindow
+from helpers.session import check, cpu_seconds, poll, program_pids
 
 
 # Share of one core. The ring's 27 pictures a second cost about 1.7 ms
@@ -160,29 +160,14 @@ CHAT_WINDOW = 12  # seconds measured: the answer streams for some 22 s
 def case_screen_chat_held_cpu(s):
     server, port, port_file = start_fake(s, "chat_completions")
     try:
-        write_config(s, {"chat_endpoint": "http://127.0.0.1:%d/v1/chat/completions" % port, "card_sounds": False})
-        s.extra_env = ["VELKA_OPENCODE_GO_KEY=test-key"]
-        proc, sliver = start_island(s)
-        target = TextWindow(s, 90000)  # the window typed in before (the hotkey goes to Wine)
+        proc, target, panel = open_chat_to_type(s, port, 90000)
         s.cleanups = getattr(s, "cleanups", []) + [target.close]
-        xdotool("key", "alt+c")
-        panel, took = poll(lambda: (lambda b: b if b and size_of(b)[0] > 450 else None)(top_box()), FRAME_BOUND, 0.1)
-        check(panel is not None, "Alt+C opens quick chat in %.2f s: %s" % (took, panel))
-        time.sleep(1.5)
-        panel = top_box()
-        # Without a window manager the X keyboard follows the pointer.
-        xdotool("mousemove", (panel[0] + panel[2]) // 2, panel[3] - 20)
-        time.sleep(0.3)
         xdotool("type", "--delay", "40", "steady how do tides work?")  # the fake's long, steady answer
         xdotool("key", "Return")
         grown, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > size_of(panel)[1] + 20 else None)(
             top_box()), 30, 0.2)
         check(grown is not None, "the answer streams into the panel (%.1f s)" % took)
-        # The pointer comes to rest on the answer.
-        x, y = (grown[0] + grown[2]) // 2, (grown[1] + grown[3]) // 2
-        for dx in (-6, -3, 0):
-            xdotool("mousemove", x + dx, y)
-            time.sleep(0.05)
+        rest_pointer_on((grown[0] + grown[2]) // 2, (grown[1] + grown[3]) // 2)
         time.sleep(1)
         held = top_box()
         first = Shot(picture("chat-held-1"))

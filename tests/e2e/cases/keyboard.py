@@ -6,8 +6,8 @@ import subprocess
 import time
 
 from helpers.fakes import start_fake, stop_fake
-from helpers.screen import (FRAME_BOUND, Shot, open_box, picture, size_of, sliver_on_top, start_island, stop_island,
-                            top_box, xdotool)
+from helpers.screen import (FRAME_BOUND, Shot, near, open_box, picture, size_of, sliver_on_top, start_island,
+                            stop_island, top_box, xdotool)
 from helpers.session import check, clipboard_texts, poll, write_config
 from helpers.text_window import TextWindow
 
@@ -230,3 +230,79 @@ def case_screen_win_space(s):
     finally:
         target.close()
     stop_island(s, proc)
+
+
+def open_chat_to_type(s, port, ms):
+    """Quick chat on the fake chat service, opened with Alt+C over another
+    program's window, the pointer on its input so that typing reaches it;
+    returns (the program, that window, the panel's box)."""
+    write_config(s, {"chat_endpoint": "http://127.0.0.1:%d/v1/chat/completions" % port, "card_sounds": False})
+    s.extra_env = ["VELKA_OPENCODE_GO_KEY=test-key"]
+    proc, sliver = start_island(s)
+    target = TextWindow(s, ms)
+    xdotool("key", "alt+c")
+    panel, took = poll(lambda: (lambda b: b if b and size_of(b)[0] > 450 else None)(top_box()), FRAME_BOUND, 0.1)
+    check(panel is not None, "Alt+C opens quick chat in %.2f s: %s" % (took, panel))
+    time.sleep(1.5)
+    panel = top_box()
+    # Without a window manager the X keyboard follows the pointer.
+    xdotool("mousemove", (panel[0] + panel[2]) // 2, panel[3] - 20)
+    time.sleep(0.3)
+    return proc, target, panel
+
+
+def rest_pointer_on(x, y):
+    """The pointer comes to rest at (x, y) a few pixels at a time, as a hand
+    moves, so that the island sees it come to rest there."""
+    for dx in (-6, -3, 0):
+        xdotool("mousemove", x + dx, y)
+        time.sleep(0.05)
+
+
+# Quick chat's panel, 520 wide, docked at the top in the screen's middle;
+# "Stop" stands at its foot's right end while an answer streams.
+CHAT_LEFT, CHAT_RIGHT = 960 - 260, 960 + 260
+
+
+def stop_shown(shot):
+    """Whether "Stop" is drawn at the foot of the panel's black inside (the
+    answer's lines end above its row)."""
+    foot = next((y + 1 for y in range(479, 0, -1) if near(shot.pixel(960, y), (0, 0, 0), 12)), None)
+    return foot is not None and any(sum(shot.pixel(x, y)) > 240 for y in range(foot - 30, foot - 12)
+                                    for x in range(CHAT_RIGHT - 56, CHAT_RIGHT - 24))
+
+
+def case_screen_chat_held_past_end(s):
+    """A "slow" answer with the pointer resting on it: the panel keeps its
+    size while it streams and once it has ended, so nothing springs under
+    a still hand, and takes the answer's room when the pointer leaves."""
+    server, port, port_file = start_fake(s, "chat_completions")
+    try:
+        proc, target, panel = open_chat_to_type(s, port, 90000)
+        try:
+            xdotool("type", "--delay", "40", "slow tell me about it")  # the fake's answer of a few seconds
+            xdotool("key", "Return")
+            grown, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > size_of(panel)[1] + 20 else None)(
+                top_box()), 30, 0.1)
+            check(grown is not None, "the answer streams into the panel (%.1f s)" % took)
+            rest_pointer_on(960, (grown[1] + grown[3]) // 2)
+            time.sleep(0.5)
+            held = top_box()
+            shot = Shot(picture("chat-held-streaming"))
+            check(stop_shown(shot), "it still streams, Stop at the panel's foot: %s" % (held,))
+            ended, took = poll(lambda: not stop_shown(Shot()), 60, 0.2)
+            check(ended, "the answer ends under the pointer (%.1f s)" % took)
+            time.sleep(2)  # a spring to a new size would be over
+            after = Shot(picture("chat-held-ended")).box(0, 0, Shot.W, 480)
+            check(after == held, "the panel keeps its size under the still pointer: %s, then %s" % (held, after))
+            xdotool("mousemove", *target.centre)
+            full, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > size_of(held)[1] + 20 else None)(
+                top_box()), FRAME_BOUND, 0.2)
+            check(full is not None, "the pointer gone, the panel takes the answer's room (%.1f s): %s" % (took, full))
+            Shot(picture("chat-held-left"))
+        finally:
+            target.close()
+        stop_island(s, proc)
+    finally:
+        stop_fake(server, port_file)
+
