@@ -197,6 +197,7 @@ struct App {
   bool chat_repaint_armed = false;
   std::optional<std::string> chat_search_text;
   std::optional<std::string> chat_error;
+  FailureStreak<std::string> chat_failures;  // of turns, until one is answered
   std::optional<std::vector<std::string>> models;
   std::optional<std::string> models_error;
   std::optional<std::string> model_filter;

@@ -15,7 +15,9 @@
 #include "app/status_dots.h"
 #include "claude/state/ui_apply.h"
 #include "settings/config.h"
+#include "appfiles/log.h"
 #include "appfiles/paths.h"
+#include "net/url.h"
 
 namespace velka {
 
@@ -114,6 +116,7 @@ bool apply(App& app, UiEvent::Chat&& e) {
       break;
     case ChatEvent::Done:
       note_chat_stream_end(app);
+      app.chat_failures.end();
       app.chat_streaming = false;
       app.chat_thinking = false;
       app.chat_search_text.reset();
@@ -124,6 +127,10 @@ bool apply(App& app, UiEvent::Chat&& e) {
       note_chat_stream_end(app);
       app.chat_streaming = false;
       app.chat_search_text.reset();
+      // The worker has hidden the key in the service's words already.
+      if (app.chat_failures.starts(chat.text))
+        append_log_line("chat: a question to " + loggable_address(app.config.chat_endpoint) +
+                        " failed: " + chat.text.substr(0, chat.text.find_first_of("\r\n")));
       app.chat_error = std::move(chat.text);
       chat_ready_rule(app);
       refresh_island(app);

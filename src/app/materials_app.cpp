@@ -72,7 +72,12 @@ void note_materials_outcome(App& app) {
   if (app.materials_failures.starts(notice->text))
     append_log_line("materials: a search at " + loggable_address(app.config.digest_url) + " failed: " +
                     notice->text.substr(0, notice->text.find_first_of("\r\n")));
-  if (app.input_mode == InputMode::TestRequest && app.input_text.text.empty()) keep_failed_material_request(app);
+  // The field that keeps what was typed takes the next key and Enter at
+  // once: typing there starts again, as the view opened now would start it.
+  if (app.input_mode == InputMode::TestRequest && app.input_text.text.empty())
+    keep_failed_material_request(app);
+  else if (app.input_mode == InputMode::Off && app.mode == IslandMode::Materials)
+    enter_input_mode(app, InputMode::TestRequest);
 }
 
 void request_material_quiz(App& app, uint64_t index, const MaterialsStarter& start) {

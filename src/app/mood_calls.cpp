@@ -49,6 +49,17 @@ void log_mood_brief(App& app, const MoodUpdate::Brief& brief) {
                   "\u201d, so the playlist is asked for without one: " + mood_log_text(*brief.failure));
 }
 
+// The mood of a request that failed comes back for the next try: into the
+// field being typed when it is still empty, and while the Mood view is shown
+// with nothing typed, typing there starts again with it, as the view opened
+// now would start it, so the next key and Enter go to the field at once.
+void offer_failed_mood(App& app) {
+  if (app.input_mode == InputMode::MoodText && app.input_text.text.empty())
+    keep_failed_mood(app);
+  else if (app.input_mode == InputMode::Off && app.mode == IslandMode::Mood)
+    enter_input_mode(app, InputMode::MoodText);
+}
+
 void request_from_buttons(App& app, bool surprise) {
   if (app.input_mode == InputMode::MoodText) leave_input_mode(app);
   start_mood(app, make_mood_request("", app.mood_songs, chosen_energy(app), surprise, mood_now_when(app)));
@@ -74,6 +85,7 @@ void start_mood(App& app, MoodRequest request) {
   if (!app.mood_threads.request || !app.mood_threads.request(std::move(job))) {
     app.mood.value = MoodState::Failed{"The request couldn't be started.", current_mood_request(app.mood)};
     log_mood_outcome(app);
+    offer_failed_mood(app);
   }
   refresh_island(app);
 }
@@ -107,8 +119,7 @@ void take_mood_update(App& app, MoodUpdate update) {
       apply_mood_update(app.mood, app.mood_memory, app.mood_playback, std::move(update), app.host->unix_millis());
   if (outcome.log) append_log_line(*outcome.log);
   if (request_ended) log_mood_outcome(app);
-  // Typing again while it was asked: the mood comes back for the next try.
-  if (request_failed && app.input_mode == InputMode::MoodText && app.input_text.text.empty()) keep_failed_mood(app);
+  if (request_failed) offer_failed_mood(app);
   if (outcome.play) play_mood_song(app, *outcome.play);
 }
 

@@ -171,6 +171,7 @@ TEST(CentreField, EnterInEachFieldThatSubmits) {
     test::ScopedEnv appdata("APPDATA", path_to_utf8(dir.path()));
     test::ScopedEnv local("LOCALAPPDATA", path_to_utf8(dir.path() / "local"));
     Screen s;
+    s.app.mood_threads.request = [](MoodJob) { return true; };  // a request under way
     s.app.mode = c.mode;
     enter_input_mode(s.app, c.input);
     type(s.app, c.typed);

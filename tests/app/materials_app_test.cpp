@@ -148,14 +148,29 @@ TEST(MaterialsRequest, AFailedSearchKeepsWhatWasTypedAndIsLoggedOncePerStreak) {
   const std::string busy = "Brimcott answered 503.";
   const std::string at = "materials: a search at http://127.0.0.1:8080/\u2026 failed: ";
 
-  // The view says why; the field, opened again, holds the request.
-  answer(ask("Biology: cells and tissue"), {busy});
-  EXPECT_EQ(app.input_mode, InputMode::Off);
+  // The view says why, and its field holds the request again with the
+  // keyboard, so the next key and Enter go to it at once; opened again, it
+  // still holds it.
+  const uint64_t first = ask("Biology: cells and tissue");
+  EXPECT_EQ(app.input_mode, InputMode::Off) << "the field gives way to the search";
+  EXPECT_FALSE(island.host->keyboard_taken);
+  answer(first, {busy});
+  EXPECT_EQ(app.input_mode, InputMode::TestRequest);
+  EXPECT_TRUE(island.host->keyboard_taken);
+  EXPECT_EQ(app.input_text.text, "Biology: cells and tissue");
+  EXPECT_EQ(app.input_text.caret, 25u) << "after it";
+  leave_input_mode(app);
   open_materials_view(app);
   EXPECT_EQ(app.input_mode, InputMode::TestRequest);
   EXPECT_EQ(app.input_text.text, "Biology: cells and tissue");
-  EXPECT_EQ(app.input_text.caret, 25u) << "after it";
   EXPECT_EQ(lines(), (std::vector<std::string>{at + busy}));
+
+  // Failing while another view is shown leaves the keyboard where it is.
+  const uint64_t elsewhere = ask("Biology: cells and tissue");
+  app.mode = IslandMode::Home;
+  answer(elsewhere, {busy});
+  EXPECT_EQ(app.input_mode, InputMode::Off);
+  EXPECT_FALSE(island.host->keyboard_taken);
 
   // Asked again and failing the same way: not news. Typing again while it
   // is asked, on an empty line: the request comes back at once.

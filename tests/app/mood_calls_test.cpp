@@ -13,6 +13,7 @@
 #include "app/apply_events.h"
 #include "frame/island_timers.h"
 #include "base/file_io.h"
+#include "dock/pointer.h"
 #include "support/island_fixture.h"
 #include "gfx/recording_canvas.h"
 #include "mood/history.h"
@@ -556,6 +557,7 @@ std::string mood_field(const App& app) {
 TEST(MoodCalls, AFailedRequestKeepsTheTypedMoodForTheNextTry) {
   MoodIsland island;
   App& app = island.app;
+  app.mode = IslandMode::Mood;
   auto type_and_enter = [&](const char* mood) {
     run_panel_action(app, PanelAction::of(K::TypeMood));
     app.input_text = InputLine{mood, std::string_view(mood).size(), false};
@@ -567,15 +569,18 @@ TEST(MoodCalls, AFailedRequestKeepsTheTypedMoodForTheNextTry) {
   };
   type_and_enter("late-night drive");
   EXPECT_EQ(mood_field(app), "How do you feel?");
+  EXPECT_EQ(app.input_mode, InputMode::Off) << "the field gives way to the request";
+  EXPECT_FALSE(island.host->keyboard_taken);
+  // Failing while the view is shown: its field holds the mood again and
+  // takes the keyboard, so the next key and Enter go to it at once.
   fail();
-  EXPECT_EQ(app.input_mode, InputMode::Off);
   EXPECT_EQ(mood_field(app), "late-night drive");
-  run_panel_action(app, PanelAction::of(K::TypeMood));
   EXPECT_EQ(app.input_mode, InputMode::MoodText);
+  EXPECT_TRUE(island.host->keyboard_taken);
   EXPECT_EQ(app.input_text.text, "late-night drive");
   EXPECT_EQ(app.input_text.caret, 16u);
   EXPECT_FALSE(app.input_text.select_all);
-  submit_mood_request(app);  // Enter, nothing typed again
+  EXPECT_TRUE(on_text_input_key(app, InputMode::MoodText, vk::kReturn, false, false));  // Enter, nothing typed again
   ASSERT_EQ(island.jobs.size(), 2u);
   EXPECT_EQ(island.jobs[1].request.text, "late-night drive");
 
@@ -590,9 +595,13 @@ TEST(MoodCalls, AFailedRequestKeepsTheTypedMoodForTheNextTry) {
   fail();
   EXPECT_EQ(app.input_text.text, "sun");
 
-  // The view opened again after a failure takes the mood at once.
+  // Failing while another view is shown leaves the keyboard where it is;
+  // the view opened again after it takes the mood at once.
   leave_input_mode(app);
   app.mode = IslandMode::Home;
+  fail();
+  EXPECT_EQ(app.input_mode, InputMode::Off);
+  EXPECT_FALSE(island.host->keyboard_taken);
   run_panel_action(app, PanelAction::of(K::OpenMood));
   EXPECT_EQ(app.input_mode, InputMode::MoodText);
   EXPECT_EQ(app.input_text.text, "rain");

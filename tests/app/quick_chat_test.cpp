@@ -157,3 +157,42 @@ TEST(QuickChat, ChoosingAModelWritesTheSetting) {
 
 }  // namespace
 }  // namespace velka
+
+namespace velka {
+namespace {
+
+// A turn that fails is logged once a streak, with the endpoint's address
+// as the log gives addresses (its query, which may carry a key, left out)
+// and the sentence the panel shows: the same failure again is not news,
+// another one is, and so is the same one after an answer came.
+TEST(QuickChat, AFailedTurnIsLoggedOncePerStreak) {
+  ChatIsland i;
+  i.app.config.chat_endpoint = "http://127.0.0.1:8766/v1/chat/completions?key=s3cret-key";
+  auto turn = [&](ChatEvent::Kind end, std::string text = {}) {
+    i.type("error_500 please");
+    send_chat_question(i.app);
+    const uint64_t t = i.sent()->turn_id;
+    apply_ui_event(i.app, UiEvent::Chat{ChatEvent{ChatEvent::Delta, t, end == ChatEvent::Done ? "Fine." : ""}});
+    apply_ui_event(i.app, UiEvent::Chat{ChatEvent{end, t, std::move(text)}});
+  };
+  auto lines = [&] { return test::log_lines(i, "chat: "); };
+  const std::string at = "chat: a question to http://127.0.0.1:8766/\u2026 failed: ";
+  const std::string status = "OpenCode Go answered 500.";
+  const std::string gone = "Couldn't reach OpenCode Go.";
+
+  turn(ChatEvent::Error, status);
+  EXPECT_EQ(i.app.chat_error, status) << "the panel says it";
+  turn(ChatEvent::Error, status);
+  EXPECT_EQ(lines(), (std::vector<std::string>{at + status}));
+  turn(ChatEvent::Error, gone);
+  EXPECT_EQ(lines(), (std::vector<std::string>{at + status, at + gone}));
+  turn(ChatEvent::Done);
+  turn(ChatEvent::Error, gone);
+  // A sentence of more than one line is logged by its first.
+  turn(ChatEvent::Error, "OpenCode Go answered 502.\n<html>");
+  EXPECT_EQ(lines(), (std::vector<std::string>{at + status, at + gone, at + gone, at + "OpenCode Go answered 502."}));
+  for (const std::string& line : lines()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+}
+
+}  // namespace
+}  // namespace velka

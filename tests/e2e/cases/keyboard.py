@@ -306,3 +306,97 @@ def case_screen_chat_held_past_end(s):
     finally:
         stop_fake(server, port_file)
 
+
+def case_screen_chat_failure_logged(s):
+    """Quick chat's own failures: the panel says it, and the log tells it
+    once a streak, naming the service's address and never its key, the way
+    every other service's failure is logged."""
+    import urllib.request
+    server, port, port_file = start_fake(s, "chat_completions")
+    try:
+        proc, target, panel = open_chat_to_type(s, port, 90000)
+        log = os.path.join(s.local, "Velka", "velka.log")
+
+        def failure_lines():
+            try:
+                with open(log, encoding="utf-8") as f:
+                    return [line.rstrip("\n")[20:] for line in f if " chat: a question to " in line]
+            except OSError:
+                return []
+
+        def asked():
+            with urllib.request.urlopen("http://127.0.0.1:%d/count" % port, timeout=5) as r:
+                return int(r.read().decode() or 0)
+
+        at = "chat: a question to http://127.0.0.1:%d/\u2026 failed: " % port
+        try:
+            for n, question in enumerate(("error_500 please", "error_500 once more", "error_echo please"), 1):
+                xdotool("type", "--delay", "40", question)
+                xdotool("key", "Return")
+                served, took = poll(lambda: asked() >= n, 30, 0.2)
+                check(served, "%r reached the chat service (%.1f s)" % (question, took))
+                time.sleep(2)  # its failure is drawn and logged by now
+                Shot(picture("chat-failure-%d" % n))
+            lines = failure_lines()
+            check(len(lines) == 2 and lines[0] == at + "OpenCode Go answered 500.",
+                  "the same failure twice is logged once, a new one once more: %s" % lines)
+            check(lines[1].startswith(at) and "[hidden]" in lines[1] and "test-key" not in lines[1],
+                  "the key the gateway quoted is hidden in its line: %s" % lines[1])
+            with open(log, encoding="utf-8") as f:
+                check("test-key" not in f.read(), "the key is nowhere in the log")
+        finally:
+            target.close()
+        stop_island(s, proc)
+    finally:
+        stop_fake(server, port_file)
+
+
+CARET = (217, 119, 87)  # the caret's colour
+AMBER = (255, 159, 10)  # a failure's sentence
+
+
+def case_screen_review_failure(s):
+    """A search for class materials that fails: the Review view says why in
+    amber, and its field, which holds what was typed, shows its caret and
+    takes Enter at once, asking again without a click."""
+    from helpers.fakes import fake_request, start_fake_brimcott
+    fake, port_file, base = start_fake_brimcott(s)
+    try:
+        fake_request(base, "POST", "/_script", {"endpoint": "materials", "replies": [500] * 10})
+        write_config(s, {"digest_url": base + "/api/digests", "card_sounds": False})
+        s.extra_env = ["VELKA_DIGEST_TOKEN=test-token"]
+        proc, sliver = start_island(s)
+        check(s.probe_run("tray-choose", "10").returncode == 0, "the tray menu opened for Review")
+        view, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > 100 else None)(top_box()), FRAME_BOUND, 0.2)
+        check(view is not None, "\"Review\" opens its view (%.1f s): %s" % (took, view))
+        time.sleep(1.5)
+        view = top_box()
+        field_y = view[1] + 90
+        # Without a window manager the X keyboard follows the pointer.
+        xdotool("mousemove", 960, field_y)
+        time.sleep(0.3)
+        xdotool("type", "--delay", "60", "Biology: cells")
+        xdotool("key", "Return")
+
+        def searches():
+            return [e for e in fake_request(base, "GET", "/_log")
+                    if e.get("endpoint") == "materials" and e.get("method") == "POST"]
+
+        def seen(colour, y0, y1):
+            shot = Shot()
+            return any(near(shot.pixel(x, y), colour, 40) for y in range(y0, y1) for x in range(760, 1200, 2))
+
+        first, took = poll(lambda: len(searches()) >= 1, 30, 0.3)
+        check(first, "Enter asks the service (%.1f s)" % took)
+        said, took = poll(lambda: seen(AMBER, view[1] + 118, view[1] + 140), FRAME_BOUND, 0.3)
+        check(said, "the view says the search failed, in amber (%.1f s)" % took)
+        Shot(picture("review-failed"))
+        # The caret blinks: it shows in one shot or another of a second.
+        caret, took = poll(lambda: seen(CARET, field_y - 12, field_y + 12), 3, 0.1)
+        check(caret, "the field shows its caret after the failure (%.1f s)" % took)
+        xdotool("key", "Return")
+        again, took = poll(lambda: len(searches()) >= 2, 30, 0.3)
+        check(again, "Enter alone asks again (%.1f s): %d searches" % (took, len(searches())))
+        stop_island(s, proc)
+    finally:
+        stop_fake(fake, port_file)
