@@ -5,8 +5,8 @@ import os
 import subprocess
 import time
 
-from helpers.screen import (FRAME_BOUND, PICTURES, ScreenGrabber, Shot, convex_hull, drag, hull_span, picture,
-                            size_of, start_island, stop_island, top_box, write_png, xdotool)
+from helpers.screen import (FRAME_BOUND, PICTURES, ScreenGrabber, Shot, box_at_rest, convex_hull, drag, hull_span,
+                            picture, size_of, start_island, stop_island, top_box, write_png, xdotool)
 from helpers.session import check, configure_bridge_port, poll
 
 
@@ -249,16 +249,19 @@ def open_claude_session_view(s, label):
     check(home is not None, "Home opens (%s)" % label)
     time.sleep(1.5)
     xdotool("mousemove", 960, 6 + 54 + 17, "click", 1)
-    time.sleep(3)
-    overview = Shot(picture("claude-overview-" + label)).box(0, 0, 1700)
+    time.sleep(1)
+    overview = box_at_rest((0, 0, 1700))
+    Shot(picture("claude-overview-" + label))
     check(overview is not None and size_of(overview)[1] < 200, "the Claude row opens the Claude view: %s" % (overview,))
     xdotool("mousemove", 960, 6 + 55, "click", 1)
     # (left of x 1700, where the bubbles sit)
     page, _ = poll(lambda: (lambda b: b if b and size_of(b)[1] > size_of(overview)[1] + 40 else None)(
         Shot().box(0, 0, 1700)), FRAME_BOUND)
     check(page is not None, "the activity band opens the session page: %s" % (page,))
-    time.sleep(1.5)
-    page = Shot(picture("claude-session-" + label)).box(0, 0, 1700)
+    # The Pop out button is placed from the page's foot: read once the page
+    # stands still, however slowly a loaded machine shows it growing.
+    page = box_at_rest((0, 0, 1700))
+    Shot(picture("claude-session-" + label))
     return overview, page
 
 

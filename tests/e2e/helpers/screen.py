@@ -112,6 +112,21 @@ def xdotool(*args):
 FRAME_BOUND = 60  # seconds; a full frame under Wine's software renderer on a loaded machine is slow
 
 
+def box_at_rest(region=(), seconds=FRAME_BOUND, gap=0.5):
+    """The island's box once two reads `gap` seconds apart agree, or the last
+    read when `seconds` run out: an open or growing view's size at rest,
+    however long a loaded machine takes its frames to show it."""
+    start = time.monotonic()
+    last = Shot().box(*region)
+    while time.monotonic() - start <= seconds:
+        time.sleep(gap)
+        now = Shot().box(*region)
+        if now and now == last:
+            return now
+        last = now
+    return last
+
+
 PICTURES = os.environ.get("VELKA_E2E_PICTURES")  # a folder to keep the screenshots in
 
 
