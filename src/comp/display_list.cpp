@@ -2,6 +2,7 @@
 
 #include <algorithm>
 #include <cmath>
+#include <cstdlib>
 #include <limits>
 #include <unordered_map>
 
@@ -722,6 +723,12 @@ std::vector<RectF> edge_parts(const EdgeMove& e) {
 
 }  // namespace
 
+RectF PixelMove::uncovered() const {
+  const auto rows = static_cast<float>(std::abs(dy));
+  if (!(rows < area.h)) return area;
+  return dy < 0 ? RectF{area.x, area.bottom() - rows, area.w, rows} : RectF{area.x, area.y, area.w, rows};
+}
+
 DisplayChanges display_changes(const DisplayList& before, const DisplayList& after, bool allow_moves) {
   DisplayChanges out;
   const RectF window{0, 0, after.width, after.height};
@@ -781,8 +788,7 @@ DisplayChanges display_changes(const DisplayList& before, const DisplayList& aft
           moves_cleanly(before, static_cast<size_t>(*was - before.items.data()), px)) {
         out.moves.push_back({px, dy});
         // The rows the move uncovers, and the cut edges.
-        add(dy < 0 ? RectF{px.x, px.bottom() + static_cast<float>(dy), px.w, static_cast<float>(-dy)}
-                   : RectF{px.x, px.y, px.w, static_cast<float>(dy)});
+        add(out.moves.back().uncovered());
         const RectF edge = whole_pixels(area, window);
         cut_edges = {{edge.x, edge.y, edge.w, px.y - edge.y},
                      {edge.x, px.bottom(), edge.w, edge.bottom() - px.bottom()},

@@ -125,6 +125,8 @@ std::vector<RectF> display_damage_parts(const DisplayList& before, const Display
 struct PixelMove {
   RectF area;
   int dy = 0;
+  // Those rows: all of the area when it moves as far as it is tall.
+  RectF uncovered() const;
 };
 // A picture painted again in the same place, on the same surface or one
 // grown from it (`was_surface`, its clip before, inside the one now), whose

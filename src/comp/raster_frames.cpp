@@ -8,6 +8,7 @@
 
 #include "comp/hash.h"
 #include "comp/picture.h"
+#include "comp/scene_frame.h"
 
 namespace velka {
 
@@ -698,102 +699,116 @@ void RasterFrames::count_repaints(const DisplayList& list, std::span<const Repai
   }
 }
 
-void RasterFrames::repainted(const DisplayList& list, std::span<const Repaint> repaints, double now_s) {
-  count_repaints(list, repaints, now_s);
-  for (const Repaint& r : repaints) {
-    if (r.item >= list.items.size()) continue;
-    const DisplayItem& now = list.items[r.item];
-    const RectF was_bounds = now.kind == DisplayItem::Kind::Picture ? r.was_surface : now.local_bounds;
-    const Placement was = exact(look_of(r.was_content, r.was_fade), now.transform, was_bounds, now.spread);
-    const Placement is = place(now);
-    if (was.key == is.key) continue;
-    const IRect was_all{was.shift_x, was.shift_y, was.shift_x + static_cast<int32_t>(was.width),
-                        was.shift_y + static_cast<int32_t>(was.height)};
-    const IRect is_all{is.shift_x, is.shift_y, is.shift_x + static_cast<int32_t>(is.width),
-                       is.shift_y + static_cast<int32_t>(is.height)};
-    // A surface that grew keeps its pixels where it was: only from the same
-    // corner, drawn with the same offset.
-    const bool grew = was.width != is.width || was.height != is.height;
-    if (grew && (was.shift_x != is.shift_x || was.shift_y != is.shift_y || is.width < was.width ||
-                 is.height < was.height))
-      continue;
-    // Keeps raster `from`, lying at `at` (window pixels), as `to`, lying at
-    // `to_at` (the same, or grown from it at the surface's grown edges),
-    // with what changed inside it and what it newly covers to be painted.
-    auto carry = [&](uint64_t from, uint64_t to, const IRect& at, const IRect& to_at, uint64_t content,
-                     uint64_t whole_key) {
-      if (!kept_.contains(from) || kept_.contains(to)) return;
-      if (to_at.x1 == at.x1 && to_at.y1 == at.y1) rename(from, to, content, whole_key);
-      else if (!grow(from, to, to_at.x1 - to_at.x0, to_at.y1 - to_at.y0, content, whole_key))
-        return;
-      std::vector<IRect> areas;
-      if (!r.move) {
-        IRect changed{};
-        for (const RectF& c : r.changed) changed = hull(changed, meet(whole(c), to_at));
-        if (!changed.empty()) areas.push_back(changed);
-      } else {
-        // Apart: the rows a scroll uncovers at the clip's foot, the clip's
-        // cut edges and the new words, not all the rows between them.
-        for (const RectF& c : r.changed) {
-          IRect a = meet(whole(c), to_at);
-          if (a.empty()) continue;
-          // Those that overlap (a new line over the rows uncovered) as one.
-          for (bool joined = true; joined;) {
-            joined = false;
-            for (auto it = areas.begin(); it != areas.end(); ++it)
-              if (!meet(*it, a).empty()) {
-                a = hull(a, *it);
-                areas.erase(it);
-                joined = true;
-                break;
-              }
-          }
-          areas.push_back(a);
+namespace {
+
+// Where a repaint changed a raster of it lying at `to_at` (window pixels):
+// one area round all of it; or, where its clip scrolled, apart (the rows
+// the scroll uncovers at the clip's foot, the clip's cut edges and the new
+// words, not all the rows between them), those that overlap (a new line
+// over the rows uncovered) as one.
+std::vector<IRect> changed_areas(const Repaint& r, const IRect& to_at) {
+  std::vector<IRect> areas;
+  if (!r.move) {
+    IRect changed{};
+    for (const RectF& c : r.changed) changed = hull(changed, meet(whole(c), to_at));
+    if (!changed.empty()) areas.push_back(changed);
+    return areas;
+  }
+  for (const RectF& c : r.changed) {
+    IRect a = meet(whole(c), to_at);
+    if (a.empty()) continue;
+    for (bool joined = true; joined;) {
+      joined = false;
+      for (auto it = areas.begin(); it != areas.end(); ++it)
+        if (!meet(*it, a).empty()) {
+          a = hull(a, *it);
+          areas.erase(it);
+          joined = true;
+          break;
         }
-      }
-      if (r.move) {
-        // The kept pixels inside the scrolled clip move as the window's
-        // do; the rows whose pixels come from beyond them are painted.
-        const IRect m = meet(whole(r.move->area), to_at);
-        const int32_t dy = r.move->dy;
-        if (!m.empty() && std::abs(dy) < m.y1 - m.y0) {
-          PixelBlock& b = kept_.at(to).block;
-          const auto x0 = static_cast<size_t>(m.x0 - to_at.x0);
-          const size_t n = static_cast<size_t>(m.x1 - m.x0) * 4;
-          auto row = [&](int32_t y) { return b.pixels.data() + static_cast<size_t>(y - to_at.y0) * b.width + x0; };
-          if (dy < 0)
-            for (int32_t y = m.y0; y - dy < m.y1; ++y) std::memmove(row(y), row(y - dy), n);
-          else
-            for (int32_t y = m.y1 - 1; y - dy >= m.y0; --y) std::memmove(row(y), row(y - dy), n);
-          areas.push_back(dy < 0 ? IRect{m.x0, m.y1 + dy, m.x1, m.y1} : IRect{m.x0, m.y0, m.x1, m.y0 + dy});
-        } else if (!m.empty()) {
-          areas.push_back(m);
-        }
-      }
-      // The rows and columns beyond the old edges, and a few inside them,
-      // where the old surface's clip cut what it drew.
-      constexpr int32_t kEdge = 3;
-      const IRect held{at.x0, at.y0, to_at.x1 > at.x1 ? at.x1 - kEdge : at.x1,
-                       to_at.y1 > at.y1 ? at.y1 - kEdge : at.y1};
-      if (to_at.x1 > at.x1 || to_at.y1 > at.y1) cut_out(to_at, held, areas);
-      for (const IRect& a : areas)
-        if (!a.empty())
-          patches_.push_back({to, {0, a.x0 - to_at.x0, a.y0 - to_at.y0, a.x1 - to_at.x0, a.y1 - to_at.y0}, now});
-    };
-    carry(was.key, is.key, was_all, is_all, now.content, 0);
-    auto parts = parts_.find(was.key);
-    if (parts == parts_.end()) continue;
-    const std::vector<uint64_t> keys = parts->second;  // renaming changes the list
-    for (uint64_t key : keys) {
-      Part p = kept_.at(key).part;
-      const IRect at{was_all.x0 + p.x0, was_all.y0 + p.y0, was_all.x0 + p.x1, was_all.y0 + p.y1};
-      // A part that reached an edge the surface grew past grows with it.
-      if (p.x1 == static_cast<int32_t>(was.width)) p.x1 = static_cast<int32_t>(is.width);
-      if (p.y1 == static_cast<int32_t>(was.height)) p.y1 = static_cast<int32_t>(is.height);
-      const IRect to_at{was_all.x0 + p.x0, was_all.y0 + p.y0, was_all.x0 + p.x1, was_all.y0 + p.y1};
-      p.whole = is.key;
-      carry(key, part_key(p), at, to_at, 0, is.key);
     }
+    areas.push_back(a);
+  }
+  return areas;
+}
+
+// Of a raster grown from `at` to `to_at` (window pixels), the rows and
+// columns beyond the old edges, and a few inside them, where the old
+// surface's clip cut what it drew.
+void beyond_old_edges(const IRect& at, const IRect& to_at, std::vector<IRect>& areas) {
+  if (to_at.x1 <= at.x1 && to_at.y1 <= at.y1) return;
+  constexpr int32_t kEdge = 3;
+  const IRect held{at.x0, at.y0, to_at.x1 > at.x1 ? at.x1 - kEdge : at.x1, to_at.y1 > at.y1 ? at.y1 - kEdge : at.y1};
+  cut_out(to_at, held, areas);
+}
+
+// What a repaint leaves to paint in a raster of it that lay at `at` and is
+// carried to `to_at` (window pixels), `kept` its pixels: where the drawing
+// changed, the rows a scroll of its clip uncovers once the pixels inside
+// the clip have moved as the window's do (moved here), and what lies
+// beyond the old edges.
+std::vector<IRect> repaint_areas(const Repaint& r, PixelBlock& kept, const IRect& at, const IRect& to_at) {
+  std::vector<IRect> areas = changed_areas(r, to_at);
+  if (r.move) {
+    const Point origin{static_cast<float>(to_at.x0), static_cast<float>(to_at.y0)};
+    if (const IRect uncovered = whole(move_pixels(*r.move, kept.pixels.data(), kept.width, kept.height, origin));
+        !uncovered.empty())
+      areas.push_back(uncovered);
+  }
+  beyond_old_edges(at, to_at, areas);
+  return areas;
+}
+
+IRect placed_rect(const RasterFrames::Placement& p) {
+  return {p.shift_x, p.shift_y, p.shift_x + static_cast<int32_t>(p.width), p.shift_y + static_cast<int32_t>(p.height)};
+}
+
+}  // namespace
+
+void RasterFrames::repainted(const DisplayList& list, std::span<const Repaint> repaints, double now) {
+  count_repaints(list, repaints, now);
+  for (const Repaint& r : repaints)
+    if (r.item < list.items.size()) carry_over(r, list.items[r.item]);
+}
+
+void RasterFrames::carry_over(const Repaint& r, const DisplayItem& now) {
+  const RectF was_bounds = now.kind == DisplayItem::Kind::Picture ? r.was_surface : now.local_bounds;
+  const Placement was = exact(look_of(r.was_content, r.was_fade), now.transform, was_bounds, now.spread);
+  const Placement is = place(now);
+  if (was.key == is.key) return;
+  const IRect was_all = placed_rect(was), is_all = placed_rect(is);
+  // A surface that grew keeps its pixels where it was: only from the same
+  // corner, drawn with the same offset.
+  const bool grew = was.width != is.width || was.height != is.height;
+  if (grew && (was.shift_x != is.shift_x || was.shift_y != is.shift_y || is.width < was.width ||
+               is.height < was.height))
+    return;
+  // Keeps raster `from`, lying at `at` (window pixels), as `to`, lying at
+  // `to_at` (the same, or grown from it at the surface's grown edges),
+  // with what changed inside it and what it newly covers to be painted.
+  auto carry = [&](uint64_t from, uint64_t to, const IRect& at, const IRect& to_at, uint64_t content,
+                   uint64_t whole_key) {
+    if (!kept_.contains(from) || kept_.contains(to)) return;
+    if (to_at.x1 == at.x1 && to_at.y1 == at.y1) rename(from, to, content, whole_key);
+    else if (!grow(from, to, to_at.x1 - to_at.x0, to_at.y1 - to_at.y0, content, whole_key))
+      return;
+    for (const IRect& a : repaint_areas(r, kept_.at(to).block, at, to_at))
+      if (!a.empty())
+        patches_.push_back({to, {0, a.x0 - to_at.x0, a.y0 - to_at.y0, a.x1 - to_at.x0, a.y1 - to_at.y0}, now});
+  };
+  carry(was.key, is.key, was_all, is_all, now.content, 0);
+  auto parts = parts_.find(was.key);
+  if (parts == parts_.end()) return;
+  const std::vector<uint64_t> keys = parts->second;  // renaming changes the list
+  for (uint64_t key : keys) {
+    Part p = kept_.at(key).part;
+    const IRect at{was_all.x0 + p.x0, was_all.y0 + p.y0, was_all.x0 + p.x1, was_all.y0 + p.y1};
+    // A part that reached an edge the surface grew past grows with it.
+    if (p.x1 == static_cast<int32_t>(was.width)) p.x1 = static_cast<int32_t>(is.width);
+    if (p.y1 == static_cast<int32_t>(was.height)) p.y1 = static_cast<int32_t>(is.height);
+    const IRect to_at{was_all.x0 + p.x0, was_all.y0 + p.y0, was_all.x0 + p.x1, was_all.y0 + p.y1};
+    p.whole = is.key;
+    carry(key, part_key(p), at, to_at, 0, is.key);
   }
 }
 

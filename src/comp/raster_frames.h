@@ -349,8 +349,11 @@ class RasterFrames {
   // the last frame was shown.
   double still_ = 0;
   std::optional<double> shown_at_;
-  // Counts the repaints of the frame ticked at `now` (repainted_again_).
+  // The steps of `repainted`: counts the repaints of the frame ticked at
+  // `now` (repainted_again_), then keeps the rasters of each under its new
+  // drawing, with what it changed in them to be painted (patches_).
   void count_repaints(const DisplayList& list, std::span<const Repaint> repaints, double now);
+  void carry_over(const Repaint& r, const DisplayItem& now);
   // Paints the patches into their rasters; those it cannot paint are let go.
   void patch(const Rasterizer& rasterize);
   RectF composed_;

@@ -63,21 +63,29 @@ void SceneFrames::drawn() {
   have_last_ = true;
 }
 
+RectF move_pixels(const PixelMove& m, uint32_t* pixels, size_t stride, size_t rows, Point origin) {
+  // The part of the area the buffer holds, in its pixels.
+  const long x0 = std::max(std::lround(m.area.x - origin.x), 0L);
+  const long y0 = std::max(std::lround(m.area.y - origin.y), 0L);
+  const long x1 = std::min(std::lround(m.area.right() - origin.x), static_cast<long>(stride));
+  const long y1 = std::min(std::lround(m.area.bottom() - origin.y), static_cast<long>(rows));
+  if (x1 <= x0 || y1 <= y0) return {};
+  const auto n = static_cast<size_t>(x1 - x0) * sizeof(uint32_t);
+  auto row = [&](long y) { return pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x0); };
+  // Rows are taken before they are written over: upwards from the top
+  // when the pixels move up, from the bottom when they move down.
+  if (m.dy < 0)
+    for (long y = y0; y - m.dy < y1; ++y) std::memmove(row(y), row(y - m.dy), n);
+  else
+    for (long y = y1 - 1; y - m.dy >= y0; --y) std::memmove(row(y), row(y - m.dy), n);
+  const PixelMove held{{static_cast<float>(x0) + origin.x, static_cast<float>(y0) + origin.y,
+                        static_cast<float>(x1 - x0), static_cast<float>(y1 - y0)},
+                       m.dy};
+  return held.uncovered();
+}
+
 void move_pixels(const std::vector<PixelMove>& moves, uint32_t* pixels, size_t stride, size_t rows, Point origin) {
-  for (const PixelMove& m : moves) {
-    const auto x0 = static_cast<long>(m.area.x - origin.x), y0 = static_cast<long>(m.area.y - origin.y);
-    const long x1 = std::min(x0 + static_cast<long>(m.area.w), static_cast<long>(stride));
-    const long y1 = std::min(y0 + static_cast<long>(m.area.h), static_cast<long>(rows));
-    if (x0 < 0 || y0 < 0 || x1 <= x0 || y1 <= y0) continue;
-    const auto n = static_cast<size_t>(x1 - x0) * sizeof(uint32_t);
-    auto row = [&](long y) { return pixels + static_cast<size_t>(y) * stride + static_cast<size_t>(x0); };
-    // Rows are taken before they are written over: upwards from the top
-    // when the pixels move up, from the bottom when they move down.
-    if (m.dy < 0)
-      for (long y = y0; y - m.dy < y1; ++y) std::memmove(row(y), row(y - m.dy), n);
-    else
-      for (long y = y1 - 1; y - m.dy >= y0; --y) std::memmove(row(y), row(y - m.dy), n);
-  }
+  for (const PixelMove& m : moves) (void)move_pixels(m, pixels, stride, rows, origin);
 }
 
 RectF choose_surface(const RectF& current, const RectF& drawn, float width, float height) {

@@ -72,8 +72,13 @@ class SceneFrames {
   bool allow_moves_ = false;
 };
 
-// Makes the moves in a buffer of 32-bit pixels (`stride` pixels a row,
-// `rows` rows) whose pixel (0, 0) is the window's pixel `origin`.
+// Makes a move in a buffer of 32-bit pixels (`stride` pixels a row, `rows`
+// rows) whose pixel (0, 0) is the window's pixel `origin` (the window's
+// own buffer, or a kept raster of a picture that scrolled), in the part of
+// its area the buffer holds; returns the rows of that part it uncovers,
+// whose pixels are to be drawn (window pixels).
+RectF move_pixels(const PixelMove& move, uint32_t* pixels, size_t stride, size_t rows, Point origin);
+// Makes each of the moves so.
 void move_pixels(const std::vector<PixelMove>& moves, uint32_t* pixels, size_t stride, size_t rows, Point origin);
 
 // The part of a window of width x height pixels that is presented: whole

@@ -351,6 +351,53 @@ TEST(DisplaySurface, CoversWhatIsDrawnInWholeCellsAndKeepsItsSizeWhileItFits) {
   for (const Case& c : cases) EXPECT_EQ(choose_surface(c.current, c.drawn, 640, 520), c.want) << c.name;
 }
 
+// Pixels moved inside a buffer that holds part of the window (the window's
+// own, or a kept raster cut from a large picture): only the part of the
+// move's area the buffer holds moves, each pixel taking the one dy rows
+// above it there, and the rows whose pixels would come from outside that
+// part are named to be drawn and left as they were.
+TEST(PixelMoves, MoveWhatTheBufferHoldsAndNameTheRowsTheyUncover) {
+  constexpr size_t kW = 8, kH = 6;
+  const Point origin{10, 20};  // the buffer's pixel (0, 0) in the window
+  struct Case {
+    const char* what;
+    RectF area;  // window pixels
+    int dy;
+    RectF uncovered;
+  } cases[] = {
+      {"inside, up a row", {11, 21, 5, 4}, -1, {11, 24, 5, 1}},
+      {"inside, down two rows", {11, 21, 5, 4}, 2, {11, 21, 5, 2}},
+      {"from above and left of the buffer", {6, 17, 8, 7}, -2, {10, 22, 4, 2}},
+      {"past its bottom and right", {14, 23, 10, 10}, 1, {14, 23, 4, 1}},
+      {"as far as the part is tall", {11, 21, 5, 3}, -3, {11, 21, 5, 3}},
+      {"outside it", {30, 21, 5, 3}, -1, {}},
+  };
+  auto at = [](size_t x, size_t y) { return static_cast<uint32_t>(y << 8 | x); };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    std::vector<uint32_t> pixels(kW * kH);
+    for (size_t y = 0; y < kH; ++y)
+      for (size_t x = 0; x < kW; ++x) pixels[y * kW + x] = at(x, y);
+    const RectF uncovered = move_pixels(PixelMove{c.area, c.dy}, pixels.data(), kW, kH, origin);
+    EXPECT_EQ(uncovered.x, c.uncovered.x);
+    EXPECT_EQ(uncovered.y, c.uncovered.y);
+    EXPECT_EQ(uncovered.w, c.uncovered.w);
+    EXPECT_EQ(uncovered.h, c.uncovered.h);
+    // The part held, in the buffer's pixels.
+    const RectF held = intersect_rect(c.area, {origin.x, origin.y, kW, kH});
+    for (size_t y = 0; y < kH; ++y)
+      for (size_t x = 0; x < kW; ++x) {
+        const Point p{static_cast<float>(x) + origin.x, static_cast<float>(y) + origin.y};
+        const bool in = held.w > 0 && held.h > 0 && p.x >= held.x && p.x < held.right() && p.y >= held.y &&
+                        p.y < held.bottom();
+        const bool drawn = p.x >= uncovered.x && p.x < uncovered.right() && p.y >= uncovered.y &&
+                           p.y < uncovered.bottom();
+        const uint32_t want = in && !drawn ? at(x, static_cast<size_t>(static_cast<long>(y) - c.dy)) : at(x, y);
+        EXPECT_EQ(pixels[y * kW + x], want) << "at " << p.x << ", " << p.y;
+      }
+  }
+}
+
 TEST(DisplayList, OpacityAndVisibility) {
   Fixture f;
   f.layer->set_opacity(0.5f);
