@@ -14,7 +14,7 @@ json::Result<R> read_record(json::Reader& reader) {
 }
 
 template <typename R>
-json::Result<std::vector<R>> read_record_list(json::Reader& reader) {
+json::Result<std::vector<R>> read_record_array(json::Reader& reader) {
   std::vector<R> out;
   if (auto r = engine::read_into(reader, out); !r) return std::unexpected(r.error());
   return out;
@@ -43,7 +43,7 @@ void write_record(json::Writer& writer, const R& record) {
 
 #define VELKA_DIGEST_RECORD(R)                                                    \
   template json::Result<R> read_record<R>(json::Reader&);                         \
-  template json::Result<std::vector<R>> read_record_list<R>(json::Reader&);       \
+  template json::Result<std::vector<R>> read_record_array<R>(json::Reader&);      \
   template json::Result<std::optional<R>> read_optional_record<R>(json::Reader&); \
   template json::Result<R> read_record_document<R>(std::string_view);             \
   template void write_record<R>(json::Writer&, const R&);
@@ -83,34 +83,34 @@ VELKA_DIGEST_RECORD(Feed)
 // ---- The named readers ----
 
 json::Result<Report> read_digest_report(json::Reader& r) { return read_record<Report>(r); }
-json::Result<std::vector<ChatLine>> read_report_chat_line(json::Reader& r) { return read_record_list<ChatLine>(r); }
-json::Result<std::vector<Work>> deserialize_digest_work(json::Reader& r) { return read_record_list<Work>(r); }
+json::Result<std::vector<ChatLine>> read_report_chat_line(json::Reader& r) { return read_record_array<ChatLine>(r); }
+json::Result<std::vector<Work>> deserialize_digest_work(json::Reader& r) { return read_record_array<Work>(r); }
 json::Result<std::vector<Announcement>> read_report_announcements(json::Reader& r) {
-  return read_record_list<Announcement>(r);
+  return read_record_array<Announcement>(r);
 }
-json::Result<std::vector<TestPrep>> deserialize_test_prep(json::Reader& r) { return read_record_list<TestPrep>(r); }
+json::Result<std::vector<TestPrep>> deserialize_test_prep(json::Reader& r) { return read_record_array<TestPrep>(r); }
 
 json::Result<std::optional<View>> read_report_view(json::Reader& r) { return read_optional_record<View>(r); }
-json::Result<std::vector<Stat>> read_report_stats(json::Reader& r) { return read_record_list<Stat>(r); }
-json::Result<std::vector<Group>> read_view_groups(json::Reader& r) { return read_record_list<Group>(r); }
+json::Result<std::vector<Stat>> read_report_stats(json::Reader& r) { return read_record_array<Stat>(r); }
+json::Result<std::vector<Group>> read_view_groups(json::Reader& r) { return read_record_array<Group>(r); }
 json::Result<ViewItem> read_view_item(json::Reader& r) { return read_record<ViewItem>(r); }
 json::Result<std::optional<Due>> read_item_due(json::Reader& r) { return read_optional_record<Due>(r); }
 json::Result<std::optional<More>> read_group_more(json::Reader& r) { return read_optional_record<More>(r); }
 json::Result<std::optional<FileKey>> read_file_key(json::Reader& r) { return read_optional_record<FileKey>(r); }
 
-json::Result<std::vector<Digest>> read_digest_entries(json::Reader& r) { return read_record_list<Digest>(r); }
+json::Result<std::vector<Digest>> read_digest_entries(json::Reader& r) { return read_record_array<Digest>(r); }
 json::Result<std::vector<DigestChatItem>> read_digest_chat_items(json::Reader& r) {
-  return read_record_list<DigestChatItem>(r);
+  return read_record_array<DigestChatItem>(r);
 }
 json::Result<std::optional<AssignmentAlert>> read_assignment_alert(json::Reader& r) {
   return read_optional_record<AssignmentAlert>(r);
 }
-json::Result<std::vector<Alert>> read_urgent_alerts(json::Reader& r) { return read_record_list<Alert>(r); }
-json::Result<std::vector<Ask>> read_agent_asks(json::Reader& r) { return read_record_list<Ask>(r); }
+json::Result<std::vector<Alert>> read_urgent_alerts(json::Reader& r) { return read_record_array<Alert>(r); }
+json::Result<std::vector<Ask>> read_agent_asks(json::Reader& r) { return read_record_array<Ask>(r); }
 json::Result<Chat> deserialize_ask_chat(json::Reader& r) { return read_record<Chat>(r); }
 
 json::Result<Search> deserialize_materials_search(std::string_view body) { return read_record_document<Search>(body); }
-json::Result<std::vector<Material>> read_class_materials(json::Reader& r) { return read_record_list<Material>(r); }
+json::Result<std::vector<Material>> read_class_materials(json::Reader& r) { return read_record_array<Material>(r); }
 json::Result<Status> deserialize_fetch_status(std::string_view body) { return read_record_document<Status>(body); }
 
 json::Result<Saved> read_saved_digest(std::string_view text) { return read_record_document<Saved>(text); }

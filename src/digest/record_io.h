@@ -39,7 +39,7 @@ template <typename R>
 json::Result<R> read_record(json::Reader& reader);
 // A JSON array of records.
 template <typename R>
-json::Result<std::vector<R>> read_record_list(json::Reader& reader);
+json::Result<std::vector<R>> read_record_array(json::Reader& reader);
 // null gives none, anything else is read as the record.
 template <typename R>
 json::Result<std::optional<R>> read_optional_record(json::Reader& reader);
