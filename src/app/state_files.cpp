@@ -31,7 +31,7 @@ void drop_expired_dismissals(std::map<std::string, std::string>& dismissed, int6
 }
 
 std::vector<ClipItem> read_clipboard_items(std::optional<std::string_view> bytes, bool* lost) {
-  return bytes ? json::records::read_record_list<ClipItem>(*bytes, {}, lost) : std::vector<ClipItem>{};
+  return bytes ? json::records::read_record_file<ClipItem>(*bytes, {}, lost) : std::vector<ClipItem>{};
 }
 
 std::vector<ClipItem> load_clipboard_items(const std::filesystem::path& path) {

@@ -5,8 +5,8 @@
 //
 // Each keeps what does read, as every state file of records is read
 // (json/record_file.h): an entry that does not is skipped, as unknown keys
-// are, and past damage every entry that reads whole is taken back from
-// wherever it sits, in any layout a whole file may have. They say through
+// are, and past damage every entry that reads whole where the file's
+// entries stand is taken back, in any layout a whole file may have. They say through
 // `lost` when they left something behind; their loaders read the file as
 // every state file is read (appfiles/state_file.h: a byte-order mark read
 // past, a damaged file set aside and logged before the next save replaces
@@ -38,9 +38,9 @@ std::map<std::string, std::string> load_urgent_dismissed(const std::filesystem::
 void drop_expired_dismissals(std::map<std::string, std::string>& dismissed, int64_t now_unix_seconds);
 
 // clipboard.json: an array of {"kind", "text", "at", "pinned"} objects
-// (app/clip_record.h). Past damage each entry is read whole wherever one
-// begins, as the mood history's records are: the texts are the user's, and
-// damage anywhere must cost no entry but the one it is in, nor invent one.
+// (app/clip_record.h), read as the mood history's records are: the texts
+// are the user's, and damage anywhere must cost no entry but the one it is
+// in, nor invent one.
 std::vector<ClipItem> read_clipboard_items(std::optional<std::string_view> bytes, bool* lost = nullptr);
 std::vector<ClipItem> load_clipboard_items(const std::filesystem::path& path);
 

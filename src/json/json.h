@@ -119,8 +119,8 @@ class Reader {
   // How many records read so far were objects that lack a key of theirs
   // and hold one they do not know in its place: what one damaged byte in a
   // key gives, where a key that is only absent takes its default. A reader
-  // of records that must come back as written (a state file) refuses such
-  // a record; others may let it be.
+  // that had rather fetch a state again than keep it altered (digest.json)
+  // refuses such a record; others let it be.
   size_t doubtful_records() const { return doubtful_records_; }
   void note_doubtful_record() { ++doubtful_records_; }
   // How many records read so far lack a key of theirs, whatever else they

@@ -1,10 +1,16 @@
 #include "json/record_file.h"
 
+#include <algorithm>
+#include <array>
 #include <functional>
+#include <optional>
+#include <unordered_map>
 
 namespace velka::json::records {
 
 namespace {
+
+constexpr size_t kNone = std::string_view::npos;
 
 bool is_json_space(char c) { return c == ' ' || c == '\t' || c == '\n' || c == '\r'; }
 
@@ -17,29 +23,440 @@ Error form_error(const Reader& r, std::string_view expected) {
   return r.error_here("the file is not " + std::string(expected));
 }
 
-Result<void> walk_array(Reader& r, const std::function<Result<void>(Reader&)>& record) {
+// What a walk of the file's list saw.
+struct ListWalk {
+  bool found = false;    // the list, in a keyed file: its key or the array that holds it
+  bool twice = false;    // its key given more than once, each list walked
+  bool unknown = false;  // another key beside it
+};
+
+// Where a walk of the file's list stood when it stopped.
+struct WalkPlace {
+  size_t opened = 0;       // just past the bracket of the list it walked last
+  size_t element_end = 0;  // just past the last element of that list it read whole, or `opened`
+  bool in_list = false;    // it stopped inside that list
+  bool closed = false;     // that list's bracket closed: the file's head and list read as they stand
+  bool past_list = false;  // then a key read whole: the list ended where the file's does
+};
+
+Result<void> walk_array(Reader& r, const std::function<Result<void>(Reader&)>& element, WalkPlace* place) {
   auto kind = r.peek();
   if (!kind) return std::unexpected(kind.error());
   if (*kind != Kind::Array) return std::unexpected(form_error(r, "a list"));
   if (auto b = r.begin_array(); !b) return b;
+  if (place) *place = {r.offset(), r.offset(), true, false, false};
   for (;;) {
     auto more = r.next_element();
     if (!more) return std::unexpected(more.error());
-    if (!*more) return {};
-    if (auto ok = record(r); !ok) return ok;
+    if (!*more) {
+      if (place) place->in_list = false, place->closed = true;
+      return {};
+    }
+    if (auto ok = element(r); !ok) return ok;
+    if (place) place->element_end = r.offset();
   }
+}
+
+// Walks the file's list, calling `element` with the reader before each
+// element, which it must read or skip; an error ends the walk, and `place`
+// says where it stood. A keyed file's list given twice is walked twice.
+Result<ListWalk> walk_list(Reader& r, ListForm form, const std::function<Result<void>(Reader&)>& element,
+                           WalkPlace* place = nullptr) {
+  ListWalk walk;
+  if (form.key.empty()) {
+    if (auto ok = walk_array(r, element, place); !ok) return std::unexpected(ok.error());
+    return walk;
+  }
+  auto kind = r.peek();
+  if (!kind) return std::unexpected(kind.error());
+  if (*kind == Kind::Object) {
+    if (auto b = r.begin_object(); !b) return std::unexpected(b.error());
+    for (;;) {
+      auto key = r.next_key();
+      if (!key) return std::unexpected(key.error());
+      if (!*key) break;
+      if (**key != form.key) {
+        walk.unknown = true;
+        if (walk.found && place) place->past_list = true;
+        if (auto s = r.skip_value(); !s) return std::unexpected(s.error());
+        continue;
+      }
+      walk.twice = walk.twice || walk.found;
+      walk.found = true;
+      if (auto ok = walk_array(r, element, place); !ok) return std::unexpected(ok.error());
+    }
+  } else if (*kind == Kind::Array) {
+    if (auto b = r.begin_array(); !b) return std::unexpected(b.error());
+    auto more = r.next_element();
+    if (!more) return std::unexpected(more.error());
+    if (*more) {
+      walk.found = true;
+      if (auto ok = walk_array(r, element, place); !ok) return std::unexpected(ok.error());
+      auto after = r.next_element();
+      if (!after) return std::unexpected(after.error());
+      if (*after) return std::unexpected(form_error(r, "its list alone"));
+    }
+  } else {
+    return std::unexpected(form_error(r, "an object"));
+  }
+  return walk;
 }
 
 // A quote that no backslash escapes: in a whole text, one that begins or
 // ends a string.
-size_t next_bare_quote(std::string_view text, size_t from) {
-  for (size_t at = text.find('"', from); at != std::string_view::npos; at = text.find('"', at + 1)) {
-    size_t slashes = 0;
-    while (slashes < at && text[at - 1 - slashes] == '\\') ++slashes;
-    if (slashes % 2 == 0) return at;
-  }
-  return std::string_view::npos;
+bool is_bare_quote(std::string_view text, size_t at) {
+  size_t slashes = 0;
+  while (slashes < at && text[at - 1 - slashes] == '\\') ++slashes;
+  return text[at] == '"' && slashes % 2 == 0;
 }
+
+size_t next_bare_quote(std::string_view text, size_t from) {
+  for (size_t at = text.find('"', from); at != kNone; at = text.find('"', at + 1))
+    if (is_bare_quote(text, at)) return at;
+  return kNone;
+}
+
+size_t previous_bare_quote(std::string_view text, size_t before) {
+  for (size_t at = text.rfind('"', before == 0 ? 0 : before - 1); before > 0 && at != kNone;
+       at = at == 0 ? kNone : text.rfind('"', at - 1))
+    if (is_bare_quote(text, at)) return at;
+  return kNone;
+}
+
+// Whether a record that lacks a key ends at `at`: a comma and the next
+// object's opening follow, or the list's end and then nothing but the keyed
+// file's own end. One cut short by a stray quote in one of its strings
+// lacks the keys after it, and the words after the quote (a copied text's
+// braces) follow it: a quote in a string is escaped, so no string's words
+// hold the first, and the others end the text.
+bool ends_record(std::string_view text, size_t at) {
+  at = skip_space(text, at);
+  if (at == text.size()) return true;
+  if (text[at] == ',') return detail::opens_object(text, skip_space(text, at + 1));
+  if (text[at] != ']') return false;
+  at = skip_space(text, at + 1);
+  if (at < text.size() && text[at] == '}') at = skip_space(text, at + 1);
+  return at == text.size();
+}
+
+// Where an object at `at` stands as far as the text before it shows.
+enum class Stand {
+  kInList,     // where the file's records stand
+  kValue,      // the value of another key than the list's own: a member of a record
+  kOtherList,  // in an array that is the value of another key: a list not the file's
+};
+
+// Where the walk read a keyed file's list to its end (`closed`), an array
+// opened after it is another's, and what stands after a colon and a quote
+// is a member's whatever the key, as in a list file, whose records stand
+// under no key. Before, a damaged head may show a key that is none, and
+// only a whole one that a comma or an object's brace begins counts.
+Stand stands(std::string_view text, size_t at, ListForm form, bool closed) {
+  size_t i = at;
+  bool in_array = false;
+  for (; i > 0 && (is_json_space(text[i - 1]) || text[i - 1] == '['); --i) in_array = in_array || text[i - 1] == '[';
+  if (closed && in_array) return Stand::kOtherList;
+  const Stand other = in_array ? Stand::kOtherList : Stand::kValue;
+  if (i == 0 || text[i - 1] != ':') return Stand::kInList;
+  --i;
+  while (i > 0 && is_json_space(text[i - 1])) --i;
+  const size_t open = i > 0 && is_bare_quote(text, i - 1) ? previous_bare_quote(text, i - 1) : kNone;
+  std::optional<std::string> key;
+  if (open != kNone) {
+    Reader key_reader(text.substr(open, i - open));
+    if (auto read = key_reader.read_string(); read && key_reader.expect_end()) key = std::move(*read);
+  }
+  if (key && !form.key.empty() && *key == form.key) return Stand::kInList;
+  if (form.key.empty() || closed) return open != kNone ? other : Stand::kInList;
+  size_t before = open;
+  while (before != kNone && before > 0 && is_json_space(text[before - 1])) --before;
+  const bool begins_member = before != kNone && before > 0 && (text[before - 1] == ',' || text[before - 1] == '{');
+  return key && begins_member ? other : Stand::kInList;
+}
+
+// The rest of a damaged file's list: from which places the text reads on as
+// its rest, to the file's end. An element is a record, any other whole
+// value (which costs itself), or a record in arrays more deeply nested than
+// a reader goes (as many brackets closing after it as open before it);
+// commas between them, then the list's end and the file's: nothing more
+// for a list, other keys (never the list's own) and the object's end for a
+// keyed file. Each place is read once.
+class ListRest {
+ public:
+  ListRest(std::string_view text, ListForm form, const std::function<detail::Read(size_t)>& read)
+      : text_(text), form_(form), read_(read), depth_(detail::record_depth(form)) {}
+
+  // Whether the text from `at`, where an element begins, reads on as the
+  // rest of the list.
+  bool reads_on(size_t at) {
+    std::vector<size_t> path;
+    bool ends = false;
+    for (size_t place = at;;) {
+      if (auto known = reads_on_.find(place); known != reads_on_.end()) {
+        ends = known->second;
+        break;
+      }
+      path.push_back(place);
+      const Element& e = element(place);
+      if (e.next == kEnds || e.next == kBroken) {
+        ends = e.next == kEnds;
+        break;
+      }
+      place = e.next;
+    }
+    for (size_t place : path) reads_on_[place] = ends;
+    return ends;
+  }
+
+  // Where the element after one that ends at `end` begins, kEnds when the
+  // list and the file end there, kBroken when the text does not read on.
+  size_t after(size_t end) {
+    const size_t at = skip_space(text_, end);
+    if (at < text_.size() && text_[at] == ',') {
+      const size_t next = skip_space(text_, at + 1);
+      return next < text_.size() ? next : kBroken;
+    }
+    if (at < text_.size() && text_[at] == ']') return ends_file(at + 1) ? kEnds : kBroken;
+    return kBroken;
+  }
+
+  // The records of the rest from `at`, where it reads on, in order.
+  std::vector<size_t> records(size_t at) {
+    std::vector<size_t> found;
+    for (size_t place = at; place != kEnds && place != kBroken;) {
+      const Element& e = element(place);
+      if (e.record != kNone) found.push_back(e.record);
+      place = e.next;
+    }
+    return found;
+  }
+
+  static constexpr size_t kEnds = kNone - 1;
+  static constexpr size_t kBroken = kNone - 2;
+
+ private:
+  struct Element {
+    size_t record = kNone;  // where the record it is begins, if it is one
+    size_t next = kBroken;
+  };
+
+  const Element& element(size_t at) {
+    if (auto known = elements_.find(at); known != elements_.end()) return known->second;
+    Element e;
+    size_t end = kNone;
+    bool partial = false;
+    if (const detail::Read r = read_(at); r.end != kNone) {
+      e.record = at;
+      end = r.end;
+      partial = r.partial;
+    } else if (Reader value(text_.substr(at), depth_); value.skip_value()) {
+      end = at + value.offset();
+    } else {
+      // Wrapped deeper than a reader goes: the brackets around the record.
+      size_t object = at, brackets = 0;
+      for (; object < text_.size() && text_[object] == '['; ++brackets) object = skip_space(text_, object + 1);
+      const detail::Read r = brackets && detail::opens_object(text_, object) ? read_(object) : detail::Read{};
+      for (end = r.end; end != kNone && brackets; --brackets) {
+        end = skip_space(text_, end);
+        end = end < text_.size() && text_[end] == ']' ? end + 1 : kNone;
+      }
+      if (end != kNone) {
+        e.record = object;
+        partial = r.partial;
+      }
+    }
+    if (end != kNone) e.next = after(end);
+    if (partial && e.next != kEnds && (e.next == kBroken || !detail::opens_object(text_, e.next)))
+      e.record = kNone;  // perhaps cut short by a stray quote, its words read as what follows
+    return elements_.emplace(at, e).first->second;
+  }
+
+  // Whether the file ends as its list's does from `at`, just past the
+  // list's closing bracket.
+  bool ends_file(size_t at) {
+    at = skip_space(text_, at);
+    if (form_.key.empty()) return at == text_.size();
+    if (at < text_.size() && text_[at] == ']') return skip_space(text_, at + 1) == text_.size();  // [[...]]
+    for (;;) {
+      at = skip_space(text_, at);
+      if (at == text_.size()) return false;
+      if (text_[at] == '}') return skip_space(text_, at + 1) == text_.size();
+      if (text_[at] != ',') return false;
+      Reader key_reader(text_.substr(at + 1));
+      auto key = key_reader.read_string();
+      if (!key || *key == form_.key) return false;
+      const size_t colon = skip_space(text_, at + 1 + key_reader.offset());
+      if (colon == text_.size() || text_[colon] != ':') return false;
+      Reader value(text_.substr(colon + 1), ParseOptions{}.max_depth - 1);
+      if (!value.skip_value()) return false;
+      at = colon + 1 + value.offset();
+    }
+  }
+
+  std::string_view text_;
+  ListForm form_;
+  const std::function<detail::Read(size_t)>& read_;
+  unsigned depth_;
+  std::unordered_map<size_t, Element> elements_;
+  std::unordered_map<size_t, bool> reads_on_;
+};
+
+// Past damage: the records from which the text reads on as the rest of
+// the list, after the last record the walk of the list took (`from`). It
+// goes on from the last element the walk read whole when it can (a record
+// wrapped deeper than a reader goes), else from the first object after
+// `from` that stands where the list's records stand and from which the text
+// reads on.
+void take_rest(std::string_view text, ListForm form, const WalkPlace& place, size_t from,
+               const detail::RecordAccess& access) {
+  ListRest rest(text, form, access.read);
+  size_t start = kNone;
+  if (place.in_list && place.element_end > place.opened) {
+    const size_t next = rest.after(place.element_end);
+    if (next != ListRest::kEnds && next != ListRest::kBroken && rest.reads_on(next)) start = next;
+  }
+  const bool closed = !form.key.empty() && place.closed;
+  for (size_t at = detail::next_object(text, from); start == kNone && at != kNone;
+       at = detail::next_object(text, at + 1)) {
+    if (!rest.reads_on(at)) continue;
+    // A member of a record that damage left open reads on through the
+    // records after it, which the next object begins; a list of another key
+    // reads on to the file's end.
+    const Stand stand = stands(text, at, form, closed);
+    if (stand == Stand::kOtherList) return;
+    if (stand == Stand::kInList) start = at;
+  }
+  if (start == kNone) return;
+  for (size_t at : rest.records(start)) access.take(at);
+}
+
+// An element of a list read alone, so that one that does not read costs
+// only itself.
+struct Alone {
+  size_t at, end;
+  detail::Read read;
+  bool is_record() const { return read.end == end; }
+};
+
+Result<void> read_alone(Reader& r, const detail::RecordAccess& access, std::vector<Alone>& elements) {
+  if (auto kind = r.peek(); !kind) return std::unexpected(kind.error());
+  const size_t at = r.offset();
+  if (auto s = r.skip_value(); !s) return s;
+  elements.push_back({at, r.offset(), access.read(at)});
+  return {};
+}
+
+// How many bytes must change to spell one key as the other (keys are
+// short: a long one is taken as far from any).
+size_t edits(std::string_view a, std::string_view b) {
+  constexpr size_t kLongest = 64;
+  if (a.size() > kLongest || b.size() > kLongest) return std::max(a.size(), b.size());
+  std::array<size_t, kLongest + 1> row{};
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1 : 0)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
+// A keyed file without its key: the records of the lists under the other
+// keys spelt nearest to it (its own key, damaged, where a whole file can
+// only have it). Gives whether there were any.
+bool take_from_other_keys(std::string_view text, ListForm form, const detail::RecordAccess& access) {
+  struct List {
+    size_t edits;
+    std::vector<Alone> elements;
+  };
+  std::vector<List> lists;
+  Reader r(text);
+  if (!r.begin_object()) return false;
+  for (;;) {
+    auto key = r.next_key();
+    if (!key || !*key) break;
+    auto kind = r.peek();
+    if (!kind) break;
+    if (*kind != Kind::Array) {
+      if (!r.skip_value()) break;
+      continue;
+    }
+    List list{edits(**key, form.key), {}};
+    if (!walk_array(r, [&](Reader& e) { return read_alone(e, access, list.elements); }, nullptr)) break;
+    if (std::ranges::any_of(list.elements, &Alone::is_record)) lists.push_back(std::move(list));
+  }
+  if (lists.empty()) return false;
+  const size_t nearest = std::ranges::min(lists, {}, &List::edits).edits;
+  for (const List& list : lists)
+    for (const Alone& e : list.elements)
+      if (list.edits == nearest && e.is_record()) access.take(e.at);
+  return true;
+}
+
+}  // namespace
+
+namespace detail {
+
+bool opens_object(std::string_view text, size_t at) {
+  if (at >= text.size() || text[at] != '{') return false;
+  const size_t quote = skip_space(text, at + 1);
+  if (quote + 1 >= text.size() || text[quote] != '"') return false;
+  const char c = text[quote + 1];
+  return !is_json_space(c) && c != ',' && c != ':' && c != '}' && c != ']';
+}
+
+size_t next_object(std::string_view text, size_t from) {
+  for (size_t at = text.find('{', from); at != kNone; at = text.find('{', at + 1))
+    if (opens_object(text, at)) return at;
+  return kNone;
+}
+
+bool is_whole_json(std::string_view text) {
+  Reader r(text);
+  return r.skip_value() && r.expect_end();
+}
+
+unsigned record_depth(ListForm form) { return ParseOptions{}.max_depth - (form.key.empty() ? 1 : 2); }
+
+bool reads_whole(Reader& reader, ListForm form, const std::function<Result<void>(Reader&)>& element) {
+  auto walk = walk_list(reader, form, element);
+  return walk && reader.expect_end() && !walk->twice && (walk->found || !walk->unknown);
+}
+
+bool take_records(std::string_view text, ListForm form, const RecordAccess& access) {
+  std::vector<Alone> elements;
+  Reader reader(text);
+  WalkPlace place;
+  const auto walk = walk_list(reader, form, [&](Reader& r) { return read_alone(r, access, elements); }, &place);
+  const bool whole = walk && reader.expect_end();
+  if (!walk && is_whole_json(text)) return true;  // of another form
+  bool left = !whole;
+  size_t taken_to = place.opened;
+  for (const Alone& e : elements) {
+    // Past damage, one that lacks a key is taken only where what follows
+    // is what follows a record in a list.
+    if (e.is_record() && (whole || !e.read.partial || ends_record(text, e.end))) {
+      access.take(e.at);
+      taken_to = std::max(taken_to, e.end);
+    } else {
+      left = true;
+    }
+  }
+  if (walk && !form.key.empty()) {
+    left = left || walk->twice;
+    if (!walk->found && walk->unknown && take_from_other_keys(text, form, access)) left = true;
+  }
+  if (!whole && !place.past_list) take_rest(text, form, place, taken_to, access);
+  return left;
+}
+
+}  // namespace detail
+
+namespace {
 
 // Read from the quote that ends a string, a "string" holds what stood
 // between it and the next one: the gap between two elements or between a
@@ -71,94 +488,11 @@ bool ends_element(std::string_view text, size_t at) {
 // string may begin, `take(quote)` reading one there and saying where it
 // ended (npos when none reads there).
 void take_texts(std::string_view text, const std::function<size_t(size_t quote)>& take) {
-  for (size_t at = next_bare_quote(text, 0); at != std::string_view::npos;) {
+  for (size_t at = next_bare_quote(text, 0); at != kNone;) {
     const size_t end = take(at);
-    at = next_bare_quote(text, end != std::string_view::npos ? end : at + 1);
+    at = next_bare_quote(text, end != kNone ? end : at + 1);
   }
 }
-
-}  // namespace
-
-namespace detail {
-
-bool opens_object(std::string_view text, size_t at) {
-  if (at >= text.size() || text[at] != '{') return false;
-  const size_t quote = skip_space(text, at + 1);
-  if (quote + 1 >= text.size() || text[quote] != '"') return false;
-  const char c = text[quote + 1];
-  return !is_json_space(c) && c != ',' && c != ':' && c != '}' && c != ']';
-}
-
-size_t next_object(std::string_view text, size_t from) {
-  for (size_t at = text.find('{', from); at != std::string_view::npos; at = text.find('{', at + 1))
-    if (opens_object(text, at)) return at;
-  return std::string_view::npos;
-}
-
-bool ends_record(std::string_view text, size_t at) {
-  at = skip_space(text, at);
-  if (at == text.size()) return true;
-  if (text[at] == ',') {
-    return opens_object(text, skip_space(text, at + 1));
-  }
-  if (text[at] != ']') return false;
-  at = skip_space(text, at + 1);
-  if (at < text.size() && text[at] == '}') at = skip_space(text, at + 1);
-  return at == text.size();
-}
-
-bool is_whole_json(std::string_view text) {
-  Reader r(text);
-  return r.skip_value() && r.expect_end();
-}
-
-Result<bool> walk_list(Reader& r, ListForm form, const std::function<Result<void>(Reader&)>& record) {
-  bool damaged_key = false;
-  if (form.key.empty()) {
-    if (auto ok = walk_array(r, record); !ok) return std::unexpected(ok.error());
-  } else {
-    auto kind = r.peek();
-    if (!kind) return std::unexpected(kind.error());
-    if (*kind == Kind::Object) {
-      if (auto b = r.begin_object(); !b) return std::unexpected(b.error());
-      bool found = false, unknown = false, twice = false;
-      for (;;) {
-        auto key = r.next_key();
-        if (!key) return std::unexpected(key.error());
-        if (!*key) break;
-        // A list given twice is no list the file can have: its records are
-        // taken back as past damage.
-        if (**key != form.key || found) {
-          unknown = unknown || **key != form.key;
-          twice = twice || found;
-          if (auto s = r.skip_value(); !s) return std::unexpected(s.error());
-          continue;
-        }
-        found = true;
-        if (auto ok = walk_array(r, record); !ok) return std::unexpected(ok.error());
-      }
-      damaged_key = twice || (!found && unknown);
-    } else if (*kind == Kind::Array) {
-      if (auto b = r.begin_array(); !b) return std::unexpected(b.error());
-      auto more = r.next_element();
-      if (!more) return std::unexpected(more.error());
-      if (*more) {
-        if (auto ok = walk_array(r, record); !ok) return std::unexpected(ok.error());
-        auto after = r.next_element();
-        if (!after) return std::unexpected(after.error());
-        if (*after) return std::unexpected(form_error(r, "its list alone"));
-      }
-    } else {
-      return std::unexpected(form_error(r, "an object"));
-    }
-  }
-  if (auto end = r.expect_end(); !end) return std::unexpected(end.error());
-  return damaged_key;
-}
-
-}  // namespace detail
-
-namespace {
 
 // A file of texts: read whole through `whole`, or, past damage, element by
 // element through `take` from each place a string may begin.
@@ -186,17 +520,19 @@ std::vector<std::string> read_text_list(std::string_view text, bool* lost) {
   return read_texts<Texts>(
       text, lost,
       [](Reader& r, Texts& texts, bool& left) {
-        return walk_array(r, [&](Reader& e) -> Result<void> {
-          auto s = e.read_string_or_skip(&left);
-          if (!s) return std::unexpected(s.error());
-          if (*s) texts.push_back(std::move(**s));
-          return {};
-        });
+        return walk_array(r,
+                          [&](Reader& e) -> Result<void> {
+                            auto s = e.read_string_or_skip(&left);
+                            if (!s) return std::unexpected(s.error());
+                            if (*s) texts.push_back(std::move(**s));
+                            return {};
+                          },
+                          nullptr);
       },
       [&](size_t quote, Texts& texts) -> size_t {
         Reader r(text.substr(quote));
         auto s = r.read_string();
-        if (!s || is_gap(*s) || !ends_element(text, quote + r.offset())) return std::string_view::npos;
+        if (!s || is_gap(*s) || !ends_element(text, quote + r.offset())) return kNone;
         texts.push_back(std::move(*s));
         return quote + r.offset();
       });
@@ -223,14 +559,14 @@ std::map<std::string, std::string> read_text_map(std::string_view text, bool* lo
       [&](size_t quote, Texts& texts) -> size_t {
         Reader key_reader(text.substr(quote));
         auto key = key_reader.read_string();
-        if (!key || is_gap(*key)) return std::string_view::npos;
+        if (!key || is_gap(*key)) return kNone;
         const size_t colon = skip_space(text, quote + key_reader.offset());
-        if (colon == text.size() || text[colon] != ':') return std::string_view::npos;
+        if (colon == text.size() || text[colon] != ':') return kNone;
         Reader value_reader(text.substr(colon + 1), ParseOptions{}.max_depth - 1);
         bool other_kind = false;
         auto value = value_reader.read_string_or_skip(&other_kind);
         const size_t end = colon + 1 + value_reader.offset();
-        if (!value || !ends_element(text, end)) return std::string_view::npos;
+        if (!value || !ends_element(text, end)) return kNone;
         // A member of another kind reads whole and costs itself: what it
         // holds is no member of the file.
         if (*value) texts.insert_or_assign(std::move(*key), std::move(**value));

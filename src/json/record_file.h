@@ -8,21 +8,25 @@
 // order of the text and sets `lost` when it left anything of the file
 // behind, so that its loader sets the file aside (appfiles/state_file.h).
 //
-// - A file that reads whole is read in one pass: each record that reads is
-//   kept, and one that does not (a value of another kind, a required key
-//   absent) costs only itself. A key that is only absent takes its
-//   default; an object that lacks a key of its form and holds one the form
-//   does not know in its place is a damaged one (one damaged byte in a key
-//   gives that, and the record would come back with that key's default),
-//   and costs itself, or, for the key that holds the list, is damage.
+// - A file that reads whole is read as its form says, in one pass: keys a
+//   record does not know are skipped and a key it leaves out takes its
+//   default, and a record that does not read (a value of another kind, a
+//   required key absent) costs only itself.
+// - A keyed file whose list stands only under other keys (its own key
+//   damaged) keeps the records found there and is set aside, so that the
+//   next save does not write its history away; one with no records under
+//   any key is an empty file of its form. A list given twice is damage, the
+//   records of both kept.
 // - A text that is one whole JSON value of another form (an object where a
 //   list belongs) is no file of this kind: nothing of it is taken.
-// - Past damage (a text that is not one whole JSON value), every record
-//   that reads whole is taken back from wherever it sits, in any layout a
-//   whole file may have (white space and line ends anywhere, keys in any
-//   order, keys added or left out, records inside it in array form), in
-//   time linear in the text: damage costs only the record it is in.
+// - Past damage (a text that is not one whole JSON value), the records read
+//   before it are kept, and after it those from which the text reads on as
+//   the rest of the file's list to the file's end: only records standing
+//   where the file's records stand, never one inside another record (an
+//   editor's undo list, a tool's note) nor in a list under another key. The
+//   work is linear in the text times how deep its objects nest.
 
+#include <functional>
 #include <map>
 #include <string>
 #include <string_view>
@@ -52,87 +56,64 @@ namespace detail {
 bool opens_object(std::string_view text, size_t at);
 size_t next_object(std::string_view text, size_t from);
 
-// Whether a record ends at `at`: the text ends, or a comma and the next
-// object's opening follow, or the list's end and then nothing but the
-// keyed file's own end. A quote in a string is escaped, so no string's
-// words hold the first, and the others end the text.
-bool ends_record(std::string_view text, size_t at);
-
 // Whether the text is one whole JSON value.
 bool is_whole_json(std::string_view text);
 
-// Walks the file's list, calling `record` with the reader before each
-// record, which it must read or skip; an error ends the walk. Gives whether
-// the key that holds the list is damaged (absent, with a key the form does
-// not know in the object, or given twice).
-Result<bool> walk_list(Reader& reader, ListForm form, const std::function<Result<void>(Reader&)>& record);
+// The nesting a record of the file is read under: the bound it has where
+// the file's records stand, one level down in a list, two in a keyed file.
+unsigned record_depth(ListForm form);
+
+// Whether the reader's text is the file's list, whole and given once, each
+// element read through `element`, which must read or skip it.
+bool reads_whole(Reader& reader, ListForm form, const std::function<Result<void>(Reader&)>& element);
+
+// A record read alone at a place of the text.
+struct Read {
+  size_t end = std::string_view::npos;  // where it ends; npos: no record reads there
+  bool partial = false;                 // it lacks a key of its form
+};
+struct RecordAccess {
+  std::function<Read(size_t at)> read;  // only looks
+  std::function<void(size_t at)> take;  // reads the record there into the file's list
+};
+
+// The records of a text that is not the file's list whole, taken in text
+// order through `records`; gives whether anything of the file was left
+// behind.
+bool take_records(std::string_view text, ListForm form, const RecordAccess& records);
 
 }  // namespace detail
 
-// The records of a file of described records R.
+// The records of a state file of described records R.
 template <engine::Described R>
-std::vector<R> read_record_list(std::string_view text, ListForm form, bool* lost) {
-  constexpr unsigned kDepth = ParseOptions{}.max_depth;
+std::vector<R> read_record_file(std::string_view text, ListForm form, bool* lost) {
   std::vector<R> records;
-  bool left = false;
   // One pass: each record straight into its value.
   auto read_in_place = [&](Reader& r) -> Result<void> {
-    const size_t doubtful = r.doubtful_records();
     R record{};
     if (auto ok = engine::read_into(r, record); !ok) return ok;
-    if (r.doubtful_records() != doubtful)
-      left = true;
-    else
-      records.push_back(std::move(record));
+    records.push_back(std::move(record));
     return {};
   };
   Reader reader(text);
-  auto damaged_key = detail::walk_list(reader, form, read_in_place);
-  if (!damaged_key) {
-    // A record that did not read: each is read alone, so that one costs only
-    // itself.
-    records.clear();
-    left = false;
-    auto read_alone = [&](Reader& r) -> Result<void> {
-      const unsigned depth = kDepth - r.depth();
-      auto raw = r.skip_value_raw();
-      if (!raw) return std::unexpected(raw.error());
-      Reader one(*raw, depth);
-      R record{};
-      if (engine::read_into(one, record) && one.doubtful_records() == 0)
-        records.push_back(std::move(record));
-      else
-        left = true;
-      return {};
-    };
-    Reader again(text);
-    damaged_key = detail::walk_list(again, form, read_alone);
-  }
-  if (damaged_key && !*damaged_key) {
-    if (left && lost) *lost = true;
-    return records;
-  }
-  if (lost) *lost = true;
+  if (detail::reads_whole(reader, form, read_in_place)) return records;
   records.clear();
-  if (!damaged_key && detail::is_whole_json(text)) return records;  // of another form
-  // Damaged: each record is read whole from wherever an object opens. A
-  // record sits one level down in a list, two in a keyed file, and reads
-  // under the bound it had there. One that lacks a key may be one cut short
-  // by a stray quote in one of its strings, whose words after it (a copied
-  // text's braces) read as the record's end: it is taken only where what
-  // follows is what follows a record in a list, which no string holds.
-  const unsigned depth = kDepth - (form.key.empty() ? 1 : 2);
-  for (size_t at = detail::next_object(text, 0); at != std::string_view::npos;) {
+  const unsigned depth = detail::record_depth(form);
+  auto read_at = [&](size_t at, R& record) {
     Reader one(text.substr(at), depth);
-    R record{};
-    if (engine::read_into(one, record) && one.doubtful_records() == 0 &&
-        (one.partial_records() == 0 || detail::ends_record(text, at + one.offset()))) {
-      records.push_back(std::move(record));
-      at = detail::next_object(text, at + one.offset());
-    } else {
-      at = detail::next_object(text, at + 1);
-    }
-  }
+    const bool read = engine::read_into(one, record).has_value();
+    return detail::Read{read ? at + one.offset() : std::string_view::npos, one.partial_records() != 0};
+  };
+  const detail::RecordAccess access{
+      [&](size_t at) {
+        R record{};
+        return read_at(at, record);
+      },
+      [&](size_t at) {
+        R record{};
+        if (read_at(at, record).end != std::string_view::npos) records.push_back(std::move(record));
+      }};
+  if (detail::take_records(text, form, access) && lost) *lost = true;
   return records;
 }
 

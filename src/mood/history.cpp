@@ -74,7 +74,7 @@ json::Result<std::vector<Record>> read_mood_history(std::string_view text) {
 }
 
 std::vector<Record> read_mood_history_kept(std::string_view text, bool* lost) {
-  return json::records::read_record_list<Record>(text, {.key = "lists"}, lost);
+  return json::records::read_record_file<Record>(text, {.key = "lists"}, lost);
 }
 
 uint64_t mood_memory_limit(uint64_t setting) { return std::max<uint64_t>(setting, 1); }

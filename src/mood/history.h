@@ -68,9 +68,10 @@ std::string write_mood_history(const std::vector<Record>& lists);
 json::Result<std::vector<Record>> read_mood_history(std::string_view text);
 
 // What of the file reads, as every state file of records is read
-// (json/record_file.h): a record that lacks a key takes its default, one
-// that lacks a key and holds one the file does not know is damaged, and
-// past damage every record that reads whole is taken back wherever it sits;
+// (json/record_file.h): a record that lacks a key takes its default and
+// one the file does not know is skipped, records under another key than
+// "lists" alone are kept and the file set aside, and past damage every
+// record that reads whole where the file's records stand is taken back;
 // `lost` says that something of the file was left behind.
 std::vector<Record> read_mood_history_kept(std::string_view text, bool* lost);
 

@@ -33,7 +33,7 @@ struct File {
   const char* name;
   std::string open, close;  // the text around the entries
   std::vector<std::string> entries;
-  std::vector<std::string> keys;  // of an entry, a damaged byte in each leaving one the writer never writes
+  std::vector<std::string> required;  // keys an entry does not read without
   std::function<std::vector<std::string>(const std::string& text, bool* lost)> read;
   // Keys an entry may leave out, each with the value it then takes.
   std::vector<std::pair<std::string, json::Value>> defaults = {};
@@ -44,7 +44,7 @@ File mood_file() {
     const std::string file = write_mood_history({r});
     return file.substr(10, file.size() - 12);  // between {"lists":[ and ]}
   };
-  File f{"mood_history.json", R"({"lists":[)", "]}", {}, {"title", "songs", "minute", "liked"}, {}};
+  File f{"mood_history.json", R"({"lists":[)", "]}", {}, {"day", "minute"}, {}};
   f.defaults = {{"verdict", nullptr}, {"songs", json::Array{}}, {"title", ""}, {"when", json::Value(json::Object{{"day", 0}, {"hour", 0}, {"minute", 0}})}};
   for (uint64_t id = 1; id <= 4; ++id) {
     Record r;
@@ -71,7 +71,7 @@ File clipboard_file() {
     const std::string file = clipboard_history_json(h);
     return file.substr(1, file.size() - 2);
   };
-  File f{"clipboard.json", "[", "]", {}, {"pinned", "at"}, {}};
+  File f{"clipboard.json", "[", "]", {}, {"kind", "text", "at"}, {}};
   f.defaults = {{"pinned", false}};
   for (uint64_t at = 1; at <= 4; ++at) {
     ClipItem item;
@@ -93,7 +93,7 @@ File limits_file() {
     const std::string file = write_rate_limits_json({limit});
     return file.substr(1, file.size() - 2);
   };
-  File f{"limits.json", "[", "]", {}, {"resets_at"}, {}};
+  File f{"limits.json", "[", "]", {}, {"kind", "percent_used"}, {}};
   f.defaults = {{"resets_at", nullptr}};
   const char* kinds[] = {"five_hour", "seven_day", "seven_day_opus", "seven_day_sonnet"};
   for (int i = 0; i < 4; ++i)
@@ -265,9 +265,9 @@ TEST(DamagedFiles, DamageWhereverItSitsCostsOnlyTheEntryItIsIn) {
       EXPECT_EQ(f.read(text, &lost), expected) << f.name << ": " << shape.what << "\n" << text;
       EXPECT_TRUE(lost) << f.name << ": " << shape.what;
     }
-    // A key of an entry with a damaged byte, which still reads as a whole
-    // file: the entry would come back altered, with that key's default.
-    for (const std::string& key : f.keys) {
+    // A key an entry does not read without, with a damaged byte, in a file
+    // that still reads whole.
+    for (const std::string& key : f.required) {
       std::vector<std::string> entries = f.entries;
       const size_t at = entries[2].find("\"" + key + "\":");
       ASSERT_NE(at, std::string::npos) << f.name << ": " << key;
@@ -279,7 +279,8 @@ TEST(DamagedFiles, DamageWhereverItSitsCostsOnlyTheEntryItIsIn) {
       EXPECT_TRUE(lost) << f.name << ": " << key;
     }
   }
-  // The mood history's one key, damaged: the records are all still there.
+  // The mood history's one key, damaged: the records are all still there,
+  // and the file is set aside before a save would leave them out.
   const File mood = mood_file();
   for (const char* open : {R"({"lisst":[)", R"({"list":[)", R"({"lists"[)", R"({"lists":{)", R"({"lists":[[)"}) {
     File damaged = mood;
@@ -299,6 +300,7 @@ struct OnDisk {
   std::vector<std::string> expected;
   std::function<std::vector<std::string>(const std::string& text, bool* lost)> read;
   bool ordered = true;  // entries come back in the order of the text, else in an order of their own
+  std::string_view never = {};  // words of the objects shaped as entries that are none of the file's
 };
 
 OnDisk as_written(const File& f) {
@@ -341,9 +343,10 @@ OnDisk in_an_editor(std::string name, const std::vector<std::string>& pieces, st
   return d;
 }
 
-OnDisk in_an_editor(const File& f) {
+// `stored`: the entries as they stand in the file, read back as its own.
+OnDisk in_an_editor(const File& f, const std::vector<std::string>& stored, std::string how) {
   std::vector<std::string> pieces;
-  for (const std::string& entry : f.entries) {
+  for (const std::string& entry : stored) {
     json::Value v = reversed(*json::parse(entry));
     v.as_object().emplace_back("note", "kept by hand");
     std::string text = json::write(v, {.pretty = true});
@@ -351,8 +354,51 @@ OnDisk in_an_editor(const File& f) {
     pieces.push_back(text);
   }
   const bool keyed = f.open != "[";
-  return in_an_editor(std::string(f.name) + " as an editor saves it", pieces, f.entries, keyed ? "{\r\n  \"lists\": [\r\n" : "[\r\n",
+  return in_an_editor(std::string(f.name) + " " + how, pieces, f.entries, keyed ? "{\r\n  \"lists\": [\r\n" : "[\r\n",
                       keyed ? "\r\n  ]\r\n}\r\n" : "\r\n]\r\n", f.read);
+}
+
+OnDisk in_an_editor(const File& f) { return in_an_editor(f, f.entries, "as an editor saves it"); }
+
+// An entry as it stood before an edit: each of its texts changed but the
+// name of its kind, so that it reads as an entry of the file.
+constexpr std::string_view kBefore = " before";
+json::Value earlier(json::Value v) {
+  for (auto& [key, value] : v.as_object())
+    if (value.is_string() && key != "kind") value = value.as_string() + std::string(kBefore);
+  return v;
+}
+
+// Each entry with the undo list an editor keeps of it: the entry as it
+// stood before, in the file's own form.
+std::vector<std::string> with_undo_lists(const File& f) {
+  std::vector<std::string> stored;
+  for (const std::string& entry : f.entries) {
+    json::Value v = *json::parse(entry);
+    v.as_object().emplace_back("undo", json::Array{earlier(v)});
+    stored.push_back(json::write(v));
+  }
+  return stored;
+}
+
+// The file with entries in its own form where a whole file may hold them
+// and none is one of its entries: in each entry's undo list, and in a keyed
+// file in a list under another key before the file's own and in one after
+// it.
+OnDisk with_entries_inside(const File& f) {
+  File inside = f;
+  inside.entries = with_undo_lists(f);
+  if (f.open != "[") {
+    const std::string lists = json::write(earlier(*json::parse(f.entries.front()))) + "," +
+                              json::write(earlier(*json::parse(f.entries.back())));
+    inside.open = R"({"backup":[)" + lists + R"(],"lists":[)";
+    inside.close = R"(],"archive":[)" + lists + "]}";
+  }
+  OnDisk d = as_written(inside);
+  d.name = std::string(f.name) + " with entries inside";
+  d.expected = f.entries;
+  d.never = kBefore;
+  return d;
 }
 
 std::string string_text(std::string_view s) {
@@ -455,6 +501,9 @@ size_t one_byte_changes_failing(const OnDisk& d) {
     }
     for (; d.ordered && i < entries.size(); ++i)
       if (hit != i) fault += "lost entry " + std::to_string(i) + "; ";
+    // Not even in the place of the changed entry.
+    for (const std::string& entry : read)
+      if (!d.never.empty() && entry.find(d.never) != std::string::npos) fault += "invented " + entry + "; ";
     if (damaged != text && read.size() < entries.size()) {
       EXPECT_TRUE(lost) << d.name << ": " << change;
     }
@@ -497,10 +546,39 @@ TEST(DamagedFiles, NoOneByteChangeInAnEditorsLayoutLosesAWholeEntryOrInventsOne)
   }
 }
 
+// Entries in the file's own form inside an entry (an editor's undo list)
+// or in a list under another key are none of the file's, wherever damage
+// puts the reading out of step.
+std::vector<File> files_without_shaped_words() {
+  std::vector<File> files = record_files();
+  for (File& f : files) f.entries.erase(f.entries.begin() + 1);  // the shaped words are the other tests'
+  return files;
+}
+
+void expect_no_one_byte_change_fails(const OnDisk& d) {
+  bool lost = false;
+  ASSERT_EQ(d.read(d.text, &lost), d.expected) << d.name << "\n" << d.text;
+  ASSERT_FALSE(lost) << d.name;
+  EXPECT_EQ(one_byte_changes_failing(d), 0u) << d.name;
+}
+
+TEST(DamagedFiles, NoOneByteChangeTakesAnEntryFromInsideAnotherOrFromAnotherList) {
+  for (const File& f : files_without_shaped_words()) expect_no_one_byte_change_fails(with_entries_inside(f));
+}
+
+TEST(DamagedFiles, NoOneByteChangeInAnEditorsLayoutTakesAnEntryFromInsideAnother) {
+  for (const File& f : files_without_shaped_words()) {
+    OnDisk d = in_an_editor(f, with_undo_lists(f), "with undo lists, as an editor saves it");
+    d.never = kBefore;
+    expect_no_one_byte_change_fails(d);
+  }
+}
+
 // A key an entry may leave out takes its default in a whole file, which
-// is read whole; the same key with another in its place (a damaged byte in
-// it) costs that entry alone, so that it does not come back altered.
-TEST(DamagedFiles, AKeyLeftOutTakesItsDefaultAndAnotherInItsPlaceCostsTheEntry) {
+// reads whole as its form says, whatever else the entry holds: a key the
+// form does not know (a note a tool added), in its place or beside it.
+// Past damage elsewhere it is still taken back as an entry of the list.
+TEST(DamagedFiles, AKeyLeftOutTakesItsDefaultWhateverElseTheEntryHolds) {
   for (const File& f : record_files()) {
     for (const auto& [key, value] : f.defaults) {
       json::Value entry = *json::parse(f.entries[1]);
@@ -508,30 +586,35 @@ TEST(DamagedFiles, AKeyLeftOutTakesItsDefaultAndAnotherInItsPlaceCostsTheEntry) 
       auto member = std::ranges::find_if(members, [&](const json::Member& m) { return m.first == key; });
       ASSERT_NE(member, members.end()) << f.name << ": " << key;
       member->second = value;
-      const std::string with_default = json::write(entry);
-
-      std::vector<std::string> entries = f.entries;
-      member->first = key + "d";
-      entries[1] = json::write(entry);
-      bool lost = false;
-      EXPECT_EQ(f.read(joined(f, entries), &lost), (std::vector<std::string>{f.entries[0], f.entries[2], f.entries[3]}))
-          << f.name << ": " << entries[1];
-      EXPECT_TRUE(lost) << f.name << ": " << entries[1];
-
-      members.erase(member);
-      entries[1] = json::write(entry);
       std::vector<std::string> expected = f.entries;
-      expected[1] = with_default;
-      lost = false;
-      EXPECT_EQ(f.read(joined(f, entries), &lost), expected) << f.name << ": " << entries[1];
-      EXPECT_FALSE(lost) << f.name << ": " << entries[1];
-      // Past damage elsewhere (the comma after the next entry lost), it is
-      // still taken back as an entry of the list.
-      entries[2] += entries[3];
-      entries.pop_back();
-      lost = false;
-      EXPECT_EQ(f.read(joined(f, entries), &lost), expected) << f.name << ": " << joined(f, entries);
-      EXPECT_TRUE(lost) << f.name << ": " << entries[1];
+      expected[1] = json::write(entry);
+      const json::Value left_out = [&] {
+        json::Value v = entry;
+        std::erase_if(v.as_object(), [&](const json::Member& m) { return m.first == key; });
+        return v;
+      }();
+      struct Form {
+        const char* what;
+        json::Value entry;
+      };
+      std::vector<Form> forms = {{"left out", left_out}, {"with another key in its place", entry},
+                                 {"with another key after the others", left_out}};
+      for (auto& m : forms[1].entry.as_object())
+        if (m.first == key) m = {"source", "a tool's note"};
+      forms[2].entry.as_object().emplace_back("colour", json::Object{{"kind", "Text"}});
+      for (const Form& form : forms) {
+        std::vector<std::string> entries = f.entries;
+        entries[1] = json::write(form.entry);
+        bool lost = false;
+        EXPECT_EQ(f.read(joined(f, entries), &lost), expected) << f.name << ", " << key << " " << form.what;
+        EXPECT_FALSE(lost) << f.name << ", " << key << " " << form.what;
+        // The comma after the next entry lost.
+        entries[2] += entries[3];
+        entries.pop_back();
+        lost = false;
+        EXPECT_EQ(f.read(joined(f, entries), &lost), expected) << f.name << ": " << joined(f, entries);
+        EXPECT_TRUE(lost) << f.name << ", " << key << " " << form.what;
+      }
     }
   }
 }

@@ -132,14 +132,12 @@ TEST(ClipboardFile, ReadsTexts) {
 
 // One entry that does not read costs only itself: the good ones around it
 // stay. An image entry is one of those, since images are never written and
-// one read back would have no picture to paste; so is one that lacks a key
-// and holds one the file does not know in its place, as a damaged byte in
-// that key leaves it.
+// one read back would have no picture to paste.
 TEST(ClipboardFile, AnEntryThatDoesNotReadIsSkipped) {
   const std::string good_a = R"({"kind":"Text","text":"a","at":1,"pinned":true})";
   const std::string good_b = R"({"kind":"Code","text":"b;","at":2,"pinned":false})";
   for (const char* bad : {R"({"kind":"Text","text":"x"})", R"({"kind":"Text","txt":"x","at":1,"pinned":false})",
-                          R"({"kind":"Text","text":"x","at":1,"pinnd":true})", R"({"kind":"text","text":"x","at":1})",
+                          R"({"kind":"text","text":"x","at":1})",
                           R"({"kind":"Text","text":"x","at":-1})", R"({"kind":"Text","text":"x","at":1.5})",
                           R"({"kind":"Text","text":"x","at":1,"pinned":1})", R"({"kind":"Image","text":"x","at":1})",
                           R"({"kind":"Image","text":"Image 2 × 2","at":1,"pinned":false})", "1", "null", "[]",

@@ -238,7 +238,8 @@ TEST(MoodHistoryFile, ARecordThatDoesNotReadCostsOnlyItself) {
   EXPECT_TRUE(lost);
   // A file that reads whole loses nothing, and one without its lists holds
   // none. One whose lists' key is damaged (another key in its place) keeps
-  // every record in it wherever it sits.
+  // every record in it wherever it sits, those of the key spelt nearest to
+  // it when several hold some, and is set aside.
   struct Whole {
     std::string text;
     size_t kept;
@@ -246,6 +247,9 @@ TEST(MoodHistoryFile, ARecordThatDoesNotReadCostsOnlyItself) {
   } wholes[] = {
       {a, 1, false},
       {"{}", 0, false},
+      {R"({"version":2})", 0, false},
+      {R"({"version":2,"tags":["calm"]})", 0, false},
+      {R"({"lisst":[)" + first_text + R"(],"archive":[)" + last_text + "," + last_text + "]}", 1, true},
       {"[]", 0, false},
       {"[[" + first_text + "]]", 1, false},
       {R"({"lists":null})", 0, true},

@@ -117,7 +117,7 @@ void apply_rate_limits(ClaudeState& state, const std::vector<RateLimit>& limits)
 }
 
 std::vector<RateLimit> read_saved_rate_limits(std::optional<std::string_view> text, bool* lost) {
-  return text ? json::records::read_record_list<RateLimit>(*text, {}, lost) : std::vector<RateLimit>{};
+  return text ? json::records::read_record_file<RateLimit>(*text, {}, lost) : std::vector<RateLimit>{};
 }
 
 void load_saved_rate_limits(ClaudeState& state) {

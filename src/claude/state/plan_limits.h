@@ -27,9 +27,9 @@ std::optional<int64_t> parse_limit_reset_time(std::string_view text);
 void write_rate_limit_percent(json::Writer& w, float percent);
 std::string write_rate_limits_json(const std::vector<RateLimit>& limits);
 
-// limits.json's text as written: the whole list when it reads and each
-// limit holds the three keys the writer writes; else, with `lost` set, every
-// limit in the text that reads whole in the written form, wherever it sits.
+// limits.json's text: the whole list when it reads, as every state file of
+// records is read (json/record_file.h); else, with `lost` set, every limit
+// of it that reads whole where the file's limits stand.
 std::vector<RateLimit> read_saved_rate_limits(std::optional<std::string_view> text, bool* lost);
 
 // At start-up: the saved limits that have not yet reset are applied again
