@@ -100,7 +100,7 @@ RectF grow(RectF r, float by) {
 HoverShapes build_hover_shapes(const HoverFacts& f) {
   HoverShapes out;
   if (f.sliver)
-    out.rects.push_back({dock_hover_rect(f.dock, f.W, f.H, f.island), 0});
+    out.rects.push_back({dock_hover_rect(f.dock, f.W, f.H + f.pixel, f.island), 0});
   else
     out.rects.push_back({grow(f.island, 2), std::min(f.view_radius, f.island.h / 2) + 2});
   for (const RectF& chip : f.chips) out.rects.push_back({grow(chip, 2), 20.5f});

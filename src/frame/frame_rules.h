@@ -66,6 +66,10 @@ struct HoverFacts {
   bool sliver = false;
   Dock::Kind dock = Dock::Kind::Top;
   float W = 0, H = 0;
+  // One pixel in units: the island window stops a pixel short of the work
+  // area's bottom, and the sliver's area reaches down over that last row
+  // too, as it reaches the first row at the top.
+  float pixel = 0;
   RectF island;
   float view_radius = 0;
   std::vector<RectF> chips;

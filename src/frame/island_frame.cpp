@@ -782,6 +782,7 @@ void shape_hover(Frame& f) {
   hover.sliver = f.view().kind == Kind::Sliver;
   hover.dock = f.dock.kind;
   hover.W = f.W, hover.H = f.H;
+  hover.pixel = 1 / app.scale;
   hover.island = f.rect;
   hover.view_radius = f.size.radius;
   for (const PanelChip& chip : f.chips)

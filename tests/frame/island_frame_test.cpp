@@ -116,6 +116,47 @@ TEST(IslandFrame, SliverPlacementForEachDock) {
   }
 }
 
+// The collapsed island's input window, once it takes the exact shapes,
+// reaches the screen's own edge row or column at every edge dock, whatever
+// the scale: the work area's height is a pixel short of the screen, and a
+// pointer thrown down to the bottom edge rests on the row below it.
+TEST(IslandFrame, TheSliversInputWindowReachesTheScreensEdgeRow) {
+  struct Case {
+    Dock::Kind edge;
+    float scale;
+  } cases[] = {
+      {Dock::Kind::Top, 1},    {Dock::Kind::Bottom, 1},    {Dock::Kind::Left, 1},    {Dock::Kind::Right, 1},
+      {Dock::Kind::Top, 1.5f}, {Dock::Kind::Bottom, 1.5f}, {Dock::Kind::Left, 1.5f}, {Dock::Kind::Right, 1.5f},
+      {Dock::Kind::Bottom, 1.25f}, {Dock::Kind::Bottom, 2},
+  };
+  // The monitor is 1920 x 1080 pixels; its work area as read, a row short.
+  for (const Case& c : cases) {
+    Screen s(Dock::edge(c.edge, 0.5f));
+    take_work_area(s.app, {0, 0, 1920, 1079, c.scale});
+    refresh_island(s.app);
+    on_island_timer(s.app, kRegionTimer);
+    ASSERT_TRUE(s.host->input_window);
+    const InputRegionPlan& w = *s.host->input_window;
+    const std::string what = "edge " + std::to_string(static_cast<int>(c.edge)) + " at " + std::to_string(c.scale);
+    // The far edges are the sum of an origin and a size rounded each on its
+    // own, a pixel past the screen at most.
+    switch (c.edge) {
+      case Dock::Kind::Top: EXPECT_EQ(w.y, 0) << what; break;
+      case Dock::Kind::Bottom:
+        EXPECT_GE(w.y + w.h, 1080) << what << ": row 1079 is on the island";
+        EXPECT_LE(w.y + w.h, 1081) << what;
+        break;
+      case Dock::Kind::Left: EXPECT_EQ(w.x, 0) << what; break;
+      default:
+        EXPECT_GE(w.x + w.w, 1920) << what;
+        EXPECT_LE(w.x + w.w, 1921) << what;
+        break;
+    }
+    ASSERT_EQ(w.pieces.size(), 1u) << what;
+    EXPECT_EQ(w.pieces[0].bottom, w.h) << what << ": the one rectangle fills the window";
+  }
+}
+
 // One frame's layout on the App's scene, its effects left undone.
 IslandFrameLayout lay_out_only(App& app) {
   IslandScene scene = std::move(*app.scene);

@@ -98,6 +98,32 @@ def case_screen_hover_after_press_slid_off(s):
     stop_island(s, proc)
 
 
+def case_screen_bottom_edge_row(s):
+    """Docked at the bottom, the screen's last row is the island's, as the
+    first row is at the top: a pointer thrown down to the edge under the
+    pill rests on it and opens Home."""
+    write_config(s, {"dock": {"bottom": 0.5}})
+    proc, pill = start_island(s)
+    check(pill[3] >= Shot.H - 4, "the collapsed island sits at the bottom edge: %s" % (pill,))
+    # The input window over the pill once it takes the pill's exact shape,
+    # 750 ms after the island last changed size (until then it is a larger
+    # rectangle about the pill).
+    rect, took = poll(lambda: (lambda r: r if r[1] > Shot.H - 100 and r[3] < 60 else None)(input_window_rect()), 10,
+                      0.1)
+    check(rect is not None, "the input window lies over the pill (%.1f s): %s" % (took, rect))
+    x, y, w, h = rect
+    check(y + h >= Shot.H, "it reaches the screen's last row, %d: %s" % (Shot.H - 1, rect))
+    cx = (pill[0] + pill[2]) // 2
+    xdotool("mousemove", cx, 600)
+    time.sleep(0.5)
+    xdotool("mousemove", cx, Shot.H + 40)  # thrown past the edge: the pointer stops on its last row
+    opened, took = poll(lambda: (lambda b: b if size_of(b)[1] > 100 else None)(Shot().box()), FRAME_BOUND, 0.1)
+    check(opened is not None, "resting on the screen's last row under the pill opens Home (%.1f s): %s"
+          % (took, opened))
+    Shot(picture("bottom-edge-home"))
+    stop_island(s, proc)
+
+
 # Where a drop leaves the island, what config.json then says of its dock,
 # and the point it is let go at: on the island where it comes to rest.
 DROPS = [
