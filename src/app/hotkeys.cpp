@@ -126,10 +126,7 @@ void on_hotkey(App& app, uint64_t id) {
       return toggle_quick_chat(app);
     case 2:
       if (app.mode == IslandMode::ShelfClipboard && app.input_mode != InputMode::Off) return close_to_sliver(app);
-      app.mode = IslandMode::ShelfClipboard;
-      app.last_shelf_tab = static_cast<uint8_t>(ShelfTab::Clipboard);
-      enter_input_mode(app, InputMode::ClipboardSearch);
-      break;
+      return open_clipboard_search(app);
     case 3:
       step_mood_playlist(app, true);
       break;

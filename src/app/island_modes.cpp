@@ -189,6 +189,13 @@ void set_island_mode(App& app, uint8_t tab) {
   refresh_island(app);
 }
 
+void open_clipboard_search(App& app) {
+  app.mode = IslandMode::ShelfClipboard;
+  app.last_shelf_tab = static_cast<uint8_t>(ShelfTab::Clipboard);
+  if (app.input_mode == InputMode::ClipboardSearch) return refresh_island(app);
+  enter_input_mode(app, InputMode::ClipboardSearch);
+}
+
 namespace {
 
 // The panel whose own input each input mode is.

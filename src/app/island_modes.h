@@ -52,6 +52,9 @@ void toggle_quick_chat(App& app);
 void open_mood_view(App& app);
 // Opens a shelf tab (0 Claude usage, 1 Today, 2 Clipboard, 3 Settings).
 void set_island_mode(App& app, uint8_t tab);
+// The Clipboard tab with its search field taking the keys, so that typing
+// filters it and Escape closes it; a search being typed stays as it is.
+void open_clipboard_search(App& app);
 // set_island_mode without the refresh: the Today tab opens its note first,
 // and leaving the Clipboard tab leaves its search.
 void open_shelf_tab(App& app, uint8_t tab);

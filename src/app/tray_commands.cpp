@@ -53,7 +53,11 @@ void move_to_top(App& app, TrayShell& shell) {
 void run_tray_command_on(App& app, uint8_t command, TrayShell& shell) {
   switch (command) {
     case kTrayToday: return open_today(app);
-    case kTrayClipboard: return open_shelf(app, 2);
+    case kTrayClipboard:
+      // As Alt+V opens it, so its keys are the island's from the start.
+      app.settings_item.reset();
+      app.usage_day = 0;
+      return open_clipboard_search(app);
     case kTrayClaudeUsage:
       leave_clipboard_search(app);
       return open_shelf(app, 0);

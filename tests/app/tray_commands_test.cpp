@@ -5,6 +5,7 @@
 
 #include <gtest/gtest.h>
 
+#include "app/island_input.h"
 #include "app/text_input.h"
 #include "app/tray_model.h"
 #include "base/file_io.h"
@@ -73,6 +74,7 @@ TEST(TrayCommands, ShelfAndViewCommandsFromTheClipboardSearch) {
       EXPECT_EQ(i.host->foreground, kOther) << "the keyboard goes back to the program the user was in";
       EXPECT_TRUE(i.app.input_text.text.empty());
     }
+    if (c.command == kTrayClipboard) { EXPECT_EQ(i.app.input_text.text, "x") << "what was typed stays"; }
     if (i.app.mode != IslandMode::Materials) { EXPECT_EQ(i.app.usage_day, 0); }
     if (c.command == kTrayReview) { EXPECT_EQ(i.app.materials_scroll, 0); }
   }
@@ -91,6 +93,29 @@ TEST(TrayCommands, QuickChatTakesTheKeyboardAndTheSameCommandClosesIt) {
   EXPECT_EQ(i.app.input_text.text, "hi");
 
   run_tray_command_on(i.app, kTrayQuickChat, shell);
+  EXPECT_EQ(i.app.mode, IslandMode::Sliver);
+  EXPECT_EQ(i.app.input_mode, InputMode::Off);
+  EXPECT_FALSE(i.host->keyboard_taken);
+  EXPECT_EQ(i.host->foreground, kOther);
+}
+
+// Opened from the tray as by Alt+V: its search has the keys, so typing
+// filters the list and Escape closes the tab, giving the keyboard back.
+TEST(TrayCommands, ClipboardTakesTheKeyboardForItsSearchAndEscapeClosesIt) {
+  Island i;
+  FakeShell shell;
+  i.host->foreground = kOther;
+  i.app.settings_item = SettingsTarget{};
+  run_tray_command_on(i.app, kTrayClipboard, shell);
+  EXPECT_EQ(i.app.mode, IslandMode::ShelfClipboard);
+  EXPECT_EQ(i.app.input_mode, InputMode::ClipboardSearch);
+  EXPECT_FALSE(i.app.settings_item);
+  EXPECT_TRUE(i.host->keyboard_taken);
+  EXPECT_EQ(i.host->foreground, i.host->input_window_handle) << "typed text reaches the island";
+  on_text_input_char(i.app, u'q');
+  EXPECT_EQ(i.app.input_text.text, "q");
+
+  EXPECT_TRUE(press_island_key(i.app, vk::kEscape, false, false));
   EXPECT_EQ(i.app.mode, IslandMode::Sliver);
   EXPECT_EQ(i.app.input_mode, InputMode::Off);
   EXPECT_FALSE(i.host->keyboard_taken);

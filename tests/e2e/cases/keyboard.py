@@ -46,29 +46,42 @@ def case_screen_clipboard(s):
     stop_island(s, proc)
 
 
-def case_screen_clipboard_paste(s):
-    proc, sliver = start_island(s)
+def copy_two_texts(s):
     s.probe_run("set-clip", "alpha from another program")
     found, _ = poll(lambda: "alpha from another program" in clipboard_texts(s), 15)
     check(found, "a copied text is in the history")
     s.probe_run("set-clip", "beta, copied later")
+    found, _ = poll(lambda: "beta, copied later" in clipboard_texts(s), 15)
+    check(found, "and a second one")
+
+
+def search_the_two(opens, what, name):
+    """`opens()` opens the Clipboard tab over the two texts; "ALPHA" typed
+    with the pointer on it filters its list to the one match."""
+    opens()
+    tab, took = poll(open_box(), FRAME_BOUND, 0.1)
+    check(tab is not None, "%s opens the Clipboard tab in %.2f s: %s" % (what, took, tab))
+    time.sleep(1.5)
+    tab = Shot(picture(name + "-two")).box(0, 0, Shot.W, 480)  # settled
+    # Without a window manager the X keyboard follows the pointer.
+    xdotool("mousemove", (tab[0] + tab[2]) // 2, tab[1] + 30)
+    time.sleep(0.3)
+    xdotool("type", "--delay", "80", "ALPHA")
+    searched, took = poll(lambda: (lambda b: b if b and size_of(b)[1] < size_of(tab)[1] - 20 else None)(
+        Shot().box(0, 0, Shot.W, 480)), FRAME_BOUND, 0.2)
+    check(searched is not None, "typing filters the list to the one match (%.1f s): %s (was %s)"
+          % (took, searched, tab))
+    Shot(picture(name + "-search"))
+
+
+def case_screen_clipboard_paste(s):
+    proc, sliver = start_island(s)
+    copy_two_texts(s)
     # Alt+V over another program's window; typing filters the tab, Enter
     # pastes the first match into that window.
     target = TextWindow(s, 20000)
     try:
-        xdotool("key", "alt+v")
-        tab, took = poll(open_box(), FRAME_BOUND, 0.1)
-        check(tab is not None, "Alt+V opens the Clipboard tab in %.2f s: %s" % (took, tab))
-        time.sleep(1.5)
-        tab = Shot(picture("clipboard-two")).box(0, 0, Shot.W, 480)  # settled
-        # Without a window manager the X keyboard follows the pointer.
-        xdotool("mousemove", (tab[0] + tab[2]) // 2, tab[1] + 30)
-        time.sleep(0.3)
-        xdotool("type", "--delay", "80", "ALPHA")
-        time.sleep(1.5)
-        searched = Shot(picture("clipboard-search")).box(0, 0, Shot.W, 480)
-        check(searched and size_of(searched)[1] < size_of(tab)[1] - 20,
-              "typing filters the list to the one match: %s (was %s)" % (searched, tab))
+        search_the_two(lambda: xdotool("key", "alt+v"), "Alt+V", "clipboard")
         check(not target.has_foreground(), "while typing, the island has the keyboard")
         xdotool("key", "Return")
         closed, took = poll(sliver_on_top, FRAME_BOUND)
@@ -81,6 +94,26 @@ def case_screen_clipboard_paste(s):
         target.close()
     check(clipboard_texts(s).count("alpha from another program") == 1,
           "pasting put no second copy into the history: %s" % clipboard_texts(s))
+    stop_island(s, proc)
+
+
+def case_screen_tray_clipboard_escape(s):
+    """The Clipboard tab chosen in the tray menu takes the keys as Alt+V's
+    does: typing filters its list, and Escape closes it."""
+    proc, _ = start_island(s)
+    copy_two_texts(s)
+    # Under Wine the input window loses the keys again the first time a
+    # command of the menu gives them to it, quick chat's as much as the
+    # search's: quick chat, chosen in the menu, has had them once before.
+    check(s.probe_run("tray-choose", "7").returncode == 0, "the tray menu opened for \"Quick chat\"")
+    shown, _ = poll(open_box(60), FRAME_BOUND, 0.2)
+    check(shown is not None, "\"Quick chat\" opens the chat: %s" % (shown,))
+    time.sleep(1)
+    search_the_two(lambda: check(s.probe_run("tray-choose", "8").returncode == 0, "the tray menu opened"),
+                   "\"Clipboard\" in the tray", "tray-clipboard")
+    xdotool("key", "Escape")
+    closed, took = poll(sliver_on_top, FRAME_BOUND)
+    check(closed is not None, "Escape closes the tab (%.1f s)" % took)
     stop_island(s, proc)
 
 
