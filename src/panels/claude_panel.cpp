@@ -200,7 +200,41 @@ std::string fit_activity(Typesetter& text, std::string_view activity, float widt
     shown += activity.substr(i);
     if (fits(shown)) return shown;
   }
-  return shown.empty() ? std::string(activity) : shown;  // the file's name alone, cut at its end by the box
+  if (shown.empty()) shown.assign(activity);
+  // Not even the name alone fits: it gives up its middle to a second "…",
+  // keeping its start and its end with the extension, as the end is what
+  // tells one file from its neighbours ("…\\token…plates.rs").
+  size_t last = shown.size();
+  if (last > 0 && (shown[last - 1] == '\\' || shown[last - 1] == '/')) --last;  // a folder's own separator
+  const size_t sep = last > 0 ? shown.find_last_of("\\/", last - 1) : std::string::npos;
+  const size_t name_at = sep == std::string::npos ? 0 : sep + 1;
+  std::vector<size_t> starts;  // of the name's characters, and its end
+  for (size_t i = name_at; i < shown.size(); (void)next_code_point(shown, i)) starts.push_back(i);
+  starts.push_back(shown.size());
+  const size_t count = starts.size() - 1;
+  const size_t dot = shown.rfind('.');
+  size_t extension = 0;  // characters from the extension's dot on
+  if (dot != std::string::npos && dot > name_at)
+    while (extension < count && starts[count - extension] > dot) ++extension;
+  // `keep` characters of the name: the end takes half, and at least the
+  // extension; the start the rest.
+  const auto cut = [&](size_t keep) {
+    const size_t end = std::min(keep, std::max(extension, (keep + 1) / 2));
+    std::string out = shown.substr(0, starts[keep - end]);
+    out += "…";
+    out += shown.substr(starts[count - end]);
+    return out;
+  };
+  if (count < 3) return shown;
+  size_t lo = 1, hi = count - 1;  // the most that fits, found by halves
+  while (lo < hi) {
+    const size_t mid = (lo + hi + 1) / 2;
+    if (fits(cut(mid)))
+      lo = mid;
+    else
+      hi = mid - 1;
+  }
+  return cut(lo);
 }
 
 float draw_activity(Canvas& c, std::string_view activity, const RectF& box, TextStyle style, const Rgba& colour) {

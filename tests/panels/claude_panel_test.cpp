@@ -119,10 +119,12 @@ TEST(ThinkingWords, WrapAtTwentyFour) {
 }
 
 // A path gives up its leading folders to "…" until the text fits, so the
-// file's name stays; nothing else is touched. Fixed metrics: 6 a character
-// at size 12.
+// file's name stays, and a name that still does not fit gives up its middle,
+// keeping its start and its end with the extension; nothing else is
+// touched. Fixed metrics: 6 a character at size 12.
 TEST(FitActivity, Table) {
   const std::string win = "Editing C:\\work\\velka-site\\src\\parser\\tokenizer.rs";
+  const std::string nested = "Editing C:\\work\\velka\\src\\tokenizer_nested_templates.rs";
   struct Case {
     std::string text;
     float width;
@@ -130,10 +132,18 @@ TEST(FitActivity, Table) {
   } cases[] = {
       {win, 400, win},
       {win, 200, "Editing …\\src\\parser\\tokenizer.rs"},
-      {win, 120, "Editing …\\tokenizer.rs"},  // not even that fits: the name alone, for the box to cut
+      {win, 132, "Editing …\\tokenizer.rs"},
+      {win, 131, "Editing …\\token…er.rs"},  // not even the name alone fits: its middle goes
+      {nested, 240, "Editing …\\tokenizer_nested_templates.rs"},
+      {nested, 200, "Editing …\\tokenizer_n…emplates.rs"},
+      {nested, 84, "Editing …\\….rs"},  // the narrowest that still says which kind of file
+      {"Reading /home/me/a_very_long_file_name_without_an_extension", 150,
+       "Reading …/a_very_…tension"},  // no extension: the end takes half all the same
+      {"Editing src/parser_of_everything_at_once/", 144, "Editing …/parser…t_once/"},
+      {"Editing C:\\ü\\ääääääääääää.md", 90, "Editing …\\ä….md"},  // cut between whole characters
       {"Reading /home/me/projects/velka/README.md", 150, "Reading …/velka/README.md"},
       {"Writing \\\\server\\share\\docs\\plan.md", 132, "Writing …\\docs\\plan.md"},
-      {"Editing src/parser/", 60, "Editing …/parser/"},  // a trailing separator stays with its folder
+      {"Editing src/parser/", 102, "Editing …/parser/"},  // a trailing separator stays with its folder
       {"2 subagents running · Reading C:\\a\\b\\c\\d.rs", 228, "2 subagents running · Reading …\\c\\d.rs"},
       {"Reading https://example.org/a/very/long/path/page.html", 60,
        "Reading https://example.org/a/very/long/path/page.html"},
