@@ -66,11 +66,16 @@ CompResult build_layer(IslandScene& scene, MoodSceneLayer& layer, const RectF& r
   return {};
 }
 
-CompResult clip_to_rounded_rect(IslandScene& scene, Visual& visual, Vec2 size, float radius) {
+// The clip `inset` pixels inside the rounded rectangle of that size.
+CompResult clip_to_rounded_rect(IslandScene& scene, Visual& visual, Vec2 size, float radius, float inset = 0) {
   Compositor& c = *scene.compositor;
   auto g = c.create_rounded_rectangle_geometry();
-  if (auto ok = g->set("Size", size); !ok) return ok;
-  if (auto ok = g->set("CornerRadius", vec2(radius, radius)); !ok) return ok;
+  if (inset > 0)
+    if (auto ok = g->set("Offset", vec2(inset, inset)); !ok) return ok;
+  if (auto ok = g->set("Size", vec2(std::max(size.x - 2 * inset, 0.0f), std::max(size.y - 2 * inset, 0.0f))); !ok)
+    return ok;
+  const float r = std::max(radius - inset, 0.0f);
+  if (auto ok = g->set("CornerRadius", vec2(r, r)); !ok) return ok;
   visual.clip = c.create_geometric_clip(g);
   return {};
 }
@@ -120,7 +125,14 @@ CompResult update_cover(IslandScene& scene, const Playlist* shown, const RectF& 
   // pixels, not again in each frame of the panel's entrance and in the
   // rasters its drift is put together from.
   if (auto ok = build_layer(scene, cover, rect, pw, ph, {&paint, paint_cover}, true); !ok) return ok;
-  if (auto ok = clip_to_rounded_rect(scene, *cover.visual, vec2(pw, ph), cover_corner_radius(rect.w) * k); !ok)
+  // The card over the cover has the same corners, but its edge and the
+  // clip's are shaded by different hands (the card's drawing and the
+  // compositor), so a clip as large as the card leaves the cover showing in
+  // pixels of a corner's rim that the card barely covers. A pixel inside
+  // the card's own outline (and not the layer's whole rounded-up pixels),
+  // the cover shows only where the card lets it through.
+  if (auto ok = clip_to_rounded_rect(scene, *cover.visual, vec2(rect.w * k, rect.h * k), cover_corner_radius(rect.w) * k, 1);
+      !ok)
     return ok;
   if (auto ok = cover.sprite->set("CenterPoint", Vec3{pw / 2, ph / 2, 0}); !ok) return ok;
   if (!scene.instant)

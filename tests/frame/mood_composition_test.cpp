@@ -124,9 +124,11 @@ TEST(MoodComposition, CoverLiesUnderThePanelAndDrifts) {
 }
 
 // The cover's corners are the card's: 18 units of the card's design at the
-// scale the view draws the card at, in pixels at the screen's scale, both
-// for its layer's clip and for the paint inside it. A smaller one shows
-// the cover as an arc beside each of the card's corners.
+// scale the view draws the card at, in pixels at the screen's scale, for
+// the paint inside its layer; a smaller one shows the cover as an arc beside
+// each of the card's corners. The layer's clip follows the same outline a
+// pixel inside it all round, its corners about the card's centres, so that
+// no pixel of the rim the card's drawing shades but lightly shows the cover.
 TEST(MoodComposition, TheCoversCornersAreTheCards) {
   for (const float scale : {1.0f, 1.5f}) {
     SCOPED_TRACE(scale);
@@ -140,8 +142,11 @@ TEST(MoodComposition, TheCoversCornersAreTheCards) {
     const auto* outline =
         dynamic_cast<const CompositionRoundedRectangleGeometry*>(cover.visual->clip->geometry().get());
     ASSERT_NE(outline, nullptr);
-    EXPECT_FLOAT_EQ(outline->corner_radius().x, card_radius * scale);
-    EXPECT_FLOAT_EQ(outline->corner_radius().y, card_radius * scale);
+    EXPECT_FLOAT_EQ(outline->corner_radius().x, card_radius * scale - 1);
+    EXPECT_FLOAT_EQ(outline->corner_radius().y, card_radius * scale - 1);
+    EXPECT_EQ(outline->offset(), (Vec2{1, 1}));
+    EXPECT_FLOAT_EQ(outline->size().x, cover.rect.w * scale - 2);
+    EXPECT_FLOAT_EQ(outline->size().y, cover.rect.h * scale - 2);
 
     RecordingCanvas painted;
     const Playlist& shown = *s.app.mood.ready_playlist();

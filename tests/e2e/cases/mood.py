@@ -1,5 +1,6 @@
 """Mood playlists against the fake chat endpoint and catalogue."""
 
+import math
 import os
 import time
 
@@ -125,7 +126,19 @@ def case_screen_mood(s):
         check(any("/mood/valid/chat/completions" in str(r) for r in seen) and
               any("smartbox_new.fcg" in str(r) for r in seen), "the model and the catalogue were asked")
         time.sleep(3)
-        Shot(picture("mood-ready"))
+        ready = Shot(picture("mood-ready"))
+        # The cover under the card is brightest at its top-right corner, and
+        # nothing of it shows beside the card's rounded rim there: the radio's
+        # edge over the dark panel is never bluer than it is red.
+        w = 540 - 32
+        radius = 18 * w / 408
+        right, top = island_x + 16 + w, island_y + 16
+        cx, cy = right - radius, top + radius
+        beside = [(x, y, ready.pixel(x, y)) for y in range(int(top) - 2, int(cy) + 1)
+                  for x in range(int(cx), int(right) + 3)
+                  if math.hypot(x + 0.5 - cx, y + 0.5 - cy) >= radius - 1.5
+                  and ready.pixel(x, y)[2] > ready.pixel(x, y)[0] + 20]
+        check(not beside, "no pixel of the cover beside the card's top-right corner: %s" % beside)
 
         # The heart of the first song: 70 from the right, 22 below the list's top.
         list_top = 16 + 508 * 184 / 408 + 12 + 42
