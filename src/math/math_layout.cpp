@@ -293,8 +293,8 @@ class Layout {
     return b;
   }
 
-  MathBox delimiter(const std::string& text, float d, float y, const MathBox& body, float s) {
-    MathBox g = glyph(text, d, false, false);
+  MathBox delimiter(std::string_view text, float d, float y, const MathBox& body, float s) {
+    MathBox g = glyph(std::string(text), d, false, false);
     g.move(0, y);
     g.ascent = body.ascent + 0.05f * s;
     g.descent = body.descent + 0.05f * s;

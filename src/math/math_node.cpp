@@ -40,11 +40,11 @@ MathNode MathNode::matrix(std::vector<MathNode> rows) {
   return n;
 }
 
-MathNode MathNode::delimited(std::string left, std::string right, MathNode body) {
+MathNode MathNode::delimited(std::string_view left, std::string_view right, MathNode body) {
   MathNode n;
   n.kind = Kind::Delimited;
-  n.left = std::move(left);
-  n.right = std::move(right);
+  n.left = MathDelimiter(left);
+  n.right = MathDelimiter(right);
   n.body = std::make_unique<MathNode>(std::move(body));
   return n;
 }
@@ -61,27 +61,26 @@ MathNode MathNode::big_op(std::string text, bool limits) {
 
 namespace velka {
 
-std::vector<MathClass> row_spacing_classes(const MathNode& row) {
+MathClass RowSpacing::next(const MathNode& item) {
   using K = MathNode::Kind;
+  MathClass c = item.kind == K::Symbol ? item.math_class : MathClass::Ordinary;
+  if (c == MathClass::BinaryOperator) {
+    const bool operand_before = before_ && !before_operator_ && *before_ != MathClass::BinaryOperator &&
+                                *before_ != MathClass::Relation && *before_ != MathClass::Opening &&
+                                *before_ != MathClass::Punctuation;
+    if (!operand_before) c = MathClass::Ordinary;
+  }
+  if (item.kind == K::Space) return c;
+  before_ = c;
+  before_operator_ = item.kind == K::BigOp || (item.kind == K::Scripts && item.base && item.base->kind == K::BigOp);
+  return c;
+}
+
+std::vector<MathClass> row_spacing_classes(const MathNode& row) {
   std::vector<MathClass> out;
   out.reserve(row.items.size());
-  // The class of the last item that is not a space, and whether it was a
-  // big operator (with or without its limits).
-  std::optional<MathClass> before;
-  bool before_operator = false;
-  for (const MathNode& item : row.items) {
-    MathClass c = item.kind == K::Symbol ? item.math_class : MathClass::Ordinary;
-    if (c == MathClass::BinaryOperator) {
-      const bool operand_before = before && !before_operator && *before != MathClass::BinaryOperator &&
-                                  *before != MathClass::Relation && *before != MathClass::Opening &&
-                                  *before != MathClass::Punctuation;
-      if (!operand_before) c = MathClass::Ordinary;
-    }
-    out.push_back(c);
-    if (item.kind == K::Space) continue;
-    before = c;
-    before_operator = item.kind == K::BigOp || (item.kind == K::Scripts && item.base && item.base->kind == K::BigOp);
-  }
+  RowSpacing spacing;
+  for (const MathNode& item : row.items) out.push_back(spacing.next(item));
   return out;
 }
 

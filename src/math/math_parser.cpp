@@ -1,9 +1,11 @@
 #include "math/math_parser.h"
 
 #include <algorithm>
+#include <array>
 #include <iterator>
 #include <optional>
 
+#include "base/utf.h"
 #include "math/math_symbols.h"
 #include "math/unicode_class.h"
 
@@ -11,11 +13,6 @@ namespace velka {
 namespace {
 
 enum class Terminator { EndOfInput, ClosingBrace, Right, EnvironmentEnd };
-
-struct ListResult {
-  MathNode node;
-  Terminator terminator;
-};
 
 // The commands the parser handles itself, looked up by name in one table.
 enum class Command : uint8_t {
@@ -132,22 +129,48 @@ Command command_of(std::string_view name) {
 bool is_ascii_letter(char32_t c) { return (c >= 'a' && c <= 'z') || (c >= 'A' && c <= 'Z'); }
 bool is_digit(char32_t c) { return c >= '0' && c <= '9'; }
 
-std::string utf8_of(char32_t c) { return from_scalars(std::u32string_view(&c, 1)); }
+std::string utf8_of(char32_t c) {
+  std::string out;
+  append_utf8(out, c);
+  return out;
+}
 
-std::unique_ptr<MathNode> own(MathNode n) { return std::make_unique<MathNode>(std::move(n)); }
+// Nodes are built where they stay, in their row or under their parent, as a
+// node is large and a formula has many.
+void set_symbol(MathNode& n, char32_t c, MathClass cls) {
+  n.kind = MathNode::Kind::Symbol;
+  append_utf8(n.text, c);
+  n.math_class = cls;
+}
+void set_symbol(MathNode& n, std::string_view text, MathClass cls) {
+  n.kind = MathNode::Kind::Symbol;
+  n.text.assign(text);
+  n.math_class = cls;
+}
+void set_space(MathNode& n, float em) {
+  n.kind = MathNode::Kind::Space;
+  n.em = em;
+}
 
 class Parser {
  public:
-  explicit Parser(std::string_view source) : s_(to_scalars(source)) {}
+  explicit Parser(std::string_view source) {
+    // A formula in a sentence is short: its characters are read into the
+    // parser's own room rather than into a string of their own.
+    if (source.size() > small_.size()) large_.resize(source.size());
+    char32_t* room = source.size() > small_.size() ? large_.data() : small_.data();
+    s_ = std::u32string_view(room, to_scalars(source, room));
+  }
 
   MathNode parse() {
+    MathNode first;
+    if (parse_list(first) == Terminator::EndOfInput || pos_ >= s_.size()) return first;
     std::vector<MathNode> pieces;
+    pieces.push_back(std::move(first));
     for (;;) {
-      ListResult r = parse_list();
-      pieces.push_back(std::move(r.node));
-      if (r.terminator == Terminator::EndOfInput || pos_ >= s_.size()) break;
+      const Terminator t = parse_list(pieces.emplace_back());
+      if (t == Terminator::EndOfInput || pos_ >= s_.size()) break;
     }
-    if (pieces.size() == 1) return std::move(pieces.front());
     return MathNode::row(std::move(pieces));
   }
 
@@ -167,7 +190,9 @@ class Parser {
   bool may_open_group() const { return nesting() < kMathMaxDepth; }
 
   void skip_white_space() {
-    while (pos_ < s_.size() && is_white_space(s_[pos_])) ++pos_;
+    // ASCII without the table's call: formulas are mostly ASCII.
+    const auto white = [](char32_t c) { return c < 0x80 ? c == ' ' || (c >= 0x09 && c <= 0x0D) : is_white_space(c); };
+    while (pos_ < s_.size() && white(s_[pos_])) ++pos_;
   }
 
   // The command name starting at `at` (just after a backslash), unconsumed.
@@ -185,9 +210,10 @@ class Parser {
     return from_scalars(name);
   }
 
-  ListResult parse_list() {
+  // Parses a list into `out`, a node not yet set, up to what ends it.
+  Terminator parse_list(MathNode& out) {
     DepthGuard guard(depth_);
-    std::vector<MathNode> row;
+    std::vector<MathNode>& row = out.items;
     row.reserve(4);  // nodes are large; most groups hold a few
     std::vector<MathNode> rows;
     bool broke = false;
@@ -198,7 +224,7 @@ class Parser {
       char32_t c = s_[pos_];
       if (literal_braces_ > 0 && c != '}') {
         // Inside a group kept as text, everything up to its "}" is text.
-        row.push_back(literal_atom());
+        literal_atom(row.emplace_back());
         continue;
       }
       if (c == '\\' && pos_ + 1 < s_.size() && s_[pos_ + 1] == '\\') {
@@ -229,138 +255,149 @@ class Parser {
         if (literal_braces_ > 0) {
           // Closes a brace that was kept as text because it lay too deep.
           --literal_braces_;
-          row.push_back(MathNode::symbol("}", MathClass::Ordinary));
+          set_symbol(row.emplace_back(), U'}', MathClass::Ordinary);
           continue;
         }
         term = Terminator::ClosingBrace;
         break;
       } else if (c == '&') {
         ++pos_;
-        row.push_back(MathNode::space(0.5f));
+        set_space(row.emplace_back(), 0.5f);
         continue;
       } else if (c == '\'') {
         ++pos_;
-        row.push_back(MathNode::symbol("′", MathClass::Ordinary));
+        set_symbol(row.emplace_back(), U'′', MathClass::Ordinary);
         continue;
       }
-      if (std::optional<MathNode> atom = parse_atom()) row.push_back(std::move(*atom));
+      MathNode& atom = row.emplace_back();
+      if (!parse_atom(atom)) row.pop_back();
     }
     if (broke) {
       rows.push_back(MathNode::row(std::move(row)));
-      return {MathNode::matrix(std::move(rows)), term};
+      out = MathNode::matrix(std::move(rows));
     }
-    return {MathNode::row(std::move(row)), term};
+    return term;
   }
 
   // A braced group when the next character opens one (and nesting allows),
   // else one atom; nothing found gives an empty row.
-  MathNode parse_group_or_atom() {
+  void parse_group_or_atom(MathNode& out) {
     skip_white_space();
     if (!at_end() && s_[pos_] == '{' && may_open_group()) {
       ++pos_;
-      return parse_list().node;
+      parse_list(out);
+      return;
     }
-    std::optional<MathNode> atom = parse_atom();
-    return atom ? std::move(*atom) : MathNode::row();
+    parse_atom(out);  // nothing found leaves the empty row
   }
 
   void parse_script(std::vector<MathNode>& row, bool superscript) {
     ++pos_;
-    MathNode script = parse_group_or_atom();
-    MathNode base;
-    if (!row.empty()) {
-      base = std::move(row.back());
-      row.pop_back();
-    }
+    auto script = std::make_unique<MathNode>();
+    parse_group_or_atom(*script);
+    if (row.empty()) row.emplace_back();
+    MathNode& base = row.back();
     if (base.kind != MathNode::Kind::Scripts) {
-      MathNode scripts;
-      scripts.kind = MathNode::Kind::Scripts;
-      scripts.base = own(std::move(base));
-      base = std::move(scripts);
+      auto inner = std::make_unique<MathNode>(std::move(base));
+      base = MathNode();
+      base.kind = MathNode::Kind::Scripts;
+      base.base = std::move(inner);
     }
-    (superscript ? base.sup : base.sub) = own(std::move(script));
-    row.push_back(std::move(base));
+    (superscript ? base.sup : base.sub) = std::move(script);
   }
 
-  MathNode parse_argument() { return parse_group_or_atom(); }
+  std::unique_ptr<MathNode> parse_argument() {
+    auto n = std::make_unique<MathNode>();
+    parse_group_or_atom(*n);
+    return n;
+  }
 
-  std::optional<MathNode> parse_atom() {
+  // One atom into `out`, a node not yet set; false when the input has ended.
+  bool parse_atom(MathNode& out) {
     skip_white_space();
-    if (at_end()) return std::nullopt;
+    if (at_end()) return false;
     if (s_[pos_] == '{') {
-      if (!may_open_group()) return literal_atom();
+      if (!may_open_group()) {
+        literal_atom(out);
+        return true;
+      }
       ++pos_;
-      return parse_list().node;
+      parse_list(out);
+      return true;
     }
     // A command costs a level of its own, so chains of them (\hat\hat...)
     // are bounded too.
-    if (nesting() > kMathMaxDepth) return literal_atom();
+    if (nesting() > kMathMaxDepth) {
+      literal_atom(out);
+      return true;
+    }
     DepthGuard guard(depth_);
     char32_t c = s_[pos_++];
     switch (c) {
       case '(':
-      case '[': return MathNode::symbol(utf8_of(c), MathClass::Opening);
+      case '[': set_symbol(out, c, MathClass::Opening); return true;
       case ')':
-      case ']': return MathNode::symbol(utf8_of(c), MathClass::Closing);
+      case ']': set_symbol(out, c, MathClass::Closing); return true;
       case '<':
       case '=':
       case '>':
-      case ':': return MathNode::symbol(utf8_of(c), MathClass::Relation);
+      case ':': set_symbol(out, c, MathClass::Relation); return true;
       case ',':
-      case ';': return MathNode::symbol(utf8_of(c), MathClass::Punctuation);
-      case '+': return MathNode::symbol("+", MathClass::BinaryOperator);
-      case '-': return MathNode::symbol("−", MathClass::BinaryOperator);
-      case '*': return MathNode::symbol("∗", MathClass::BinaryOperator);
-      case '~': return MathNode::space(0.33f);
-      case '\\': return parse_command();
+      case ';': set_symbol(out, c, MathClass::Punctuation); return true;
+      case '+': set_symbol(out, U'+', MathClass::BinaryOperator); return true;
+      case '-': set_symbol(out, U'−', MathClass::BinaryOperator); return true;
+      case '*': set_symbol(out, U'∗', MathClass::BinaryOperator); return true;
+      case '~': set_space(out, 0.33f); return true;
+      case '\\': parse_command(out); return true;
       default: break;
     }
     if (is_digit(c) || c == '.') {
       size_t start = pos_ - 1;
       while (pos_ < s_.size() && (is_digit(s_[pos_]) || s_[pos_] == '.')) ++pos_;
-      return MathNode::text_node(from_scalars(std::u32string_view(s_).substr(start, pos_ - start)));
+      out.kind = MathNode::Kind::Text;
+      out.text = from_scalars(std::u32string_view(s_).substr(start, pos_ - start));
+      return true;
     }
-    return MathNode::symbol(utf8_of(c), MathClass::Ordinary);
+    set_symbol(out, c, MathClass::Ordinary);
+    return true;
   }
 
   // Too deep to interpret: one character (or one command name) as it stands.
-  MathNode literal_atom() {
+  void literal_atom(MathNode& out) {
     char32_t c = s_[pos_++];
-    if (c == '\\') return MathNode::text_node(read_name());
+    if (c == '\\') {
+      out.kind = MathNode::Kind::Text;
+      out.text = read_name();
+      return;
+    }
     if (c == '{') ++literal_braces_;
-    return MathNode::symbol(utf8_of(c), MathClass::Ordinary);
+    set_symbol(out, c, MathClass::Ordinary);
   }
 
-  MathNode accent(AccentKind kind) {
-    MathNode n;
-    n.kind = MathNode::Kind::Accent;
-    n.accent = kind;
-    n.body = own(parse_argument());
-    return n;
-  }
-
-  MathNode with_body(MathNode::Kind kind) {
-    MathNode n;
+  void with_body(MathNode& n, MathNode::Kind kind) {
     n.kind = kind;
-    n.body = own(parse_argument());
-    return n;
+    n.body = parse_argument();
   }
 
-  MathNode parse_command() {
+  void accent(MathNode& n, AccentKind kind) {
+    n.accent = kind;
+    with_body(n, MathNode::Kind::Accent);
+  }
+
+  void parse_command(MathNode& n) {
     std::string name = read_name();
     switch (command_of(name)) {
-      case Command::Fraction: {
-        MathNode n;
+      case Command::Fraction:
         n.kind = MathNode::Kind::Fraction;
-        n.num = own(parse_argument());
-        n.den = own(parse_argument());
-        return n;
-      }
+        n.num = parse_argument();
+        n.den = parse_argument();
+        return;
       case Command::Binom: {
-        std::vector<MathNode> rows;
-        rows.push_back(parse_argument());
-        rows.push_back(parse_argument());
-        return MathNode::delimited("(", ")", MathNode::matrix(std::move(rows)));
+        std::vector<MathNode> rows(2);
+        parse_group_or_atom(rows[0]);
+        parse_group_or_atom(rows[1]);
+        n = MathNode::delimited("(", ")", MathNode::matrix(std::move(rows)));
+        return;
       }
       case Command::Sqrt:
         skip_white_space();
@@ -368,42 +405,54 @@ class Parser {
           while (pos_ < s_.size() && s_[pos_] != ']') ++pos_;
           if (pos_ < s_.size()) ++pos_;
         }
-        return with_body(MathNode::Kind::Root);
-      case Command::Boxed: return with_body(MathNode::Kind::Boxed);
-      case Command::Text: return MathNode::text_node(read_braced_text());
-      case Command::Dot: return accent(AccentKind::Dot);
-      case Command::DoubleDot: return accent(AccentKind::DoubleDot);
-      case Command::Hat: return accent(AccentKind::Hat);
-      case Command::Bar: return accent(AccentKind::Bar);
-      case Command::Arrow: return accent(AccentKind::Arrow);
-      case Command::Tilde: return accent(AccentKind::Tilde);
+        return with_body(n, MathNode::Kind::Root);
+      case Command::Boxed: return with_body(n, MathNode::Kind::Boxed);
+      case Command::Text:
+        n.kind = MathNode::Kind::Text;
+        n.text = read_braced_text();
+        return;
+      case Command::Dot: return accent(n, AccentKind::Dot);
+      case Command::DoubleDot: return accent(n, AccentKind::DoubleDot);
+      case Command::Hat: return accent(n, AccentKind::Hat);
+      case Command::Bar: return accent(n, AccentKind::Bar);
+      case Command::Arrow: return accent(n, AccentKind::Arrow);
+      case Command::Tilde: return accent(n, AccentKind::Tilde);
       case Command::Left: {
         std::string left = read_delimiter();
-        MathNode body = parse_list().node;
+        MathNode body;
+        parse_list(body);
         std::string right = read_delimiter();
-        return MathNode::delimited(std::move(left), std::move(right), std::move(body));
+        n = MathNode::delimited(std::move(left), std::move(right), std::move(body));
+        return;
       }
-      case Command::Begin: return parse_environment();
-      case Command::Quad: return MathNode::space(1.0f);
-      case Command::Qquad: return MathNode::space(2.0f);
-      case Command::ThinSpace: return MathNode::space(0.17f);
-      case Command::MedSpace: return MathNode::space(0.22f);
-      case Command::ThickSpace: return MathNode::space(0.28f);
-      case Command::Space: return MathNode::space(0.33f);
-      case Command::NoSpace: return MathNode::space(0.0f);
-      case Command::Escaped: return MathNode::symbol(name, MathClass::Ordinary);
-      case Command::NoEffect: return MathNode::row();
+      case Command::Begin: return parse_environment(n);
+      case Command::Quad: return set_space(n, 1.0f);
+      case Command::Qquad: return set_space(n, 2.0f);
+      case Command::ThinSpace: return set_space(n, 0.17f);
+      case Command::MedSpace: return set_space(n, 0.22f);
+      case Command::ThickSpace: return set_space(n, 0.28f);
+      case Command::Space: return set_space(n, 0.33f);
+      case Command::NoSpace: return set_space(n, 0.0f);
+      case Command::Escaped: return set_symbol(n, name, MathClass::Ordinary);
+      case Command::NoEffect: return;  // the empty row
       case Command::Other: break;
     }
-    if (auto op = lookup_math_big_operator(name)) return MathNode::big_op(std::string(op->text), op->limits);
-    if (auto sym = lookup_math_symbol(name)) return MathNode::symbol(std::string(sym->text), sym->math_class);
-    return MathNode::text_node(std::move(name));
+    if (auto op = lookup_math_big_operator(name)) {
+      n.kind = MathNode::Kind::BigOp;
+      n.text.assign(op->text);
+      n.limits = op->limits;
+      return;
+    }
+    if (auto sym = lookup_math_symbol(name)) return set_symbol(n, sym->text, sym->math_class);
+    n.kind = MathNode::Kind::Text;
+    n.text = std::move(name);
   }
 
-  MathNode parse_environment() {
+  void parse_environment(MathNode& n) {
     std::string name = read_braced_text();
     if (name == "array") read_braced_text();
-    MathNode inner = parse_list().node;
+    MathNode inner;
+    parse_list(inner);
     std::vector<MathNode> rows;
     if (inner.kind == MathNode::Kind::Matrix)
       rows = std::move(inner.items);
@@ -411,11 +460,16 @@ class Parser {
       rows.push_back(std::move(inner));
     MathNode m = MathNode::matrix(std::move(rows));
     std::string_view base = strip_star_suffix(name);
-    if (base == "pmatrix") return MathNode::delimited("(", ")", std::move(m));
-    if (base == "bmatrix") return MathNode::delimited("[", "]", std::move(m));
-    if (base == "vmatrix") return MathNode::delimited("|", "|", std::move(m));
-    if (base == "cases") return MathNode::delimited("{", "", std::move(m));
-    return m;
+    if (base == "pmatrix")
+      n = MathNode::delimited("(", ")", std::move(m));
+    else if (base == "bmatrix")
+      n = MathNode::delimited("[", "]", std::move(m));
+    else if (base == "vmatrix")
+      n = MathNode::delimited("|", "|", std::move(m));
+    else if (base == "cases")
+      n = MathNode::delimited("{", "", std::move(m));
+    else
+      n = std::move(m);
   }
 
   std::string read_delimiter() {
@@ -451,7 +505,9 @@ class Parser {
     return from_scalars(std::u32string_view(s_).substr(start));
   }
 
-  std::u32string s_;
+  std::array<char32_t, 128> small_;
+  std::u32string large_;
+  std::u32string_view s_;
   size_t pos_ = 0;
   int depth_ = 0;
   size_t literal_braces_ = 0;

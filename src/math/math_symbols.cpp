@@ -1,5 +1,8 @@
 #include "math/math_symbols.h"
 
+#include <algorithm>
+#include <iterator>
+
 namespace velka {
 namespace {
 
@@ -136,11 +139,21 @@ constexpr MathBigOperator kBigOperators[] = {
 
 }  // namespace
 
+constexpr bool shorter_or_before(std::string_view a, std::string_view b) {
+  return a.size() != b.size() ? a.size() < b.size() : a < b;
+}
+
+constexpr bool symbols_sorted() {
+  for (size_t i = 1; i < std::size(kSymbols); ++i)
+    if (!shorter_or_before(kSymbols[i - 1].name, kSymbols[i].name)) return false;
+  return true;
+}
+static_assert(symbols_sorted());
+
 std::optional<MathSymbol> lookup_math_symbol(std::string_view name) {
-  for (const MathSymbol& s : kSymbols) {
-    if (s.name.size() > name.size()) break;
-    if (s.name == name) return s;
-  }
+  const MathSymbol* it = std::lower_bound(std::begin(kSymbols), std::end(kSymbols), name,
+                                          [](const MathSymbol& s, std::string_view n) { return shorter_or_before(s.name, n); });
+  if (it != std::end(kSymbols) && it->name == name) return *it;
   return std::nullopt;
 }
 

@@ -40,19 +40,23 @@ bool is_alphanumeric(char32_t c) {
   return ucd::is_alphabetic(c) || in_ranges(kNumeric, c);
 }
 
-std::u32string to_scalars(std::string_view text) {
-  std::u32string out;
-  out.reserve(text.size());
-  size_t pos = 0;
+size_t to_scalars(std::string_view text, char32_t* out) {
+  size_t n = 0, pos = 0;
   while (pos < text.size()) {
     unsigned char b = static_cast<unsigned char>(text[pos]);
     if (b < 0x80) {
-      out.push_back(b);
+      out[n++] = b;
       ++pos;
     } else {
-      out.push_back(next_code_point(text, pos));
+      out[n++] = next_code_point(text, pos);
     }
   }
+  return n;
+}
+
+std::u32string to_scalars(std::string_view text) {
+  std::u32string out(text.size(), U'\0');
+  out.resize(to_scalars(text, out.data()));
   return out;
 }
 

@@ -17,6 +17,8 @@ bool is_alphanumeric(char32_t c);
 
 // The text as Unicode scalar values (ill-formed bytes become U+FFFD).
 std::u32string to_scalars(std::string_view text);
+// The same into `out`, which has room for text.size() values; gives how many.
+size_t to_scalars(std::string_view text, char32_t* out);
 std::string from_scalars(std::u32string_view text);
 
 // The text with White_Space removed at both ends.

@@ -116,6 +116,10 @@ std::string collapse_white_space(std::string_view text, size_t max_chars) {
 }
 
 std::string_view trim_white_space(std::string_view text) {
+  // Most texts start and end in a printable ASCII character, which is no
+  // white space and no part of a longer sequence.
+  const auto printable = [](char c) { return c > 0x20 && c < 0x7F; };
+  if (!text.empty() && printable(text.front()) && printable(text.back())) return text;
   size_t begin = 0;
   while (begin < text.size()) {
     size_t pos = begin;

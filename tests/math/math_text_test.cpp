@@ -61,6 +61,18 @@ TEST(MathText, RendersFormulasAsOneLine) {
       {"\\lim_{x\\to 0}", "lim_(x→0)"},
       {"\\text{if } x > 0", "if x > 0"},
       {"\\alpha \\leq \\beta", "α ≤ β"},
+      // A part's parentheses, script and marks go about that part alone,
+      // wherever it stands after others.
+      {"a + \\frac{x}{y+1}", "a + x/(y + 1)"},
+      {"b^{\\frac{1}{2}}", "b^(1/2)"},
+      {"y + \\hat{ab}", "y + a\u0302b\u0302"},
+      {"\\sqrt{a}\\sqrt{b+c}", "√a√(b + c)"},
+      {"x^{ a  b }", "x^(ab)"},
+      {"k\\cdot\\left( \\frac{ a }{ b } \\right)^{2}", "k · (a/b)²"},
+      {"z = \\frac{\\sqrt{x^2+1}}{\\boxed{ q }}_{\\alpha \\beta}", "z = (√(x² + 1))/q_(αβ)"},
+      {"u,\\;\\begin{cases} 1 & x \\\\ 0 \\end{cases}, w", "u, {1 x; 0, w"},
+      {"x^{\\text{max}}", "x^(max)"},
+      {"\\binom{n}{k}^2 + \\dot{x}_1", "(n; k)² + x\u0307₁"},
   };
   for (const auto& c : cases) EXPECT_EQ(text_of(c.source), c.text) << c.source;
 }

@@ -46,6 +46,9 @@ TEST(MarkdownInline, RunsOfStyledText) {
       {"a $x+1$ b", "a  | x + 1{m} |  b"},
       {"*$x$*", "x{im}"},
       {"\\(a+b\\)", "a + b{m}"},
+      // Each formula of a sentence shows its own text, whatever came before.
+      {"$a^2$ and $\\frac{1}{x-1}$, then \\(\\sqrt{y+1}\\) or $\\hat{ab}_i$",
+       "a²{m} |  and  | 1/(x − 1){m} | , then  | √(y + 1){m} |  or  | a\u0302b\u0302ᵢ{m}"},
       {"\\(a+b", "\\(a+b"},
       {"\\alpha", "\\alpha"},
       {"\\*a", "\\ | a{i}"},
