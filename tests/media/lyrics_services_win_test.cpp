@@ -5,8 +5,6 @@
 #include <objbase.h>
 
 #include <chrono>
-#include <condition_variable>
-#include <mutex>
 #include <thread>
 #include <utility>
 
@@ -17,6 +15,7 @@
 #include "media/media_thread.h"
 #include "net/http.h"
 #include "support/fake_service_win.h"
+#include "support/note_log.h"
 
 namespace velka {
 namespace {
@@ -237,28 +236,6 @@ class DecodingManager final : public MediaSessionManager {
   test::FakeManager scripted;
 };
 
-// What the media thread posted, in order.
-struct Posted {
-  std::mutex mutex;
-  std::condition_variable changed;
-  Paths log;
-  void note(std::string s) {
-    {
-      std::lock_guard lock(mutex);
-      log.push_back(std::move(s));
-    }
-    changed.notify_all();
-  }
-  bool wait_for(size_t n, std::chrono::milliseconds limit = 20s) {
-    std::unique_lock lock(mutex);
-    return changed.wait_for(lock, limit, [&] { return log.size() >= n; });
-  }
-  Paths take() {
-    std::lock_guard lock(mutex);
-    return std::exchange(log, {});
-  }
-};
-
 TEST_F(ArtworkWin, MediaThreadPostsTheSearchedCoverAndStartsTheLookup) {
   auto lyrics = FakeService::start("lyrics_services");
   ASSERT_TRUE(lyrics) << "the fake lyrics services did not start";
@@ -269,7 +246,7 @@ TEST_F(ArtworkWin, MediaThreadPostsTheSearchedCoverAndStartsTheLookup) {
   // uses stays for the life of the process.
   struct Run {
     DecodingManager manager;
-    Posted posted;
+    test::NoteLog posted;  // what the media thread posted, in order
     Receiver<MediaCommand> receiver;
   };
   Run& run = *new Run;
@@ -300,27 +277,20 @@ TEST_F(ArtworkWin, MediaThreadPostsTheSearchedCoverAndStartsTheLookup) {
   }).detach();
 
   // The first reading: no thumbnail, a re-reading asked for, no search yet.
-  ASSERT_TRUE(run.posted.wait_for(4));
-  EXPECT_EQ(run.posted.take(),
-            (Paths{"media Blue Sky", "lyrics Player.exe|Blue Sky|Ann Lee 2", "artwork none", "refresh later"}));
+  ASSERT_TRUE(run.posted.noted({"media Blue Sky", "lyrics Player.exe|Blue Sky|Ann Lee 2", "artwork none", "refresh later"}));
   EXPECT_EQ(seen(*lyrics), Paths{"/api/get?artist_name=Ann+Lee&track_name=Blue+Sky&duration=213"});
   EXPECT_EQ(seen(*search_), Paths{});
 
   // The second fails too and the search follows at once.
   (void)sender.send(MediaCommand::Refresh);
-  ASSERT_TRUE(run.posted.wait_for(2));
-  EXPECT_EQ(run.posted.take(), (Paths{"refresh later", "artwork 256x256"}));
+  ASSERT_TRUE(run.posted.noted({"refresh later", "artwork 256x256"}));
   EXPECT_EQ(seen(*search_), (Paths{"/search?term=Ann+Lee+Blue+Sky&entity=song&limit=1", "/art/blue-sky/300x300bb.png"}));
 
   // Found: later readings of the track neither ask the session nor search.
   const int asks = player->thumbnail_asks, reads = player->reads;
   (void)sender.send(MediaCommand::Refresh);
-  for (auto until = std::chrono::steady_clock::now() + 20s; player->reads == reads;) {
-    ASSERT_LT(std::chrono::steady_clock::now(), until);
-    std::this_thread::sleep_for(10ms);
-  }
-  std::this_thread::sleep_for(100ms);
-  EXPECT_EQ(run.posted.take(), Paths{});
+  EXPECT_EQ(run.posted.take_when([&] { return player->reads != reads; }), Paths{});
+  ASSERT_NE(player->reads, reads);
   EXPECT_EQ(player->thumbnail_asks, asks);
   EXPECT_EQ(seen(*search_).size(), 2u);
 }

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 #include <roapi.h>
 
-#include <condition_variable>
 #include <thread>
 
 #include "media/media_sessions_win.h"
 #include "media/media_thread.h"
+#include "support/note_log.h"
 #include "winrt_fakes_win.h"
 
 namespace velka {
@@ -29,29 +29,6 @@ const std::string kTinyPng(
     "\x42\xff\x01\x0f\xf9\x03\xfd\x85\x11\x99\x76\x00\x00\x00\x00\x49\x45\x4e\x44\xae\x42\x60\x82",
     71);
 
-struct Recorder {
-  std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::string> log;
-
-  void note(std::string s) {
-    {
-      std::lock_guard lock(mutex);
-      log.push_back(std::move(s));
-    }
-    changed.notify_all();
-  }
-  // What happened until the loop has been quiet for a while.
-  std::vector<std::string> take(std::chrono::milliseconds quiet = 400ms) {
-    std::unique_lock lock(mutex);
-    size_t seen = log.size();
-    while (changed.wait_for(lock, quiet, [&] { return log.size() != seen; })) seen = log.size();
-    auto out = std::move(log);
-    log.clear();
-    return out;
-  }
-};
-
 ComPtr<FakeSession> session_playing(std::u16string app, std::u16string title, INT32 status) {
   auto s = make_object<FakeSession>(std::move(app));
   s->properties = make_object<FakeMediaProperties>();
@@ -68,14 +45,12 @@ ComPtr<FakeSession> session_playing(std::u16string app, std::u16string title, IN
   return s;
 }
 
-using Log = std::vector<std::string>;
-
 TEST(WinMediaLoop, PlatformEventsDriveTheLoopThroughTheLayer) {
   RoInitialize(RO_INIT_MULTITHREADED);
   // The loop never returns while its channel is open: what it uses is kept
   // for the life of the process.
   auto* statics = make_object<FakeStatics>().Detach();
-  auto* rec = new Recorder;
+  auto* rec = new test::NoteLog(400ms);
   auto player = session_playing(u"Player.App", u"First", kPlaybackPlaying);
   player->properties->thumbnail = make_object<FakeStreamReference>(kTinyPng, 16);
   statics->manager->list->items.push_back(player);
@@ -106,7 +81,7 @@ TEST(WinMediaLoop, PlatformEventsDriveTheLoopThroughTheLayer) {
 
   // The first reading: the track, its lookup, the cover cleared and then
   // the session's own thumbnail, decoded.
-  EXPECT_EQ(rec->take(), (Log{"media First playing", "lyrics Player.App|First|Ann", "artwork none", "artwork 2x1"}));
+  EXPECT_TRUE(rec->noted({"media First playing", "lyrics Player.App|First|Ann", "artwork none", "artwork 2x1"}));
   EXPECT_EQ(player->media_changed.count(), 1u);
   EXPECT_EQ(player->playback_changed.count(), 1u);
   EXPECT_EQ(player->timeline_changed.count(), 1u);
@@ -114,11 +89,11 @@ TEST(WinMediaLoop, PlatformEventsDriveTheLoopThroughTheLayer) {
   // The player pauses: its own event wakes the loop through the layer.
   player->playback->status = 5;
   player->playback_changed.fire(player.Get());
-  EXPECT_EQ(rec->take(), Log{"media First paused"});
+  EXPECT_TRUE(rec->noted({"media First paused"}));
 
   // A transport command reaches the followed session.
   (void)sender.send(MediaCommand::PlayPause);
-  rec->take();
+  EXPECT_EQ(rec->take_when([&] { return player->toggles.load() > 0; }), test::NoteLog::Log{});
   EXPECT_EQ(player->toggles.load(), 1);
 
   // A second application starts playing: nothing changes until the manager
@@ -127,9 +102,9 @@ TEST(WinMediaLoop, PlatformEventsDriveTheLoopThroughTheLayer) {
   auto other = session_playing(u"Other.App", u"Second", kPlaybackPlaying);
   statics->manager->list->items.push_back(other);
   player->media_changed.fire(player.Get());
-  EXPECT_EQ(rec->take(), Log{});
+  EXPECT_TRUE(rec->noted({}));
   statics->manager->sessions_changed.fire(statics->manager.Get());
-  const Log switched = rec->take();
+  const test::NoteLog::Log switched = rec->take(1);
   ASSERT_FALSE(switched.empty());
   EXPECT_EQ(switched.front(), "media Second playing");
   EXPECT_EQ(player->media_changed.count(), 0u);

@@ -6,11 +6,11 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
-#include <condition_variable>
 #include <map>
 #include <thread>
 
 #include "fake_sessions.h"
+#include "support/note_log.h"
 
 namespace velka {
 namespace {
@@ -34,24 +34,17 @@ SessionTimeline timeline(double position, double length) {
 // The loop on its own thread with a world that writes down what happens.
 // The thread waits on its channel for ever, so the harness and its fakes
 // are kept for the life of the process.
-struct Harness {
+struct Harness : test::NoteLog {
   FakeManager manager;
   Sender<MediaCommand> sender;
   Receiver<MediaCommand> receiver;
   std::mutex mutex;
-  std::condition_variable changed;
-  std::vector<std::string> log;
   std::map<std::string, std::string> bodies;  // the artwork service
   std::vector<std::string> asked;
   bool art_lookup = true, lyrics = true;
-
-  void note(std::string s) {
-    {
-      std::lock_guard lock(mutex);
-      log.push_back(std::move(s));
-    }
-    changed.notify_all();
-  }
+  // Held by a test while it fires a burst: the loop's pause before a reading
+  // lasts until the whole burst is in, however slowly the test gets to fire.
+  std::mutex burst;
 
   void start() {
     auto [s, r] = make_channel<MediaCommand>();
@@ -68,7 +61,10 @@ struct Harness {
       note("lyrics " + key + (duration ? " " + std::to_string(int(*duration)) : ""));
     };
     world.refresh_later = [this](Sender<MediaCommand>) { note("refresh later"); };
-    world.settle = [] { std::this_thread::sleep_for(30ms); };
+    world.settle = [this] {
+      std::this_thread::sleep_for(30ms);
+      std::lock_guard wait(burst);
+    };
     world.unix_now = [] { return kNow; };
     world.get = [this](const std::string& url) -> std::optional<std::string> {
       std::lock_guard lock(mutex);
@@ -85,19 +81,6 @@ struct Harness {
     }).detach();
   }
 
-  // Waits until the loop has been idle for a moment (nothing new noted).
-  std::vector<std::string> settled(std::chrono::milliseconds quiet = 150ms) {
-    std::unique_lock lock(mutex);
-    size_t seen = log.size();
-    while (changed.wait_for(lock, quiet, [&] { return log.size() != seen; })) seen = log.size();
-    return log;
-  }
-  std::vector<std::string> take() {
-    auto out = settled();
-    std::lock_guard lock(mutex);
-    log.clear();
-    return out;
-  }
   void send(MediaCommand c) { (void)sender.send(c); }
 };
 
@@ -112,14 +95,14 @@ using Log = std::vector<std::string>;
 TEST(MediaThread, NothingPlayingPostsNothing) {
   Harness& h = harness();
   h.start();
-  EXPECT_EQ(h.take(), Log{});
+  EXPECT_TRUE(h.noted({}));
 }
 
 TEST(MediaThread, AManagerWithoutChangeEventsEndsTheThread) {
   Harness& h = harness();
   h.manager.watchable = false;
   h.start();
-  EXPECT_EQ(h.take(), Log{"loop ended"});
+  EXPECT_TRUE(h.noted({"loop ended"}));
 }
 
 TEST(MediaThread, TrackChangeOrderAndTheSameTrackComingBack) {
@@ -132,23 +115,23 @@ TEST(MediaThread, TrackChangeOrderAndTheSameTrackComingBack) {
   h.start();
   // Media first, then the lookup (with the length), the cover cleared, and
   // the thumbnail found in the same reading.
-  EXPECT_EQ(h.take(), (Log{"media One playing", "lyrics Spotify.exe|One|Artist 200", "artwork none", "artwork 4x4"}));
+  EXPECT_TRUE(h.noted({"media One playing", "lyrics Spotify.exe|One|Artist 200", "artwork none", "artwork 4x4"}));
 
   // The player closes: one none. Coming back with the same track starts no
   // new lookup and keeps the cover.
   player->set(std::nullopt, std::nullopt, std::nullopt);
   player->fire();
-  EXPECT_EQ(h.take(), Log{"media none"});
+  EXPECT_TRUE(h.noted({"media none"}));
   player->fire();
-  EXPECT_EQ(h.take(), Log{});
+  EXPECT_TRUE(h.noted({}));
   player->set(props("One"), playing(), timeline(3, 200.4));
   player->fire();
-  EXPECT_EQ(h.take(), Log{"media One playing"});
+  EXPECT_TRUE(h.noted({"media One playing"}));
 
   // A new track: the whole order again.
   player->set(props("Two"), playing(), std::nullopt);
   player->fire();
-  EXPECT_EQ(h.take(), (Log{"media Two playing", "lyrics Spotify.exe|Two|Artist", "artwork none", "artwork 4x4"}));
+  EXPECT_TRUE(h.noted({"media Two playing", "lyrics Spotify.exe|Two|Artist", "artwork none", "artwork 4x4"}));
 }
 
 TEST(MediaThread, ABurstOfEventsIsOneReading) {
@@ -157,10 +140,13 @@ TEST(MediaThread, ABurstOfEventsIsOneReading) {
   player->set(props("Song"), playing(), timeline(10, 100));
   h.manager.set_sessions({player}, player);
   h.start();
-  h.take();
+  EXPECT_TRUE(h.noted({"media Song playing", "lyrics App|Song|Artist 100", "artwork none", "refresh later"}));
   const int before = player->reads;
-  for (int i = 0; i < 10; ++i) player->fire();
-  h.take();
+  {
+    std::lock_guard firing(h.burst);
+    for (int i = 0; i < 10; ++i) player->fire();
+  }
+  EXPECT_TRUE(h.noted({"refresh later"}));
   EXPECT_EQ(player->reads - before, 1);
 }
 
@@ -174,13 +160,13 @@ TEST(MediaThread, FollowsTheFirstPlayingSessionAndKeepsItsApplication) {
   c->set(props("Also"), playing(), std::nullopt);
   h.manager.set_sessions({a, b, c}, a);
   h.start();
-  EXPECT_EQ(h.take()[0], "media Loud playing");
+  EXPECT_TRUE(h.noted({"media Loud playing", "lyrics QQMusic.exe|Loud|Artist", "artwork none", "refresh later"}));
   EXPECT_EQ(b->watches, 1);
 
   // It merely pauses: still followed (its own events only re-read).
   b->set(props("Loud"), paused(), std::nullopt);
   b->fire();
-  EXPECT_EQ(h.take(), (Log{"media Loud paused", "refresh later"}));
+  EXPECT_TRUE(h.noted({"media Loud paused", "refresh later"}));
 
   // A sessions change: the same application under a new session object
   // keeps the old one and its handlers.
@@ -188,7 +174,7 @@ TEST(MediaThread, FollowsTheFirstPlayingSessionAndKeepsItsApplication) {
   b2->set(props("Loud"), playing(), std::nullopt);
   h.manager.set_sessions({a, b2, c}, a);
   h.manager.fire();
-  h.take();
+  EXPECT_TRUE(h.noted({"refresh later"}));
   EXPECT_EQ(b2->watches, 0);
   EXPECT_EQ(b->unwatches, 0);
 
@@ -196,14 +182,14 @@ TEST(MediaThread, FollowsTheFirstPlayingSessionAndKeepsItsApplication) {
   c->set(props("Also"), paused(), std::nullopt);
   h.manager.set_sessions({a, c}, c);
   h.manager.fire();
-  EXPECT_EQ(h.take(), (Log{"media Also paused", "lyrics C|Also|Artist", "artwork none", "refresh later"}));
+  EXPECT_TRUE(h.noted({"media Also paused", "lyrics C|Also|Artist", "artwork none", "refresh later"}));
   EXPECT_EQ(b->unwatches, 1);
   EXPECT_EQ(c->watches, 1);
 
   // An unreadable application id makes a switch, even to the same app.
   c->fail_app(true);
   h.manager.fire();
-  h.take();
+  h.take_when([&] { return c->unwatches > 0 && c->watches > 1; });
   EXPECT_EQ(c->unwatches, 1);
   EXPECT_EQ(c->watches, 2);
 }
@@ -212,18 +198,18 @@ TEST(MediaThread, TransportCommandsGoToTheFollowedSessionWithoutAReading) {
   Harness& h = harness();
   h.start();
   h.send(MediaCommand::PlayPause);  // no session: nothing at all
-  EXPECT_EQ(h.take(), Log{});
+  EXPECT_TRUE(h.noted({}));
 
   auto player = std::make_shared<FakeSession>("App");
   player->set(props("Song"), playing(), std::nullopt);
   h.manager.set_sessions({player}, player);
   h.manager.fire();
-  h.take();
+  EXPECT_TRUE(h.noted({"media Song playing", "lyrics App|Song|Artist", "artwork none", "refresh later"}));
   const int reads = player->reads;
   h.send(MediaCommand::PlayPause);
   h.send(MediaCommand::Next);
   h.send(MediaCommand::Previous);
-  h.take();
+  EXPECT_EQ(h.take_when([&] { return player->toggles && player->nexts && player->previouses; }), Log{});
   EXPECT_EQ(player->toggles, 1);
   EXPECT_EQ(player->nexts, 1);
   EXPECT_EQ(player->previouses, 1);
@@ -253,10 +239,14 @@ TEST(MediaThread, WithoutThumbnailsFourAttemptsAndOneSearch) {
     player->set(props("Song"), playing(), std::nullopt);
     h.manager.set_sessions({player}, player);
     h.start();
-    Log all = h.take();
+    // Each re-reading is asked for once the one before has begun: asked
+    // sooner, two would be one. When the last has begun, the ones before
+    // it have all ended.
+    Log all = h.take_when([&] { return player->reads > 0; });
     for (int i = 0; i < 5; ++i) {  // the delayed re-readings
+      const int reads = player->reads;
       h.send(MediaCommand::Refresh);
-      for (auto& line : h.take()) all.push_back(line);
+      for (auto& line : h.take_when([&] { return player->reads > reads; })) all.push_back(line);
     }
     EXPECT_EQ(player->thumbnail_asks, c.attempts_to_cover ? c.attempts_to_cover : 4) << c.what;
     const bool covered = std::find(all.begin(), all.end(), "artwork 256x128") != all.end();
