@@ -237,13 +237,25 @@ TEST(BeatThread, WithoutAMeterOrLoopbackItPostsStillBarsOnceASecond) {
     std::lock_guard lock(posts->mutex);
     posts->seen.push_back(l);
   });
+  auto posted = [] {
+    std::lock_guard lock(posts->mutex);
+    return posts->seen.size();
+  };
+  const auto start = std::chrono::steady_clock::now();
   set_beat_mode(2, 20);
-  std::this_thread::sleep_for(2500ms);
+  // Two posts, however long a loaded machine takes over them, and no more
+  // than one a second.
+  for (auto give_up = start + 30s; posted() < 2 && std::chrono::steady_clock::now() < give_up;)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_GE(posted(), 2u);
   set_beat_mode(0, 1);
-  std::this_thread::sleep_for(1200ms);
+  const size_t at_off = posted();
+  const auto seconds = std::chrono::duration_cast<std::chrono::seconds>(std::chrono::steady_clock::now() - start);
+  EXPECT_LE(at_off, size_t(seconds.count()) + 2);
+  // Off: at most the run under way when the mode went still posts.
+  std::this_thread::sleep_for(2500ms);
+  EXPECT_LE(posted(), at_off + 1);
   std::lock_guard lock(posts->mutex);
-  EXPECT_GE(posts->seen.size(), 2u);
-  EXPECT_LE(posts->seen.size(), 4u);
   for (const BandLevels& l : posts->seen) EXPECT_EQ(l.bands, all(0).bands);
 }
 

@@ -236,6 +236,15 @@ struct PlayerRun {
     std::lock_guard lock(mutex);
     return lines;
   }
+  // Waits, up to a bound only a hang reaches, until a failed attempt has
+  // been handled: what was asked for meanwhile is dropped once it is logged.
+  bool dropped() {
+    for (const auto give_up = Clock::now() + 30s; Clock::now() < give_up; std::this_thread::sleep_for(10ms)) {
+      std::lock_guard lock(work.mutex);
+      if (work.tones.empty()) return true;
+    }
+    return false;
+  }
 };
 using ScriptedOpen = std::function<Checked<std::unique_ptr<SoundOutput>, std::string>(int)>;
 PlayerRun& start_player(ScriptedOpen open) {
@@ -256,12 +265,8 @@ TEST(SoundPlayer, AFailureIsLoggedOnceAndDropsTheWorkAskedMeanwhile) {
     return std::unexpected(std::string("activate: no device (0x88890004)"));
   });
   for (int i = 0; i < 5; ++i) queue_tone(s.work, 2);
-  std::this_thread::sleep_for(300ms);
+  EXPECT_TRUE(s.dropped());
   EXPECT_EQ(s.logged(), std::vector<std::string>{"activate: no device (0x88890004)"});
-  {
-    std::lock_guard lock(s.work.mutex);
-    EXPECT_TRUE(s.work.tones.empty());
-  }
   EXPECT_EQ(s.opens.load(), 1);
   // Nothing new asked: no second attempt and no second line.
   std::this_thread::sleep_for(1200ms);
@@ -284,9 +289,11 @@ TEST(SoundPlayer, ARepeatedFailureIsLoggedOncePerStreak) {
     ASSERT_EQ(s.opens.load(), attempt);
     // Past the attempt's own handling (a failure drops what was queued), or
     // the played tone and its quiet tail.
-    std::this_thread::sleep_for(attempt == 4 ? 2500ms : 200ms);
+    if (attempt == 4)
+      std::this_thread::sleep_for(2500ms);
+    else
+      ASSERT_TRUE(s.dropped());
   }
-  std::this_thread::sleep_for(100ms);
   EXPECT_EQ(s.logged(), (std::vector<std::string>{"default output: Element not found.", "activate: busy",
                                                    "activate: busy"}));
 }

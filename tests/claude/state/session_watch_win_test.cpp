@@ -41,8 +41,12 @@ TEST(SessionWatchWin, RealProcessAppearsAndGoes) {
       lists->cv.notify_all();
     });
   }).detach();
-  std::this_thread::sleep_for(300ms);
-  EXPECT_TRUE(std::filesystem::is_directory(folder));  // created, and the empty first scan sent nothing
+  // Created (in its own time on a loaded machine), and the empty first scan
+  // sent nothing.
+  for (auto give_up = std::chrono::steady_clock::now() + 30s;
+       !std::filesystem::is_directory(folder) && std::chrono::steady_clock::now() < give_up;)
+    std::this_thread::sleep_for(10ms);
+  ASSERT_TRUE(std::filesystem::is_directory(folder));
   EXPECT_FALSE(lists->wait_for(1, 200ms));
 
   test::WaitingChild child;
