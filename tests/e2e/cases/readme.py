@@ -65,7 +65,7 @@ def case_readme_fakes(s):
     check(len(commands) == 4, "the README starts four fakes: %s" % commands)
     readme_ports = [int(re.search(r"--port (\d+)", c).group(1)) for c in commands]
     stand_in = {port: free_port() for port in readme_ports}
-    check(re.search(r"`planner_url` already points\s+at 8765 by default", section) and 8765 in stand_in,
+    check(re.search(r"`planner_url`\s+already\s+points\s+at\s+8765\s+by\s+default", section) and 8765 in stand_in,
           "the README leaves the time manager at the default 8765")
     fakes = []
     try:
