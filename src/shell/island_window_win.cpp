@@ -85,8 +85,10 @@ bool cursor_over_link(const App& app) {
 
 ScreenPoint screen_point(POINT p) { return {p.x, p.y}; }
 
+// The press is where the button went down: by the time a busy thread takes
+// it, a hand that drags has the pointer well on its way, off the island.
 void on_press(App& app) {
-  const POINT cursor = cursor_now();
+  const POINT cursor = message_cursor();
   SetCapture(static_cast<HWND>(app.input_hwnd));
   if (!press_island(app, screen_point(cursor))) ReleaseCapture();
 }

@@ -17,6 +17,13 @@ LRESULT CALLBACK watch_window_proc(HWND window, UINT message, WPARAM wparam, LPA
 
 inline constexpr UINT kAppBarMessage = WM_APP + 5;
 
+// Where the cursor was when the message being handled was posted: a busy
+// thread handles a press or a move late, when the cursor is elsewhere.
+inline POINT message_cursor() {
+  const DWORD at = GetMessagePos();
+  return {static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
+}
+
 // Timer kDeviceWarmUpTimer, once, soon after start: the device draws the
 // warm-up picture while nothing waits for it, so the first panel opens at once.
 inline constexpr UINT kDeviceWarmUpMs = 1500;

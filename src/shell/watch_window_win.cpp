@@ -240,13 +240,6 @@ void on_card_click(App& app, size_t index, LPARAM lparam) {
   }
 }
 
-// Where the cursor was when the message being handled was posted: a busy
-// thread handles a press or a move late, when the cursor is elsewhere.
-POINT message_cursor() {
-  const DWORD at = GetMessagePos();
-  return {static_cast<short>(LOWORD(at)), static_cast<short>(HIWORD(at))};
-}
-
 // A pressed bubble follows the cursor once the press has become a drag.
 void follow_drag(WatchBubble& b) {
   const POINT cursor = message_cursor();
