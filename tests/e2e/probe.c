@@ -18,7 +18,8 @@
                                 places up from its end (1: "Quit Halvoran")
      probe island-shown         prints 1 when the island window is visible, else 0
      probe window X Y W H MS    shows a captionless blue window of another
-                                program there for MS ms (prints "shown")
+                                program there for MS ms (prints "shown",
+                                then "pressed" at each left press on it)
      probe animations [on|off]  prints whether client-area animations are
                                 on (1) or off (0), after setting them
      probe cover MS             shows a captionless blue window over the whole
@@ -182,7 +183,17 @@ static int tray_choose(int steps) {
   return 0;
 }
 
-static LRESULT CALLBACK cover_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) { return DefWindowProcW(w, m, wp, lp); }
+/* Whether the window says so on stdout when it is pressed: a case keeps it
+   open until a click on it has come through. */
+static BOOL g_say_presses = FALSE;
+
+static LRESULT CALLBACK cover_proc(HWND w, UINT m, WPARAM wp, LPARAM lp) {
+  if (m == WM_LBUTTONDOWN && g_say_presses) {
+    printf("pressed\n");
+    fflush(stdout);
+  }
+  return DefWindowProcW(w, m, wp, lp);
+}
 
 static void pump(DWORD ms) {
   DWORD start = GetTickCount();
@@ -208,6 +219,7 @@ static HWND blue_window(int x, int y, int w, int h) {
 }
 
 static int show_window(int x, int y, int w, int h, DWORD ms) {
+  g_say_presses = TRUE;
   HWND window = blue_window(x, y, w, h);
   if (!window) return 2;
   pump(300);

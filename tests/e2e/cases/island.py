@@ -176,8 +176,9 @@ def case_screen_hover_after_drop(s):
         xdotool("mousemove", 1500, 300)
         time.sleep(0.3)
         xdotool("mousemove", x + 1, y + 1)
-        saved = (read_config(s) or {}).get("dock")
-        check(docked_as(saved, dock), "a drop at %s docked it at %s: %s" % ((x, y), what, saved))
+        saved, _ = poll(lambda: (lambda d: d if docked_as(d, dock) else None)((read_config(s) or {}).get("dock")),
+                        30)
+        check(saved is not None, "a drop at %s docked it at %s: %s" % ((x, y), what, (read_config(s) or {}).get("dock")))
         opened, took = poll(lambda: (lambda b: b if area(b) > 4 * collapsed else None)(Shot().box()), FRAME_BOUND,
                             0.1)
         print("at %s: %s %.1f s after the pointer came back" % (what, "opened" if opened else "nothing opened", took))

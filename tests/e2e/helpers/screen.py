@@ -151,15 +151,47 @@ def start_island(s):
     return proc, box
 
 
+def viewable(name):
+    """Whether a window of that name is mapped on the X screen."""
+    done = subprocess.run(["xwininfo", "-name", name], capture_output=True, text=True, timeout=30)
+    return "IsViewable" in done.stdout
+
+
+def wait_line(pipe, line, seconds):
+    """Reads a process's output (an unbuffered pipe) until it says `line`,
+    for `seconds` at most; whether it did."""
+    import select
+    end = time.monotonic() + seconds
+    said = b""
+    while (line + "\n").encode() not in said.replace(b"\r", b""):
+        left = end - time.monotonic()
+        if left <= 0 or not select.select([pipe], [], [], left)[0]:
+            return False
+        chunk = os.read(pipe.fileno(), 4096)
+        if not chunk:
+            return False
+        said += chunk
+    return True
+
+
 def click_elsewhere(s):
-    """Clicks another program's window, below the island. (Under Wine the
-    press is seen only over a Wine window, not on the bare root.)"""
-    other = subprocess.Popen(s.probe_cmd("window", "700", "500", "400", "300", "8000"), stdout=subprocess.PIPE,
-                             text=True)
+    """Clicks another program's window, below the island, and closes it once
+    the click has come through to it. Under Wine a press is seen only over a
+    Wine window, not on the bare root: the program whose window is under the
+    pointer reads it from the X server, and the island's hook hears of it on
+    its way to that window. A loaded machine can take seconds for either, so
+    the window is on the screen before the click and stays until it says it
+    was pressed."""
+    other = subprocess.Popen(s.probe_cmd("window", "700", "500", "400", "300", str(4 * FRAME_BOUND * 1000)),
+                             stdout=subprocess.PIPE, bufsize=0)
     try:
-        check(other.stdout.readline().strip() == "shown", "another program's window is open")
+        check(wait_line(other.stdout, "shown", FRAME_BOUND), "another program's window is open")
+        on, took = poll(lambda: viewable("cover"), FRAME_BOUND, 0.1)
+        check(on, "it is on the screen (%.1f s)" % took)
         xdotool("mousemove", 900, 650, "click", 1)
-        time.sleep(0.5)
+        start = time.monotonic()
+        check(wait_line(other.stdout, "pressed", FRAME_BOUND),
+              "a click on it came through (%.1f s)" % (time.monotonic() - start))
     finally:
         other.kill()
         other.wait()
