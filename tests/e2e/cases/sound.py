@@ -33,27 +33,41 @@ def open_by_click_and_record(s, sound, name, settings):
     return heard(wav)
 
 
+# How many times at most the open chime is recorded, one after another, while
+# each recording runs dry within the first 13 ms of the sound.
+OPEN_SOUND_RECORDINGS = 4
+
+
 def case_screen_open_sound(s):
     sound = SoundServer(s.root)
     try:
         # A reference level as the sink's own (0 dB): sounds play at the
-        # volumes chosen, and start-up does not read the level.
-        recorded, peak, length, gaps, early, late = open_by_click_and_record(s, sound, "open-sound",
-                                                                             '{"sound_reference_db": 0}\n')
-        print("figure: open sound peak %.3f, %.3f s sounding in %.1f s recorded, %d gaps, %.0f Hz early, "
-              "%.0f Hz at 80 ms" % (peak, length, recorded, gaps, early, late))
+        # volumes chosen, and start-up does not read the level. A busy
+        # machine can starve the program's output within the first note:
+        # what came whole before that is too short to tell its pitch, and
+        # the chime is recorded again.
+        for attempt in range(1, OPEN_SOUND_RECORDINGS + 1):
+            chime = open_by_click_and_record(s, sound, "open-sound" + ("-%d" % attempt if attempt > 1 else ""),
+                                             '{"sound_reference_db": 0}\n')
+            print("figure: open sound peak %.3f, %.3f s sounding in %.1f s recorded, %d gaps, whole for %.1f ms, "
+                  "%s Hz early, %.0f Hz at 80 ms" % (chime.peak, chime.sounding, chime.recorded, chime.gaps,
+                                                     chime.whole * 1000, "%.0f" % chime.early if chime.early else "no",
+                                                     chime.late))
+            if chime.early is not None or chime.peak == 0.0:
+                break
         # The open chime: 440 Hz gliding to 660, then a second note 42 ms in,
         # 660 gliding to 880, each fading: above 0.001 for about 0.31 s.
-        check(0.08 < peak < 0.25, "the open chime was heard at its level: peak %.3f" % peak)
-        check(0.26 < length < 0.37, "for as long as it rings: %.3f s" % length)
-        check(440 < early < 660, "its first note glides up from 440 Hz: %.0f Hz early on" % early)
-        check(abs(late - 880) < 25, "its second note stands at 880 Hz: %.0f Hz" % late)
+        check(0.08 < chime.peak < 0.25, "the open chime was heard at its level: peak %.3f" % chime.peak)
+        check(0.26 < chime.sounding < 0.37, "for as long as it rings: %.3f s" % chime.sounding)
+        check(chime.early is not None, "its first note came whole for long enough to be measured in one of %d "
+              "recordings: the last ran dry %.1f ms into it" % (attempt, chime.whole * 1000))
+        check(440 < chime.early < 660, "its first note glides up from 440 Hz: %.0f Hz early on" % chime.early)
+        check(abs(chime.late - 880) < 25, "its second note stands at 880 Hz: %.0f Hz" % chime.late)
 
         # With card sounds off the same click is silent.
-        recorded, peak, _, _, _, _ = open_by_click_and_record(s, sound, "open-silent",
-                                                              '{"sound_reference_db": 0, "card_sounds": false}\n')
-        check(recorded > 1, "the recording spans the click: %.1f s" % recorded)
-        check(peak == 0.0, "with card sounds off nothing is heard: peak %.4f" % peak)
+        silent = open_by_click_and_record(s, sound, "open-silent", '{"sound_reference_db": 0, "card_sounds": false}\n')
+        check(silent.recorded > 1, "the recording spans the click: %.1f s" % silent.recorded)
+        check(silent.peak == 0.0, "with card sounds off nothing is heard: peak %.4f" % silent.peak)
     finally:
         sound.close()
     check(sound.proc.poll() is not None, "the sound server has ended")
@@ -88,7 +102,7 @@ def case_screen_dial_spin(s):
                 stop_recorder(recorder)
             if PICTURES:
                 shutil.copy(wav, PICTURES)
-            return heard(wav)[1], loud_span(wav), click_onsets(wav)
+            return heard(wav).peak, loud_span(wav), click_onsets(wav)
         peak, one, one_onsets = notches("dial-one-notch", 1)
         print("figure: one notch heard over %.3f s at peak %.3f, %d onsets" % (one, peak, one_onsets))
         check(peak > 0.01, "one notch over the dial clicks: peak %.3f" % peak)

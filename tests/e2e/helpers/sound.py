@@ -1,6 +1,7 @@
 """What the program plays, heard: a sound server of the case's own and a
 recorder of its sink, and what a recording holds."""
 
+import collections
 import os
 import subprocess
 import sys
@@ -93,15 +94,27 @@ def pitch_of(samples, rate, low=200, high=2000):
     return float(max(range(best - 10, best + 11), key=power))
 
 
+Heard = collections.namedtuple("Heard", "recorded peak sounding gaps whole early late")
+
+
 def heard(path):
-    """What a recording holds: (seconds recorded, peak, seconds sounding,
-    gaps, pitch early in the sound, pitch 80 ms into it). The sound is
-    where the signal stays above 0.001 of full scale; a gap is a stretch of
-    2 ms or more of digital silence inside it (the program's output ran dry
-    on a busy machine, and the rest came that much later). Gaps do not count
-    towards the sounding time. The pitches are taken in sounding time, early
-    over 3 to 28 ms and late over 40 ms from 80 ms on, each window moved on
-    past a gap that would fall inside it."""
+    """What a recording holds (a Heard): seconds recorded, peak, seconds
+    sounding, gaps, seconds the sound ran whole before its first gap, the
+    pitch early in the sound and the pitch 80 ms into it.
+
+    The sound is where the signal stays above 0.001 of full scale; a gap is
+    a stretch of 2 ms or more of digital silence inside it: the program's
+    output ran dry on a busy machine. What follows a gap came that much
+    later, less a part the sound server dropped as it caught up, so from a
+    gap on the recording is up to the gap's length behind the sound. Gaps do
+    not count towards the sounding time.
+
+    The early pitch is taken over 3 to 28 ms, on the sound before its first
+    gap alone, and is None when less than 10 ms of that window came whole:
+    later in the recording than thought lies later in the sound, where the
+    first note has glided on and the second one starts at 42 ms. The late
+    pitch is taken over 40 ms from 80 ms of sounding time on, moved on past
+    a gap that would fall inside it: later there is the same second note."""
     import array
     import wave
     with wave.open(path) as w:
@@ -113,7 +126,7 @@ def heard(path):
     recorded = len(mono) / rate
     loud = [i for i, v in enumerate(mono) if abs(v) > 0.001]
     if not loud:
-        return recorded, 0.0, 0.0, 0, 0.0, 0.0
+        return Heard(recorded, 0.0, 0.0, 0, 0.0, None, 0.0)
     sound, splices, run = [], [], []
     for v in mono[loud[0]:loud[-1] + 1]:
         if v == 0:
@@ -125,16 +138,16 @@ def heard(path):
             sound.extend(run)
         run = []
         sound.append(v)
+    whole = splices[0] if splices else len(sound)
+    first, last = int(0.003 * rate), min(int(0.028 * rate), whole)
+    early = pitch_of(sound[first:last], rate) if last - first >= int(0.010 * rate) else None
 
-    def pitch_from(start, length):
-        first, n = int(start * rate), int(length * rate)
-        for at in splices:
-            if first < at < first + n:
-                first = at
-        return pitch_of(sound[first:first + n], rate) if first + n <= len(sound) else 0.0
-
-    return (recorded, max(abs(v) for v in mono), len(sound) / rate, len(splices), pitch_from(0.003, 0.025),
-            pitch_from(0.08, 0.04))
+    first, n = int(0.08 * rate), int(0.04 * rate)
+    for at in splices:
+        if first < at < first + n:
+            first = at
+    late = pitch_of(sound[first:first + n], rate) if first + n <= len(sound) else 0.0
+    return Heard(recorded, max(abs(v) for v in mono), len(sound) / rate, len(splices), whole / rate, early, late)
 
 
 def loud_span(path):
