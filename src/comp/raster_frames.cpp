@@ -252,6 +252,18 @@ CardRaster card_raster(Point radii) {
   return {2 * std::ceil(radii.x) + 4, 2 * std::ceil(radii.y) + 4};
 }
 
+// Where a card's edges lie within their pixels (left, top, right, bottom):
+// a card raster drawn with its edges there gives a card with the same
+// fractions, at any size, pixel for pixel. Zero for the card rasters a
+// growing card is stretched from.
+struct CardPhase {
+  float x0 = 0, y0 = 0, x1 = 0, y1 = 0;
+};
+CardPhase phase_of(const Card& card) {
+  auto fraction = [](float v) { return v - std::floor(v); };
+  return {fraction(card.x0), fraction(card.y0), fraction(card.x1), fraction(card.y1)};
+}
+
 uint32_t bilinear(const PixelBlock& b, float u, float v) {
   const auto w = static_cast<int32_t>(b.width), h = static_cast<int32_t>(b.height);
   if (!(u > -1) || !(v > -1) || !(u < static_cast<float>(w)) || !(v < static_cast<float>(h))) return 0;
@@ -271,25 +283,32 @@ uint32_t bilinear(const PixelBlock& b, float u, float v) {
 // sampled from the raster of a card with corners `kept` (window pixels
 // per raster pixel scaled to match the card's corners).
 template <class Put>
-void sample_card(const PixelBlock& b, Point kept, float margin, const Card& card, const IRect& r, Put&& put) {
+void sample_card(const PixelBlock& b, Point kept, float margin, const CardPhase& phase, const Card& card,
+                 const IRect& r, Put&& put) {
   if (r.empty()) return;
   const CardRaster size = card_raster(kept);
   const float kx = card.radii.x > 0 ? kept.x / card.radii.x : 1, ky = card.radii.y > 0 ? kept.y / card.radii.y : 1;
   // Where a window pixel's centre lies across the raster: measured from
-  // the nearer edge, past the corners every line across is the same.
-  auto across = [margin](float p, float a0, float a1, float k, float side) {
+  // the nearer edge, past the corners every line across is the same. The
+  // raster's card begins `f0` into its first pixel and ends `f1` into its
+  // last.
+  auto across = [margin](float p, float a0, float a1, float k, float side, float f0, float f1) {
     const float from0 = (p - a0) * k, from1 = (a1 - p) * k;
-    return (from0 <= from1 ? margin + std::min(from0, side / 2) : margin + side - std::min(from1, side / 2)) - 0.5f;
+    const float drawn = side + f1 - f0;
+    return (from0 <= from1 ? margin + f0 + std::min(from0, drawn / 2)
+                           : margin + f0 + drawn - std::min(from1, drawn / 2)) -
+           0.5f;
   };
   const auto n = static_cast<size_t>(r.x1 - r.x0);
   std::vector<float> us(n);
   for (size_t i = 0; i < n; ++i)
-    us[i] = across(static_cast<float>(r.x0) + static_cast<float>(i) + 0.5f, card.x0, card.x1, kx, size.width);
+    us[i] = across(static_cast<float>(r.x0) + static_cast<float>(i) + 0.5f, card.x0, card.x1, kx, size.width, phase.x0,
+                   phase.x1);
   // Rows between the corners are all alike: sampled once.
-  const float middle = margin + size.height / 2 - 0.5f;
+  const float middle = margin + phase.y0 + (size.height + phase.y1 - phase.y0) / 2 - 0.5f;
   std::vector<uint32_t> row(n), middle_row;
   for (int32_t y = r.y0; y < r.y1; ++y) {
-    const float v = across(static_cast<float>(y) + 0.5f, card.y0, card.y1, ky, size.height);
+    const float v = across(static_cast<float>(y) + 0.5f, card.y0, card.y1, ky, size.height, phase.y0, phase.y1);
     const bool in_middle = v == middle;
     if (!(in_middle && !middle_row.empty())) {
       // Columns between the corners are all alike as well.
@@ -921,6 +940,8 @@ struct RasterFrames::Choice {
   bool blit = false;     // exact: `key` lies at the exact placement's shift
   uint32_t alpha = 255;  // a fade sampled from a raster at full opacity
   std::optional<Card> card;                   // Card: the card drawn
+  CardPhase phase;                            // Card: where the raster's edges lie in their pixels
+  bool exact_card = false;                    // Card: at rest, each pixel a texel of the raster
   float reach = Rules::kScaleReach;           // how far off its scale a kept raster may be
   const DisplayTrim* trim = nullptr;          // Trim (or Device for one): its trim
   uint64_t whole_stroke = 0;                  // a trimmed stroke's: its whole stroke's exact raster
@@ -1020,7 +1041,7 @@ void compose(const DisplayList& list, std::span<const RasterFrames::Choice> choi
         auto covers = [&](int32_t x, int32_t y, uint32_t s) {
           cover[static_cast<size_t>(y - r.y0) * gw + static_cast<size_t>(x - r.x0)] = static_cast<uint8_t>(s >> 24);
         };
-        if (c.card) sample_card(k->block, k->corners, k->margin, *c.card, r, covers);
+        if (c.card) sample_card(k->block, k->corners, k->margin, c.phase, *c.card, r, covers);
         else sample_over(k->block, k->spans, k->to_raster, c.blit, c.exact.shift_x, c.exact.shift_y,
                          masks.at(i).transform, r, covers);
         // Most of a panel's mask covers its pixels wholly or not at all.
@@ -1046,7 +1067,7 @@ void compose(const DisplayList& list, std::span<const RasterFrames::Choice> choi
     if (!k) continue;
     const RasterFrames::Choice& c = choices[i];
     if (c.card) {
-      sample_card(k->block, k->corners, k->margin, *c.card, r, [&](int32_t x, int32_t y, uint32_t s) {
+      sample_card(k->block, k->corners, k->margin, c.phase, *c.card, r, [&](int32_t x, int32_t y, uint32_t s) {
         if (c.alpha < 255) s = times(s, c.alpha);
         if (s) target.at(x, y) = over(target.at(x, y), s);
       });
@@ -1174,8 +1195,11 @@ RasterFrames::Choice RasterFrames::choose(Frame& f, const Drawn& d) {
     }
   }
   // At rest, exactly as the canvas draws it; but a large item that has
-  // just stopped may wait (choose_stopped).
+  // just stopped may wait (choose_stopped), and a card that was stretched
+  // from its corners the frame before is drawn from a small raster of them
+  // where it stands.
   const bool resting = had(last_, hash) && !d.item.held;
+  if (resting && had(cards_, hash) && card_where_it_rests(f, d, c)) return c;
   const bool large = uint64_t{c.piece.width} * c.piece.height > kWholeRaster;
   if (resting && large && (sampled_.contains(hash) || waiting_.contains(hash))) {
     c.via = Via::Stopped;
@@ -1280,6 +1304,44 @@ bool RasterFrames::exact_piece(Frame& f, const DisplayItem& drawn, float fade, C
   c.exact.shift_x = c.piece.shift_x;
   c.exact.shift_y = c.piece.shift_y;
   c.blit = true;
+  return true;
+}
+
+bool RasterFrames::card_where_it_rests(Frame& f, const Drawn& d, Choice& c) {
+  // A pill whose spring was given a new size holds still for a frame or
+  // two; a raster of all of it would be hundreds of thousands of pixels
+  // the device draws for those frames alone. A card raster drawn with its
+  // edges at the card's own fractions of a pixel gives every pixel of it
+  // as a texel copied: the corners as they are, the lines between them
+  // repeated.
+  if (!d.card || d.fade != 1) return false;
+  const Card& card = *d.card;
+  const Point radii{snap(card.radii.x, 16), snap(card.radii.y, 16)};
+  if (std::fabs(radii.x - card.radii.x) * 512 > 1 || std::fabs(radii.y - card.radii.y) * 512 > 1) return false;
+  const CardPhase phase = phase_of(card);
+  const CardRaster size = card_raster(radii);
+  Placement p;
+  p.to_raster = Matrix::translation(card.margin, card.margin);
+  p.width = static_cast<uint32_t>(size.width + 2 * card.margin + 1);
+  p.height = static_cast<uint32_t>(size.height + 2 * card.margin + 1);
+  Hasher key;
+  key.u(card.family).point(radii).f(phase.x0).f(phase.y0).f(phase.x1).f(phase.y1);
+  p.key = key.h;
+  if (!kept_.contains(p.key)) {
+    DisplayItem small = unfaded(d.drawn);
+    small.geometry = Geometry::rounded_rect(
+        {phase.x0, phase.y0, size.width + phase.x1 - phase.x0, size.height + phase.y1 - phase.y0}, radii.x, radii.y);
+    small.local_bounds = small.geometry.rect;
+    small.stroke_width = card.rim;
+    // Of no content to sample for a card that moves: its edges are not
+    // where those rasters' are.
+    if (!f.batch.add(p, small, 0, {}, radii, card.margin)) return false;
+  }
+  c.via = Choice::Via::Card;
+  c.key = p.key;
+  c.card = d.card;
+  c.phase = phase;
+  c.exact_card = true;
   return true;
 }
 
@@ -1389,7 +1451,8 @@ void RasterFrames::plan_choices(Frame& f) {
   std::vector<uint64_t>& last_now = last_next_;
   std::vector<uint64_t>& places_now = places_next_;
   std::vector<uint64_t>& trims_now = trims_next_;
-  for (auto* hashes : {&seen_now, &last_now, &places_now, &trims_now}) hashes->clear();
+  std::vector<uint64_t>& cards_now = cards_next_;
+  for (auto* hashes : {&seen_now, &last_now, &places_now, &trims_now, &cards_now}) hashes->clear();
   // The opacity of the groups round each item: (last item, opacity so far).
   std::vector<std::pair<size_t, float>> groups;
   for (size_t i = 0; i < f.list.items.size(); ++i) {
@@ -1410,6 +1473,7 @@ void RasterFrames::plan_choices(Frame& f) {
     d.card = card_of(d.drawn);
     if (d.card) seen_now.push_back(d.card->family);
     if (!f.drawable || !meets_any(f.pieces, whole(item.bounds))) {
+      if (had(cards_, hash)) cards_now.push_back(hash);
       if (auto s = sampled_.find(hash); s != sampled_.end()) f.sampled.insert(*s);
       if (auto w = waiting_.find(hash); w != waiting_.end()) f.waiting.insert(*w);
       continue;
@@ -1421,10 +1485,13 @@ void RasterFrames::plan_choices(Frame& f) {
     }
     f.grows |= c.grows;
     f.large_rest |= c.large_rest;
+    if (c.via == Via::Card) cards_now.push_back(hash);
     switch (c.via) {
       case Via::Device: f.drawable = false; break;
-      case Via::Sample:
       case Via::Card:
+        if (c.exact_card) break;
+        [[fallthrough]];
+      case Via::Sample:
       case Via::Trim:
         f.sampled[hash] = item.bounds;
         f.moving = true;
@@ -1452,7 +1519,7 @@ void RasterFrames::plan_choices(Frame& f) {
       }
     }
   if (Rules::to_canvas(f.grows, f.large_rest)) f.drawable = false;
-  for (auto* hashes : {&seen_now, &last_now, &places_now, &trims_now}) {
+  for (auto* hashes : {&seen_now, &last_now, &places_now, &trims_now, &cards_now}) {
     std::sort(hashes->begin(), hashes->end());
     hashes->erase(std::unique(hashes->begin(), hashes->end()), hashes->end());
   }
@@ -1460,6 +1527,7 @@ void RasterFrames::plan_choices(Frame& f) {
   last_.swap(last_now);
   places_.swap(places_now);
   trims_.swap(trims_now);
+  cards_.swap(cards_now);
 }
 
 void RasterFrames::drawn_by_canvas(const Frame& f, bool at_rest) {
@@ -1586,6 +1654,7 @@ void RasterFrames::clear() {
   last_.clear();
   places_.clear();
   trims_.clear();
+  cards_.clear();
   sampled_.clear();
   waiting_.clear();
   moved_ = false;

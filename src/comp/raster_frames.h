@@ -261,6 +261,10 @@ class RasterFrames {
   // Asks for the exact pixels of `c.piece` (its part of a large item), to
   // be blitted; false when the frame's budget is spent.
   static bool exact_piece(Frame& f, const DisplayItem& drawn, float fade, Choice& c);
+  // Draws a large card at rest from a card raster with its edges where the
+  // card's lie in their pixels, asked for when none is kept; false when it
+  // is no such card or the frame's budget is spent.
+  bool card_where_it_rests(Frame& f, const Drawn& d, Choice& c);
   // Every item's choice, and what the next frame needs to know of each.
   void plan_choices(Frame& f);
   // Makes the new rasters the plan asked for; false when they could not be.
@@ -318,6 +322,9 @@ class RasterFrames {
   // Exact placements of the whole strokes the last frame's trimmed ones
   // were cut from, sorted, and the frame's own.
   std::vector<uint64_t> trims_, trims_next_;
+  // Items the last frame drew from card rasters (a pill as it grows, or
+  // held still on its way), sorted, and the frame's own.
+  std::vector<uint64_t> cards_, cards_next_;
   std::unordered_map<uint64_t, RectF> sampled_;  // items drawn by sampling, by hash: their bounds
   struct Waiting {
     RectF bounds;

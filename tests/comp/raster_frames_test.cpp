@@ -811,5 +811,73 @@ TEST(KeptRasterRules, DeferredALargeDrawingWaitingForAGrowingCardIsDrawnExactlyO
   EXPECT_EQ(s.frames.sampled(), 1u) << "only the moving square is sampled";
 }
 
+// A large card that holds still for a frame or more while it grows (a
+// pill's spring given a new size starts where the pill stands) is drawn
+// from a small raster of its corners with its edges where the card's lie
+// in their pixels: as exactly as a raster of all of it, which no frame
+// makes.
+TEST(KeptRasterRules, CardALargeCardHeldStillAsItGrowsIsDrawnExactlyFromItsCorners) {
+  struct Case {
+    const char* what;
+    float x, y;  // its top-left corner, in pixels
+    int still;   // frames it holds still
+  };
+  const Case cases[] = {
+      {"on whole pixels", 100, 100, 1},
+      {"a fraction into its pixels", 100.25f, 99.6f, 1},
+      {"three frames still", 100.7f, 99.35f, 3},
+  };
+  for (const Case& c : cases) {
+    Stack s(0);
+    auto g = add_card(s.comp, *s.root);
+    (void)g->set("Offset", Vec2{c.x, c.y});
+    (void)g->set("CornerRadius", Vec2{14, 14});
+    float h = 260;
+    auto size = [&](float to) {
+      h = to;
+      (void)g->set("Size", Vec2{320, h});
+    };
+    size(260);
+    (void)s.planned();
+    (void)s.planned();
+    const uint64_t whole = uint64_t{324} * 400;  // well past the size kept whole
+    for (int round = 0; round < 2; ++round) {
+      for (int n = 0; n < 6; ++n) {
+        size(h + 3.37f);
+        ASSERT_TRUE(s.planned()) << c.what << ": growing";
+      }
+      for (int n = 0; n < c.still; ++n) {
+        // Drawn again where it was last stretched; after that, nothing.
+        const bool kept = s.planned();
+        ASSERT_TRUE(kept || (n > 0 && !(s.planner.plan.area.w > 0))) << c.what << ": still, frame " << n;
+        EXPECT_LT(s.last_new, whole / 16) << c.what << ": no raster of all of it, frame " << n;
+        EXPECT_EQ(s.frames.sampled(), 0u) << c.what << ": drawn exactly";
+        // What a fresh set of rasters at rest shows.
+        const DisplayList list = build_display_list(*s.root, Stack::kWide, Stack::kHigh);
+        RasterFrames fresh;
+        RectPainter p;
+        std::vector<uint32_t> exact(s.pixels.size(), 0);
+        auto paint = [&p](const std::vector<RasterJob>& j, std::vector<PixelBlock>& b) { return p(j, b); };
+        const RectF all{0, 0, Stack::kWide, Stack::kHigh};
+        (void)fresh.draw(list, all, {}, exact.data(), Stack::kWide, paint);
+        ASSERT_TRUE(fresh.draw(list, all, {}, exact.data(), Stack::kWide, paint));
+        int off = 0, largest = 0;
+        for (size_t i = 0; i < exact.size(); ++i)
+          for (int shift = 0; shift < 32; shift += 8) {
+            const int d = std::abs(static_cast<int>((s.pixels[i] >> shift) & 255) -
+                                   static_cast<int>((exact[i] >> shift) & 255));
+            off += d > 0;
+            largest = std::max(largest, d);
+          }
+        // The stand-in device covers a rounded corner's pixel by 8 x 8
+        // samples: at a fraction of a pixel, rounding may move one of them
+        // (4 levels) in a few corner pixels, and nothing else.
+        EXPECT_LE(largest, 4) << c.what;
+        EXPECT_LE(off, 4 * 16) << c.what << ": channels off";
+      }
+    }
+  }
+}
+
 }  // namespace
 }  // namespace velka

@@ -87,6 +87,7 @@ class RasterOnDevice : public testing::Test {
   Rasterizer counted() {
     return [this](const std::vector<RasterJob>& jobs, std::vector<PixelBlock>& blocks) {
       new_rasters += jobs.size();
+      for (const RasterJob& j : jobs) new_pixels += uint64_t{j.width} * j.height;
       return (*rasterizer)(jobs, blocks);
     };
   }
@@ -174,6 +175,7 @@ class RasterOnDevice : public testing::Test {
   std::unique_ptr<D2dRasterizer> rasterizer;
   RasterFrames frames;
   size_t new_rasters = 0;
+  uint64_t new_pixels = 0;
 };
 
 struct Difference {
@@ -799,6 +801,55 @@ TEST_F(MotionOnDevice, APanelThatStopsWhileACardStillGrowsLooksAsDrawnThroughThe
   }
   EXPECT_GE(compared, 5);
   EXPECT_EQ(kept, frames_drawn) << "the panel's stop and the card's growth come from kept rasters";
+  EXPECT_FALSE(window_frame(t + 0.1));
+  EXPECT_TRUE(last_plan.at_rest);
+  EXPECT_EQ(screen, through_device(frame_at(t + 0.1))) << "the frame at rest is the exact one";
+}
+
+// A pill given a new size while it grows (an answer's panel a line taller,
+// and again) holds still for the frame its spring starts in: that frame is
+// put together from small rasters of its corners drawn where its edges
+// now lie, looks as the device draws it, and makes no raster of all of it.
+TEST_F(MotionOnDevice, APillHeldStillAsItsSpringIsGivenNewSizesLooksAsDrawnAndMakesNoRasterOfAllOfIt) {
+  side = 420;
+  scene.instant = true;
+  ASSERT_TRUE(comp_apply_colour(scene, Rgba{0.55f, 0.6f, 0.9f, 1}));
+  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {10, 8, 240, 150}, 14, {}, 0));
+  ASSERT_TRUE(comp_move_layer(scene, "card", {0, 0, 128, 68}, {nullptr, paint_card}));
+  scene.instant = false;
+  double t = 10;
+  for (; t < 10.3; t += 1.0 / 60) (void)window_frame(t);
+  // 360 pixels wide and 300 to 390 high: well past what is kept whole.
+  const float heights[] = {200, 230, 260};
+  int held = 0, frames_drawn = 0, kept = 0;
+  for (float h : heights) {
+    // Given as the next frame is due, as the chat's refresh does: that
+    // frame shows the spring's start.
+    now = t;
+    ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {10, 8, 240, h}, 14, {true, 0.34f, 0.82f}, 0));
+    for (int n = 0; n < 9; ++n, t += 1.0 / 60) {
+      new_pixels = 0;
+      const bool put_together = window_frame(t);
+      if (last_plan.area.w > 0) {
+        ++frames_drawn;
+        kept += put_together;
+      }
+      if (n > 0 || h == heights[0]) continue;
+      // The frame a new spring starts in, on the pill's way: where the
+      // last frame left it.
+      ++held;
+      EXPECT_TRUE(put_together) << "height " << h;
+      // Its corners' rasters, and the clip and layer where the frame first
+      // needs them whole: less than one raster of the pill.
+      EXPECT_LT(new_pixels, uint64_t{360} * 300) << "height " << h << ": no raster of all of it";
+      const Difference d = compare(screen, through_device(frame_at(t)));
+      EXPECT_LT(d.mean, 1.0) << "height " << h;
+      EXPECT_NEAR(d.coverage, 1.0, 0.01) << "height " << h;
+    }
+  }
+  EXPECT_EQ(held, 2);
+  EXPECT_EQ(kept, frames_drawn) << "every frame comes from kept rasters";
+  for (; scene.compositor->animating() && t < 13; t += 1.0 / 60) (void)window_frame(t);
   EXPECT_FALSE(window_frame(t + 0.1));
   EXPECT_TRUE(last_plan.at_rest);
   EXPECT_EQ(screen, through_device(frame_at(t + 0.1))) << "the frame at rest is the exact one";

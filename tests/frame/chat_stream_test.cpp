@@ -242,12 +242,29 @@ TEST(ChatStream, AWordByWordAnswerDrawsTheMovingEdgeAndTheNewWordsNotTheRowsArou
   for (size_t i = 0; i < 160; ++i) {
     for (const LiveChat::Frame& f : s.word(i)) area.push_back(f.pixels());
   }
-  ASSERT_GT(area.size(), 200u);
+  // Frames come at the chat's refreshes while the panel grows: 4 s of them.
+  ASSERT_GT(area.size(), 80u);
   std::sort(area.begin(), area.end());
   // Most frames only move the edge: its band across the 542-pixel panel
   // was 47 rows (25,474 px) a frame.
   EXPECT_LT(area[area.size() / 2], 15000) << "pixels drawn in the median frame";
-  EXPECT_LT(area[area.size() * 9 / 10], 24000) << "pixels drawn in the ninth decile";
+  // A frame at the chat's refreshes carries 40 ms of the edge's motion.
+  EXPECT_LT(area[area.size() * 9 / 10], 36000) << "pixels drawn in the ninth decile";
+}
+
+// A panel that grows with the answer streaming into it changes only at
+// the chat's refreshes: its frames come no faster than those, where its
+// springing edge alone asked for one each display interval.
+TEST(ChatStream, APanelGrowingWithItsAnswerIsDrawnAtTheChatsRefreshes) {
+  LiveChat s;
+  for (size_t i = 0; i < 20; ++i) (void)s.word(i);
+  ASSERT_TRUE(s.app.frame.last_frame);
+  const float start_h = s.app.frame.last_frame->rect.h;
+  size_t frames = 0;
+  for (size_t i = 20; i < 100; ++i) frames += s.word(i).size();  // 2 s
+  EXPECT_GT(s.app.frame.last_frame->rect.h, start_h + 60) << "it grew";
+  EXPECT_LE(frames, 2000 / kChatRepaintMs + 2) << "frames in 2 s";
+  EXPECT_GE(frames, 2000 / kChatRepaintMs / 2) << "frames in 2 s";
 }
 
 // The answer at the panel's full height, its edge at rest: a piece that
