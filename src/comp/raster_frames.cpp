@@ -895,7 +895,10 @@ void RasterFrames::patch(const Rasterizer& rasterize) {
 
 RasterFrames::Plan RasterFrames::plan(Compositor& clock, const DisplayList& list, const RectF& damage) const {
   Plan p;
-  p.at_rest = !clock.frame_due() && !(damage.w > 0 && damage.h > 0);
+  const std::optional<double> due = clock.frame_due();
+  p.at_rest = !due && !(damage.w > 0 && damage.h > 0);
+  const std::optional<double> next_motion_in = due ? std::optional<double>(*due - clock.now()) : std::nullopt;
+  bool step_rest = false;
   RectF area = damage;
   if (p.at_rest) area = union_rect(area, composed_);
   else if (!sampled_.empty() || !waiting_.empty())
@@ -909,10 +912,20 @@ RasterFrames::Plan RasterFrames::plan(Compositor& clock, const DisplayList& list
       // grew no card (what moves beside it, a dial turning for ever, does
       // not hold it back), or after it waited long enough for motion that
       // does not end.
-      if (auto w = waiting_.find(hash);
-          w != waiting_.end() && Rules::drawn_exactly(moved_, grew_, frame_ - w->second.since))
-        area = union_rect(area, w->second.bounds);
+      if (auto w = waiting_.find(hash); w != waiting_.end()) {
+        const uint64_t waited = frame_ - w->second.since;
+        if (w->second.in_part) step_rest |= Rules::rests_but_for_a_step(moved_, next_motion_in);
+        if (w->second.in_part ? waited >= Rules::kWaitFrames : Rules::drawn_exactly(moved_, grew_, waited))
+          area = union_rect(area, w->second.bounds);
+      }
     }
+  // What was sampled is drawn exactly, through the canvas, as at rest.
+  if (step_rest) {
+    p.at_rest = true;
+    area = union_rect(area, composed_);
+    for (const auto& [hash, w] : waiting_) area = union_rect(area, w.bounds);
+    for (const auto& [hash, bounds] : sampled_) area = union_rect(area, bounds);
+  }
   if (!(area.w > 0) || !(area.h > 0)) return p;
   const IRect r = whole(area);
   p.area = intersect_rect({static_cast<float>(r.x0), static_cast<float>(r.y0), static_cast<float>(r.x1 - r.x0),
@@ -1007,6 +1020,19 @@ bool meets_any(const std::vector<IRect>& pieces, const IRect& r) {
 
 bool inside(const IRect& b, const IRect& region) {
   return b.x0 >= region.x0 && b.y0 >= region.y0 && b.x1 <= region.x1 && b.y1 <= region.y1;
+}
+
+// Whether the pieces together cover all of `b`.
+bool covered(const IRect& b, const std::vector<IRect>& pieces, const std::vector<IRect>& more) {
+  std::vector<IRect> rest{b}, next;
+  for (const std::vector<IRect>* list : {&pieces, &more})
+    for (const IRect& p : *list) {
+      next.clear();
+      for (const IRect& r : rest) cut_out(r, p, next);
+      rest.swap(next);
+      if (rest.empty()) return true;
+    }
+  return rest.empty();
 }
 
 // Draws items [begin, end) of `list` over `target` inside `clip`, each as
@@ -1488,6 +1514,7 @@ void RasterFrames::plan_choices(Frame& f) {
     if (c.via == Via::Card) cards_now.push_back(hash);
     switch (c.via) {
       case Via::Device: f.drawable = false; break;
+      case Via::Blit: still_waits(f, d); break;
       case Via::Card:
         if (c.exact_card) break;
         [[fallthrough]];
@@ -1516,6 +1543,8 @@ void RasterFrames::plan_choices(Frame& f) {
         f.waiting[hash] = {d.item.bounds, w != waiting_.end() ? w->second.since : frame_};
       } else if (c.via != Via::Blit) {
         f.sampled[hash] = d.item.bounds;
+      } else {
+        still_waits(f, d);
       }
     }
   if (Rules::to_canvas(f.grows, f.large_rest)) f.drawable = false;
@@ -1528,6 +1557,21 @@ void RasterFrames::plan_choices(Frame& f) {
   places_.swap(places_now);
   trims_.swap(trims_now);
   cards_.swap(cards_now);
+}
+
+void RasterFrames::still_waits(Frame& f, const Drawn& d) const {
+  // The growth it waited for is over, but this frame draws only round
+  // something small (a caret, a chip): it is exact there, and elsewhere
+  // still shows the pixels it was sampled with, sampled at another scale
+  // (a panel's content zooming in) visibly soft. It waits on for the frame
+  // at rest, or one at rest but for a step (Rules::rests_but_for_a_step);
+  // one that waited its longest is drawn all over by the plan that finds so.
+  const auto w = waiting_.find(d.drawn.hash);
+  if (w == waiting_.end() || frame_ - w->second.since >= Rules::kWaitFrames) return;
+  const IRect shown = meet(whole(d.item.bounds), whole({0, 0, f.list.width, f.list.height}));
+  if (covered(shown, f.pieces, f.for_canvas)) return;
+  Waiting& still = f.waiting[w->first] = w->second;
+  still.in_part = true;
 }
 
 void RasterFrames::drawn_by_canvas(const Frame& f, bool at_rest) {

@@ -125,6 +125,16 @@ class RasterFrames {
     static constexpr bool drawn_exactly(bool last_moved, bool last_grew, uint64_t waited) {
       return !last_moved || !last_grew || waited >= kWaitFrames;
     }
+    // One that a frame after the growth made exact only where that frame
+    // drew (round a caret) shows its sampled pixels elsewhere until the
+    // frame at rest draws them through the canvas; a scene kept from rest
+    // by nothing but a step at least kStepAhead seconds away (a caret's
+    // blink), after a frame that moved nothing, is at rest for that, and
+    // one that waits its longest is drawn exactly in the frame after.
+    static constexpr double kStepAhead = 0.1;
+    static constexpr bool rests_but_for_a_step(bool last_moved, std::optional<double> next_motion_in) {
+      return !last_moved && next_motion_in && *next_motion_in >= kStepAhead;
+    }
     // Never deferred: the frame at rest goes to the canvas whole; a look
     // new to the frame gets an exact raster of its own only while others
     // move, or when it is a picture painted again in its place in
@@ -269,6 +279,9 @@ class RasterFrames {
   void plan_choices(Frame& f);
   // Makes the new rasters the plan asked for; false when they could not be.
   bool make(Frame& f, const Rasterizer& rasterize);
+  // Keeps a large item that waited, drawn exactly now, waiting when the
+  // frame draws only part of it (Rules::rests_but_for_a_step).
+  void still_waits(Frame& f, const Drawn& d) const;
   // Forgets what the canvas draws over, for a frame it draws.
   void drawn_by_canvas(const Frame& f, bool at_rest);
 
@@ -329,6 +342,7 @@ class RasterFrames {
   struct Waiting {
     RectF bounds;
     uint64_t since = 0;  // the frame it stopped in
+    bool in_part = false;  // made exact in part since the growth ended
   };
   std::unordered_map<uint64_t, Waiting> waiting_;  // at rest, sampled, not yet drawn exactly
   bool moved_ = false;  // the last frame sampled something that moves

@@ -524,6 +524,17 @@ auto add_card(Compositor& comp, ContainerVisual& parent) {
   return g;
 }
 
+// A card over a stack's layer, large enough that the part of the layer it
+// damages is not kept whole; the function it gives grows it by n pixels.
+auto card_over_layer(Stack& s) {
+  auto g = add_card(s.comp, *s.root);
+  (void)g->set("Offset", Vec2{100, 100});
+  (void)g->set("CornerRadius", Vec2{6, 6});
+  return [g](int n) {
+    (void)g->set("Size", Vec2{300.0f + static_cast<float>(n), 280.0f + static_cast<float>(n)});
+  };
+}
+
 // A card that changes its size every frame (the pill as a panel grows) is
 // stretched from one small kept raster of its corners, and looks as if it
 // were drawn at that size.
@@ -714,13 +725,7 @@ TEST(KeptRasterRules, DeferredALargeLayerThatStopsWhileACardGrowsWaitsForTheMoti
   };
   for (const Case& c : {Case{"the card stops", 4}, Case{"the card grows on", 70}}) {
     Stack s(1);
-    auto g = add_card(s.comp, *s.root);
-    // Large enough that the part of the layer it damages is not kept whole.
-    (void)g->set("Offset", Vec2{100, 100});
-    (void)g->set("CornerRadius", Vec2{6, 6});
-    auto grow = [&](int n) {
-      (void)g->set("Size", Vec2{300.0f + static_cast<float>(n), 280.0f + static_cast<float>(n)});
-    };
+    const auto grow = card_over_layer(s);
     grow(0);
     ASSERT_FALSE(s.planned()) << c.what;
     // The layer moves: sampled from a raster of all of it.
@@ -744,10 +749,12 @@ TEST(KeptRasterRules, DeferredALargeLayerThatStopsWhileACardGrowsWaitsForTheMoti
     }
     if (c.growing < static_cast<int>(RasterFrames::Rules::kWaitFrames)) {
       EXPECT_EQ(waited, c.growing) << c.what << ": it waits while the card grows";
-      // The card stops: the next frame draws the layer exactly.
+      // The card stops: the next frame, which draws only round the square,
+      // draws the layer exactly there; elsewhere it waits for the frame at
+      // rest (DeferredALargeLayerMadeExactInPartIsDrawnExactlyAllOver).
       s.square->set_offset({301, 300, 0});
       ASSERT_TRUE(s.planned()) << c.what;
-      EXPECT_EQ(s.frames.sampled(), 0u) << c.what << ": drawn exactly";
+      EXPECT_EQ(s.frames.sampled(), 1u) << c.what << ": waiting elsewhere";
     } else {
       EXPECT_EQ(waited, static_cast<int>(RasterFrames::Rules::kWaitFrames))
           << c.what << ": past the frames it may wait it is drawn exactly";
@@ -877,6 +884,82 @@ TEST(KeptRasterRules, CardALargeCardHeldStillAsItGrowsIsDrawnExactlyFromItsCorne
       }
     }
   }
+}
+
+// A large layer that waited for a growing card, made exact after the
+// growth only where a frame drew (round something small moving over it),
+// shows its sampled pixels elsewhere until a frame draws all of it: the
+// frame at rest, or, in a scene kept from rest by nothing but a caret's
+// blink, the first frame that finds only a step ahead. Else the rest would
+// keep its soft pixels until something drew over them (the first letters
+// of a panel's line, soft beside the crisp rest of it).
+TEST(KeptRasterRules, DeferredALargeLayerMadeExactInPartIsDrawnExactlyAllOver) {
+  Stack s(1);
+  double now = 0;
+  s.comp.set_clock([&now] { return now; });
+  s.clock = running_clock(s.comp);  // on this clock
+  // A frame as the window shows it: one the rasters cannot put together
+  // is drawn exactly, as the canvas draws it.
+  auto frame = [&] {
+    now += 1.0 / 60;
+    const bool kept = s.planned();
+    if (!kept)
+      for (int y = static_cast<int>(s.last_area.y); y < static_cast<int>(s.last_area.bottom()); ++y)
+        for (int x = static_cast<int>(s.last_area.x); x < static_cast<int>(s.last_area.right()); ++x)
+          s.pixels[static_cast<size_t>(y) * Stack::kWide + static_cast<size_t>(x)] = s.expected(x, y);
+    return kept;
+  };
+  s.square->set_offset({600, 450, 0});
+  const auto grow = card_over_layer(s);
+  grow(0);
+  ASSERT_FALSE(frame());
+  // The layer zooms in, as a panel's content does, and comes to its size
+  // while the card grows: it waits with the pixels it was sampled with.
+  (void)s.layers[0]->set("Scale", Vec3{0.9f, 0.9f, 1});
+  ASSERT_TRUE(frame());
+  (void)s.layers[0]->set("Scale", Vec3{0.97f, 0.97f, 1});
+  ASSERT_TRUE(frame());
+  (void)s.layers[0]->set("Scale", Vec3{1, 1, 1});
+  for (int n = 1; n <= 4; ++n) {
+    grow(n);
+    ASSERT_TRUE(frame()) << "frame " << n;
+  }
+  ASSERT_EQ(s.frames.sampled(), 2u) << "the card, and the layer waiting for it";
+  // The card is at its size; the square moves over the layer far from its
+  // left edge, and the clock runs on: exact round the square, waiting
+  // elsewhere.
+  for (int n = 1; n <= 3; ++n) {
+    s.square->set_offset({600.0f + static_cast<float>(n), 450, 0});
+    (void)frame();
+  }
+  EXPECT_EQ(s.frames.sampled(), 1u) << "the layer still waits";
+  auto soft = [&] {
+    int wrong = 0;
+    for (int y = 60; y < 640; ++y)
+      for (int x = 48; x < 56; ++x)
+        if (s.pixels[static_cast<size_t>(y) * Stack::kWide + static_cast<size_t>(x)] != s.expected(x, y)) ++wrong;
+    return wrong;
+  };
+  ASSERT_GT(soft(), 0) << "the layer's left edge still shows its sampled pixels";
+  // Only a caret blinks now: the next frame draws the layer exactly all over.
+  s.clock->stop_animation("T");
+  auto caret = s.comp.create_sprite_visual();
+  caret->brush = s.comp.create_color_brush({1, 1, 1, 1});
+  caret->set_size({2, 18});
+  caret->set_offset({500, 200, 0});
+  auto blink = s.comp.create_key_frame_animation(1);
+  (void)blink->insert_key_frame(0, 1.0f);
+  (void)blink->insert_key_frame(0.5f, 0.0f, Easing::step());
+  (void)blink->insert_key_frame(1.0f, 1.0f, Easing::step());
+  blink->set_duration_ticks(10'600'000);
+  blink->set_forever(true);
+  (void)s.root->children().insert_at_top(caret);
+  (void)caret->start_animation("Opacity", blink);
+  (void)frame();
+  now += 0.6;  // the caret's step
+  (void)frame();
+  EXPECT_EQ(s.frames.sampled(), 0u);
+  EXPECT_EQ(soft(), 0) << "the layer's left edge is drawn exactly";
 }
 
 }  // namespace
