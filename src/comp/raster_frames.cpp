@@ -1187,6 +1187,37 @@ void RasterFrames::leave_to_canvas(Frame& f) const {
   }
 }
 
+namespace {
+
+// The small raster of a card with corners `radii` (the corners, and past
+// them lines across that are all alike) and the item that draws it. With
+// a phase its edges lie that far into their pixels, in a raster a pixel
+// wider and taller for it; without, on whole pixels.
+struct CardJob {
+  RasterFrames::Placement at;
+  DisplayItem item;
+};
+CardJob card_job(const DisplayItem& drawn, const Card& card, Point radii, std::optional<CardPhase> phase) {
+  const CardRaster size = card_raster(radii);
+  const CardPhase f = phase.value_or(CardPhase{});
+  const float room = phase ? 1.0f : 0.0f;
+  CardJob job;
+  job.item = unfaded(drawn);
+  job.item.geometry =
+      Geometry::rounded_rect({f.x0, f.y0, size.width + f.x1 - f.x0, size.height + f.y1 - f.y0}, radii.x, radii.y);
+  job.item.local_bounds = job.item.geometry.rect;
+  job.item.stroke_width = card.rim;
+  job.at.to_raster = Matrix::translation(card.margin, card.margin);
+  job.at.width = static_cast<uint32_t>(size.width + 2 * card.margin + room);
+  job.at.height = static_cast<uint32_t>(size.height + 2 * card.margin + room);
+  Hasher key;
+  key.u(card.family).point(radii).u(job.at.width).u(job.at.height).f(f.x0).f(f.y0).f(f.x1).f(f.y1);
+  job.at.key = key.h;
+  return job;
+}
+
+}  // namespace
+
 RasterFrames::Choice RasterFrames::choose(Frame& f, const Drawn& d) {
   using Via = Choice::Via;
   const DisplayItem& drawn = d.drawn;
@@ -1286,21 +1317,10 @@ RasterFrames::Choice RasterFrames::choose(Frame& f, const Drawn& d) {
     }
     if (had(seen_, card->family)) {
       const Point radii{snap(card->radii.x, 16), snap(card->radii.y, 16)};
-      const CardRaster size = card_raster(radii);
-      DisplayItem small = unfaded(drawn);
-      small.geometry = Geometry::rounded_rect({0, 0, size.width, size.height}, radii.x, radii.y);
-      small.local_bounds = small.geometry.rect;
-      small.stroke_width = card->rim;
-      Placement p;
-      p.to_raster = Matrix::translation(card->margin, card->margin);
-      p.width = static_cast<uint32_t>(size.width + 2 * card->margin);
-      p.height = static_cast<uint32_t>(size.height + 2 * card->margin);
-      Hasher key;
-      key.u(card->family).point(radii).u(p.width).u(p.height);
-      p.key = key.h;
-      if (f.batch.add(p, small, card->family, {}, radii, card->margin)) {
+      const CardJob job = card_job(drawn, *card, radii, {});
+      if (f.batch.add(job.at, job.item, card->family, {}, radii, card->margin)) {
         c.via = Via::Card;
-        c.key = p.key;
+        c.key = job.at.key;
         c.card = card;
         return c;
       }
@@ -1345,26 +1365,12 @@ bool RasterFrames::card_where_it_rests(Frame& f, const Drawn& d, Choice& c) {
   const Point radii{snap(card.radii.x, 16), snap(card.radii.y, 16)};
   if (std::fabs(radii.x - card.radii.x) * 512 > 1 || std::fabs(radii.y - card.radii.y) * 512 > 1) return false;
   const CardPhase phase = phase_of(card);
-  const CardRaster size = card_raster(radii);
-  Placement p;
-  p.to_raster = Matrix::translation(card.margin, card.margin);
-  p.width = static_cast<uint32_t>(size.width + 2 * card.margin + 1);
-  p.height = static_cast<uint32_t>(size.height + 2 * card.margin + 1);
-  Hasher key;
-  key.u(card.family).point(radii).f(phase.x0).f(phase.y0).f(phase.x1).f(phase.y1);
-  p.key = key.h;
-  if (!kept_.contains(p.key)) {
-    DisplayItem small = unfaded(d.drawn);
-    small.geometry = Geometry::rounded_rect(
-        {phase.x0, phase.y0, size.width + phase.x1 - phase.x0, size.height + phase.y1 - phase.y0}, radii.x, radii.y);
-    small.local_bounds = small.geometry.rect;
-    small.stroke_width = card.rim;
-    // Of no content to sample for a card that moves: its edges are not
-    // where those rasters' are.
-    if (!f.batch.add(p, small, 0, {}, radii, card.margin)) return false;
-  }
+  const CardJob job = card_job(d.drawn, card, radii, phase);
+  // Of no content to sample for a card that moves: its edges are not where
+  // those rasters' are.
+  if (!kept_.contains(job.at.key) && !f.batch.add(job.at, job.item, 0, {}, radii, card.margin)) return false;
   c.via = Choice::Via::Card;
-  c.key = p.key;
+  c.key = job.at.key;
   c.card = d.card;
   c.phase = phase;
   c.exact_card = true;

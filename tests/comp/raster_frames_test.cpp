@@ -115,6 +115,21 @@ struct Planner {
   }
 };
 
+// The frame of the tree as the exact rasters of every item show it: a fresh
+// set of rasters drawn twice, the second time all at rest.
+std::vector<uint32_t> exact_frame(const Visual& root, int w, int h) {
+  const DisplayList list = build_display_list(root, static_cast<float>(w), static_cast<float>(h));
+  RasterFrames fresh;
+  RectPainter p;
+  std::vector<uint32_t> out(static_cast<size_t>(w) * static_cast<size_t>(h), 0);
+  auto paint = [&p](const std::vector<RasterJob>& j, std::vector<PixelBlock>& b) { return p(j, b); };
+  const RectF all{0, 0, static_cast<float>(w), static_cast<float>(h)};
+  (void)fresh.draw(list, all, {}, out.data(), static_cast<size_t>(w), paint);
+  EXPECT_TRUE(fresh.draw(list, all, {}, out.data(), static_cast<size_t>(w), paint));
+  EXPECT_EQ(fresh.sampled(), 0u);
+  return out;
+}
+
 constexpr int kW = 120, kH = 100;
 
 struct Scene {
@@ -162,15 +177,7 @@ struct Scene {
   // rasters drawn twice, the second time all at rest.
   std::vector<uint32_t> exact() {
     comp.tick();
-    const DisplayList list = build_display_list(*root, kW, kH);
-    RasterFrames fresh;
-    RectPainter p;
-    std::vector<uint32_t> out(kW * kH, 0);
-    auto paint = [&p](const std::vector<RasterJob>& j, std::vector<PixelBlock>& b) { return p(j, b); };
-    (void)fresh.draw(list, {0, 0, kW, kH}, {}, out.data(), kW, paint);
-    EXPECT_TRUE(fresh.draw(list, {0, 0, kW, kH}, {}, out.data(), kW, paint));
-    EXPECT_EQ(fresh.sampled(), 0u);
-    return out;
+    return exact_frame(*root, kW, kH);
   }
   Planner planner;
   RasterFrames::Plan last_plan;
@@ -859,15 +866,7 @@ TEST(KeptRasterRules, CardALargeCardHeldStillAsItGrowsIsDrawnExactlyFromItsCorne
         ASSERT_TRUE(kept || (n > 0 && !(s.planner.plan.area.w > 0))) << c.what << ": still, frame " << n;
         EXPECT_LT(s.last_new, whole / 16) << c.what << ": no raster of all of it, frame " << n;
         EXPECT_EQ(s.frames.sampled(), 0u) << c.what << ": drawn exactly";
-        // What a fresh set of rasters at rest shows.
-        const DisplayList list = build_display_list(*s.root, Stack::kWide, Stack::kHigh);
-        RasterFrames fresh;
-        RectPainter p;
-        std::vector<uint32_t> exact(s.pixels.size(), 0);
-        auto paint = [&p](const std::vector<RasterJob>& j, std::vector<PixelBlock>& b) { return p(j, b); };
-        const RectF all{0, 0, Stack::kWide, Stack::kHigh};
-        (void)fresh.draw(list, all, {}, exact.data(), Stack::kWide, paint);
-        ASSERT_TRUE(fresh.draw(list, all, {}, exact.data(), Stack::kWide, paint));
+        const std::vector<uint32_t> exact = exact_frame(*s.root, Stack::kWide, Stack::kHigh);
         int off = 0, largest = 0;
         for (size_t i = 0; i < exact.size(); ++i)
           for (int shift = 0; shift < 32; shift += 8) {

@@ -569,6 +569,15 @@ class MotionOnDevice : public RasterOnDevice {
     scene.compositor->set_clock([this] { return now; });
     side = 320;
   }
+  // The pill at `pill` with corners `radius` and the card layer clipped by
+  // it, shown at once.
+  void show_pill_with_card(const RectF& pill, float radius) {
+    scene.instant = true;
+    ASSERT_TRUE(comp_apply_colour(scene, Rgba{0.55f, 0.6f, 0.9f, 1}));
+    ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, pill, radius, {}, 0));
+    ASSERT_TRUE(comp_move_layer(scene, "card", {0, 0, 128, 68}, {nullptr, paint_card}));
+    scene.instant = false;
+  }
   static void paint_card(void*, Canvas& c) {
     c.fill_rounded_rect({4, 4, 120, 60}, 10, 10, Rgba{0.95f, 0.9f, 0.8f, 1});
     c.fill_ellipse({30, 34}, 12, 12, Rgba{0.2f, 0.5f, 0.9f, 1});
@@ -740,11 +749,7 @@ TEST_F(MotionOnDevice, ACardsEntranceLooksAsDrawnThroughTheDeviceAndEndsExactly)
 // layer clipped by it: its corners and edges are stretched from small kept
 // rasters while its size springs, and what the device draws at rest ends it.
 TEST_F(MotionOnDevice, APillGrowingFromKeptCornersLooksAsDrawnThroughTheDeviceAndEndsExactly) {
-  scene.instant = true;
-  ASSERT_TRUE(comp_apply_colour(scene, Rgba{0.55f, 0.6f, 0.9f, 1}));
-  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {70, 8, 60, 16}, 8, {}, 0));
-  ASSERT_TRUE(comp_move_layer(scene, "card", {0, 0, 128, 68}, {nullptr, paint_card}));
-  scene.instant = false;
+  ASSERT_NO_FATAL_FAILURE(show_pill_with_card({70, 8, 60, 16}, 8));
   for (double t = 10; t < 10.3; t += 1.0 / 60) (void)window_frame(t);
   ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {10, 8, 180, 120}, 14, {true, 0.5f, 0.8f}, 0));
   int kept = 0, frames_drawn = 0, compared = 0;
@@ -775,10 +780,8 @@ TEST_F(MotionOnDevice, APillGrowingFromKeptCornersLooksAsDrawnThroughTheDeviceAn
 // frame at rest draws them exactly.
 TEST_F(MotionOnDevice, APanelThatStopsWhileACardStillGrowsLooksAsDrawnThroughTheDeviceAndEndsExactly) {
   side = 420;
+  ASSERT_NO_FATAL_FAILURE(show_pill_with_card({100, 8, 60, 16}, 8));
   scene.instant = true;
-  ASSERT_TRUE(comp_apply_colour(scene, Rgba{0.55f, 0.6f, 0.9f, 1}));
-  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {100, 8, 60, 16}, 8, {}, 0));
-  ASSERT_TRUE(comp_move_layer(scene, "card", {0, 0, 128, 68}, {nullptr, paint_card}));
   ASSERT_TRUE(comp_set_rounded_rect(scene, 0u, {200, 248, 16, 16}, 8, {}, 0));
   scene.instant = false;
   for (double t = 10; t < 10.3; t += 1.0 / 60) (void)window_frame(t);
@@ -812,11 +815,7 @@ TEST_F(MotionOnDevice, APanelThatStopsWhileACardStillGrowsLooksAsDrawnThroughThe
 // now lie, looks as the device draws it, and makes no raster of all of it.
 TEST_F(MotionOnDevice, APillHeldStillAsItsSpringIsGivenNewSizesLooksAsDrawnAndMakesNoRasterOfAllOfIt) {
   side = 420;
-  scene.instant = true;
-  ASSERT_TRUE(comp_apply_colour(scene, Rgba{0.55f, 0.6f, 0.9f, 1}));
-  ASSERT_TRUE(comp_set_rounded_rect(scene, std::nullopt, {10, 8, 240, 150}, 14, {}, 0));
-  ASSERT_TRUE(comp_move_layer(scene, "card", {0, 0, 128, 68}, {nullptr, paint_card}));
-  scene.instant = false;
+  ASSERT_NO_FATAL_FAILURE(show_pill_with_card({10, 8, 240, 150}, 14));
   double t = 10;
   for (; t < 10.3; t += 1.0 / 60) (void)window_frame(t);
   // 360 pixels wide and 300 to 390 high: well past what is kept whole.
