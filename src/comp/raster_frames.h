@@ -27,14 +27,9 @@
 #include <vector>
 
 #include "comp/display_list.h"
+#include "comp/raster_pixels.h"
 
 namespace velka {
-
-// Premultiplied BGRA (blue in the lowest byte), rows of `width` pixels.
-struct PixelBlock {
-  uint32_t width = 0, height = 0;
-  std::vector<uint32_t> pixels;
-};
 
 // An item to draw into a block of width x height pixels, with its transform
 // already mapping it there (pixel (0, 0) is the block's top-left).
@@ -221,12 +216,8 @@ class RasterFrames {
   // last sampled with.
   size_t sampled() const { return sampled_.size() + waiting_.size(); }
 
-  // Each row's runs of drawn pixels in a kept raster (a ring's two edges,
-  // not the hollow between them): row y's are the pairs (first column, one
-  // past the last) runs[at[y]] .. runs[at[y + 1]].
-  struct Runs {
-    std::vector<uint32_t> at, runs;
-  };
+  // Each row's runs of drawn pixels in a kept raster.
+  using Runs = PixelRuns;
 
   // How one item of a frame is drawn: the choice RasterFrames::choose makes
   // under the Rules (raster_frames.cpp).
@@ -257,6 +248,7 @@ class RasterFrames {
   };
 
  private:
+  // The per-frame choice and the frame put together (raster_frames.cpp).
   // One frame's plan, and one item of it as the frame draws it.
   struct Frame;
   struct Drawn;
@@ -285,6 +277,9 @@ class RasterFrames {
   // Forgets what the canvas draws over, for a frame it draws.
   void drawn_by_canvas(const Frame& f, bool at_rest);
 
+  // The raster store (raster_store.cpp): the rasters kept between frames,
+  // by key, and the indexes that find them by content and by the exact
+  // raster they are part of.
   struct Kept {
     PixelBlock block;
     Runs spans;
@@ -314,6 +309,9 @@ class RasterFrames {
   // width x height (the rest transparent until it is painted); false when
   // it cannot be.
   bool grow(uint64_t from, uint64_t to, int32_t width, int32_t height, uint64_t content, uint64_t whole);
+  // Lets go of the rasters no frame used for kUnusedFrames (but those of
+  // what the frame still shows, and dear ones within kDearPixels), then,
+  // past kKeptPixels, the longest unused, dear ones last.
   void let_go();
   // Halved copies of the smallest kept raster of `content` drawn larger
   // than reach under `transform`, down to one within it; false when none.
@@ -347,6 +345,7 @@ class RasterFrames {
   std::unordered_map<uint64_t, Waiting> waiting_;  // at rest, sampled, not yet drawn exactly
   bool moved_ = false;  // the last frame sampled something that moves
   bool grew_ = false;   // the last frame stretched a card that grows
+  // Carrying a repaint over (raster_repaint.cpp).
   // Areas of kept rasters a repaint changed (raster pixels, in `at`), and
   // the item that paints them.
   struct Patch {
