@@ -10,6 +10,18 @@ jobs=${VELKA_JOBS:-$(nproc)}
 started=$SECONDS
 # Each part says when it starts, in minutes and seconds since the start.
 part() { printf '== %s (at %d:%02d)\n' "$1" $(((SECONDS - started) / 60)) $(((SECONDS - started) % 60)); }
+# Puts a process and everything it started at niceness 0. Processes started
+# after it inherit that from their parent, so a build goes on at it. Lowering
+# a niceness takes root or CAP_SYS_NICE; without it this fails.
+to_normal_priority() {
+  local child ok=0
+  # A process that has ended meanwhile is no failure.
+  renice -n 0 -p "$1" >/dev/null 2>&1 || [ ! -d "/proc/$1" ] || ok=1
+  for child in $(ps -o pid= --ppid "$1" 2>/dev/null); do
+    to_normal_priority "$child" || ok=1
+  done
+  return $ok
+}
 
 ./tools/install-deps.sh
 
@@ -110,6 +122,13 @@ printf '{"version": {"major": 1, "minor": 0}, "local": [{"screens": [{"id": "0",
 ctest --test-dir build/windows -E "$alongside" -j "$jobs" --resource-spec-file "$root/build/windows/screens.json" \
   --output-on-failure --timeout 120 --repeat until-pass:3 || status=1
 part "Windows tests done"
+# Nothing left of the run needs the cores the Windows tests used: what still
+# builds goes on at the normal priority, where beside other busy programs its
+# low one would starve it for hours.
+for pid in "$native_pid" "$release_pid"; do
+  to_normal_priority "$pid" ||
+    echo "== could not raise the builds left to the normal priority (renice needs the right to); they go on as they are"
+done
 wait "$native_pid" || status=1
 part "the native half done"
 echo "== the native build and tests, run beside"
