@@ -88,24 +88,24 @@ RasterFrames::Plan RasterFrames::plan(Compositor& clock, const DisplayList& list
 // How one item of a frame is drawn, and what the frame notes of it.
 struct RasterFrames::Choice {
   enum class Via {
-    Outside,   // not in what the frame puts together
-    Device,    // exactly, through the device: the frame goes to the canvas
-    Blit,      // its kept pixels as they are, at the exact placement's shift
-    Sample,    // sampled from a kept raster within its reach
-    Card,      // stretched from a card raster of its family
-    Trim,      // its whole stroke's raster through the trim's mask
-    Waits,     // sampled as it was last: deferred to the frame at rest
-    Entering,  // a look new to the frame: chosen again once every item is
-    Stopped,   // a large item at rest after it was sampled: the same
+    Outside,     // not in what the frame puts together
+    Device,      // exactly, through the device: the frame goes to the canvas
+    Blit,        // its kept pixels as they are, at the exact placement's shift
+    Sample,      // sampled from a kept raster within its reach
+    Card,        // stretched from a card raster of its family
+    CardAtRest,  // a card at rest: each pixel a texel of a card raster at its own fractions
+    Trim,        // its whole stroke's raster through the trim's mask
+    Waits,       // sampled as it was last: deferred to the frame at rest
+    Entering,    // a look new to the frame: chosen again once every item is
+    Stopped,     // a large item at rest after it was sampled: the same
   };
   Via via = Via::Outside;
   uint64_t key = 0;  // the kept raster; 0: the nearest of its content, found once the new ones are in
   Placement exact;
   bool blit = false;     // exact: `key` lies at the exact placement's shift
   uint32_t alpha = 255;  // a fade sampled from a raster at full opacity
-  std::optional<Card> card;                   // Card: the card drawn
-  CardPhase phase;                            // Card: where the raster's edges lie in their pixels
-  bool exact_card = false;                    // Card: at rest, each pixel a texel of the raster
+  std::optional<Card> card;                   // Card, CardAtRest: the card drawn
+  CardPhase phase;                            // CardAtRest: where the raster's edges lie in their pixels
   float reach = Rules::kScaleReach;           // how far off its scale a kept raster may be
   const DisplayTrim* trim = nullptr;          // Trim (or Device for one): its trim
   uint64_t whole_stroke = 0;                  // a trimmed stroke's: its whole stroke's exact raster
@@ -355,7 +355,7 @@ RasterFrames::Choice RasterFrames::choose(Frame& f, const Drawn& d) {
   // from its corners the frame before is drawn from a small raster of them
   // where it stands.
   const bool resting = had(last_, hash) && !d.item.held;
-  if (resting && had(cards_, hash) && card_where_it_rests(f, d, c)) return c;
+  if (resting && card_where_it_rests(f, d, had(cards_, hash), c)) return c;
   const bool large = uint64_t{c.piece.width} * c.piece.height > kWholeRaster;
   if (resting && large && (sampled_.contains(hash) || waiting_.contains(hash))) {
     c.via = Via::Stopped;
@@ -452,27 +452,26 @@ bool RasterFrames::exact_piece(Frame& f, const DisplayItem& drawn, float fade, C
   return true;
 }
 
-bool RasterFrames::card_where_it_rests(Frame& f, const Drawn& d, Choice& c) {
+bool RasterFrames::card_where_it_rests(Frame& f, const Drawn& d, bool stretched_before, Choice& c) {
   // A pill whose spring was given a new size holds still for a frame or
   // two; a raster of all of it would be hundreds of thousands of pixels
   // the device draws for those frames alone. A card raster drawn with its
   // edges at the card's own fractions of a pixel gives every pixel of it
   // as a texel copied: the corners as they are, the lines between them
   // repeated.
-  if (!d.card || d.fade != 1) return false;
+  if (!d.card) return false;
   const Card& card = *d.card;
   const Point radii{snap(card.radii.x, 16), snap(card.radii.y, 16)};
-  if (std::fabs(radii.x - card.radii.x) * 512 > 1 || std::fabs(radii.y - card.radii.y) * 512 > 1) return false;
+  if (!Rules::rests_as_card(stretched_before, d.fade, {radii.x - card.radii.x, radii.y - card.radii.y})) return false;
   const CardPhase phase = phase_of(card);
   const CardJob job = card_job(d.drawn, card, radii, phase);
   // Of no content to sample for a card that moves: its edges are not where
   // those rasters' are.
   if (!kept_.contains(job.at.key) && !f.batch.add(job.at, job.item, 0, {}, radii, card.margin)) return false;
-  c.via = Choice::Via::Card;
+  c.via = Choice::Via::CardAtRest;
   c.key = job.at.key;
   c.card = d.card;
   c.phase = phase;
-  c.exact_card = true;
   return true;
 }
 
@@ -616,13 +615,11 @@ void RasterFrames::plan_choices(Frame& f) {
     }
     f.grows |= c.grows;
     f.large_rest |= c.large_rest;
-    if (c.via == Via::Card) cards_now.push_back(hash);
+    if (c.via == Via::Card || c.via == Via::CardAtRest) cards_now.push_back(hash);
     switch (c.via) {
       case Via::Device: f.drawable = false; break;
       case Via::Blit: still_waits(f, d); break;
       case Via::Card:
-        if (c.exact_card) break;
-        [[fallthrough]];
       case Via::Sample:
       case Via::Trim:
         f.sampled[hash] = item.bounds;

@@ -90,6 +90,19 @@ class RasterFrames {
     // How far kept corners are from the card's, as a scale (just over 1
     // within the slack, the nearer the lower).
     static float corner_reach(float kept, float now);
+    // Card at rest: a card stretched from a card raster in the frame before
+    // that now holds still (a spring given a new size starts where the pill
+    // stands) is drawn from a small raster of its corners drawn with its
+    // edges at the card's own fractions of a pixel, each pixel a texel
+    // copied, not from an exact raster of all of it. Only at full opacity
+    // (the texels are copied as they are), and only when its corners lie
+    // within kCardRestSlack pixels of the sixteenths of a pixel that raster
+    // is drawn at, so that it gives the card's own pixels.
+    static constexpr float kCardRestSlack = 1.0f / 512;
+    static constexpr bool rests_as_card(bool stretched_before, float fade, Point corners_off) {
+      auto within = [](float off) { return !((off < 0 ? -off : off) > kCardRestSlack); };
+      return stretched_before && fade == 1 && within(corners_off.x) && within(corners_off.y);
+    }
     // Ahead: a new raster of an item grown past its own size and past every
     // raster kept of it (a ring bursting out of its disc, a chord's whole
     // stroke zooming with the dial) is drawn kAhead larger, while that
@@ -101,8 +114,9 @@ class RasterFrames {
              static_cast<float>(pixels) * kAhead * kAhead <= static_cast<float>(kWholeRaster);
     }
     // Budget: at most this many new rasters, and pixels of them, are made
-    // for one frame; a frame past it goes to the canvas, and what it asked
-    // for is made all the same, so that the next frame finds it.
+    // for one frame; an item past it is sampled where a kept raster is near,
+    // else the frame goes to the canvas, and what it asked for within the
+    // budget is made all the same, so that the next frame finds it.
     static constexpr size_t kNewPerFrame = 48;
     static constexpr uint64_t kNewPixelsPerFrame = 2 * 1024 * 1024;
     static constexpr bool within_budget(size_t rasters, uint64_t pixels, uint64_t more) {
@@ -263,10 +277,11 @@ class RasterFrames {
   // Asks for the exact pixels of `c.piece` (its part of a large item), to
   // be blitted; false when the frame's budget is spent.
   static bool exact_piece(Frame& f, const DisplayItem& drawn, float fade, Choice& c);
-  // Draws a large card at rest from a card raster with its edges where the
-  // card's lie in their pixels, asked for when none is kept; false when it
-  // is no such card or the frame's budget is spent.
-  bool card_where_it_rests(Frame& f, const Drawn& d, Choice& c);
+  // Draws a card at rest that was stretched the frame before from a card
+  // raster with its edges where the card's lie in their pixels, asked for
+  // when none is kept (Rules::rests_as_card); false when the rule does not
+  // hold or the frame's budget is spent.
+  bool card_where_it_rests(Frame& f, const Drawn& d, bool stretched_before, Choice& c);
   // Every item's choice, and what the next frame needs to know of each.
   void plan_choices(Frame& f);
   // Makes the new rasters the plan asked for; false when they could not be.

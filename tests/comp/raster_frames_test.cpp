@@ -885,6 +885,62 @@ TEST(KeptRasterRules, CardALargeCardHeldStillAsItGrowsIsDrawnExactlyFromItsCorne
   }
 }
 
+// The card at rest draws a card from its corners' raster only where that
+// raster gives the card's own pixels: at full opacity (its texels are
+// copied as they are) and with corners on the sixteenths of a pixel the
+// raster is drawn at, within 1/512 of a pixel. Any other card at rest is
+// drawn from an exact raster of all of it.
+TEST(KeptRasterRules, CardAtRestIsDrawnFromItsCornersOnlyWhereTheyGiveItsOwnPixels) {
+  struct Case {
+    const char* what;
+    float radius;
+    float opacity;
+    bool from_corners;
+  };
+  const Case cases[] = {
+      {"corners on a sixteenth of a pixel", 14, 1, true},
+      {"corners within the slack of one", 14 + 1.0f / 1024, 1, true},
+      {"corners past the slack", 14 + 1.0f / 128, 1, false},
+      {"at half opacity", 14, 0.5f, false},
+  };
+  for (const Case& c : cases) {
+    Stack s(0);
+    auto card = s.comp.create_shape_visual();
+    auto g = s.comp.create_rounded_rectangle_geometry();
+    auto shape = s.comp.create_sprite_shape(g);
+    shape->fill_brush = s.comp.create_color_brush({0.1f, 0.6f, 0.3f, 1});
+    card->shapes.push_back(shape);
+    card->set_relative_size({1, 1});
+    card->set_opacity(c.opacity);
+    (void)s.root->children().insert_at_top(card);
+    (void)g->set("Offset", Vec2{100.25f, 99.6f});
+    (void)g->set("CornerRadius", Vec2{c.radius, c.radius});
+    float h = 260;
+    (void)g->set("Size", Vec2{320, h});
+    (void)s.planned();
+    (void)s.planned();
+    for (int n = 0; n < 6; ++n) {
+      (void)g->set("Size", Vec2{320, h += 3.37f});
+      ASSERT_TRUE(s.planned()) << c.what << ": growing";
+    }
+    ASSERT_TRUE(s.planned()) << c.what << ": held still";
+    const uint64_t whole = uint64_t{324} * 284;  // an exact raster of all of it
+    if (c.from_corners) EXPECT_LT(s.last_new, whole / 16) << c.what;
+    else EXPECT_GT(s.last_new, whole / 2) << c.what;
+    EXPECT_EQ(s.frames.sampled(), 0u) << c.what << ": drawn exactly";
+    const std::vector<uint32_t> exact = exact_frame(*s.root, Stack::kWide, Stack::kHigh);
+    int largest = 0;
+    for (size_t i = 0; i < exact.size(); ++i)
+      for (int shift = 0; shift < 32; shift += 8)
+        largest = std::max(largest, std::abs(static_cast<int>((s.pixels[i] >> shift) & 255) -
+                                             static_cast<int>((exact[i] >> shift) & 255)));
+    // As in the case above, one of a corner pixel's 8 x 8 samples may
+    // round either way (4 levels), and a corner within the slack of its
+    // raster's samples between that raster's pixels by a level more.
+    EXPECT_LE(largest, 5) << c.what;
+  }
+}
+
 // A large layer that waited for a growing card, made exact after the
 // growth only where a frame drew (round something small moving over it),
 // shows its sampled pixels elsewhere until a frame draws all of it: the
