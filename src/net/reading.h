@@ -1,7 +1,7 @@
 #pragma once
 // The readings of a text that the hider looks for secrets in (secrets.cpp,
-// dump_reading.cpp): each a string of bytes that remembers where in the text
-// every byte of it came from.
+// escape_reading.cpp, dump_reading.cpp): each a string of bytes that
+// remembers where in the text every byte of it came from.
 
 #include <cstddef>
 #include <cstdint>
