@@ -441,6 +441,19 @@ std::string loggable_link(std::string_view address, size_t body, bool file) {
   return out;
 }
 
+// A file's address whose authority begins at `start` ("file:///C:/Users/…",
+// "file://server/share/…"): its host, without a user part, and its path
+// whole up to its query, fragment or parameters, even encoded ones.
+std::string loggable_file(std::string_view address, size_t start) {
+  const HostSpan span = find_host(address, start, false);
+  std::string out(address.substr(0, start));
+  out.append(address.substr(span.host, span.host_end - span.host));
+  const std::string_view path = address.substr(span.host_end);
+  for (size_t i = 0; i < path.size(); ++i)
+    if (const size_t mark = link_cut_length(path, i)) return out.append(path.substr(0, i + mark)).append("…");
+  return out.append(path);
+}
+
 }  // namespace
 
 std::string loggable_address(std::string_view address) {
@@ -454,10 +467,12 @@ std::string loggable_address(std::string_view address) {
       const size_t host = address.find_first_not_of("/\\", body);
       return loggable_authority(address, host == std::string_view::npos ? address.size() : host, true);
     }
-    if (address.substr(body, 2) == "//") return loggable_authority(address, body + 2, false);
+    const bool file = ascii_iequals(text.substr(0, scheme), "file");
+    if (address.substr(body, 2) == "//")
+      return file ? loggable_file(address, body + 2) : loggable_authority(address, body + 2, false);
     // A link with no authority ("zoommtg:join?confno=…&pwd=…", "mailto:…")
     // keeps what it opens and loses what it carries.
-    return loggable_link(address, body, ascii_iequals(text.substr(0, scheme), "file"));
+    return loggable_link(address, body, file);
   }
   // Two slashes open a host the way a page's link or a share's path names it
   // ("//host/x", "\\server\share\x"): a path to a file stays whole, but a

@@ -73,9 +73,13 @@ bool same_origin(const HttpUrl& a, const HttpUrl& b);
 // up to its query, fragment or parameters, raw or percent-encoded, each cut
 // to "?…", "%3F…" and the like, without a "user:password@" part; a path
 // keeps its leading plain words ("msteams:/l/meetup-join/…"), as the
-// segments after name the meeting or chat. A text that opens with no scheme
-// (a file's path, "C:\…", "\\server\share\…") is no address and stays
-// whole, but "//user:pw@host", as a page's link, is cut as an address.
+// segments after name the meeting or chat, and a file's path ("file:/C:/…")
+// stays whole. A file's address with an authority ("file:///C:/Users/…",
+// "file://server/share/…") keeps its host, without a user part, and its
+// path whole up to its query, fragment or parameters, cut the same way.
+// A text that opens with no scheme (a file's path, "C:\…",
+// "\\server\share\…") is no address and stays whole, but
+// "//user:pw@host", as a page's link, is cut as an address.
 std::string loggable_address(std::string_view address);
 
 // Query-string form encoding of the text's UTF-8 bytes: letters, digits and

@@ -106,8 +106,27 @@ inline constexpr LoggedAddress kLoggedLinkPaths[] = {
     {"file:/C:/Users/me/My%20Notes/note.md", "file:/C:/Users/me/My%20Notes/note.md"},
 };
 
+// A file's address with an authority keeps its path whole, as a file's path
+// does, and its host; what it may carry (a query, a fragment, parameters, a
+// user part) goes as for any address.
+inline constexpr LoggedAddress kLoggedFileAddresses[] = {
+    {"file:///C:/Users/me/My%20Notes/note.md", "file:///C:/Users/me/My%20Notes/note.md"},
+    {"file:///home/me/notes/today.md", "file:///home/me/notes/today.md"},
+    {"FILE:///C:/Users/me/ana@example.org.msg", "FILE:///C:/Users/me/ana@example.org.msg"},
+    {"file://server/share/notes/a.md", "file://server/share/notes/a.md"},
+    {"file://localhost/C:/Users/me/note.md", "file://localhost/C:/Users/me/note.md"},
+    {"file:///C:/Users/me/report.html?key=sk-t0k3n", "file:///C:/Users/me/report.html?…"},
+    {"file:///home/me/report.html#access_token=t0k", "file:///home/me/report.html#…"},
+    {"file:///home/me/report.html%3Fkey=sk-t0k3n", "file:///home/me/report.html%3F…"},
+    {"file:///home/me/a.md;token=t0k", "file:///home/me/a.md;…"},
+    {"file://ana:s3cret@server/share/a.md", "file://server/share/a.md"},
+    {"file://ana:s3/cret@server/share/a.md", "file://server/share/a.md"},
+    {"file://server;token=t0k/share/a.md", "file://server;…"},
+    {"file://", "file://"},
+};
+
 inline constexpr std::span<const LoggedAddress> kLoggedAddressTables[] = {
-    kLoggedOrigins, kLoggedLinks, kLoggedUserParts, kLoggedHostsBeforeAnAt, kLoggedLinkPaths,
+    kLoggedOrigins, kLoggedLinks, kLoggedUserParts, kLoggedHostsBeforeAnAt, kLoggedLinkPaths, kLoggedFileAddresses,
 };
 
 }  // namespace velka::test

@@ -46,7 +46,8 @@ for (const [address, logged] of cases) {
   for (const [part, text] of [["query", url.search], ["fragment", url.hash]])
     for (const form of new Set([text.slice(1), decoded(text.slice(1))]))
       if (form && logged.includes(form)) differs(address, logged, `the ${part} ${form} shows`);
-  if (url.host && url.pathname.length > 1 && logged.includes(url.pathname))
+  // A file's path stays whole in the log, as a path on the disk does.
+  if (url.protocol !== "file:" && url.host && url.pathname.length > 1 && logged.includes(url.pathname))
     differs(address, logged, `the path ${url.pathname} shows`);
 }
 console.log(`read ${read}`);

@@ -160,6 +160,7 @@ TEST(LoggableAddress, EveryAddressLosesWhatItCarries) { expect_logged(test::kLog
 TEST(LoggableAddress, EveryUserPartGoesHoweverItIsSpelt) { expect_logged(test::kLoggedUserParts); }
 TEST(LoggableAddress, AnAtAfterTheHostKeepsTheHost) { expect_logged(test::kLoggedHostsBeforeAnAt); }
 TEST(LoggableAddress, ALinkWithoutAnAuthorityLosesItsEncodedQueryAndItsIds) { expect_logged(test::kLoggedLinkPaths); }
+TEST(LoggableAddress, AFilesAddressKeepsItsPathAndLosesWhatItCarries) { expect_logged(test::kLoggedFileAddresses); }
 
 // The test switches' gate: only an address that cannot leave this machine.
 TEST(LoopbackUrl, OnlyThisMachinesOwnAddresses) {
