@@ -1,6 +1,7 @@
 #include "app/island_input.h"
 
 #include <algorithm>
+#include <cmath>
 #include <string>
 #include <vector>
 
@@ -66,6 +67,26 @@ void pointer_left_island(App& app) {
   app.hovering = app.hover_tracking = app.hover_blocked = false;
   if (is_transient_mode(app.mode)) app.host->arm_timer(kTransientTimer, kTransientAfterLeaveMs);
   release_held_chat_panel(app);
+}
+
+bool point_on_island(const App& app, ScreenPoint at) {
+  const PointF p = island_point_of(app, at);
+  if (press_reaches_island(true, app.frame.hot_rects, p)) return true;
+  const FlaggedRect& ring = app.frame.dial_hot_circle;  // centre, inner and outer radius
+  if (!ring.shown) return false;
+  const float d = std::hypot(p.x - ring.rect.x, p.y - ring.rect.y);
+  return ring.rect.w <= d && d <= ring.rect.h;
+}
+
+void look_for_pointer(App& app) {
+  if (!app.frame.island_open || app.drag) return;
+  const std::optional<ScreenPoint> at = app.host->cursor_position();
+  if (!at) return;
+  // Off it, the system's leave still comes as it was asked for.
+  if (point_on_island(app, *at))
+    (void)pointer_over_island(app);
+  else
+    app.hovering = false;
 }
 
 bool press_island(App& app, ScreenPoint cursor) {

@@ -19,6 +19,17 @@ bool pointer_over_island(App& app);
 // kTransientAfterLeaveMs later, whatever time it had left. No refresh, but
 // for a chat panel held past its answer's end, which takes its room.
 void pointer_left_island(App& app);
+// Whether screen pixel `at` lies on the island's hover shapes as the last
+// frame laid them out.
+bool point_on_island(const App& app, ScreenPoint at);
+// Under a still pointer nothing tells the window where the pointer is: not
+// when the island grows or shrinks under it, and under Wine not when it is
+// brought back to the point Wine last heard of it at, as no move comes. So
+// where the input window is placed anew, and where a question is asked,
+// the pointer's own position is read: on the open island it counts as over
+// it, as a move there would (the leave is asked for); elsewhere as off it.
+// The collapsed island's hover still waits for a move.
+void look_for_pointer(App& app);
 
 // The button went down at `cursor` (screen pixels). False when the press
 // falls on the transparent part of the collapsed island: nothing starts and

@@ -5,6 +5,7 @@
 #include <utility>
 
 #include "app/clipboard_history.h"
+#include "app/island_input.h"
 #include "app/refresh.h"
 #include "chat/chat_cancel.h"
 #include "chat/chat_conversation.h"
@@ -44,6 +45,9 @@ void send_chat_question(App& app) {
   app.chat_error.reset();
   app.chat_scroll = 0;
   app.chat_held_past_end = false;
+  // The panel is held from the answer's first frame if the pointer rests
+  // on it, wherever it came back to.
+  look_for_pointer(app);
   // A worker that is gone leaves the turn waiting; Stop still ends it.
   (void)app.chat_requests.send(ChatRequest{std::move(*turn)});
 }

@@ -6,6 +6,7 @@
 #include "app/apply_events.h"
 #include "app/focus_timer.h"
 #include "app/island_hover.h"
+#include "app/island_input.h"
 #include "app/island_modes.h"
 #include "app/centre_settings.h"
 #include "app/centre_snapshot.h"
@@ -494,6 +495,7 @@ void set_island_hit_region(App& app, bool exact) {
   app.frame.input_offset_y = plan->y;
   app.host->place_input_window(app.window_origin_x, app.window_origin_y, *plan);
   place_hover_tips(app);  // the input window may have moved under them
+  look_for_pointer(app);  // and under a still pointer, or away from it
 }
 
 namespace {

@@ -302,6 +302,42 @@ TEST(IslandPointerLeave, ATransientViewExpiresTwoSecondsAfterThePointerLeft) {
   EXPECT_EQ(s.app.mode, IslandMode::Home);
 }
 
+// Where the input window is placed anew, the pointer's own position says
+// whether it is over the open island, moved there or not: on it, it counts
+// as a move would (the leave is asked for); off it, as gone. The collapsed
+// island's hover, a drag and a pointer that cannot be read are left alone.
+TEST(IslandPointerSeen, WhereTheInputWindowIsPlacedThePointerIsRead) {
+  enum Cursor { On, Off, Unread };
+  struct Case {
+    const char* what;
+    bool open, dragging, hovering_before;
+    Cursor cursor;
+    bool hovering, tracking;
+  } cases[] = {
+      {"open, the pointer on it with no move heard", true, false, false, On, true, true},
+      {"open, the pointer off it though no leave came", true, false, true, Off, false, true},
+      {"collapsed: the hover waits for a move", false, false, false, On, false, false},
+      {"while the island is dragged", true, true, false, On, false, false},
+      {"the pointer cannot be read", true, false, true, Unread, true, true},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.what);
+    Screen s;
+    refresh_island(s.app);
+    if (c.open) expand_island(s.app);
+    const RectF r = s.rect();
+    if (c.hovering_before) (void)pointer_over_island(s.app);
+    if (c.dragging) s.app.drag = DragState{};
+    if (c.cursor != Unread)
+      s.host->cursor = c.cursor == On ? ScreenPoint{static_cast<int32_t>(r.x + r.w / 2), static_cast<int32_t>(r.y + 4)}
+                                      : ScreenPoint{static_cast<int32_t>(r.x + r.w / 2), 900};
+    set_island_hit_region(s.app, true);
+    EXPECT_EQ(s.app.hovering, c.hovering);
+    EXPECT_EQ(s.app.hover_tracking, c.tracking) << "the leave asked for";
+    EXPECT_EQ(s.app.mode, c.open ? IslandMode::Home : IslandMode::Sliver);
+  }
+}
+
 // Dragged from the top edge and let go, then the pointer's moves and what
 // the window is told of them. Wine looks for the leave once a hover time, so
 // a pointer off the island and back between two looks brings no leave

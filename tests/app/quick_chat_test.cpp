@@ -3,7 +3,13 @@
 #include <gtest/gtest.h>
 
 #include "app/apply_events.h"
+#include "app/island_input.h"
+#include "app/island_modes.h"
+#include "app/refresh.h"
+#include "app/text_input.h"
 #include "chat/chat_cancel.h"
+#include "dock/pointer.h"
+#include "frame/island_timers.h"
 #include "support/island_fixture.h"
 #include "support/support.h"
 
@@ -192,6 +198,171 @@ TEST(QuickChat, AFailedTurnIsLoggedOncePerStreak) {
   turn(ChatEvent::Error, "OpenCode Go answered 502.\n<html>");
   EXPECT_EQ(lines(), (std::vector<std::string>{at + status, at + gone, at + gone, at + "OpenCode Go answered 502."}));
   for (const std::string& line : lines()) EXPECT_EQ(line.find("s3cret"), std::string::npos) << line;
+}
+
+// Quick chat on a screen, its pointer moved as a hand moves it and heard as
+// Wine hears it: a move over the island's input window, a leave when it goes
+// off it, and nothing for a pointer brought back to the point Wine last
+// heard of it at, nor for one the island grows or shrinks under.
+// Over the island's input window, whose shapes the last frame laid out.
+bool over_input_window(const App& app, ScreenPoint p) {
+  return press_reaches_island(true, app.frame.hot_rects,
+                              island_point(p.x, p.y, app.window_origin_x, app.window_origin_y, app.scale));
+}
+
+struct ChatScreen : test::Screen {
+  ChatScreen() {
+    auto [s, r] = make_channel<ChatRequest>();
+    app.chat_requests = std::move(s);
+    worker = std::move(r);
+    app.chat_session_id = "velka-1";
+    app.config.chat_model = "kimi-k2";
+    open_quick_chat(app);
+    refresh_island(app);
+    settle();
+  }
+  void move_to(ScreenPoint p) {
+    host->cursor = p;
+    if (over_input_window(app, p)) {
+      heard = p;
+      (void)pointer_over_island(app);
+    } else if (app.hover_tracking) {
+      pointer_left_island(app);
+    }
+  }
+  // Back to where it was last heard of: Wine posts nothing.
+  void back_unheard(ScreenPoint p) {
+    ASSERT_TRUE(heard && heard->x == p.x && heard->y == p.y) << "the point it was last heard at";
+    host->cursor = p;
+  }
+  void ask(const std::string& question) {
+    app.input_text = {question, 0, false};
+    ASSERT_TRUE(press_island_key(app, vk::kReturn, false, false));
+    ASSERT_TRUE(app.chat_streaming);
+  }
+  void stream(int lines) {
+    for (int i = 0; i < lines; ++i) {
+      const std::string line = "Line " + std::to_string(++n) + " of the answer adds one more thought.\n\n";
+      apply_ui_event(app, UiEvent::Chat{ChatEvent{ChatEvent::Delta, app.chat_turn, line}});
+      on_island_timer(app, kChatRepaintTimer);
+      settle();
+    }
+  }
+  void done() {
+    apply_ui_event(app, UiEvent::Chat{ChatEvent{ChatEvent::Done, app.chat_turn, ""}});
+    settle();
+  }
+  float height() const { return rect().h; }
+  Receiver<ChatRequest> worker;
+  std::optional<ScreenPoint> heard;  // where Wine last heard of the pointer, on its windows
+  int n = 0;
+};
+
+// The panel held under a still pointer keeps the height it first showed
+// Stop at while the answer streams into it; a pointer away lets it take the
+// answer's room. Whether the pointer is there is read from where it is,
+// however it came there: with a move, or back to the pixel it left from,
+// which brings none. Each path begins with the first question asked from
+// the input line and ends with the next one asked without a move.
+TEST(QuickChat, ThePanelIsHeldWhereverThePointerRestsOnIt) {
+  enum Where { InputLine, BesideOnInputLine, Answer, Bare };
+  enum Outcome {
+    Held,       // the answer runs on inside the panel
+    TakesRoom,  // the panel grows with the answer
+    MeetsHand,  // it grows until it reaches the pointer below it, then holds
+  };
+  using At = std::function<ScreenPoint(Where)>;
+  struct Case {
+    const char* what;
+    std::function<void(ChatScreen&, const At&)> path;  // while and after the first answer streams
+    Outcome first, second;
+  } cases[] = {
+      {"never left", [](ChatScreen& c, const At&) { c.stream(12), c.done(); }, Held, Held},
+      {"left during the answer",
+       [](ChatScreen& c, const At& at) { c.stream(2), c.move_to(at(Bare)), c.stream(10), c.done(); }, TakesRoom,
+       TakesRoom},
+      {"left and back onto the input line",
+       [](ChatScreen& c, const At& at) {
+         c.stream(2), c.move_to(at(Bare)), c.stream(10), c.done();
+         c.move_to(at(BesideOnInputLine));
+       },
+       TakesRoom, Held},
+      {"left and back to the very pixel on the input line",
+       [](ChatScreen& c, const At& at) {
+         c.stream(2), c.move_to(at(Bare)), c.stream(10), c.done();
+         c.back_unheard(at(InputLine));
+       },
+       TakesRoom, Held},
+      // The next question's panel has the size the last answer left: it is
+      // placed anew only once the answer grows it.
+      {"a short answer, left and back to the very pixel",
+       [](ChatScreen& c, const At& at) {
+         c.stream(1), c.move_to(at(Bare)), c.done();
+         c.back_unheard(at(InputLine));
+       },
+       Held, Held},
+      {"left and back onto the answer while it streams",
+       [](ChatScreen& c, const At& at) {
+         c.stream(2), c.move_to(at(Bare)), c.stream(6), c.move_to(at(Answer));
+         const float h = c.height();
+         c.stream(4);
+         EXPECT_EQ(c.height(), h) << "held again from the pointer's return";
+         c.done();
+       },
+       TakesRoom, MeetsHand},
+      {"left from the answer and back to its very pixel while it streams",
+       [](ChatScreen& c, const At& at) {
+         const ScreenPoint left_from = at(Answer);
+         c.stream(6), c.move_to(left_from), c.move_to(at(Bare)), c.stream(2), c.back_unheard(left_from);
+         c.stream(1);  // the panel grows once more under the pointer, and is seen there
+         const float h = c.height();
+         c.stream(4);
+         EXPECT_EQ(c.height(), h) << "held again from the pointer's return";
+         c.done();
+       },
+       TakesRoom, Held},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.what);
+    ChatScreen c;
+    const RectF input = c.rect();
+    const ScreenPoint line{static_cast<int32_t>(input.x + input.w / 2), static_cast<int32_t>(input.y + 30)};
+    auto at = [&](Where w) {
+      switch (w) {
+        case InputLine: return line;
+        case BesideOnInputLine: return ScreenPoint{line.x + 7, line.y};
+        case Answer: return ScreenPoint{line.x, static_cast<int32_t>(c.rect().bottom() - 40)};
+        case Bare: return ScreenPoint{200, 800};
+      }
+      return line;
+    };
+    auto expect = [&](Outcome o, float from, const char* which) {
+      const RectF r = c.rect();
+      const int32_t hand = c.host->cursor->y;
+      switch (o) {
+        case Held: EXPECT_EQ(r.h, from) << which << " ran on inside the panel"; break;
+        case TakesRoom: EXPECT_GT(r.h, from + 100) << which << " took its room"; break;
+        case MeetsHand:
+          EXPECT_GT(hand, r.y + from) << "the pointer below the panel at first";
+          EXPECT_TRUE(over_input_window(c.app, *c.host->cursor) && r.bottom() < hand + 60)
+              << which << " grew to the pointer at " << hand << ": " << r.y << " to " << r.bottom();
+          c.stream(3);
+          EXPECT_EQ(c.height(), r.h) << which << " held there";
+          break;
+      }
+    };
+    c.move_to(line);
+    ASSERT_TRUE(c.app.hovering);
+    c.ask("How do tides work?");
+    const float first = c.height();
+    k.path(c, at);
+    ASSERT_FALSE(c.app.chat_streaming);
+    expect(k.first, first, "the first answer");
+    c.ask("And the moon?");
+    const float second = c.height();
+    c.stream(10);
+    expect(k.second, second, "the next answer");
+  }
 }
 
 }  // namespace

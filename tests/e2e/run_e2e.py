@@ -30,6 +30,7 @@ SCREEN_CASES = {name for name in CASES if name.startswith("screen_")}
 
 KEYBOARD_CASES = {"screen_clipboard", "screen_clipboard_paste", "screen_quick_chat", "screen_win_space",
                   "screen_tray_commands", "screen_mood_failure", "screen_chat_held_cpu", "screen_chat_held_past_end",
+                  "screen_chat_held_after_return",
                   "screen_chat_failure_logged", "screen_review_failure"}
 
 

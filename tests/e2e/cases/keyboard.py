@@ -6,8 +6,8 @@ import subprocess
 import time
 
 from helpers.fakes import start_fake, stop_fake
-from helpers.screen import (FRAME_BOUND, Shot, near, open_box, picture, size_of, sliver_on_top, start_island,
-                            stop_island, top_box, xdotool)
+from helpers.screen import (FRAME_BOUND, Shot, box_at_rest, near, open_box, picture, size_of, sliver_on_top,
+                            start_island, stop_island, top_box, xdotool)
 from helpers.session import check, clipboard_texts, poll, write_config
 from helpers.text_window import TextWindow
 
@@ -305,6 +305,33 @@ def stop_shown(shot):
                                     for x in range(CHAT_RIGHT - 56, CHAT_RIGHT - 24))
 
 
+def answer_over(seconds, look=None):
+    """Waits until no Stop shows in three looks running, which a frame
+    caught while the panel's foot moves does not fake; `look` sees each
+    shot. Returns (over, seconds taken)."""
+    quiet = [0]
+
+    def over():
+        shot = Shot()
+        if look:
+            look(shot)
+        quiet[0] = 0 if stop_shown(shot) else quiet[0] + 1
+        return quiet[0] >= 3
+
+    return poll(over, seconds, 0.1)
+
+
+def ask_slow(panel):
+    """Asks the fake for its answer of a few seconds from the open panel;
+    returns the box of the panel once the answer streams into it."""
+    xdotool("type", "--delay", "40", "slow tell me about it")
+    xdotool("key", "Return")
+    grown, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > size_of(panel)[1] + 20 else None)(
+        top_box()), 30, 0.1)
+    check(grown is not None, "the answer streams into the panel (%.1f s)" % took)
+    return grown
+
+
 def case_screen_chat_held_past_end(s):
     """A "slow" answer with the pointer resting on it: the panel keeps its
     size while it streams and once it has ended, so nothing springs under
@@ -313,11 +340,7 @@ def case_screen_chat_held_past_end(s):
     try:
         proc, target, panel = open_chat_to_type(s, port, 90000)
         try:
-            xdotool("type", "--delay", "40", "slow tell me about it")  # the fake's answer of a few seconds
-            xdotool("key", "Return")
-            grown, took = poll(lambda: (lambda b: b if b and size_of(b)[1] > size_of(panel)[1] + 20 else None)(
-                top_box()), 30, 0.1)
-            check(grown is not None, "the answer streams into the panel (%.1f s)" % took)
+            grown = ask_slow(panel)
             rest_pointer_on(960, (grown[1] + grown[3]) // 2)
             time.sleep(0.5)
             held = top_box()
@@ -340,11 +363,65 @@ def case_screen_chat_held_past_end(s):
         stop_fake(server, port_file)
 
 
+def chat_asked(port):
+    """How many questions the fake chat service has been asked."""
+    import urllib.request
+    with urllib.request.urlopen("http://127.0.0.1:%d/count" % port, timeout=5) as r:
+        return int(r.read().decode() or 0)
+
+
+def case_screen_chat_held_after_return(s):
+    """The pointer goes off over the bare screen while an answer takes its
+    room, then comes back to the very pixel on the input line it left from,
+    where Wine hears no move, and the next question is asked without moving:
+    the panel comes down to the new question and keeps that size while its
+    answer streams, where it grew back under the still hand."""
+    server, port, port_file = start_fake(s, "chat_completions")
+    try:
+        proc, target, panel = open_chat_to_type(s, port, 90000)
+        at = ((panel[0] + panel[2]) // 2, panel[3] - 20)  # on the input line, where typing began
+        try:
+            grown = ask_slow(panel)
+            xdotool("mousemove", 200, 800)  # the bare screen: no window of any program
+            ended, took = answer_over(60)
+            check(ended, "the first answer ends with the pointer away (%.1f s)" % took)
+            full = box_at_rest((0, 0, Shot.W, 480))
+            check(size_of(full)[1] > size_of(grown)[1], "it took its room: %s" % (full,))
+            Shot(picture("chat-return-away"))
+            xdotool("mousemove", *at)
+            time.sleep(0.3)  # the pointer is back where the keys go to the island
+            xdotool("type", "--delay", "40", "slow once more")
+            xdotool("key", "Return")
+            down, took = poll(lambda: (lambda b: b if b and size_of(b)[1] < size_of(full)[1] - 40 else None)(
+                top_box()), FRAME_BOUND, 0.1)
+            check(down is not None, "the panel comes down to the next question, asked without a move (%.1f s): %s"
+                  % (took, down))
+            heights = []
+
+            def look(shot):
+                heights.append(size_of(shot.box(0, 0, Shot.W, 480))[1])
+                if len(heights) == 4 and picture("chat-return-streaming"):
+                    Shot(picture("chat-return-streaming"))
+
+            ended, took = answer_over(90, look)
+            check(ended and len(heights) > 8, "the second answer streams and ends (%.1f s, %d looks)"
+                  % (took, len(heights)))
+            Shot(picture("chat-return-ended"))
+            low = heights.index(min(heights))
+            check(max(heights[low:]) <= heights[low] + 2,
+                  "once down at %d px the panel kept its size under the still pointer while the answer streamed: %s"
+                  % (heights[low], heights))
+        finally:
+            target.close()
+        stop_island(s, proc)
+    finally:
+        stop_fake(server, port_file)
+
+
 def case_screen_chat_failure_logged(s):
     """Quick chat's own failures: the panel says it, and the log tells it
     once a streak, naming the service's address and never its key, the way
     every other service's failure is logged."""
-    import urllib.request
     server, port, port_file = start_fake(s, "chat_completions")
     try:
         proc, target, panel = open_chat_to_type(s, port, 90000)
@@ -357,16 +434,12 @@ def case_screen_chat_failure_logged(s):
             except OSError:
                 return []
 
-        def asked():
-            with urllib.request.urlopen("http://127.0.0.1:%d/count" % port, timeout=5) as r:
-                return int(r.read().decode() or 0)
-
         at = "chat: a question to http://127.0.0.1:%d/\u2026 failed: " % port
         try:
             for n, question in enumerate(("error_500 please", "error_500 once more", "error_echo please"), 1):
                 xdotool("type", "--delay", "40", question)
                 xdotool("key", "Return")
-                served, took = poll(lambda: asked() >= n, 30, 0.2)
+                served, took = poll(lambda: chat_asked(port) >= n, 30, 0.2)
                 check(served, "%r reached the chat service (%.1f s)" % (question, took))
                 time.sleep(2)  # its failure is drawn and logged by now
                 Shot(picture("chat-failure-%d" % n))
@@ -433,3 +506,4 @@ def case_screen_review_failure(s):
         stop_island(s, proc)
     finally:
         stop_fake(fake, port_file)
+
