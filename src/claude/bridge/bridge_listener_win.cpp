@@ -101,8 +101,7 @@ class Workers {
   struct Job {
     uint64_t id;
     BridgeRequest request;
-    sockaddr_in peer;
-    Clock::time_point accepted;
+    PeerOwner owner;  // as found when the connection was accepted
   };
   struct Answer {
     uint64_t id;
@@ -171,8 +170,7 @@ class Workers {
         job = std::move(jobs_.front());
         jobs_.pop_front();
       }
-      std::string response = answer_bridge_request(job.request, port_, *sink_,
-                                                    [&] { return lookup_peer_owner(job.peer, port_, job.accepted); });
+      std::string response = answer_bridge_request(job.request, port_, *sink_, [&] { return job.owner; });
       bool first;
       {
         std::lock_guard lock(mutex_);
@@ -224,7 +222,7 @@ class ConnectionLoop {
       const auto now = Clock::now();
       bool room = connections_.size() < kBridgeMaxConnections;
       for (auto& [id, c] : connections_) {
-        if (c.phase == Phase::Deciding) continue;
+        if (c.phase == Phase::Deciding || c.phase == Phase::Complete) continue;
         fds.push_back({c.socket, static_cast<SHORT>(c.phase == Phase::Writing ? POLLWRNORM : POLLRDNORM), 0});
         ids.push_back(id);
         next = std::min(next, c.deadline);
@@ -264,11 +262,13 @@ class ConnectionLoop {
   }
 
  private:
-  enum class Phase { Reading, Deciding, Writing, Draining };
+  // Complete: read in full as it was accepted, its owner still to be found.
+  enum class Phase { Reading, Complete, Deciding, Writing, Draining };
   struct Connection {
     SOCKET socket;
     sockaddr_in peer;
     Clock::time_point accepted;
+    PeerOwner owner = PeerOwner::Unnamed;
     Phase phase = Phase::Reading;
     BridgeRequestReader reader;
     Clock::time_point deadline;
@@ -323,11 +323,12 @@ class ConnectionLoop {
   }
 
   void accept_pending() {
+    fresh_.clear();
     for (;;) {
       Entry gives_way = connections_.end();
       if (connections_.size() >= kBridgeMaxConnections) {
         gives_way = to_give_way();
-        if (gives_way == connections_.end()) return;
+        if (gives_way == connections_.end()) break;
       }
       sockaddr_in peer{};
       int len = sizeof peer;
@@ -336,49 +337,70 @@ class ConnectionLoop {
         // A failure that persists must not spin a core; the connections
         // already open are served meanwhile.
         if (!would_block()) accept_pause_until_ = Clock::now() + std::chrono::milliseconds(20);
-        return;
+        break;
       }
       if (gives_way != connections_.end()) close(gives_way);
       set_nonblocking(c);
       auto now = Clock::now();
-      Connection conn{c, peer, now, Phase::Reading, BridgeRequestReader(now), {}, {}, 0, 0};
+      Connection conn{c, peer, now, PeerOwner::Unnamed, Phase::Reading, BridgeRequestReader(now), {}, {}, 0, 0};
       conn.deadline = conn.reader.deadline();
-      // A client writes its request as it connects: what has come with the
-      // connection is read now, a round of the loop sooner, and tells a
-      // socket that sends nothing from one that has begun.
-      read_request(connections_.emplace(next_id_++, std::move(conn)).first);
+      fresh_.push_back(connections_.emplace(next_id_++, std::move(conn)).first->first);
+    }
+    // A client writes its request as it connects: what has come with the
+    // connection is read now, a round of the loop sooner, and tells a
+    // socket that sends nothing from one that has begun. Those still open
+    // then learn their owner while the client holds its end, one walk of
+    // the table for all of them, and keep it for their request.
+    std::erase_if(fresh_, [&](uint64_t id) {
+      auto it = connections_.find(id);
+      return it == connections_.end() || !take_arrived(it);
+    });
+    for (uint64_t id : fresh_) {
+      auto it = connections_.find(id);
+      if (it == connections_.end()) continue;
+      it->second.owner = lookup_peer_owner(it->second.peer, port_, it->second.accepted);
+      if (it->second.phase == Phase::Complete) decide(it);
     }
   }
 
   void serve(Entry it) {
     Connection& c = it->second;
     switch (c.phase) {
-      case Phase::Reading: return read_request(it);
+      case Phase::Reading:
+        if (take_arrived(it) && c.phase == Phase::Complete) decide(it);
+        return;
       case Phase::Writing: return write_response(it);
       case Phase::Draining: return drain(it);
+      case Phase::Complete:
       case Phase::Deciding: return;
     }
   }
 
-  void read_request(Entry it) {
+  // Reads what has come; false when that ended the connection.
+  bool take_arrived(Entry it) {
     Connection& c = it->second;
     char chunk[kBridgeReadChunk];
     int n = recv(c.socket, chunk, sizeof chunk, 0);
-    if (n < 0 && would_block()) return;
-    if (n <= 0) return close(it);
+    if (n < 0 && would_block()) return true;
+    if (n <= 0) return close(it), false;
     auto now = Clock::now();
     switch (c.reader.take(std::string_view(chunk, static_cast<size_t>(n)), now)) {
-      case BridgeRequestReader::Progress::More: c.deadline = c.reader.deadline(); return;
-      case BridgeRequestReader::Progress::Drop: return close(it);
-      case BridgeRequestReader::Progress::Complete: break;
+      case BridgeRequestReader::Progress::More: c.deadline = c.reader.deadline(); return true;
+      case BridgeRequestReader::Progress::Drop: return close(it), false;
+      case BridgeRequestReader::Progress::Complete: c.phase = Phase::Complete; return true;
     }
+    return true;
+  }
+
+  void decide(Entry it) {
+    Connection& c = it->second;
     if (pooled_) {
       c.phase = Phase::Deciding;
-      workers_.submit({it->first, c.reader.take_request(), c.peer, c.accepted});
+      workers_.submit({it->first, c.reader.take_request(), c.owner});
       return;
     }
-    std::string response = answer_bridge_request(c.reader.take_request(), port_, *sink_,
-                                                 [&] { return lookup_peer_owner(c.peer, port_, c.accepted); });
+    const PeerOwner owner = c.owner;
+    std::string response = answer_bridge_request(c.reader.take_request(), port_, *sink_, [owner] { return owner; });
     start_writing(it, std::move(response));
   }
 
@@ -423,7 +445,8 @@ class ConnectionLoop {
     auto now = Clock::now();
     for (auto it = connections_.begin(); it != connections_.end();) {
       auto here = it++;
-      if (here->second.phase != Phase::Deciding && here->second.deadline <= now) close(here);
+      if (here->second.phase != Phase::Deciding && here->second.phase != Phase::Complete && here->second.deadline <= now)
+        close(here);
     }
   }
 
@@ -440,6 +463,7 @@ class ConnectionLoop {
   uint64_t next_id_ = 2;
   Clock::time_point accept_pause_until_{};
   std::map<uint64_t, Connection> connections_;
+  std::vector<uint64_t> fresh_;  // accepted in this round
 };
 }  // namespace
 
@@ -492,8 +516,27 @@ bool walk_tcp_table(std::vector<unsigned char>& buf, std::vector<TcpConnectionRo
   return true;
 }
 
+namespace {
+
+ProcessFacts process_facts(uint32_t pid) {
+  ProcessFacts facts;
+  HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, pid);
+  if (!process) {
+    facts.open = GetLastError() == ERROR_ACCESS_DENIED ? ProcessFacts::Open::AccessDenied : ProcessFacts::Open::Failed;
+    return facts;
+  }
+  facts.open = ProcessFacts::Open::Opened;
+  std::vector<unsigned char> theirs = token_user_sid(process);
+  CloseHandle(process);
+  std::vector<unsigned char> ours = token_user_sid(GetCurrentProcess());
+  if (!theirs.empty() && !ours.empty()) facts.same_user = theirs == ours;
+  return facts;
+}
+
+}  // namespace
+
 PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port, std::chrono::steady_clock::time_point accepted) {
-  PeerFacts facts;
+  PeerRowReading reading;
   {
     TcpTableSnapshot& snap = tcp_table_snapshot();
     std::lock_guard lock(snap.mutex);
@@ -501,31 +544,17 @@ PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port, std::chrono:
     if (!snap.valid || snap.taken < accepted) {
       snap.valid = false;
       snap.taken = std::chrono::steady_clock::now();
-      if (!walk_tcp_table(snap.buf, snap.rows)) return PeerOwner::Unknown;
+      // A table that cannot be read vouches for nobody.
+      if (!walk_tcp_table(snap.buf, snap.rows)) return PeerOwner::Unnamed;
       snap.valid = true;
     }
-    const PeerRowReading reading = read_peer_row(snap.rows, ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port), port);
-    if (reading.names_no_owner) {
+    reading = read_peer_rows(snap.rows, ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port), port);
+    if (reading.table == PeerRowReading::Table::NamesNoOwner) {
       snap.names_no_owner = true;
       return PeerOwner::Unknown;
     }
-    facts.row_found = reading.row_found;
-    facts.pid = reading.pid;
   }
-  facts.is_self = facts.pid == GetCurrentProcessId();
-  if (facts.row_found && facts.pid != 0 && facts.pid != 4 && !facts.is_self) {
-    HANDLE process = OpenProcess(PROCESS_QUERY_LIMITED_INFORMATION, FALSE, facts.pid);
-    if (!process) {
-      facts.open = GetLastError() == ERROR_ACCESS_DENIED ? PeerFacts::Open::AccessDenied : PeerFacts::Open::Failed;
-    } else {
-      facts.open = PeerFacts::Open::Opened;
-      std::vector<unsigned char> theirs = token_user_sid(process);
-      CloseHandle(process);
-      std::vector<unsigned char> ours = token_user_sid(GetCurrentProcess());
-      if (!theirs.empty() && !ours.empty()) facts.same_user = theirs == ours;
-    }
-  }
-  return classify_peer_owner(facts);
+  return peer_owner_from(reading, GetCurrentProcessId(), process_facts);
 }
 
 std::unique_ptr<BridgeListener> BridgeListener::bind(uint16_t port, std::string* failure, BridgeTrouble* trouble) {

@@ -1,5 +1,6 @@
 #include "claude/bridge/bridge_request.h"
 
+#include <algorithm>
 #include <vector>
 
 #include "base/utf.h"
@@ -82,42 +83,53 @@ uint64_t bridge_content_length(const BridgeHead& head) {
   return n;
 }
 
-PeerOwner classify_peer_owner(const PeerFacts& f) {
-  if (!f.row_found || f.pid == 0 || f.pid == 4) return PeerOwner::Unknown;
-  if (f.is_self) return PeerOwner::SameUser;
+PeerOwner classify_process(const ProcessFacts& f) {
   switch (f.open) {
-    case PeerFacts::Open::AccessDenied: return PeerOwner::OtherUser;
-    case PeerFacts::Open::Failed: return PeerOwner::Unknown;
-    case PeerFacts::Open::Opened: break;
+    case ProcessFacts::Open::AccessDenied: return PeerOwner::OtherUser;
+    case ProcessFacts::Open::Failed: return PeerOwner::Unnamed;
+    case ProcessFacts::Open::Opened: break;
   }
-  if (!f.same_user) return PeerOwner::Unknown;
+  if (!f.same_user) return PeerOwner::Unnamed;
   return *f.same_user ? PeerOwner::SameUser : PeerOwner::OtherUser;
 }
 
-PeerRowReading read_peer_row(std::span<const TcpConnectionRow> rows, uint32_t peer_addr, uint16_t peer_port,
-                             uint16_t port) {
+PeerRowReading read_peer_rows(std::span<const TcpConnectionRow> rows, uint32_t peer_addr, uint16_t peer_port,
+                              uint16_t port) {
   constexpr uint32_t kLoopback = 0x7f000001;
-  // MIB_TCP_STATE. Only rows a socket holds name an owner: a row of an
-  // earlier connection between the same two ports (TIME_WAIT, or one still
-  // closing) names none, and the connection looked up is open on our side,
-  // so its client's end is established, or half-closed when the client has
-  // shut its sending side after the request.
-  constexpr uint32_t kEstablished = 5, kFinWait1 = 6, kFinWait2 = 7;
+  // MIB_TCP_STATE. Our ends that a socket holds: every accepted connection
+  // before we answer it, established or with the client's side shut.
+  constexpr uint32_t kEstablished = 5, kCloseWait = 8;
+  bool names_us = false, names_none = false;
   PeerRowReading out;
   for (const TcpConnectionRow& row : rows) {
-    if (row.state == kEstablished && row.local_addr == kLoopback && row.local_port == port &&
-        row.remote_addr == peer_addr && row.remote_port == peer_port && row.pid == 0) {
-      // Our own live end, and no owner named: no row of this table ever names one.
-      return {true, false, 0};
+    if ((row.state == kEstablished || row.state == kCloseWait) && row.local_addr == kLoopback &&
+        row.local_port == port && row.remote_addr == kLoopback) {
+      // Only this process holds sockets on the bridge's address and port, so
+      // any such end tells whether the table names owners.
+      (row.pid == 0 ? names_none : names_us) = true;
     }
-    if ((row.state == kEstablished || row.state == kFinWait1 || row.state == kFinWait2) &&
-        row.local_addr == peer_addr && row.local_port == peer_port && row.remote_addr == kLoopback &&
-        row.remote_port == port) {
-      out.row_found = true;
-      out.pid = row.pid;
+    if (row.local_addr == peer_addr && row.local_port == peer_port && row.remote_addr == kLoopback &&
+        row.remote_port == port && row.pid != 0 && row.pid != 4 &&
+        std::find(out.pids.begin(), out.pids.end(), row.pid) == out.pids.end()) {
+      out.pids.push_back(row.pid);
     }
   }
+  out.table = names_us ? PeerRowReading::Table::NamesOwners
+              : names_none ? PeerRowReading::Table::NamesNoOwner
+                           : PeerRowReading::Table::Unsure;
   return out;
+}
+
+PeerOwner peer_owner_from(const PeerRowReading& reading, uint32_t self_pid, const ProcessLookup& process) {
+  if (reading.table == PeerRowReading::Table::NamesNoOwner) return PeerOwner::Unknown;
+  bool all_ours = !reading.pids.empty();
+  for (uint32_t pid : reading.pids) {
+    if (pid == self_pid) continue;
+    PeerOwner owner = process ? classify_process(process(pid)) : PeerOwner::Unnamed;
+    if (owner == PeerOwner::OtherUser) return owner;
+    all_ours = all_ours && owner == PeerOwner::SameUser;
+  }
+  return all_ours ? PeerOwner::SameUser : PeerOwner::Unnamed;
 }
 
 BridgeDecision decide_bridge_request(const BridgeHead& head, std::string_view body, uint16_t port,
@@ -141,7 +153,7 @@ BridgeDecision decide_bridge_request(const BridgeHead& head, std::string_view bo
     // another user of this machine may not post events. The lookup walks
     // the system's TCP table, so it is left for the one route that needs it
     // (health tells nothing about the user).
-    if (owner && owner() == PeerOwner::OtherUser) return {kForbidden, kEmptyBody, {}};
+    if (owner && !peer_may_post(owner())) return {kForbidden, kEmptyBody, {}};
     json::Reader reader(body);
     auto event = read_bridge_event(reader);
     if (!event || !only_json_space(body.substr(reader.offset()))) return {kBadRequest, kEmptyBody, {}};

@@ -12,6 +12,7 @@
 #include <span>
 #include <string>
 #include <string_view>
+#include <vector>
 
 #include "claude/bridge/bridge_event.h"
 
@@ -49,19 +50,26 @@ std::optional<BridgeHead> parse_bridge_head(std::string_view head);
 // An unsigned decimal (optional leading '+'); anything else counts as 0.
 uint64_t bridge_content_length(const BridgeHead& head);
 
-// Who owns the client's end of the connection, when the system can tell.
-enum class PeerOwner : uint8_t { Unknown, SameUser, OtherUser };
+// Who owns the client's end of the connection, as far as the system tells.
+enum class PeerOwner : uint8_t {
+  Unknown,    // the system's table names no owner for any connection (Wine's)
+  SameUser,   // every owner named for the client's end is this user's
+  OtherUser,  // one of them is another user's
+  Unnamed,    // the table names owners, but none that is this user's (the client has gone, say)
+};
 
-// What the system told about the client's end, for classify_peer_owner.
-struct PeerFacts {
+// Whether a client may post events: only where its owner is this user, or
+// where the system can tell nobody's.
+inline bool peer_may_post(PeerOwner owner) { return owner == PeerOwner::SameUser || owner == PeerOwner::Unknown; }
+
+// What the system tells of a process named as the owner of the client's end
+// (never this process).
+struct ProcessFacts {
   enum class Open : uint8_t {
     Opened,        // opened for a limited query
     AccessDenied,  // refused: the process belongs to someone else
     Failed,        // any other failure (gone meanwhile, ...)
   };
-  bool row_found = false;  // the TCP table holds the connection
-  uint32_t pid = 0;        // the row's owner
-  bool is_self = false;    // the owner is this process
   Open open = Open::Failed;
   // Once opened: whether the tokens' users are equal, or nothing when either
   // user could not be read.
@@ -69,10 +77,10 @@ struct PeerFacts {
 };
 
 // The user's own processes can always be opened for a limited query,
-// elevated or not, so a real owner (a pid other than 0, the idle process,
-// and 4, the system) that refuses to open belongs to another user. No row
-// and pid 0 (which Wine reports for every row) are Unknown.
-PeerOwner classify_peer_owner(const PeerFacts& facts);
+// elevated or not, so a process that refuses to open belongs to another
+// user; one that is gone or whose user cannot be read is nobody's this user
+// can vouch for (Unnamed).
+PeerOwner classify_process(const ProcessFacts& facts);
 
 // One row of the system's table of TCP connections, in host byte order; the
 // state as the system numbers it (MIB_TCP_STATE).
@@ -88,19 +96,28 @@ struct TcpConnectionRow {
 // What one walk of the table tells of the connection from the peer's address
 // and port to the bridge's port on 127.0.0.1.
 struct PeerRowReading {
-  // The table names no owner for the bridge's own end of the connection, so
-  // it can name nobody's.
-  bool names_no_owner = false;
-  bool row_found = false;  // the peer's end, for PeerFacts
-  uint32_t pid = 0;
+  // Whether the table names owners, from the bridge's own ends (an end of
+  // ours that a socket holds always names this process on Windows): Unsure
+  // when no such end is in the table (the connection was reset), which
+  // counts as naming them.
+  enum class Table : uint8_t { NamesOwners, NamesNoOwner, Unsure };
+  Table table = Table::Unsure;
+  // Each process named by a row of the client's end, in any state and
+  // order; 0 (none) and 4 (the system) name nobody.
+  std::vector<uint32_t> pids;
 };
 
-// Only rows a socket holds count: the client's end established or with its
-// sending side shut, and our own end established. A row of an earlier
-// connection between the same ports (TIME_WAIT, closing) names no owner on
-// Windows either.
-PeerRowReading read_peer_row(std::span<const TcpConnectionRow> rows, uint32_t peer_addr, uint16_t peer_port,
-                             uint16_t port);
+PeerRowReading read_peer_rows(std::span<const TcpConnectionRow> rows, uint32_t peer_addr, uint16_t peer_port,
+                              uint16_t port);
+
+// What one process the client's end names tells of its owner.
+using ProcessLookup = std::function<ProcessFacts(uint32_t pid)>;
+
+// The owner of the client's end from one reading of the table: Unknown only
+// where the table names no owner; on one that names owners a client no row
+// names is Unnamed, and one row naming another user's process outweighs
+// every other row. `process` is asked of each process named but this one.
+PeerOwner peer_owner_from(const PeerRowReading& reading, uint32_t self_pid, const ProcessLookup& process);
 
 struct BridgeDecision {
   std::string_view status;
@@ -109,7 +126,8 @@ struct BridgeDecision {
 };
 
 // Asked only for an event, once the request has passed every check before
-// reading the body.
+// its body is read (the listener answers what it found as it accepted the
+// connection).
 using PeerOwnerLookup = std::function<PeerOwner()>;
 
 // The checks and routes, in order, for a request read in full.
@@ -173,7 +191,7 @@ class BridgeStream {
   virtual std::optional<size_t> receive(char* buf, size_t max, std::chrono::milliseconds timeout) = 0;
   // Sends everything or stops silently at the first failure.
   virtual void send_all(std::string_view bytes) = 0;
-  // Looked up at most once, after the request has been read.
+  // Asked at most once, once the request has been read.
   virtual PeerOwner peer_owner() = 0;
 };
 

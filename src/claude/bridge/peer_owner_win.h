@@ -10,15 +10,16 @@
 
 namespace velka {
 
-// The live TCP table row whose local end is the peer's address and whose
-// remote end is our port names the owning process (read_peer_row has which
-// rows count); its token's user is compared with ours, and a process that
-// refuses even a limited query is another user's (classify_peer_owner has
-// the rules). The table is walked again only when the last walk began
-// before the connection was accepted, so the row is always there while the
-// connection is open; a table that names no owner for this process's own
-// end of a live connection can name nobody's, and from then on every lookup
-// is Unknown without a walk.
+// Asked as the connection is accepted, while the client still holds its
+// end: the rows of the TCP table whose local end is the peer's address and
+// whose remote end is our port name the owning processes; each one's token's
+// user is compared with ours, and a process that refuses even a limited
+// query is another user's (peer_owner_from has the rules, and fails closed
+// where the table names owners). The table is walked again only when the
+// last walk began before the connection was accepted, so one walk serves a
+// burst; a table that names no owner for this process's own end of a live
+// connection can name nobody's, and from then on every lookup is Unknown
+// without a walk.
 PeerOwner lookup_peer_owner(const sockaddr_in& peer, uint16_t port,
                             std::chrono::steady_clock::time_point accepted = std::chrono::steady_clock::now());
 

@@ -181,18 +181,20 @@ TEST(BridgeListenerWin, PeerInThisProcessIsNotAnotherUser) {
   ASSERT_NE(accepted, INVALID_SOCKET);
   // On Windows the row names this process; Wine 8 leaves the owner ids of
   // its TCP table at 0, which makes the peer unidentifiable. Either way the
-  // client must never be taken for another user.
+  // client may post.
   PeerOwner owner = lookup_peer_owner(peer, port);
-  EXPECT_NE(owner, PeerOwner::OtherUser);
+  EXPECT_TRUE(owner == PeerOwner::SameUser || owner == PeerOwner::Unknown) << static_cast<int>(owner);
   // The live connection's rows read as such: on Windows the client's end
   // names this process, and under Wine our own end names no owner, so the
   // table is not walked again for every event.
   std::vector<unsigned char> buf;
   std::vector<TcpConnectionRow> rows;
   ASSERT_TRUE(walk_tcp_table(buf, rows));
-  PeerRowReading reading = read_peer_row(rows, ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port), port);
-  EXPECT_TRUE(reading.names_no_owner || (reading.row_found && reading.pid == GetCurrentProcessId()))
-      << reading.names_no_owner << " " << reading.row_found << " " << reading.pid;
+  PeerRowReading reading = read_peer_rows(rows, ntohl(peer.sin_addr.s_addr), ntohs(peer.sin_port), port);
+  EXPECT_TRUE(reading.table == PeerRowReading::Table::NamesNoOwner ||
+              (reading.table == PeerRowReading::Table::NamesOwners &&
+               reading.pids == std::vector<uint32_t>{GetCurrentProcessId()}))
+      << static_cast<int>(reading.table) << " " << reading.pids.size();
   closesocket(accepted);
   closesocket(client);
   closesocket(server);

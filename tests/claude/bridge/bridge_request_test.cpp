@@ -2,6 +2,7 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <deque>
 
 namespace velka {
@@ -370,95 +371,109 @@ TEST(BridgeRequest, OwnerIsLookedUpOnlyForEvents) {
   }
 }
 
-// Every outcome of the lookup on Windows, as the system reports it.
-TEST(BridgeRequest, PeerOwnerFromWhatTheSystemTells) {
-  using Open = PeerFacts::Open;
+// What opening a named process tells, on Windows.
+TEST(BridgeRequest, OwnerFromWhatTheProcessTells) {
+  using Open = ProcessFacts::Open;
   struct Case {
-    PeerFacts facts;
+    ProcessFacts facts;
     PeerOwner owner;
   } cases[] = {
-      {{false, 0, false, Open::Failed, {}}, PeerOwner::Unknown},            // no row
-      {{true, 0, false, Open::Failed, {}}, PeerOwner::Unknown},             // pid 0, as Wine reports
-      {{true, 0, false, Open::AccessDenied, {}}, PeerOwner::Unknown},       // the idle process
-      {{true, 4, false, Open::AccessDenied, {}}, PeerOwner::Unknown},       // the system
-      {{true, 4200, true, Open::Failed, {}}, PeerOwner::SameUser},          // this process
-      {{true, 4200, false, Open::AccessDenied, {}}, PeerOwner::OtherUser},  // another user's
-      {{true, 4200, false, Open::Failed, {}}, PeerOwner::Unknown},          // gone meanwhile
-      {{true, 4200, false, Open::Opened, true}, PeerOwner::SameUser},
-      {{true, 4200, false, Open::Opened, false}, PeerOwner::OtherUser},
-      {{true, 4200, false, Open::Opened, std::nullopt}, PeerOwner::Unknown},  // token unreadable
+      {{Open::AccessDenied, {}}, PeerOwner::OtherUser},
+      {{Open::Failed, {}}, PeerOwner::Unnamed},  // gone meanwhile
+      {{Open::Opened, true}, PeerOwner::SameUser},
+      {{Open::Opened, false}, PeerOwner::OtherUser},
+      {{Open::Opened, std::nullopt}, PeerOwner::Unnamed},  // a token that cannot be read
   };
   for (size_t i = 0; i < std::size(cases); ++i)
-    EXPECT_EQ(classify_peer_owner(cases[i].facts), cases[i].owner) << "case " << i;
+    EXPECT_EQ(classify_process(cases[i].facts), cases[i].owner) << "case " << i;
 }
 
 // The rows of one connection from 127.0.0.1:53012 to the bridge on 47615 in
-// the system's table, beside the rows every table holds: the listener, and
-// connections of the same ports to other ends. This process is 4200, another
-// user's is 9100. The bridge closes first after every answer, so the table
-// keeps its own end of an earlier connection from the same client port in
-// TIME_WAIT, and Windows names no owner (pid 0) for a row no socket holds.
-TEST(BridgeRequest, PeerRowIsTheLiveConnectionsRow) {
-  constexpr uint32_t kLoop = 0x7f000001, kSelf = 4200, kOther = 9100;
+// the system's table as it is walked when the connection is accepted,
+// beside the rows every table holds: the listener, and connections of the
+// same ports to other ends. This process is 4200, another process of this
+// user 5300, another user's 9100 (it refuses to open). Windows names the
+// owner of every end a socket holds and none (pid 0) for one no socket
+// holds; Wine names none at all.
+TEST(BridgeRequest, OwnerFromTheTableOfConnections) {
+  constexpr uint32_t kLoop = 0x7f000001, kSelf = 4200, kMine = 5300, kOther = 9100;
   constexpr uint16_t kPort = 47615, kPeerPort = 53012;
   enum State : uint32_t { Listen = 2, Established = 5, FinWait1 = 6, FinWait2 = 7, CloseWait = 8, LastAck = 10,
                           TimeWait = 11 };
-  auto ours = [&](uint32_t state, uint32_t pid) {
-    return TcpConnectionRow{state, kLoop, kPort, kLoop, kPeerPort, pid};
-  };
+  auto ours = [&](uint32_t state, uint32_t pid) { return TcpConnectionRow{state, kLoop, kPort, kLoop, kPeerPort, pid}; };
   auto theirs = [&](uint32_t state, uint32_t pid) {
     return TcpConnectionRow{state, kLoop, kPeerPort, kLoop, kPort, pid};
   };
-  const std::vector<TcpConnectionRow> around = {
-      {Listen, kLoop, kPort, 0, 0, kSelf},
-      {Established, kLoop, 53013, kLoop, kPort, kOther},  // another client
-      {Established, kLoop, kPort, kLoop, 53013, kSelf},
-      {Established, kLoop, kPeerPort, kLoop, 8080, 0},  // a port elsewhere, no owner named
-      {TimeWait, kLoop, kPort, kLoop, 53014, 0},
+  std::vector<uint32_t> asked;
+  auto process = [&](uint32_t pid) {
+    asked.push_back(pid);
+    if (pid == kMine) return ProcessFacts{ProcessFacts::Open::Opened, true};
+    if (pid == kOther) return ProcessFacts{ProcessFacts::Open::AccessDenied, {}};
+    return ProcessFacts{ProcessFacts::Open::Failed, {}};  // gone
   };
   struct Case {
     const char* what;
     std::vector<TcpConnectionRow> rows;
-    PeerRowReading want;
     PeerOwner owner;
   } cases[] = {
-      {"Windows, another user's client", {ours(Established, kSelf), theirs(Established, kOther)}, {false, true, kOther},
+      // Windows: our own end names this process.
+      {"this user's client", {ours(Established, kSelf), theirs(Established, kMine)}, PeerOwner::SameUser},
+      {"a client in this process", {theirs(Established, kSelf), ours(Established, kSelf)}, PeerOwner::SameUser},
+      {"another user's client", {ours(Established, kSelf), theirs(Established, kOther)}, PeerOwner::OtherUser},
+      {"another user's client, its sending side shut", {ours(CloseWait, kSelf), theirs(FinWait2, kOther)},
        PeerOwner::OtherUser},
-      {"Windows, this user's client", {theirs(Established, kSelf), ours(Established, kSelf)}, {false, true, kSelf},
-       PeerOwner::SameUser},
-      {"our end of an earlier connection in TIME_WAIT first",
-       {ours(TimeWait, 0), ours(Established, kSelf), theirs(Established, kOther)}, {false, true, kOther},
+      {"another user's client, its shutdown not yet acknowledged", {theirs(FinWait1, kOther), ours(Established, kSelf)},
        PeerOwner::OtherUser},
-      {"our end of an earlier connection in TIME_WAIT last",
-       {ours(Established, kSelf), theirs(Established, kOther), ours(TimeWait, 0)}, {false, true, kOther},
-       PeerOwner::OtherUser},
-      {"the client's end of an earlier connection, closing, last",
-       {ours(Established, kSelf), theirs(Established, kOther), theirs(TimeWait, 0), theirs(LastAck, 0)},
-       {false, true, kOther}, PeerOwner::OtherUser},
-      {"the client has shut its sending side", {ours(CloseWait, kSelf), theirs(FinWait2, kOther)},
-       {false, true, kOther}, PeerOwner::OtherUser},
-      {"the client's shutdown not yet acknowledged", {theirs(FinWait1, kOther), ours(Established, kSelf)},
-       {false, true, kOther}, PeerOwner::OtherUser},
-      {"only the earlier connection's rows", {ours(TimeWait, 0), theirs(TimeWait, 0)}, {false, false, 0},
-       PeerOwner::Unknown},
-      {"Wine: no owner named for our own live end", {ours(Established, 0), theirs(Established, 0)}, {true, false, 0},
-       PeerOwner::Unknown},
-      {"no owner named for our end once the client has shut its side", {ours(CloseWait, 0), theirs(FinWait2, 0)},
-       {false, true, 0}, PeerOwner::Unknown},
+      {"a client whose process has gone", {ours(Established, kSelf), theirs(Established, 7777)}, PeerOwner::Unnamed},
+      {"a client's end naming nobody", {ours(Established, kSelf), theirs(Established, 0)}, PeerOwner::Unnamed},
+      {"a client's end naming the system", {ours(Established, kSelf), theirs(Established, 4)}, PeerOwner::Unnamed},
+      {"no row for the client's end", {ours(Established, kSelf)}, PeerOwner::Unnamed},
+      {"a client that sent its request and left", {ours(CloseWait, kSelf), theirs(FinWait2, 0)}, PeerOwner::Unnamed},
+      {"a client that left, its end gone", {ours(CloseWait, kSelf)}, PeerOwner::Unnamed},
+      // One row naming another user outweighs the rest, in either order.
+      {"another user's row, then one naming nobody", {ours(Established, kSelf), theirs(Established, kOther),
+                                                      theirs(FinWait1, 0)}, PeerOwner::OtherUser},
+      {"a row naming nobody, then another user's", {ours(Established, kSelf), theirs(FinWait1, 0),
+                                                    theirs(Established, kOther)}, PeerOwner::OtherUser},
+      {"this user's row, then another user's", {theirs(Established, kMine), theirs(FinWait2, kOther),
+                                                ours(Established, kSelf)}, PeerOwner::OtherUser},
+      {"another user's row, then this user's", {theirs(FinWait2, kOther), theirs(Established, kMine),
+                                                ours(Established, kSelf)}, PeerOwner::OtherUser},
+      {"this user's row and one naming nobody", {theirs(TimeWait, 0), theirs(Established, kMine),
+                                                 ours(Established, kSelf)}, PeerOwner::SameUser},
+      {"this user's row and a gone process's", {theirs(Established, kMine), theirs(LastAck, 7777),
+                                                ours(Established, kSelf)}, PeerOwner::Unnamed},
+      {"our end of an earlier connection in TIME_WAIT, then the live rows",
+       {ours(TimeWait, 0), ours(Established, kSelf), theirs(Established, kOther)}, PeerOwner::OtherUser},
+      // Our own end not in the table (the connection was reset): the table
+      // cannot be shown to name nobody, so nobody is vouched for.
+      {"neither end in the table", {}, PeerOwner::Unnamed},
+      {"only the earlier connection's rows", {ours(TimeWait, 0), theirs(TimeWait, 0)}, PeerOwner::Unnamed},
+      {"our end gone, another user's end left", {theirs(FinWait2, kOther)}, PeerOwner::OtherUser},
+      // Wine: no owner named for our own end of a live connection.
+      {"Wine", {ours(Established, 0), theirs(Established, 0)}, PeerOwner::Unknown},
+      {"Wine, the client's side shut", {ours(CloseWait, 0), theirs(FinWait2, 0)}, PeerOwner::Unknown},
+      {"Wine, a client that left", {ours(CloseWait, 0)}, PeerOwner::Unknown},
+  };
+  const std::vector<TcpConnectionRow> around = {
+      {Listen, kLoop, kPort, 0, 0, kSelf},
+      {Established, kLoop, 53013, kLoop, kPort, kOther},  // another client
+      {Established, kLoop, kPeerPort, kLoop, 8080, kOther},  // the client's port to elsewhere
+      {TimeWait, kLoop, kPort, kLoop, 53014, 0},
   };
   for (const Case& c : cases) {
     SCOPED_TRACE(c.what);
     std::vector<TcpConnectionRow> rows = around;
     rows.insert(rows.begin() + 2, c.rows.begin(), c.rows.end());
-    PeerRowReading got = read_peer_row(rows, kLoop, kPeerPort, kPort);
-    EXPECT_EQ(got.names_no_owner, c.want.names_no_owner);
-    EXPECT_EQ(got.row_found, c.want.row_found);
-    EXPECT_EQ(got.pid, c.want.pid);
-    // What the lookup then answers, the other user's process refusing to open.
-    PeerFacts facts{got.row_found, got.pid, got.pid == kSelf,
-                    got.pid == kOther ? PeerFacts::Open::AccessDenied : PeerFacts::Open::Failed, {}};
-    EXPECT_EQ(got.names_no_owner ? PeerOwner::Unknown : classify_peer_owner(facts), c.owner);
+    asked.clear();
+    EXPECT_EQ(peer_owner_from(read_peer_rows(rows, kLoop, kPeerPort, kPort), kSelf, process), c.owner);
+    // This process is never opened to be told who it is.
+    EXPECT_EQ(std::count(asked.begin(), asked.end(), kSelf), 0);
   }
+  // Our own end of another live connection tells as well as this one's.
+  EXPECT_EQ(read_peer_rows(std::vector<TcpConnectionRow>{{Established, kLoop, kPort, kLoop, 53013, 0}}, kLoop,
+                           kPeerPort, kPort).table,
+            PeerRowReading::Table::NamesNoOwner);
 }
 
 TEST(BridgeRequest, PeerOfAnotherUserIsRefused) {
@@ -468,6 +483,7 @@ TEST(BridgeRequest, PeerOfAnotherUserIsRefused) {
     size_t events;
   } cases[] = {
       {PeerOwner::OtherUser, response("403 Forbidden", "{}"), 0},
+      {PeerOwner::Unnamed, response("403 Forbidden", "{}"), 0},
       {PeerOwner::SameUser, response("200 OK", "{}"), 1},
       {PeerOwner::Unknown, response("200 OK", "{}"), 1},
   };
