@@ -2,9 +2,9 @@
 // The local bridge's TCP listener on 127.0.0.1 (Windows sockets). One poll
 // loop on the listener's thread reads every open connection (at most
 // kBridgeMaxConnections; more wait in the system's queue, and while the
-// slots are full a held connection that has sent nothing, or else one that
-// has not completed its request head, gives way to one of them) and writes
-// the answers; a few workers check complete requests and post their events.
+// slots are full a held connection that has not sent its whole request
+// gives way to one of them, as give_way.h chooses) and writes the answers;
+// a few workers check complete requests and post their events.
 
 #include <cstdint>
 #include <memory>

@@ -9,12 +9,14 @@
 #include <deque>
 #include <map>
 #include <mutex>
+#include <span>
 #include <string>
 #include <thread>
 #include <utility>
 #include <vector>
 
 #include "claude/bridge/bridge_listener.h"
+#include "claude/bridge/give_way.h"
 #include "claude/bridge/peer_owner_win.h"
 #include "base/failure_streak.h"
 #include "base/threads.h"
@@ -87,12 +89,6 @@ using Clock = std::chrono::steady_clock;
 constexpr std::chrono::milliseconds kDrainTime{500};
 // A client that does not take its (small) answer within this is dropped.
 constexpr std::chrono::milliseconds kSendTime{5000};
-// While every slot is held, a connection that has not completed its request
-// head this long after it came gives way to a new one. Not at once: a socket
-// closed for a new one is opened again by a client that holds sockets on
-// purpose, and each turn of that costs both sides (under Wine, every open
-// socket lengthens the walk of the TCP table that each event waits for).
-constexpr std::chrono::milliseconds kGivesWayAfter{250};
 
 // Complete requests go to the workers; their answers come back to the poll
 // loop, which wakes on a datagram to itself.
@@ -194,12 +190,11 @@ class Workers {
 
 // Every open connection, read, answered and closed by one poll loop, so a
 // client that trickles its bytes holds a buffer and nothing else. While
-// every slot is held, a new connection takes the slot of the oldest one
-// that has sent nothing for kGivesWayAfter, or else of the oldest that has
-// not completed its request head by then: sockets held open with nothing
-// or a byte or two on them cannot keep a hook's request waiting in the
-// system's queue, whose requests come whole at once. A connection whose
-// head is complete keeps its slot and its time-outs.
+// every slot is held, a new connection takes the slot of one that has not
+// sent its whole request (choose_give_way has which): sockets held open
+// with nothing or a few bytes on them, or a body that trickles, cannot
+// keep a hook's request waiting in the system's queue, whose requests come
+// whole at once. A connection read in full keeps its slot and its time-outs.
 class ConnectionLoop {
  public:
   ConnectionLoop(SOCKET listener, uint16_t port, BridgeSink sink)
@@ -227,11 +222,9 @@ class ConnectionLoop {
         ids.push_back(id);
         next = std::min(next, c.deadline);
       }
-      if (!room) {
-        const auto at = give_way_at();
-        if (at <= now) room = true;
-        else next = std::min(next, at);
-      }
+      // Whether one would give way changes only with what is read, closed
+      // or accepted, each of which ends a round.
+      if (!room) room = choose_give_way(held(), next_id_).has_value();
       // Last, so that what the held connections brought is read before a
       // new one may take the slot of one of them.
       if (room) {
@@ -280,51 +273,41 @@ class ConnectionLoop {
   using Entry = std::map<uint64_t, Connection>::iterator;
   static constexpr uint64_t kListenerId = 0, kWakeId = 1;
 
-  static bool head_pending(const Connection& c) { return c.phase == Phase::Reading && !c.reader.head_read(); }
+  static RequestSent sent_of(const Connection& c) {
+    if (c.phase != Phase::Reading) return RequestSent::All;
+    if (!c.reader.started()) return RequestSent::Nothing;
+    return c.reader.head_read() ? RequestSent::PartOfBody : RequestSent::PartOfHead;
+  }
 
-  // Which connection gives way, among those whose head is still to come
-  // kGivesWayAfter after they came: the oldest that has sent nothing, and
-  // only while none that has sent nothing is held, the oldest that has
-  // begun. So a slow client keeps its slot against sockets that send
-  // nothing, which go first, and sockets that each send a byte and stall
-  // give way as they do.
-  //
-  // When one may, by that rule: max() while no connection could.
-  Clock::time_point give_way_at() const {
-    auto silent = Clock::time_point::max(), begun = silent;
-    for (const auto& [id, c] : connections_) {
-      if (!head_pending(c)) continue;
-      auto& at = c.reader.started() ? begun : silent;
-      at = std::min(at, c.accepted + kGivesWayAfter);
+  // What the rule reads of every held connection, oldest first (ids count
+  // the connections accepted); held_entries_ beside it.
+  std::span<const HeldConnection> held() {
+    held_.clear();
+    held_entries_.clear();
+    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
+      held_.push_back({sent_of(it->second), it->first});
+      held_entries_.push_back(it);
     }
-    return silent != Clock::time_point::max() ? silent : begun;
+    return held_;
   }
 
   // The one to give way now, or none. Each was read as it was accepted, so
-  // what a client sends with its connection counts.
+  // what a client sends with its connection counts; one that has sent more
+  // since is read in the next round, and one closed or reset meanwhile
+  // gives way as a silent one does.
   Entry to_give_way() {
-    const auto now = Clock::now();
-    bool silent_held = false;
-    Entry begun = connections_.end();
-    for (auto it = connections_.begin(); it != connections_.end(); ++it) {
-      const Connection& c = it->second;
-      if (!head_pending(c)) continue;
-      const bool silent = !c.reader.started();
-      silent_held |= silent;
-      if (now - c.accepted < kGivesWayAfter || (!silent && begun != connections_.end())) continue;
+    auto chosen = choose_give_way(held(), next_id_, [&](size_t i) {
       char byte;
-      // One that has sent more since is read in the next round; one closed or
-      // reset meanwhile gives way as a silent one does.
-      if (recv(c.socket, &byte, 1, MSG_PEEK) > 0) continue;
-      if (silent) return it;
-      begun = it;
-    }
-    return silent_held ? connections_.end() : begun;
+      return recv(held_entries_[i]->second.socket, &byte, 1, MSG_PEEK) > 0;
+    });
+    return chosen ? held_entries_[*chosen] : connections_.end();
   }
 
   void accept_pending() {
     fresh_.clear();
-    for (;;) {
+    // Bounded, so that a flood of connections cannot keep the held ones
+    // from being read.
+    for (unsigned taken = 0; taken < kBridgeMaxConnections; ++taken) {
       Entry gives_way = connections_.end();
       if (connections_.size() >= kBridgeMaxConnections) {
         gives_way = to_give_way();
@@ -334,9 +317,13 @@ class ConnectionLoop {
       int len = sizeof peer;
       SOCKET c = accept(listener_, reinterpret_cast<sockaddr*>(&peer), &len);
       if (c == INVALID_SOCKET) {
+        const int code = WSAGetLastError();
+        // A connection reset or given up while it waited in the queue fails
+        // its own accept (Wine says WSAENOTCONN): the next one is taken at once.
+        if (code == WSAECONNRESET || code == WSAECONNABORTED || code == WSAENOTCONN) continue;
         // A failure that persists must not spin a core; the connections
         // already open are served meanwhile.
-        if (!would_block()) accept_pause_until_ = Clock::now() + std::chrono::milliseconds(20);
+        if (code != WSAEWOULDBLOCK) accept_pause_until_ = Clock::now() + std::chrono::milliseconds(20);
         break;
       }
       if (gives_way != connections_.end()) close(gives_way);
@@ -344,17 +331,15 @@ class ConnectionLoop {
       auto now = Clock::now();
       Connection conn{c, peer, now, PeerOwner::Unnamed, Phase::Reading, BridgeRequestReader(now), {}, {}, 0, 0};
       conn.deadline = conn.reader.deadline();
-      fresh_.push_back(connections_.emplace(next_id_++, std::move(conn)).first->first);
+      // A client writes its request as it connects: what has come with the
+      // connection is read now, a round of the loop sooner, and tells a
+      // socket that sends nothing from one that has begun before the next
+      // accept may ask one to give way.
+      auto it = connections_.emplace(next_id_++, std::move(conn)).first;
+      if (take_arrived(it)) fresh_.push_back(it->first);
     }
-    // A client writes its request as it connects: what has come with the
-    // connection is read now, a round of the loop sooner, and tells a
-    // socket that sends nothing from one that has begun. Those still open
-    // then learn their owner while the client holds its end, one walk of
-    // the table for all of them, and keep it for their request.
-    std::erase_if(fresh_, [&](uint64_t id) {
-      auto it = connections_.find(id);
-      return it == connections_.end() || !take_arrived(it);
-    });
+    // Those still open learn their owner while the client holds its end,
+    // one walk of the table for all of them, and keep it for their request.
     for (uint64_t id : fresh_) {
       auto it = connections_.find(id);
       if (it == connections_.end()) continue;
@@ -464,6 +449,8 @@ class ConnectionLoop {
   Clock::time_point accept_pause_until_{};
   std::map<uint64_t, Connection> connections_;
   std::vector<uint64_t> fresh_;  // accepted in this round
+  std::vector<HeldConnection> held_;
+  std::vector<Entry> held_entries_;
 };
 }  // namespace
 

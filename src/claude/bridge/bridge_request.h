@@ -153,8 +153,8 @@ std::string answer_bridge_request(const BridgeRequest& request, uint16_t port, c
 // wherever its end falls, the body at most 262,144 bytes. The head must
 // arrive within 5 s of the start, the body within 5 s of the head; a head
 // that is complete but does not parse ends the exchange at once. (A socket
-// that holds a slot with nothing or a byte on it is the listener's to end:
-// it gives way while every slot is held.)
+// that holds a slot without sending its whole request is the listener's to
+// end: it gives way while every slot is held.)
 class BridgeRequestReader {
  public:
   using TimePoint = std::chrono::steady_clock::time_point;

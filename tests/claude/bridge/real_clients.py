@@ -3,7 +3,8 @@
 real clients from Linux: curl, http.client and raw sockets. Loopback only;
 every wait is bounded, and the harness is stopped on every path.
 
-usage: real_clients.py requests|replay|load|idle|stall HARNESS_EXE
+usage: real_clients.py requests|replay|load|idle|stall|flood_SHAPE HARNESS_EXE
+  SHAPE: stall, drip, body or resetN (N connections reset a second)
 """
 import http.client
 import json
@@ -12,6 +13,7 @@ import queue
 import select
 import selectors
 import socket
+import struct
 import subprocess
 import sys
 import tempfile
@@ -577,6 +579,17 @@ def suite_load(h):
     check("no thread left behind", mem_end[2] <= mem_start[2] + 2, f"{mem_start[2]} -> {mem_end[2]}")
 
 
+def closed_by_bridge(s):
+    """Whether the bridge has closed a held socket found readable (it never
+    answers one)."""
+    try:
+        return not s.recv(1)
+    except BlockingIOError:
+        return False
+    except OSError:
+        return True
+
+
 IDLE_SOCKETS = 600
 # How long the bridge waits for a held connection's head (kBridgeReadTimeout):
 # a request answered within it was not kept waiting for a holder's socket to
@@ -624,13 +637,8 @@ def suite_idle(h, first=b""):
         while not stop.is_set() and time.monotonic() < until and reopened[0] < 200_000:
             for key, _ in sel.select(0.1):
                 s = key.fileobj
-                try:
-                    if s.recv(1):
-                        continue  # the bridge never answers a held socket
-                except BlockingIOError:
+                if not closed_by_bridge(s):
                     continue
-                except OSError:
-                    pass
                 sel.unregister(s)
                 s.close()
                 reopened[0] += 1
@@ -694,6 +702,163 @@ def suite_idle(h, first=b""):
     check("every event sent is applied once", applied == 7, f"{applied} applied of 7")
 
 
+
+# How the hooks' requests fare beside a local flood: the share answered
+# within 2 s, as a hook needs, and within READ_LIMIT.
+QUICK = 2.0
+
+
+def percentile(values, share):
+    values = sorted(values)
+    return values[min(len(values) - 1, int(len(values) * share))]
+
+
+def suite_flood(h, shape, resets_per_s=0):
+    """Local sockets that hold the bridge's slots in one of three shapes, each
+    opened again as soon as the bridge closes it: `stall` sends one byte and
+    then nothing, `drip` sends a request head a byte every 200 ms, `body`
+    sends a whole POST head announcing a body of 100,000 bytes and then one
+    byte of it every 200 ms; or, with `resets_per_s`, connections reset as
+    soon as they are made. Meanwhile hooks send health checks and events,
+    each on its own, and each must be answered before a held socket could
+    run out its own limit. Prints the share answered within 2 s, p50 and p95."""
+    p = h.port
+    me = f"127.0.0.1:{p}"
+    check("an event before the flood", raw_exchange(p, [post(p, tool_event("flood-first"))])[0] == OK)
+    stop = threading.Event()
+    held = [0]
+    reopened = [0]
+    resets = [0]
+    until = time.monotonic() + 80
+    body_head = (f"POST /v1/event HTTP/1.1\r\nHost: {me}\r\nContent-Type: application/json\r\n"
+                 f"Content-Length: 100000\r\n\r\n").encode()
+    drip_bytes = get("/v1/health", me)
+
+    def hold():
+        sel = selectors.DefaultSelector()
+        sent = {}
+
+        def open_one():
+            try:
+                s = socket.create_connection((HOST, p), timeout=5)
+                if shape == "stall":
+                    s.sendall(b"G")
+                elif shape == "body":
+                    s.sendall(body_head)
+                else:
+                    s.sendall(drip_bytes[:1])
+            except OSError:
+                return False
+            s.setblocking(False)
+            sel.register(s, selectors.EVENT_READ)
+            sent[s] = 1
+            return True
+
+        def cut(s):
+            sel.unregister(s)
+            sent.pop(s, None)
+            s.close()
+            reopened[0] += 1
+
+        for _ in range(IDLE_SOCKETS):
+            held[0] += open_one()
+        next_drip = time.monotonic() + 0.2
+        while not stop.is_set() and time.monotonic() < until:
+            for key, _ in sel.select(max(0.0, min(0.1, next_drip - time.monotonic()))):
+                s = key.fileobj
+                if not closed_by_bridge(s):
+                    continue
+                cut(s)
+                open_one()
+            if shape != "stall" and time.monotonic() >= next_drip:
+                next_drip += 0.2
+                for s in list(sent):
+                    n = sent[s]
+                    piece = b"x" if shape == "body" else drip_bytes[n % len(drip_bytes):n % len(drip_bytes) + 1]
+                    try:
+                        s.send(piece)
+                        sent[s] = n + 1
+                    except BlockingIOError:
+                        pass
+                    except OSError:
+                        cut(s)
+                        open_one()
+        for key in list(sel.get_map().values()):
+            key.fileobj.close()
+        sel.close()
+
+    def reset():
+        linger = struct.pack("ii", 1, 0)
+        due = time.monotonic()
+        while not stop.is_set() and time.monotonic() < until:
+            try:
+                s = socket.socket(socket.AF_INET, socket.SOCK_STREAM)
+                s.setsockopt(socket.SOL_SOCKET, socket.SO_LINGER, linger)
+                s.settimeout(2)
+                s.connect((HOST, p))
+                s.close()
+                resets[0] += 1
+            except OSError:
+                pass
+            due += 1.0 / resets_per_s
+            stop.wait(max(0.0, due - time.monotonic()))
+
+    flood = threading.Thread(target=reset if resets_per_s else hold, daemon=True)
+    flood.start()
+    if not resets_per_s:
+        settle = time.monotonic() + 10
+        while held[0] < IDLE_SOCKETS and time.monotonic() < settle:
+            time.sleep(0.05)
+    time.sleep(1.0)  # every slot is held and the rest queue up
+    started = resets[0], time.monotonic()
+
+    answers = []
+    lock = threading.Lock()
+
+    def timed(what, request, want):
+        t0 = time.monotonic()
+        try:
+            got, _ = raw_exchange(p, [request], timeout=10)
+        except OSError:
+            got = b""
+        with lock:
+            answers.append((what, got == want, time.monotonic() - t0))
+
+    askers = []
+    events = 0
+    for i in range(40):
+        if i % 2:
+            events += 1
+            args = ("event", post(p, tool_event(f"flood-{i}")), OK)
+        else:
+            args = ("health", get("/v1/health", me), HEALTH)
+        t = threading.Thread(target=timed, args=args)
+        t.start()
+        askers.append(t)
+        time.sleep(0.25)
+    for t in askers:
+        t.join(15)
+    rate = (resets[0] - started[0]) / (time.monotonic() - started[1])
+    stop.set()
+    flood.join(15)
+
+    secs = [s for _, ok, s in answers if ok] or [float("inf")]
+    quick = sum(1 for _, ok, s in answers if ok and s <= QUICK)
+    in_time = sum(1 for _, ok, s in answers if ok and s < READ_LIMIT)
+    beside = (f"{resets[0]} connections reset at once ({rate:.0f} a second)" if resets_per_s else
+              f"{held[0]} {shape} sockets held, {reopened[0]} closed by the bridge and opened again")
+    print(f"flood {shape if not resets_per_s else 'reset'}: {quick} of {len(answers)} health checks and events "
+          f"answered within {QUICK:.0f} s, {in_time} within {READ_LIMIT:.0f} s, p50 {percentile(secs, 0.5) * 1000:.0f} ms, "
+          f"p95 {percentile(secs, 0.95) * 1000:.0f} ms, beside {beside}", flush=True)
+    check(f"every health check and event answered within {READ_LIMIT:.0f} s beside the flood",
+          in_time == len(answers) == 40, f"{[(what, ok, round(s, 2)) for what, ok, s in answers]}")
+    if resets_per_s:
+        check(f"the flood reached {resets_per_s // 2} resets a second", rate >= resets_per_s / 2, f"{rate:.0f}")
+    h.wait_events(events + 1)
+    applied = h.state()["applied"]
+    check("every event sent is applied once", applied == events + 1, f"{applied} applied of {events + 1}")
+
+
 def main():
     suite, exe = sys.argv[1], sys.argv[2]
     with tempfile.TemporaryDirectory() as tmp:
@@ -710,6 +875,12 @@ def main():
                 suite_idle(h)
             elif suite == "stall":
                 suite_idle(h, first=b"G")
+            elif suite.startswith("flood_"):
+                shape = suite[len("flood_"):]
+                if shape.startswith("reset"):
+                    suite_flood(h, "reset", int(shape[len("reset"):]))
+                else:
+                    suite_flood(h, shape)
             else:
                 raise SystemExit(f"unknown suite {suite}")
         finally:

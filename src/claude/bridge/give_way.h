@@ -1,0 +1,47 @@
+#pragma once
+// Which held connection of the local bridge gives way while every slot is
+// held and another connection waits in the system's queue. The listener
+// tells what each held connection has sent and when it came, counted in
+// connections accepted.
+
+#include <cstddef>
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <span>
+
+namespace velka {
+
+// How far a held connection has come with its request. Hooks write their
+// requests whole as they connect, so the least begun are the likeliest to
+// be sockets held open on purpose.
+enum class RequestSent : uint8_t {
+  Nothing,     // no byte yet
+  PartOfHead,  // some of its head
+  PartOfBody,  // its whole head, not yet its whole body
+  All,         // read in full, being answered: never gives way
+};
+
+// A connection may give way once this many connections have been accepted
+// after it: its turn is counted in the arrivals that want a slot, not in
+// time, so a client that a loaded machine keeps from writing what it
+// connected for keeps its slot as long as the clients that churn are
+// slowed too.
+inline constexpr uint64_t kGivesWayAfterArrivals = 64;
+
+struct HeldConnection {
+  RequestSent sent = RequestSent::Nothing;
+  uint64_t arrival = 0;  // how many connections were accepted before it
+};
+
+// Among the held connections (oldest first) whose turn has come, when
+// `arrivals` have been accepted in all: the least begun gives way (one that
+// has sent nothing before one part-way through its head, and that before one
+// part-way through its body), the oldest first. `has_unread(i)` tells
+// whether bytes have come for held[i] that are not read yet; such a one is
+// read first and keeps its slot for this round. The index of the one to
+// close, or nothing.
+std::optional<size_t> choose_give_way(std::span<const HeldConnection> held, uint64_t arrivals,
+                                      const std::function<bool(size_t)>& has_unread = {});
+
+}  // namespace velka
