@@ -53,10 +53,23 @@ struct RectPainter {
       block.width = job.width;
       block.height = job.height;
       block.pixels.assign(size_t{job.width} * job.height, 0);
+      // Upright, a pixel whose every sample lies where the corners' clamps
+      // leave it as it is is covered whole: its samples need no looking at,
+      // the largest share of a large card's.
+      const bool upright = back.upright();
+      const float core_x0 = r.x + rx, core_x1 = r.right() - rx, core_y0 = r.y + ry, core_y1 = r.bottom() - ry;
+      auto in_core = [&](uint32_t x, uint32_t y) {
+        const Point a = back.apply({static_cast<float>(x), static_cast<float>(y)});
+        const Point b = back.apply({x + 1.0f, y + 1.0f});
+        return a.x >= core_x0 && b.x <= core_x1 && b.x < r.right() && a.y >= core_y0 && b.y <= core_y1 &&
+               b.y < r.bottom();
+      };
       for (uint32_t y = 0; y < job.height; ++y)
         for (uint32_t x = 0; x < job.width; ++x) {
           float cover = 0;
-          if (turned) {
+          if (turned && upright && in_core(x, y)) {
+            cover = 1;
+          } else if (turned) {
             for (int n = 0; n < 64; ++n) {
               const Point p = back.apply({x + (n % 8 + 0.5f) / 8, y + (n / 8 + 0.5f) / 8});
               if (inside(p)) cover += 1.0f / 64;
