@@ -34,6 +34,10 @@ machine slows them alike. The states:
                 their pictures before the CPU window, and a window of
                 15 s ends before the answer does)
   first-home    the first Home after start: from the hover to the panel
+  chat-glide    not a CPU window: the chat-away answer's growing panel, its
+                bottom edge read from the screen about a thousand times a
+                second for --seconds (at most the answer's 22 s): how often
+                the edge moves while it moves and by how many pixels
 
 Beat levels need a media session that plays, which Wine does not have.
 """
@@ -301,6 +305,70 @@ def state_chat_away(s):
     return state_chat(s, "away")
 
 
+def edge_moves(screen, box, seconds):
+    """The bottom edge of what is drawn down a column through the middle
+    of the box: the lowest pixel that is not the bare root, read about a
+    thousand times a second. A move is a read whose edge stands elsewhere
+    than the read before; moves closer than GAP together are one burst
+    (a line's growth), whose time counts as moving."""
+    x = (box[0] + box[2]) // 2
+    top, bottom = box[1], min(box[3] + 400, 1080)
+    rows = bottom - top
+    import ctypes
+    root = screen.grab(Shot.W - 2, Shot.H - 2, 1, 1)[0]
+    # Bytes within 3 of a channel of the root count as root, as in Shot.
+    near = set([(root >> 24) & 255])
+    for k in (0, 8, 16):
+        c = (root >> k) & 255
+        near.update(range(max(c - 3, 0), min(c + 4, 256)))
+    near = bytes(sorted(near))
+
+    def edge():
+        image = screen.x11.XGetImage(screen.display, screen.root, x, top, 1, rows, 0xFFFFFFFF, 2)
+        if not image:
+            return None
+        data = ctypes.cast(image + 16, ctypes.POINTER(ctypes.c_void_p))[0]
+        pixels = ctypes.string_at(data, rows * 4)
+        destroy = ctypes.cast(image + 96, ctypes.POINTER(ctypes.CFUNCTYPE(ctypes.c_int, ctypes.c_void_p)))[0]
+        destroy(image)
+        drawn = len(pixels.rstrip(near))
+        return top + (drawn + 3) // 4 if drawn else None
+    GAP = 0.2
+    moves, reads = [], 0
+    last = edge()
+    end = time.monotonic() + seconds
+    while time.monotonic() < end:
+        now = edge()
+        reads += 1
+        if now is not None and last is not None and now != last:
+            moves.append((time.monotonic(), now - last))
+        if now is not None:
+            last = now
+        time.sleep(0.0005)
+    moving, counted, steps, firsts, bursts = 0.0, 0, [], [], 0
+    for i, (t, step) in enumerate(moves):
+        if i and t - moves[i - 1][0] < GAP:
+            moving += t - moves[i - 1][0]
+            counted += 1
+            steps.append(abs(step))
+        else:
+            bursts += 1
+            firsts.append(abs(step))
+    steps.sort()
+    return {"edge moves/s while moving": counted / moving if moving else 0.0,
+            "largest step after the first (px)": float(steps[-1]) if steps else 0.0,
+            "median step (px)": float(steps[len(steps) // 2]) if steps else 0.0,
+            "steps over 5 px after the first": float(sum(1 for v in steps if v > 5)),
+            "largest first step (px)": float(max(firsts)) if firsts else 0.0,
+            "bursts": float(bursts), "moves": float(len(moves)), "moving (s)": moving,
+            "edge reads/s": reads / seconds}
+
+
+def state_chat_glide(s):
+    proc, box = state_chat(s, "away")
+    return proc, None, edge_moves(Screen(), box, min(s.seconds, 18))
+
+
 def state_first_home(s):
     """Not a CPU window: the time from resting the pointer on the sliver
     until Home is drawn, the first time after start and the second."""
@@ -338,13 +406,15 @@ STATES = {"corner": ("idle corner disc with its ring", state_corner),
           "chat": ("chat answer streaming at 40 pieces a second", state_chat),
           "chat-on": ("chat answer streaming, pointer resting on it", state_chat_on),
           "chat-away": ("chat answer streaming, pointer away", state_chat_away),
-          "first-home": ("first Home after start (hover to panel)", state_first_home)}
+          "first-home": ("first Home after start (hover to panel)", state_first_home),
+          "chat-glide": ("growing chat panel's edge, pointer away", state_chat_glide)}
 
 
 def measure(exe, probe, state, seconds, screen, label, after_ready, settle=0):
     s = Session(exe, probe)
     s.cleanups = []
     s.after_ready = after_ready
+    s.seconds = seconds
     proc = None
     try:
         got = STATES[state][1](s)
