@@ -623,12 +623,6 @@ class Compositor {
   void changed();
   // When the last tick was (none before the first).
   std::optional<double> last_tick() const { return last_tick_; }
-  // The least wait between frames its owner asks for (0: the display's
-  // interval): what changes only at the owner's own pace (a panel that
-  // grows as an answer streams into it, refreshed so many times a second)
-  // is drawn at that pace, not each frame the motion could be shown in.
-  void set_frame_pace_ms(uint32_t ms) { frame_pace_ms_ = ms; }
-  uint32_t frame_pace_ms() const { return frame_pace_ms_; }
 
   std::shared_ptr<ContainerVisual> create_container_visual();
   std::shared_ptr<SpriteVisual> create_sprite_visual();
@@ -678,7 +672,6 @@ class Compositor {
   std::function<void()> change_hook_;
   bool change_told_ = false;  // since the last tick
   std::optional<double> last_tick_;
-  uint32_t frame_pace_ms_ = 0;
 };
 
 }  // namespace velka

@@ -105,19 +105,12 @@ RectF choose_surface(const RectF& current, const RectF& drawn, float width, floa
   return cells;
 }
 
-namespace {
-
-uint32_t least_frame_gap_ms(const Compositor& c) { return std::max(kFrameIntervalMs, c.frame_pace_ms()); }
-
-}  // namespace
-
 std::optional<uint32_t> comp_next_frame_delay_ms(const CompScene& scene) {
   Compositor& c = *scene.compositor;
   auto next = c.frame_due();
   if (!next) return std::nullopt;
   double wait = (*next - c.now()) * 1000.0;
-  const uint32_t least = least_frame_gap_ms(c);
-  if (!(wait > least)) return least;
+  if (!(wait > kFrameIntervalMs)) return kFrameIntervalMs;
   return static_cast<uint32_t>(std::min(std::ceil(wait), 60'000.0));
 }
 
@@ -125,12 +118,9 @@ uint32_t comp_change_delay_ms(const Compositor& c) {
   const auto last = c.last_tick();
   if (!last) return 0;
   const double since = (c.now() - *last) * 1000.0;
-  const uint32_t least = least_frame_gap_ms(c);
-  if (!(since < least)) return 0;
-  return static_cast<uint32_t>(std::ceil(least - std::max(since, 0.0)));
+  if (!(since < kFrameIntervalMs)) return 0;
+  return static_cast<uint32_t>(std::ceil(kFrameIntervalMs - std::max(since, 0.0)));
 }
-
-uint32_t comp_paced_change_delay_ms(const Compositor& c) { return c.frame_pace_ms() ? comp_change_delay_ms(c) : 0; }
 
 std::optional<uint32_t> comp_after_frame_delay_ms(const CompScene& scene, bool moving_before) {
   if (auto next = comp_next_frame_delay_ms(scene)) return next;

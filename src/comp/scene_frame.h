@@ -92,20 +92,16 @@ inline constexpr float kSurfaceCell = 64;
 RectF choose_surface(const RectF& current, const RectF& drawn, float width, float height);
 
 // Milliseconds until the scene needs its next frame: none while nothing
-// animates (the frame clock stops), kFrameIntervalMs (or the owner's pace,
-// when longer) while something moves, the wait until a delay or step ends
-// otherwise. Asked after a frame (Compositor::frame_due: one look at the
-// clock a frame).
+// animates (the frame clock stops), at most kFrameIntervalMs while
+// something moves, the wait until a delay or step ends otherwise. Asked
+// after a frame (Compositor::frame_due: one look at the clock a frame).
 std::optional<uint32_t> comp_next_frame_delay_ms(const CompScene& scene);
 
 // Milliseconds until a change made now is drawn: at once, but never sooner
-// than a frame interval (or the owner's pace) after the last frame, so
-// changes that arrive as fast as frames (a beat's levels) are drawn at the
-// display rate, not twice as often.
+// than a frame interval after the last frame, so changes that arrive as
+// fast as frames (a beat's levels) are drawn at the display rate, not
+// twice as often.
 uint32_t comp_change_delay_ms(const Compositor& c);
-// The same while the compositor's owner paces its frames
-// (Compositor::set_frame_pace_ms), else at once.
-uint32_t comp_paced_change_delay_ms(const Compositor& c);
 
 // A still scene whose window target is settling gets one more frame after
 // this long, unless a change comes first.

@@ -877,15 +877,8 @@ CompResult lay_out(Frame& f) {
   if (auto ok = show_open_state_and_caret(f); !ok) return ok;
   time_clock(f);
   keep_last_frame(f);
-  // An answer streaming into a panel that grows with it changes the panel
-  // at the chat's own refreshes: the frames between them would only move
-  // its edge on, each costing a frame.
-  Compositor& clock = *f.scene.compositor;
-  clock.set_frame_pace_ms(f.view().kind == Kind::Chat && f.app.chat_streaming && !chat_panel_held(f.app)
-                              ? kChatRepaintMs
-                              : 0);
   // The frame clock presents what changed.
-  arm(f.fx, kFrameTimer, comp_paced_change_delay_ms(clock));
+  arm(f.fx, kFrameTimer, 0);
   return {};
 }
 

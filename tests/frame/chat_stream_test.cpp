@@ -5,7 +5,9 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <cmath>
 #include <memory>
+#include <optional>
 #include <sstream>
 
 #include "app/apply_events.h"
@@ -149,6 +151,7 @@ struct LiveChat : test::Island {
   struct Frame {
     std::vector<RectF> parts;
     std::vector<PixelMove> moves;
+    std::optional<float> edge;  // the bottom of what the frame draws
     // The window rows any part reaches (parts side by side count once).
     float rows() const {
       std::vector<std::pair<float, float>> spans;
@@ -170,7 +173,9 @@ struct LiveChat : test::Island {
   test::FrameCount live(double seconds) {
     return test::run_island_timers(app, *host, seconds, [this] {
       const RectF area = frames.prepare(*app.scene, 1920, 1079);
-      drawn.push_back({frames.damage_parts(), frames.moves()});
+      const RectF bounds = display_bounds(frames.prepared());
+      drawn.push_back({frames.damage_parts(), frames.moves(),
+                       bounds.h > 0 ? std::optional<float>(bounds.bottom()) : std::nullopt});
       canvas.reset();
       frames.draw(canvas, area);
       return area;
@@ -200,6 +205,7 @@ struct LiveChat : test::Island {
   SceneFrames frames;
   RecordingCanvas canvas;
   std::vector<Frame> drawn;
+  std::optional<float> edge;  // where the last frame's bottom was
   int pieces = 0;
 };
 
@@ -242,29 +248,34 @@ TEST(ChatStream, AWordByWordAnswerDrawsTheMovingEdgeAndTheNewWordsNotTheRowsArou
   for (size_t i = 0; i < 160; ++i) {
     for (const LiveChat::Frame& f : s.word(i)) area.push_back(f.pixels());
   }
-  // Frames come at the chat's refreshes while the panel grows: 4 s of them.
-  ASSERT_GT(area.size(), 80u);
+  ASSERT_GT(area.size(), 200u);
   std::sort(area.begin(), area.end());
   // Most frames only move the edge: its band across the 542-pixel panel
   // was 47 rows (25,474 px) a frame.
   EXPECT_LT(area[area.size() / 2], 15000) << "pixels drawn in the median frame";
-  // A frame at the chat's refreshes carries 40 ms of the edge's motion.
-  EXPECT_LT(area[area.size() * 9 / 10], 36000) << "pixels drawn in the ninth decile";
+  EXPECT_LT(area[area.size() * 9 / 10], 24000) << "pixels drawn in the ninth decile";
 }
 
-// A panel that grows with the answer streaming into it changes only at
-// the chat's refreshes: its frames come no faster than those, where its
-// springing edge alone asked for one each display interval.
-TEST(ChatStream, APanelGrowingWithItsAnswerIsDrawnAtTheChatsRefreshes) {
+// A panel that grows with the answer streaming into it springs at the
+// display's rate, between the chat's refreshes too: its bottom edge moves
+// in every frame by a few pixels, never waiting for the next piece.
+TEST(ChatStream, APanelGrowingWithItsAnswerGlidesAtTheDisplaysRate) {
   LiveChat s;
   for (size_t i = 0; i < 20; ++i) (void)s.word(i);
   ASSERT_TRUE(s.app.frame.last_frame);
   const float start_h = s.app.frame.last_frame->rect.h;
   size_t frames = 0;
-  for (size_t i = 20; i < 100; ++i) frames += s.word(i).size();  // 2 s
+  float largest = 0;
+  for (size_t i = 20; i < 100; ++i) {  // 2 s
+    for (const LiveChat::Frame& f : s.word(i)) {
+      ++frames;
+      if (s.edge && f.edge) largest = std::max(largest, std::abs(*f.edge - *s.edge));
+      if (f.edge) s.edge = f.edge;
+    }
+  }
   EXPECT_GT(s.app.frame.last_frame->rect.h, start_h + 60) << "it grew";
-  EXPECT_LE(frames, 2000 / kChatRepaintMs + 2) << "frames in 2 s";
-  EXPECT_GE(frames, 2000 / kChatRepaintMs / 2) << "frames in 2 s";
+  EXPECT_GE(frames, 2000 / kFrameIntervalMs * 3 / 4) << "frames in 2 s";
+  EXPECT_LE(largest, 4.0f) << "the edge's largest step from a frame to the next";
 }
 
 // The answer at the panel's full height, its edge at rest: a piece that

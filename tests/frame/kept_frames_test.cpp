@@ -614,11 +614,10 @@ TEST(KeptFrames, AnAnswerWhoseSurfaceGrowsKeepsItsPixelsAndDrawsOnlyWhatItGained
     if (s.target->kept_in_turn.size() > before) made.push_back(s.target->frame_new_pixels);
   }
   ASSERT_GT(s.app.frame.last_frame->rect.h, start_h + 100) << "the panel grew over many lines";
-  ASSERT_GT(made.size(), 100u) << "5 s of frames at the chat's refreshes";
+  ASSERT_GT(made.size(), 150u);
   std::sort(made.begin(), made.end());
-  // A line across the 520-pixel answer is some 10,000 px; a frame at the
-  // chat's refreshes shows up to two new ones.
-  EXPECT_LT(made[made.size() * 9 / 10], 24000u) << "new raster pixels in the ninth decile frame";
+  // A line across the 520-pixel answer is some 10,000 px.
+  EXPECT_LT(made[made.size() * 9 / 10], 12000u) << "new raster pixels in the ninth decile frame";
   EXPECT_LE(s.target->through_canvas, 2) << "frames of the growing answer drawn through the canvas";
 }
 
