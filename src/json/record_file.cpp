@@ -2,9 +2,11 @@
 
 #include <algorithm>
 #include <array>
+#include <cctype>
 #include <functional>
 #include <optional>
 #include <unordered_map>
+#include <unordered_set>
 
 namespace velka::json::records {
 
@@ -139,6 +141,25 @@ bool ends_record(std::string_view text, size_t at) {
   return at == text.size();
 }
 
+// How many bytes must change to spell one key as the other (keys are
+// short: a long one is taken as far from any).
+size_t edits(std::string_view a, std::string_view b) {
+  constexpr size_t kLongest = 64;
+  if (a.size() > kLongest || b.size() > kLongest) return std::max(a.size(), b.size());
+  std::array<size_t, kLongest + 1> row{};
+  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
+  for (size_t i = 1; i <= a.size(); ++i) {
+    size_t diagonal = row[0];
+    row[0] = i;
+    for (size_t j = 1; j <= b.size(); ++j) {
+      const size_t above = row[j];
+      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1 : 0)});
+      diagonal = above;
+    }
+  }
+  return row[b.size()];
+}
+
 // Where an object at `at` stands as far as the text before it shows.
 enum class Stand {
   kInList,     // where the file's records stand
@@ -166,12 +187,80 @@ Stand stands(std::string_view text, size_t at, ListForm form, bool closed) {
     Reader key_reader(text.substr(open, i - open));
     if (auto read = key_reader.read_string(); read && key_reader.expect_end()) key = std::move(*read);
   }
-  if (key && !form.key.empty() && *key == form.key) return Stand::kInList;
+  // The list's own key, or that key with a byte of it damaged.
+  if (key && !form.key.empty() && edits(*key, form.key) <= 1) return Stand::kInList;
   if (form.key.empty() || closed) return open != kNone ? other : Stand::kInList;
   size_t before = open;
   while (before != kNone && before > 0 && is_json_space(text[before - 1])) --before;
   const bool begins_member = before != kNone && before > 0 && (text[before - 1] == ',' || text[before - 1] == '{');
   return key && begins_member ? other : Stand::kInList;
+}
+
+// Where a damaged element that opens at `at` with a bracket ends, by its
+// brackets alone: each closing the one it pairs with, strings read from
+// quote to quote. A bracket of the wrong kind, an object whose opening or
+// comma is followed by no key, a string that holds a line end or an
+// object's opening (which none of a whole text holds: its quote was lost or
+// is a stray one), or the text's end give npos. Damage that
+// leaves an element's brackets and quotes as they were (a comma or a colon
+// lost, a stray letter) thus costs that element alone. `budget` bounds the
+// bytes all such scans of one text read, so that the work stays linear in
+// the text however many elements fail to close.
+size_t bracket_end(std::string_view text, size_t at, size_t& budget) {
+  std::string closers;
+  for (size_t i = at; i < text.size(); ++i) {
+    if (budget == 0) return kNone;
+    --budget;
+    const char c = text[i];
+    if (c == '"') {
+      for (++i;; ++i) {
+        if (i >= text.size() || budget == 0) return kNone;
+        --budget;
+        const char s = text[i];
+        if (s == '\\') {
+          ++i;
+        } else if (s == '"') {
+          break;
+        } else if (s == '\n' || s == '\r' || (s == '{' && detail::opens_object(text, i))) {
+          return kNone;
+        }
+      }
+    } else if (c == '{' || c == '[') {
+      closers.push_back(c == '{' ? '}' : ']');
+      const size_t next = skip_space(text, i + 1);
+      if (c == '{' && next < text.size() && text[next] != '"' && text[next] != '}') return kNone;
+    } else if (c == ',' && !closers.empty() && closers.back() == '}') {
+      // In an object a key follows a comma: where an element follows one,
+      // the object closed before it, and the brackets are not as written.
+      const size_t next = skip_space(text, i + 1);
+      if (next < text.size() && text[next] != '"') return kNone;
+    } else if (c == '}' || c == ']') {
+      if (closers.empty() || closers.back() != c) return kNone;
+      closers.pop_back();
+      if (closers.empty()) return i + 1;
+    }
+  }
+  return kNone;
+}
+
+// Whether an object at `at` follows what precedes an element of the file's
+// list: a comma (or the object before it, the comma lost), or the list's
+// opening bracket where it stands (the text's start, or after a key).
+// Between damages only such a one begins a run of records: one after stray
+// bytes may be the value of a member whose key the damage took.
+bool after_separator(std::string_view text, size_t at, ListForm form) {
+  while (at > 0 && is_json_space(text[at - 1])) --at;
+  if (at == 0) return false;
+  if (text[at - 1] == ',') return true;
+  if (text[at - 1] == '}') {
+    // An object's end just before, the comma lost: a value ends before it.
+    for (--at; at > 0 && is_json_space(text[at - 1]);) --at;
+    return at > 0 && (text[at - 1] == '"' || text[at - 1] == '}' || text[at - 1] == ']' ||
+                      std::isalnum(static_cast<unsigned char>(text[at - 1])));
+  }
+  if (text[at - 1] != '[') return false;
+  for (--at; at > 0 && is_json_space(text[at - 1]);) --at;
+  return form.key.empty() ? at == 0 : at > 0 && text[at - 1] == ':';
 }
 
 // The rest of a damaged file's list: from which places the text reads on as
@@ -184,28 +273,94 @@ Stand stands(std::string_view text, size_t at, ListForm form, bool closed) {
 class ListRest {
  public:
   ListRest(std::string_view text, ListForm form, const std::function<detail::Read(size_t)>& read)
-      : text_(text), form_(form), read_(read), depth_(detail::record_depth(form)) {}
+      : text_(text),
+        form_(form),
+        read_(read),
+        depth_(detail::record_depth(form)),
+        budget_(16 * text.size() + 65536),
+        last_quote_(text.rfind('"')) {}
 
-  // Whether the text from `at`, where an element begins, reads on as the
-  // rest of the list.
-  bool reads_on(size_t at) {
+  // How the list read from `at`, where an element begins, ends: at the
+  // list's end and the file's (kToEnd), where it closes into what holds it
+  // (kElsewhere: a list inside a record), or at damage (kAtDamage, `at`
+  // there): an element that reads in no way, a separator that is none, the
+  // text's end.
+  struct Outcome {
+    enum Way : uint8_t { kToEnd, kAtDamage, kElsewhere } way = kElsewhere;
+    size_t at = kNone;
+  };
+  Outcome outcome(size_t at) {
     std::vector<size_t> path;
-    bool ends = false;
+    Outcome out;
     for (size_t place = at;;) {
-      if (auto known = reads_on_.find(place); known != reads_on_.end()) {
-        ends = known->second;
+      if (auto known = outcomes_.find(place); known != outcomes_.end()) {
+        out = known->second;
         break;
       }
       path.push_back(place);
       const Element& e = element(place);
+      if (e.end == kNone) {
+        out = {Outcome::kAtDamage, place};
+        break;
+      }
       if (e.next == kEnds || e.next == kBroken) {
-        ends = e.next == kEnds;
+        const size_t separator = skip_space(text_, e.end);
+        if (e.next == kEnds)
+          out.way = Outcome::kToEnd;
+        else if (!closes(separator))
+          out = {Outcome::kAtDamage, separator};
         break;
       }
       place = e.next;
     }
-    for (size_t place : path) reads_on_[place] = ends;
-    return ends;
+    for (size_t place : path) outcomes_[place] = out;
+    return out;
+  }
+
+  // Whether a list closes at `at` into what holds it: a `}`, or a `]`
+  // followed by what follows a value in a list file, and in a keyed file
+  // one after which the object that holds it reads on to its end (a list
+  // inside a record, or one beside the file's own); where the file's own
+  // list closes, the file ends as it does, or damage shows before that
+  // object's end.
+  bool closes(size_t at) const {
+    if (at >= text_.size() || (text_[at] != ']' && text_[at] != '}')) return false;
+    if (text_[at] == '}') return true;
+    at = skip_space(text_, at + 1);
+    // A list file's own list ends the file: a list that is followed by
+    // what follows a value is another.
+    if (form_.key.empty()) return at < text_.size() && (text_[at] == ',' || text_[at] == ']' || text_[at] == '}');
+    if (at < text_.size() && text_[at] == ']') return true;  // in a list of lists
+    while (at < text_.size() && text_[at] == ',') {
+      Reader member(text_.substr(at + 1), depth_);
+      if (!member.read_string()) return false;
+      const size_t colon = skip_space(text_, at + 1 + member.offset());
+      if (colon == text_.size() || text_[colon] != ':') return false;
+      Reader value(text_.substr(colon + 1), depth_);
+      if (!value.skip_value()) return false;
+      at = skip_space(text_, colon + 1 + value.offset());
+    }
+    if (at == text_.size() || text_[at] != '}') return false;
+    // A keyed file's list closes into the object that ends the file, where
+    // only damage may follow it, and no text (a string).
+    const size_t next = skip_space(text_, at + 1);
+    if (next == text_.size() || text_[next] == ',' || text_[next] == ']' || text_[next] == '}') return true;
+    return last_quote_ != kNone && last_quote_ > at;
+  }
+
+  // Whether the text from `at`, where an element begins, reads on as the
+  // rest of the list.
+  bool reads_on(size_t at) { return outcome(at).way == Outcome::kToEnd; }
+
+  // The records of the list from `at` to `to` (npos: to its end), in order.
+  std::vector<size_t> records(size_t at, size_t to = kNone) {
+    std::vector<size_t> found;
+    for (size_t place = at; place != kEnds && place != kBroken && place != to;) {
+      const Element& e = element(place);
+      if (e.record != kNone) found.push_back(e.record);
+      place = e.next;
+    }
+    return found;
   }
 
   // Where the element after one that ends at `end` begins, kEnds when the
@@ -220,24 +375,16 @@ class ListRest {
     return kBroken;
   }
 
-  // The records of the rest from `at`, where it reads on, in order.
-  std::vector<size_t> records(size_t at) {
-    std::vector<size_t> found;
-    for (size_t place = at; place != kEnds && place != kBroken;) {
-      const Element& e = element(place);
-      if (e.record != kNone) found.push_back(e.record);
-      place = e.next;
-    }
-    return found;
-  }
-
   static constexpr size_t kEnds = kNone - 1;
   static constexpr size_t kBroken = kNone - 2;
 
- private:
+  // An element of the list read at a place.
   struct Element {
     size_t record = kNone;  // where the record it is begins, if it is one
+    size_t end = kNone;     // where it ends, if anything reads there
     size_t next = kBroken;
+    bool whole = false;    // the record holds every key of its form
+    bool damaged = false;  // it reads in no way, its brackets show its end
   };
 
   const Element& element(size_t at) {
@@ -263,14 +410,27 @@ class ListRest {
       if (end != kNone) {
         e.record = object;
         partial = r.partial;
+      } else if (text_[at] == '{' || text_[at] == '[') {
+        // Damaged, costing itself where its brackets show its end: a whole
+        // record follows it, or the list's end. Damage to a bracket or a
+        // quote shows another end, which what follows seldom bears out.
+        end = bracket_end(text_, at, budget_);
+        const size_t next = end != kNone ? after(end) : kBroken;
+        const bool borne_out = next == kEnds || (next != kBroken && detail::opens_object(text_, next) &&
+                                                 read_(next).end != kNone && !read_(next).partial);
+        if (!borne_out) end = kNone;
+        e.damaged = end != kNone;
       }
     }
+    e.end = end;
+    e.whole = e.record != kNone && !partial;
     if (end != kNone) e.next = after(end);
     if (partial && e.next != kEnds && (e.next == kBroken || !detail::opens_object(text_, e.next)))
       e.record = kNone;  // perhaps cut short by a stray quote, its words read as what follows
     return elements_.emplace(at, e).first->second;
   }
 
+ private:
   // Whether the file ends as its list's does from `at`, just past the
   // list's closing bracket.
   bool ends_file(size_t at) {
@@ -297,37 +457,117 @@ class ListRest {
   ListForm form_;
   const std::function<detail::Read(size_t)>& read_;
   unsigned depth_;
+  size_t budget_;  // of bracket_end's scans
+  size_t last_quote_;
   std::unordered_map<size_t, Element> elements_;
-  std::unordered_map<size_t, bool> reads_on_;
+  std::unordered_map<size_t, Outcome> outcomes_;
 };
 
-// Past damage: the records from which the text reads on as the rest of
-// the list, after the last record the walk of the list took (`from`). It
-// goes on from the last element the walk read whole when it can (a record
-// wrapped deeper than a reader goes), else from the first object after
-// `from` that stands where the list's records stand and from which the text
-// reads on.
-void take_rest(std::string_view text, ListForm form, const WalkPlace& place, size_t from,
-               const detail::RecordAccess& access) {
+// How deep the text before `walked`, which the walk of the file read
+// without fault, nests objects: whether one that opens there stands deeper
+// than the file's records, read in text order.
+class Nesting {
+ public:
+  Nesting(std::string_view text, size_t walked, unsigned record_depth)
+      : text_(text), walked_(walked), deeper_(ParseOptions{}.max_depth - record_depth) {}
+
+  bool within(size_t at) {
+    if (at >= walked_ || at < at_) return false;
+    for (; at_ < at; ++at_) {
+      const char c = text_[at_];
+      if (c == '"') {
+        for (++at_; at_ < at && text_[at_] != '"'; ++at_) at_ += text_[at_] == '\\';
+      } else if (c == '{' || c == '[') {
+        ++depth_;
+      } else if (c == '}' || c == ']') {
+        depth_ -= depth_ > 0;
+      }
+    }
+    return depth_ > deeper_;
+  }
+
+ private:
+  std::string_view text_;
+  size_t walked_;
+  unsigned deeper_;  // the containers around a record of the file
+  size_t at_ = 0;
+  unsigned depth_ = 0;
+};
+
+// Past damage: the rest of the list after the last record the walk of it
+// took (`from`). From the last element the walk read whole (or the list's
+// first, when it read none) the list goes on element by element, a damaged
+// one costing itself where its brackets still show where it ends: each
+// record there stands where the file's records stand, between damages as
+// after them. Where the list can no longer be followed, the reading takes
+// up again at an object that stands where the list's records stand: the
+// first from which the text reads on as the rest of the list to the file's
+// end, with the records from it; and before it each whole record that
+// follows a comma (or the place where the list broke) and from which the
+// list reads on to damage, with the records up to the damage. A list
+// inside a record reads on only to its own end, its first element stands
+// after its key, and one beside the file's list gives up the rest of it;
+// so none of them gives an entry that was never one.
+void take_rest(std::string_view text, ListForm form, const WalkPlace& place, size_t from, size_t walked,
+               size_t last_whole, const detail::RecordAccess& access) {
   ListRest rest(text, form, access.read);
-  size_t start = kNone;
-  if (place.in_list && place.element_end > place.opened) {
-    const size_t next = rest.after(place.element_end);
-    if (next != ListRest::kEnds && next != ListRest::kBroken && rest.reads_on(next)) start = next;
+  size_t resumes = kNone;  // where the last run of records taken broke, its comma lost or damaged
+  if (place.in_list) {
+    size_t at = place.element_end > place.opened ? rest.after(place.element_end) : skip_space(text, place.opened);
+    if (at == ListRest::kBroken) resumes = skip_space(text, place.element_end);
+    while (at < text.size()) {
+      const ListRest::Element& step = rest.element(at);
+      if (step.record != kNone) access.take(step.record);
+      if (step.next == ListRest::kEnds) return;
+      if (step.next == ListRest::kBroken) {
+        from = std::max(from, step.record != kNone ? step.end : at + 1);
+        resumes = step.end != kNone ? skip_space(text, step.end) : at;
+        break;
+      }
+      at = step.next;
+    }
   }
+  // Damage in the file's head: the list's records from where it was met.
+  if (!place.in_list) resumes = walked;
+  // The list left open at the text's end just after an element the walk
+  // read whole: damage inside it that opened what it closed (a list's `]`
+  // become a `{`) has the rest of the file read as a part of it, the
+  // records after it whole among its members.
+  const bool swallowed = place.in_list && last_whole != kNone && skip_space(text, place.element_end) == text.size();
+  if (swallowed) from = last_whole + 1;
   const bool closed = !form.key.empty() && place.closed;
-  for (size_t at = detail::next_object(text, from); start == kNone && at != kNone;
-       at = detail::next_object(text, at + 1)) {
-    if (!rest.reads_on(at)) continue;
-    // A member of a record that damage left open reads on through the
-    // records after it, which the next object begins; a list of another key
-    // reads on to the file's end.
+  Nesting nested(text, walked, detail::record_depth(form));
+  std::unordered_set<size_t> refused;  // where the lists of objects refused break
+  for (size_t at = detail::next_object(text, from), after = 0; at != kNone; at = detail::next_object(text, after)) {
+    after = at + 1;
+    const ListRest::Outcome out = rest.outcome(at);
     const Stand stand = stands(text, at, form, closed);
-    if (stand == Stand::kOtherList) return;
-    if (stand == Stand::kInList) start = at;
+    if (out.way == ListRest::Outcome::kToEnd) {
+      // A member of a record that damage left open reads on through the
+      // records after it, which the next object begins; a list of another
+      // key reads on to the file's end.
+      if (stand == Stand::kOtherList) {
+        // Unless damage opened what the list closed, so that the rest of
+        // the file reads as the rest of a list inside a record: a list
+        // the reading went into deeper than the file's records stand.
+        if (rest.element(at).damaged || nested.within(at)) continue;
+        return;
+      }
+      if (stand != Stand::kInList || (swallowed && !rest.element(at).whole)) continue;
+      for (size_t record : rest.records(at)) access.take(record);
+      return;
+    }
+    // Between damages: a whole record standing where the list's do, and
+    // those after it up to an object the damage broke. A list inside a
+    // record ends in its bracket instead, and its elements stand after a
+    // key, or lack keys of the file's records.
+    if (out.way != ListRest::Outcome::kAtDamage || refused.contains(out.at)) continue;
+    if (stand == Stand::kOtherList && !nested.within(at)) refused.insert(out.at);  // the rest of that list too
+    const bool goes_on = resumes != kNone && (skip_space(text, resumes) == at || skip_space(text, resumes + 1) == at);
+    if (stand != Stand::kInList || !rest.element(at).whole || !(goes_on || after_separator(text, at, form))) continue;
+    for (size_t record : rest.records(at, out.at)) access.take(record);
+    after = resumes = out.at;  // where a record may begin, its comma lost
   }
-  if (start == kNone) return;
-  for (size_t at : rest.records(start)) access.take(at);
 }
 
 // An element of a list read alone, so that one that does not read costs
@@ -344,25 +584,6 @@ Result<void> read_alone(Reader& r, const detail::RecordAccess& access, std::vect
   if (auto s = r.skip_value(); !s) return s;
   elements.push_back({at, r.offset(), access.read(at)});
   return {};
-}
-
-// How many bytes must change to spell one key as the other (keys are
-// short: a long one is taken as far from any).
-size_t edits(std::string_view a, std::string_view b) {
-  constexpr size_t kLongest = 64;
-  if (a.size() > kLongest || b.size() > kLongest) return std::max(a.size(), b.size());
-  std::array<size_t, kLongest + 1> row{};
-  for (size_t j = 0; j <= b.size(); ++j) row[j] = j;
-  for (size_t i = 1; i <= a.size(); ++i) {
-    size_t diagonal = row[0];
-    row[0] = i;
-    for (size_t j = 1; j <= b.size(); ++j) {
-      const size_t above = row[j];
-      row[j] = std::min({above + 1, row[j - 1] + 1, diagonal + (a[i - 1] != b[j - 1] ? 1 : 0)});
-      diagonal = above;
-    }
-  }
-  return row[b.size()];
 }
 
 // A keyed file without its key: the records of the lists under the other
@@ -450,7 +671,8 @@ bool take_records(std::string_view text, ListForm form, const RecordAccess& acce
     left = left || walk->twice;
     if (!walk->found && walk->unknown && take_from_other_keys(text, form, access)) left = true;
   }
-  if (!whole && !place.past_list) take_rest(text, form, place, taken_to, access);
+  const size_t last_whole = !elements.empty() && elements.back().end == place.element_end ? elements.back().at : kNone;
+  if (!whole && !place.past_list) take_rest(text, form, place, taken_to, reader.offset(), last_whole, access);
   return left;
 }
 

@@ -20,11 +20,14 @@
 // - A text that is one whole JSON value of another form (an object where a
 //   list belongs) is no file of this kind: nothing of it is taken.
 // - Past damage (a text that is not one whole JSON value), the records read
-//   before it are kept, and after it those from which the text reads on as
-//   the rest of the file's list to the file's end: only records standing
-//   where the file's records stand, never one inside another record (an
-//   editor's undo list, a tool's note) nor in a list under another key. The
-//   work is linear in the text times how deep its objects nest.
+//   before it are kept, and the list is followed on from them, a damaged
+//   element costing itself where its brackets still show its end; where it
+//   can no longer be followed, the records are taken up again where the
+//   text reads on as the rest of the list, to the file's end or to the next
+//   damage: every record standing where the file's records stand, between
+//   damages as after them, never one inside another record (an editor's
+//   undo list, a tool's note) nor in a list under another key. The work is
+//   linear in the text times how deep its objects nest.
 
 #include <functional>
 #include <map>

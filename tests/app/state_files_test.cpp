@@ -5,6 +5,7 @@
 
 #include <algorithm>
 #include <filesystem>
+#include <cstring>
 #include <functional>
 
 #include "app/clipboard_history.h"
@@ -302,6 +303,37 @@ TEST_F(StateFileDisk, LoadersKeepADamagedFileAside) {
   load_urgent_dismissed(at("urgent-dismissed.json"));
   load_clipboard_items(at("missing.json"));
   EXPECT_EQ(names(), before);
+}
+
+// Damaged in its first entry and in its last, a history keeps the entries
+// between them through the next save: the file written again holds them,
+// and the file as it was is kept aside whole.
+TEST_F(StateFileDisk, ASaveAfterADamagedReadKeepsEveryUntouchedEntry) {
+  ClipboardHistory written;
+  for (uint64_t i = 0; i < 6; ++i) written.items.push_back({ClipKind::Text, "copied " + std::to_string(i), i + 1, i == 2, {}});
+  std::string damaged = clipboard_history_json(written);
+  for (const char* text : {"\"copied 5\",", "\"copied 0\","}) damaged[damaged.find(text) + std::strlen(text) - 1] = ' ';
+  test::write_file(at("clipboard.json"), damaged);
+
+  ClipboardHistory loaded;
+  loaded.path = path_to_utf8(at("clipboard.json"));
+  loaded.items = load_clipboard_items(at("clipboard.json"));
+  ASSERT_TRUE(save_clipboard_history(loaded));
+  ClipboardHistory untouched;
+  untouched.items.assign(written.items.begin() + 1, written.items.end() - 1);
+  EXPECT_EQ(test::read_file(at("clipboard.json")), clipboard_history_json(untouched));
+  EXPECT_EQ(test::read_file(at("clipboard.json.bad")), damaged);
+
+  std::vector<Record> lists(4);
+  for (uint64_t i = 0; i < lists.size(); ++i) lists[i].id = i + 1, lists[i].title = "list " + std::to_string(i);
+  std::string history = write_mood_history(lists);
+  history.replace(history.find("\"title\":\"list 1\""), 1, "{");
+  test::write_file(at("mood_history.json"), history);
+  Memory memory = load_mood_history(at("mood_history.json"), 80, Routine{}, false);
+  save_mood_history(memory);
+  lists.erase(lists.begin() + 1);
+  EXPECT_EQ(test::read_file(at("mood_history.json")), write_mood_history(lists));
+  EXPECT_EQ(test::read_file(at("mood_history.json.bad")), history);
 }
 
 TEST_F(StateFileDisk, SwitchedOffWarningsKeepWhatReadsAndTheFileAside) {

@@ -1,7 +1,7 @@
 // What reading the state files of records back costs at start-up: the mood
 // history at its default limit of 80 playlists of 12 songs each, as written
 // and pretty-printed by an editor, and the clipboard history at its default
-// limit of 200 entries.
+// limit of 200 entries, whole and damaged in two places.
 #include <benchmark/benchmark.h>
 
 #include <string>
@@ -100,6 +100,24 @@ void BM_ClipboardAsWritten(benchmark::State& st) {
   st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * clipboard_text().size()));
 }
 BENCHMARK(BM_ClipboardAsWritten);
+
+// The clipboard history damaged in its first entry and its last (a comma
+// lost in each): what taking back the entries between them costs.
+void BM_ClipboardDamagedTwice(benchmark::State& st) {
+  static const std::string text = [] {
+    std::string t = clipboard_text();
+    t[t.find(",\"at\"")] = ' ';
+    t[t.rfind(",\"at\"")] = ' ';
+    return t;
+  }();
+  for (auto _ : st) {
+    bool lost = false;
+    auto items = read_clipboard_items(text, &lost);
+    benchmark::DoNotOptimize(items);
+  }
+  st.SetBytesProcessed(static_cast<int64_t>(st.iterations() * text.size()));
+}
+BENCHMARK(BM_ClipboardDamagedTwice);
 
 }  // namespace
 
