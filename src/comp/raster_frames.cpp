@@ -355,12 +355,12 @@ RasterFrames::Choice RasterFrames::choose(Frame& f, const Drawn& d) {
   // from its corners the frame before is drawn from a small raster of them
   // where it stands.
   const bool resting = had(last_, hash) && !d.item.held;
-  if (resting && card_where_it_rests(f, d, had(cards_, hash), c)) return c;
   const bool large = uint64_t{c.piece.width} * c.piece.height > kWholeRaster;
   if (resting && large && (sampled_.contains(hash) || waiting_.contains(hash))) {
     c.via = Via::Stopped;
     return c;
   }
+  if (resting && card_where_it_rests(f, d, had(cards_, hash), c)) return c;
   c.large_rest = resting && large;
   const bool full = d.fade == 1;
   if (resting && f.batch.add(c.piece, full ? unfaded(drawn) : drawn, full && !c.part.whole ? content : 0, c.part)) {
@@ -467,7 +467,11 @@ bool RasterFrames::card_where_it_rests(Frame& f, const Drawn& d, bool stretched_
   const CardJob job = card_job(d.drawn, card, radii, phase);
   // Of no content to sample for a card that moves: its edges are not where
   // those rasters' are.
-  if (!kept_.contains(job.at.key) && !f.batch.add(job.at, job.item, 0, {}, radii, card.margin)) return false;
+  if (!kept_.contains(job.at.key)) {
+    const auto pixels = [](const Placement& p) { return uint64_t{p.width} * p.height; };
+    if (!Rules::corners_cheaper(pixels(job.at), pixels(c.piece))) return false;
+    if (!f.batch.add(job.at, job.item, 0, {}, radii, card.margin)) return false;
+  }
   c.via = Choice::Via::CardAtRest;
   c.key = job.at.key;
   c.card = d.card;
@@ -536,7 +540,9 @@ RasterFrames::Choice RasterFrames::choose_stopped(Frame& f, const Drawn& d) {
   const DisplayItem& drawn = d.drawn;
   const auto w = waiting_.find(drawn.hash);
   const bool now = !Rules::waits(f.grows, w != waiting_.end(), w != waiting_.end() ? frame_ - w->second.since : 0);
-  if (now && exact_piece(f, drawn, d.fade, c)) return c;
+  // One made exact now that was stretched as a card is drawn from its
+  // corners where that costs less; one that waits costs nothing this frame.
+  if (now && (card_where_it_rests(f, d, had(cards_, drawn.hash), c) || exact_piece(f, drawn, d.fade, c))) return c;
   c.alpha = static_cast<uint32_t>(std::lround(d.fade * 255));
   if (const auto* kept_card = d.card ? nearest_card(d.card->family, d.card->radii) : nullptr) {
     c.via = Via::Card;
@@ -640,7 +646,9 @@ void RasterFrames::plan_choices(Frame& f) {
       }
       f.choices[d.i] = c;
       const uint64_t hash = d.drawn.hash;
-      if (c.via == Via::Waits) {
+      if (c.via == Via::CardAtRest) {
+        cards_now.push_back(hash);
+      } else if (c.via == Via::Waits) {
         const auto w = waiting_.find(hash);
         f.waiting[hash] = {d.item.bounds, w != waiting_.end() ? w->second.since : frame_};
       } else if (c.via != Via::Blit) {

@@ -97,8 +97,15 @@ class RasterFrames {
     // copied, not from an exact raster of all of it. Only at full opacity
     // (the texels are copied as they are), and only when its corners lie
     // within kCardRestSlack pixels of the sixteenths of a pixel that raster
-    // is drawn at, so that it gives the card's own pixels.
+    // is drawn at, so that it gives the card's own pixels; and only when
+    // that raster, if it must be made, is smaller than the exact pixels
+    // the frame would make instead (a disc is all corners, and of a large
+    // panel a frame may draw only a band: either costs less drawn exactly).
+    // A large one that would wait for a growth beside it (deferred) waits.
     static constexpr float kCardRestSlack = 1.0f / 512;
+    static constexpr bool corners_cheaper(uint64_t corner_pixels, uint64_t exact_pixels) {
+      return corner_pixels < exact_pixels;
+    }
     static constexpr bool rests_as_card(bool stretched_before, float fade, Point corners_off) {
       auto within = [](float off) { return !((off < 0 ? -off : off) > kCardRestSlack); };
       return stretched_before && fade == 1 && within(corners_off.x) && within(corners_off.y);

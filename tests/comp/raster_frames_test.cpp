@@ -901,20 +901,24 @@ TEST(KeptRasterRules, CardALargeCardHeldStillAsItGrowsIsDrawnExactlyFromItsCorne
 // The card at rest draws a card from its corners' raster only where that
 // raster gives the card's own pixels: at full opacity (its texels are
 // copied as they are) and with corners on the sixteenths of a pixel the
-// raster is drawn at, within 1/512 of a pixel. Any other card at rest is
-// drawn from an exact raster of all of it.
-TEST(KeptRasterRules, CardAtRestIsDrawnFromItsCornersOnlyWhereTheyGiveItsOwnPixels) {
+// raster is drawn at, within 1/512 of a pixel; and only where that raster
+// is smaller than the exact one (a disc is all corners). Any other card at
+// rest is drawn from an exact raster of all of it.
+TEST(KeptRasterRules, CardAtRestIsDrawnFromItsCornersOnlyWhereTheyGiveItsOwnPixelsForLess) {
   struct Case {
     const char* what;
-    float radius;
+    float width, height;  // where it comes to rest, grown by 3.37 px six times (a disc: both)
+    float radius;         // a disc: half its size
     float opacity;
     bool from_corners;
+    uint64_t whole;  // the pixels of an exact raster of all of it
   };
   const Case cases[] = {
-      {"corners on a sixteenth of a pixel", 14, 1, true},
-      {"corners within the slack of one", 14 + 1.0f / 1024, 1, true},
-      {"corners past the slack", 14 + 1.0f / 128, 1, false},
-      {"at half opacity", 14, 0.5f, false},
+      {"corners on a sixteenth of a pixel", 320, 280.22f, 14, 1, true, 324 * 284},
+      {"corners within the slack of one", 320, 280.22f, 14 + 1.0f / 1024, 1, true, 324 * 284},
+      {"corners past the slack", 320, 280.22f, 14 + 1.0f / 128, 1, false, 324 * 284},
+      {"at half opacity", 320, 280.22f, 14, 0.5f, false, 324 * 284},
+      {"a disc, all corners", 0, 40, 0, 1, false, 43 * 43},
   };
   for (const Case& c : cases) {
     Stack s(0);
@@ -927,26 +931,39 @@ TEST(KeptRasterRules, CardAtRestIsDrawnFromItsCornersOnlyWhereTheyGiveItsOwnPixe
     card->set_opacity(c.opacity);
     (void)s.root->children().insert_at_top(card);
     (void)g->set("Offset", Vec2{100.25f, 99.6f});
-    (void)g->set("CornerRadius", Vec2{c.radius, c.radius});
-    float h = 260;
-    (void)g->set("Size", Vec2{320, h});
+    const bool disc = c.width == 0;
+    auto size = [&](float h) {
+      (void)g->set("Size", Vec2{disc ? h : c.width, h});
+      const float r = disc ? h / 2 : c.radius;
+      (void)g->set("CornerRadius", Vec2{r, r});
+    };
+    float h = c.height - 6 * 3.37f;
+    size(h);
     (void)s.planned();
     (void)s.planned();
     for (int n = 0; n < 6; ++n) {
-      (void)g->set("Size", Vec2{320, h += 3.37f});
+      size(h += 3.37f);
       ASSERT_TRUE(s.planned()) << c.what << ": growing";
     }
     ASSERT_TRUE(s.planned()) << c.what << ": held still";
-    const uint64_t whole = uint64_t{324} * 284;  // an exact raster of all of it
-    if (c.from_corners) EXPECT_LT(s.last_new, whole / 16) << c.what;
-    else EXPECT_GT(s.last_new, whole / 2) << c.what;
+    if (c.from_corners) {
+      EXPECT_LT(s.last_new, c.whole / 16) << c.what;
+    } else {
+      EXPECT_GT(s.last_new, c.whole / 2) << c.what;
+      EXPECT_LE(s.last_new, c.whole) << c.what << ": no raster of its corners besides";
+    }
     EXPECT_EQ(s.frames.sampled(), 0u) << c.what << ": drawn exactly";
+    // Round the card (what lies beyond it was drawn by the canvas, which
+    // draws nothing here).
     const std::vector<uint32_t> exact = exact_frame(*s.root, Stack::kWide, Stack::kHigh);
     int largest = 0;
-    for (size_t i = 0; i < exact.size(); ++i)
-      for (int shift = 0; shift < 32; shift += 8)
-        largest = std::max(largest, std::abs(static_cast<int>((s.pixels[i] >> shift) & 255) -
-                                             static_cast<int>((exact[i] >> shift) & 255)));
+    for (int y = 96; y < 104 + static_cast<int>(c.height); ++y)
+      for (int x = 96; x < 104 + static_cast<int>(disc ? c.height : c.width); ++x)
+        for (int shift = 0; shift < 32; shift += 8) {
+          const size_t i = static_cast<size_t>(y) * Stack::kWide + static_cast<size_t>(x);
+          largest = std::max(largest, std::abs(static_cast<int>((s.pixels[i] >> shift) & 255) -
+                                               static_cast<int>((exact[i] >> shift) & 255)));
+        }
     // As in the case above, one of a corner pixel's 8 x 8 samples may
     // round either way (4 levels), and a corner within the slack of its
     // raster's samples between that raster's pixels by a level more.
