@@ -43,6 +43,20 @@ namespace {
 using Clock = std::chrono::steady_clock;
 double ms(Clock::duration d) { return std::chrono::duration<double, std::milli>(d).count(); }
 
+// With VELKA_BENCH_STEP_MS set, the compositor's clock moves that much
+// before each frame, as a display would show them, however long the frames
+// take to draw: the same frames, and the same rasters, on a busy machine.
+double step_ms() {
+  const char* v = std::getenv("VELKA_BENCH_STEP_MS");
+  return v ? std::atof(v) : 0.0;
+}
+double stepped_now = 0;
+void step_clock(App& app) {
+  if (step_ms() <= 0) return;
+  if (stepped_now == 0) stepped_now = std::chrono::duration<double>(Clock::now().time_since_epoch()).count();
+  app.scene->compositor->set_clock([] { return stepped_now; });
+}
+
 double cpu_ms() {
   FILETIME created, ended, kernel, user;
   GetProcessTimes(GetCurrentProcess(), &created, &ended, &kernel, &user);
@@ -67,16 +81,27 @@ void run_transition(const char* name, App& app, HWND island, double limit_ms = 1
   // that show nothing new end the transition too.
   int unchanged = 0;
   std::vector<double> each;
-  while (app.scene->compositor->animating() && frames < 400 && ms(Clock::now() - start) < limit_ms &&
-         !(unchanged >= 10 && ms(Clock::now() - start) > 1500)) {
+  std::vector<WindowTarget::Counts> each_counts;
+  // Stepped, the transition's time is the clock's.
+  const double stepped_from = stepped_now;
+  auto elapsed = [&] { return step_ms() > 0 ? (stepped_now - stepped_from) * 1000.0 : ms(Clock::now() - start); };
+  while (app.scene->compositor->animating() && frames < 400 && elapsed() < limit_ms &&
+         !(unchanged >= 10 && elapsed() > 1500)) {
+    stepped_now += step_ms() / 1000.0;
     auto t0 = Clock::now();
-    const uint64_t shown = app.scene->window_target->counts.shown;
+    const WindowTarget::Counts was = app.scene->window_target->counts;
+    const uint64_t shown = was.shown;
     (void)comp_present(*app.scene);
     unchanged = app.scene->window_target->counts.shown == shown ? unchanged + 1 : 0;
     const double took = ms(Clock::now() - t0);
     total += took;
     worst = std::max(worst, took);
     each.push_back(took);
+    const WindowTarget::Counts& now = app.scene->window_target->counts;
+    each_counts.push_back({now.shown - was.shown, now.from_rasters - was.from_rasters,
+                           now.drawn_pixels - was.drawn_pixels, now.through_device - was.through_device,
+                           now.from_kept_parts - was.from_kept_parts, now.raster_passes - was.raster_passes,
+                           now.rasters_off_device - was.rasters_off_device});
     ++frames;
   }
   (void)comp_present(*app.scene);  // the final values
@@ -87,9 +112,24 @@ void run_transition(const char* name, App& app, HWND island, double limit_ms = 1
               name, frames, span, frames ? total / frames : 0.0, frames && span > 0 ? frames * 1000.0 / span : 0.0,
               worst, static_cast<unsigned long long>(after.shown - before.shown),
               static_cast<unsigned long long>(after.from_rasters - before.from_rasters), cpu / (frames + 1));
+  std::printf("  %llu through the device, %llu passes for kept rasters (%llu rasters drawn without one), "
+              "%.0f kilopixels drawn\n",
+              static_cast<unsigned long long>(after.through_device - before.through_device),
+              static_cast<unsigned long long>(after.raster_passes - before.raster_passes),
+              static_cast<unsigned long long>(after.rasters_off_device - before.rasters_off_device),
+              static_cast<double>(after.drawn_pixels - before.drawn_pixels) / 1000.0);
   if (std::getenv("VELKA_BENCH_EACH_FRAME")) {
     std::printf("  each frame (ms):");
-    for (double t : each) std::printf(" %.1f", t);
+    for (size_t i = 0; i < each.size(); ++i) {
+      // A frame through the device is marked D, each pass for kept rasters
+      // R, each raster drawn without one C; then the kilopixels drawn.
+      const WindowTarget::Counts& c = each_counts[i];
+      std::printf(" %.1f", each[i]);
+      if (c.through_device) std::printf("D");
+      for (uint64_t k = 0; k < c.raster_passes; ++k) std::printf("R");
+      for (uint64_t k = 0; k < c.rasters_off_device; ++k) std::printf("C");
+      std::printf("/%.0f", static_cast<double>(c.drawn_pixels) / 1000.0);
+    }
     std::printf("\n");
   }
   print_window("after it", island);
@@ -105,6 +145,7 @@ int main(int argc, char** argv) {
   auto made = build_app(island, input, config_default());
   if (!made) return std::printf("no App: %s\n", made.error().c_str()), 1;
   App& app = **made;
+  step_clock(app);
   comp_place_window(*app.scene, RECT{0, 0, 1920, 1079});
   take_work_area(app, {0, 0, 1920, 1079, 1.0f});
   refresh_island(app);
@@ -138,6 +179,21 @@ int main(int argc, char** argv) {
   }
   collapse_island(app);
   run_transition("close to the sliver", app, island);
+  // What the island holds once its panels closed, and once it let go of
+  // what it does not show, as it does a while after its frames stop.
+  auto print_held = [&](const char* when) {
+    const HeldPixels held = comp_held_pixels(*app.scene);
+    std::printf("  held %s: window %.1f MiB, layers %.1f MiB, atlas %.1f MiB, kept rasters %.1f MiB\n", when,
+                static_cast<double>(held.window) * 4 / 1048576, static_cast<double>(held.layers) * 4 / 1048576,
+                static_cast<double>(held.atlas) * 4 / 1048576, static_cast<double>(held.rasters) * 4 / 1048576);
+  };
+  print_held("after the panels closed");
+  comp_release_unused(*app.scene);
+  print_held("once it let go");
+  expand_island(app);
+  run_transition("Home open once the island let go", app, island);
+  collapse_island(app);
+  run_transition("Home close", app, island);
   open_quick_chat(app);
   run_transition("quick chat growing out of the sliver", app, island);
   leave_input_mode(app);
@@ -148,6 +204,7 @@ int main(int argc, char** argv) {
   auto cornered = build_app(island, input, at_corner);
   if (!cornered) return std::printf("no App at the corner: %s\n", cornered.error().c_str()), 1;
   App& corner = **cornered;
+  step_clock(corner);
   comp_place_window(*corner.scene, RECT{0, 0, 1920, 1079});
   take_work_area(corner, {0, 0, 1920, 1079, 1.0f});
   refresh_island(corner);
