@@ -10,7 +10,7 @@ Not a test: it prints figures. Run it on the display and prefix that
 tools/wine-session.sh sets up (DISPLAY, WINEPREFIX), after the first start
 in that prefix (the first start of a prefix also starts Wine's services):
 
-    startup_bench.py --probe velka_probe.exe [--runs 5] [--memory [--regions]] EXE [EXE...]
+    startup_bench.py --probe velka_probe.exe [--runs 5] [--memory [--regions] [--rounds N]] EXE [EXE...]
 
 Several builds given are started in turn, run after run, so that a busy
 machine slows them alike. The time is taken from when the program is
@@ -18,7 +18,8 @@ started (Wine's own process start included) and also from when its process
 appeared, read from /proc. Private memory is the process's private pages
 (smaps_rollup), as the system's tools count it; --regions also prints the
 mappings whose private memory grew the most from start to after the panels
-and what of it was left after the close.
+and what of it was left after the close; --rounds opens and closes the
+panels that many times, each round measured.
 """
 import argparse
 import ctypes
@@ -147,7 +148,7 @@ def close_panels(s):
     xdotool("mousemove", 900, 700)
 
 
-def one_start(s, screen, memory, regions=False):
+def one_start(s, screen, memory, regions=False, rounds=1):
     """Starts the program, waits for its first pixels, and ends it its own
     way; returns the figures of this start."""
     xdotool("mousemove", 900, 700)  # away from the sliver, so that nothing opens
@@ -182,20 +183,24 @@ def one_start(s, screen, memory, regions=False):
         figures["at rest after"] = time.monotonic() - started
         figures["private at start"] = private_mib(pids[0])
         at_start = private_regions(pids[0]) if regions else None
-        xdotool("mousemove", 960, 3)  # Home opens under the resting pointer
-        time.sleep(2.5)
-        xdotool("mousemove", 900, 700)
-        for place in (9, 8, 6, 10):  # the tray's Claude usage, Clipboard, Settings, Review
-            s.probe_run("tray-choose", str(place))
+        for round in range(rounds):
+            # A second round shows whether what stays is room the next
+            # opening takes again, or grows with every opening.
+            named = "" if round == 0 else ", round %d" % (round + 1)
+            xdotool("mousemove", 960, 3)  # Home opens under the resting pointer
             time.sleep(2.5)
-        figures["private after panels"] = private_mib(pids[0])
-        after = private_regions(pids[0]) if regions else None
-        close_panels(s)
-        poll(lambda: not screen.island_open(), 20, 0.2)
-        time.sleep(30)
-        figures["private closed, 30 s on"] = private_mib(pids[0])
-        if regions:
-            print_regions(at_start, after, private_regions(pids[0]))
+            xdotool("mousemove", 900, 700)
+            for place in (9, 8, 6, 10):  # the tray's Claude usage, Clipboard, Settings, Review
+                s.probe_run("tray-choose", str(place))
+                time.sleep(2.5)
+            figures["private after panels" + named] = private_mib(pids[0])
+            after = private_regions(pids[0]) if regions else None
+            close_panels(s)
+            poll(lambda: not screen.island_open(), 20, 0.2)
+            time.sleep(30)
+            figures["private closed, 30 s on" + named] = private_mib(pids[0])
+            if regions:
+                print_regions(at_start, after, private_regions(pids[0]))
     stop_island(s, proc)
     return figures
 
@@ -206,6 +211,7 @@ def main():
     parser.add_argument("--runs", type=int, default=5)
     parser.add_argument("--memory", action="store_true", help="also the private memory at start and after panels")
     parser.add_argument("--regions", action="store_true", help="with --memory: the mappings that grew the most")
+    parser.add_argument("--rounds", type=int, default=1, help="with --memory: open and close the panels this often")
     parser.add_argument("exes", nargs="+")
     args = parser.parse_args()
     screen = Screen()
@@ -216,7 +222,7 @@ def main():
             one_start(s, screen, False)  # the first start in a profile writes its files
         for run in range(args.runs):
             for exe, s in sessions.items():
-                figures = one_start(s, screen, args.memory, args.regions)
+                figures = one_start(s, screen, args.memory, args.regions, args.rounds)
                 print("%s, run %d: %s" % (exe, run + 1, ", ".join("%s %.3f" % kv for kv in figures.items())),
                       flush=True)
                 results[exe].append(figures)
@@ -225,12 +231,15 @@ def main():
             s.close()
     for exe, runs in results.items():
         print("== %s (median of %d)" % (exe, len(runs)))
-        for name in ("from start", "from its process", "at rest after", "private at start", "private after panels",
-                     "private closed, 30 s on"):
+        names = ["from start", "from its process", "at rest after", "private at start"]
+        for round in range(args.rounds):
+            named = "" if round == 0 else ", round %d" % (round + 1)
+            names += ["private after panels" + named, "private closed, 30 s on" + named]
+        for name in names:
             values = [r[name] for r in runs if name in r]
             if values:
                 unit = "MiB" if name.startswith("private") else "s"
-                print("  %-22s %8.3f %s   (%s)" % (name, statistics.median(values), unit,
+                print("  %-34s %8.3f %s   (%s)" % (name, statistics.median(values), unit,
                                                    " ".join("%.3f" % v for v in values)))
     return 0
 
