@@ -971,6 +971,48 @@ TEST(KeptRasterRules, CardAtRestIsDrawnFromItsCornersOnlyWhereTheyGiveItsOwnPixe
   }
 }
 
+// A large card that comes to rest while another card still grows (a
+// panel at its size while a chip beside it springs) waits with the pixels
+// it was stretched to, as any large item that stops then does: no raster
+// of its corners either, which at large corners is thousands of pixels
+// for a frame that needs none. Once nothing grows it is drawn exactly.
+TEST(KeptRasterRules, CardAtRestALargeCardThatStopsWhileAnotherGrowsWaits) {
+  Stack s(0);
+  auto add_card = [&](Vec2 offset, Vec2 size, float radius) {
+    auto card = s.comp.create_shape_visual();
+    auto g = s.comp.create_rounded_rectangle_geometry();
+    auto shape = s.comp.create_sprite_shape(g);
+    shape->fill_brush = s.comp.create_color_brush({0.1f, 0.6f, 0.3f, 1});
+    card->shapes.push_back(shape);
+    card->set_relative_size({1, 1});
+    (void)s.root->children().insert_at_top(card);
+    (void)g->set("Offset", offset);
+    (void)g->set("CornerRadius", Vec2{radius, radius});
+    (void)g->set("Size", size);
+    return g;
+  };
+  float h = 260, chip = 20;
+  auto panel = add_card({100.25f, 99.6f}, {320, h}, 40);
+  auto beside = add_card({500.5f, 120.3f}, {60, chip}, 6);
+  (void)s.planned();
+  (void)s.planned();
+  for (int n = 0; n < 6; ++n) {
+    (void)panel->set("Size", Vec2{320, h += 3.37f});
+    (void)beside->set("Size", Vec2{60, chip += 1.13f});
+    ASSERT_TRUE(s.planned()) << "both growing";
+  }
+  // The panel holds still; the chip grows on.
+  for (int n = 0; n < 3; ++n) {
+    (void)beside->set("Size", Vec2{60, chip += 1.13f});
+    ASSERT_TRUE(s.planned()) << "the chip growing, frame " << n;
+    EXPECT_LT(s.last_new, uint64_t{64} * 64) << "the panel waits, frame " << n;
+    EXPECT_EQ(s.frames.sampled(), 2u) << "the chip stretched, the panel waiting, frame " << n;
+  }
+  // Nothing grows: within a few frames both are drawn exactly.
+  for (int n = 0; n < 4 && s.frames.sampled() > 0; ++n) (void)s.planned();
+  EXPECT_EQ(s.frames.sampled(), 0u);
+}
+
 // A large layer that waited for a growing card, made exact after the
 // growth only where a frame drew (round something small moving over it),
 // shows its sampled pixels elsewhere until a frame draws all of it: the
