@@ -5,6 +5,7 @@
 #   tools/snapshot.sh --list
 # Builds the Windows tree first when needed; the PNG goes to
 # build/snapshots/NAME.png unless --out says otherwise.
+# VELKA_JOBS sets how many jobs the build runs at once (default: every core).
 set -euo pipefail
 root=$(cd "$(dirname "$0")/.." && pwd)
 cd "$root"
@@ -14,7 +15,7 @@ if [ ! -f build/windows/build.ninja ]; then
   cmake -S . -B build/windows -G Ninja -DCMAKE_BUILD_TYPE=Release \
     -DCMAKE_TOOLCHAIN_FILE="$root/cmake/mingw-w64-x86_64.cmake" >/dev/null
 fi
-cmake --build build/windows --target snapshot keepalive >/dev/null
+cmake --build build/windows -j "${VELKA_JOBS:-$(nproc)}" --target snapshot keepalive >/dev/null
 
 args=("$@")
 if [ "$1" != "--list" ] && [[ " $* " != *" --out "* ]]; then
