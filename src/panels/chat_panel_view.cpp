@@ -288,7 +288,12 @@ float height_of(const App& app, const ChatParts& p) {
   const float g = parse_model_command(app) ? 150.0f : 0.0f;
   const float limit = app.work_height - 6 - 14 - g;
   if (chat_panel_held(app)) return std::min(app.frame.chat_panel_height, limit);
-  const float H = std::ceil((base + 10 + (p.hist + p.ans + 30) + 10) / 20) * 20;
+  // The conversation, then the footer's row at the foot. A streaming answer
+  // grows the panel in steps of 20, so that it is not resized at every
+  // line; at rest the panel fits, and Copy and New chat have the room under
+  // them that Stop has.
+  const float fit = base + p.hist + p.ans + kFooterGap + kFooterRow;
+  const float H = app.chat_streaming ? std::ceil(fit / 20) * 20 : std::ceil(fit);
   return std::min(H, limit);
 }
 

@@ -270,6 +270,7 @@ TEST(QuickChat, ThePanelIsHeldWhereverThePointerRestsOnIt) {
     Held,       // the answer runs on inside the panel
     TakesRoom,  // the panel grows with the answer
     MeetsHand,  // it grows until it reaches the pointer below it, then holds
+    Settles,    // come whole with the pointer away: the panel fits it, less than a step of 20 lower
   };
   using At = std::function<ScreenPoint(Where)>;
   struct Case {
@@ -300,7 +301,7 @@ TEST(QuickChat, ThePanelIsHeldWhereverThePointerRestsOnIt) {
          c.stream(1), c.move_to(at(Bare)), c.done();
          c.back_unheard(at(InputLine));
        },
-       Held, Held},
+       Settles, Held},
       {"left and back onto the answer while it streams",
        [](ChatScreen& c, const At& at) {
          c.stream(2), c.move_to(at(Bare)), c.stream(6), c.move_to(at(Answer));
@@ -341,6 +342,10 @@ TEST(QuickChat, ThePanelIsHeldWhereverThePointerRestsOnIt) {
       const int32_t hand = c.host->cursor->y;
       switch (o) {
         case Held: EXPECT_EQ(r.h, from) << which << " ran on inside the panel"; break;
+        case Settles:
+          EXPECT_LE(r.h, from) << which << " fits the panel";
+          EXPECT_GT(r.h, from - 20) << which << " fits the panel";
+          break;
         case TakesRoom: EXPECT_GT(r.h, from + 100) << which << " took its room"; break;
         case MeetsHand:
           EXPECT_GT(hand, r.y + from) << "the pointer below the panel at first";

@@ -4,6 +4,8 @@
 #include <gtest/gtest.h>
 
 #include <cmath>
+#include <optional>
+#include <string>
 
 #include "app/quick_chat.h"
 #include "gfx/recording_canvas.h"
@@ -111,11 +113,15 @@ TEST(ChatPanel, HeightGrowsWithInputAndConversationAndLeavesRoomForThePicker) {
   app.input_text = {};
 
   app.chat_history = {{"Hi?", "Hello."}};
-  const float h = chat_panel_height(c, app);
-  EXPECT_EQ(std::fmod(h, 20.0f), 0.0f) << h;
   float ans = 0;
   for (const auto& b : layout_chat_answer(c, app)) ans += b.height + b.gap;
-  EXPECT_FLOAT_EQ(h, std::ceil((64 + 10 + (15 + 6 + ans + 30) + 10) / 20) * 20);
+  EXPECT_FLOAT_EQ(chat_panel_height(c, app), std::ceil(64 + 15 + 6 + ans + 36));
+  // Streaming, it grows in steps of 20, never less than at rest.
+  app.chat_streaming = true;
+  const float streaming = chat_panel_height(c, app);
+  EXPECT_EQ(std::fmod(streaming, 20.0f), 0.0f) << streaming;
+  EXPECT_GE(streaming, std::ceil(64 + 15 + 6 + ans + 36));
+  app.chat_streaming = false;
 
   // A long answer is capped by the work area, 150 lower while "/model"
   // stands in the input.
@@ -209,6 +215,52 @@ TEST(ChatPanel, ConversationFooterAndLinks) {
   EXPECT_EQ(kinds(regions), (std::vector<K>{K::PickModel, K::OpenLink, K::StopAnswer}));
   const float stop_w = c.measure_text("Stop", text_style(12));
   EXPECT_EQ(region_of(regions, K::StopAnswer)->rect, (RectF{520 - 32 - stop_w, H - 36, stop_w + 12, 28}));
+}
+
+// Once an answer has come the panel ends under Copy and New chat as it ends
+// under Stop while the answer streams, whatever the answer's shape: no band
+// of nothing is left under the footer.
+TEST(ChatPanel, AtRestThePanelEndsUnderTheFooterAsItDoesUnderStop) {
+  struct Case {
+    const char* name;
+    std::string answer;
+    std::optional<std::string> error;
+    bool stopped = false;
+  } cases[] = {
+      {"one word", "Hello.", std::nullopt},
+      {"a formula and a list", "The roots:\n\n$$x = \\frac{-b}{2a}$$\n\n- one\n- two", std::nullopt},
+      {"a code block", "```\nprint(1)\n```", std::nullopt},
+      {"an error alone", "", "The model answered with an error (500)"},
+      {"stopped", "Once upon a time", std::nullopt, true},
+  };
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    RecordingCanvas c;
+    App app = chat_app();
+    app.chat_history = {{"A question", k.answer}};
+    app.chat_error = k.error;
+    if (k.stopped) {
+      app.chat_streaming = true;
+      stop_chat_answer(app);
+    }
+    const float H = chat_panel_height(c, app);
+    const auto hits = paint_chat_panel(c, app, 520, H).hits;
+    const HitRegion* copy = region_of(hits, K::CopyAnswer);
+    ASSERT_TRUE(copy);
+    const float footer_y = copy->rect.y + 4;  // the text's box, 20 high
+    EXPECT_LE(footer_y, H - 32) << "the footer fits";
+    EXPECT_GT(footer_y, H - 33) << "the panel is " << H - 32 - footer_y << " taller than its footer";
+
+    // Stop, while it streams, stands where the panel's height puts it.
+    app.chat_streaming = true;
+    const float streaming = chat_panel_height(c, app);
+    c.reset();
+    const auto streaming_hits = paint_chat_panel(c, app, 520, streaming).hits;
+    const HitRegion* stop_at = region_of(streaming_hits, K::StopAnswer);
+    ASSERT_TRUE(stop_at);
+    EXPECT_EQ(stop_at->rect.y + 4, streaming - 32);
+    EXPECT_GE(streaming, H);
+  }
 }
 
 // Stop stands at the panel's foot. While the pointer is on the panel the
