@@ -30,14 +30,19 @@ Rules& live(App& app) { return app.config.ring_centre; }
 std::string curly_quoted(std::string_view text) { return "\u201c" + std::string(text) + "\u201d"; }
 
 // The latest request failed: the line says why, what was asked is kept for
-// the field (at once when it is open and still empty), and the failure is
-// logged once a streak.
+// the field, and the failure is logged once a streak. The field takes it
+// at once when it is open and still empty; while the tab is shown with
+// nothing typed, typing there starts again with it, as a click on the field
+// would start it, so its caret shows and the next key and Enter go there.
 void fail_centre_request(App& app, std::string sentence) {
   if (app.centre_failures.starts(sentence))
     append_log_line("centre: the assistant's request to " + loggable_address(app.config.chat_endpoint) +
                     " failed: " + sentence.substr(0, sentence.find_first_of("\r\n")));
   app.centre_status = CentreStatus{CentreStatus::Kind::Failed, std::move(sentence)};
-  if (app.input_mode == InputMode::CentreRequest && app.input_text.text.empty()) keep_failed_centre_request(app);
+  if (app.input_mode == InputMode::CentreRequest && app.input_text.text.empty())
+    keep_failed_centre_request(app);
+  else if (app.input_mode == InputMode::Off && app.mode == IslandMode::ShelfSettings && !app.settings_item)
+    enter_input_mode(app, InputMode::CentreRequest);
 }
 
 }  // namespace

@@ -204,9 +204,15 @@ Painted paint_centre_settings_tab(Canvas& c, const App& app, const RectF& body) 
   paint_chips(c, app, chips, out);
   const float yf = 166 + chips.height;
   paint_assistant_field(c, app, W, yf, painted);
-  draw_text_box(c, "Priority", {22, yf + 48, 100, 20}, text_style(12), palette::kSecondary);
-  draw_text_box(c, "Drag to reorder \u00b7 click to set up", {22, yf + 48, W - 44, 20}, text_style(12),
-                palette::kSecondary, TextAlign::Trailing);
+  if (app.input_mode == InputMode::CentreRequest && app.centre_status.kind == CentreStatus::Kind::Failed) {
+    // The failed request is back in its field for another Enter: why it
+    // failed stands under it, over the list's heading, until it is sent.
+    draw_sentence(c, app.centre_status.text, {22, yf + 48, W - 44, 20}, text_style(12), palette::kAmber);
+  } else {
+    draw_text_box(c, "Priority", {22, yf + 48, 100, 20}, text_style(12), palette::kSecondary);
+    draw_text_box(c, "Drag to reorder \u00b7 click to set up", {22, yf + 48, W - 44, 20}, text_style(12),
+                  palette::kSecondary, TextAlign::Trailing);
+  }
   const float y0 = yf + 74;
   const uint8_t source = shown_source_byte(shown);
   paint_rule_list(c, app, W, y0, source, out);

@@ -147,6 +147,68 @@ TEST(CentreField, AFailedRequestIsSaidKeptAndLoggedOncePerStreak) {
                                                at + "The request couldn't be started.", at + busy}));
 }
 
+// A request that fails while the Settings tab is shown, nothing being
+// typed, is back in its field at once with its caret after it, the keyboard
+// the field's, so the next key and Enter go there; why it failed stands in
+// amber under the field. Shown elsewhere, or with another text being typed,
+// the request waits for the field as before.
+TEST(CentreField, AFailedRequestIsBackInItsFieldWithItsCaret) {
+  struct Case {
+    const char* name;
+    IslandMode shown;       // when the answer comes
+    bool started = true;    // false: the request's worker did not start
+    bool back_at_once = true;
+  } cases[] = {
+      {"the tab shown", IslandMode::ShelfSettings},
+      {"a worker that did not start", IslandMode::ShelfSettings, false},
+      {"Home shown meanwhile", IslandMode::Home, true, false},
+  };
+  const std::string asked = "music first, hide Teams";
+  const std::string busy = "The model answered with an error (500)";
+  for (const Case& k : cases) {
+    SCOPED_TRACE(k.name);
+    Screen s;
+    App& app = s.app;
+    app.mode = IslandMode::ShelfSettings;
+    refresh_island(app);
+    run_panel_action(app, region_of(app, K::AskAssistant)->action);
+    type(app, asked);
+    start_centre_assistant(app, [&](std::function<void()>) { return k.started; });
+    if (k.started) {
+      ASSERT_EQ(app.input_mode, InputMode::Off);
+      app.mode = k.shown;
+      refresh_island(app);
+      EXPECT_TRUE(apply_ui_event(app, UiEvent::CentreRules{std::unexpected(busy), app.centre_request_id}));
+    }
+    if (!k.back_at_once) {
+      EXPECT_EQ(app.input_mode, InputMode::Off);
+      EXPECT_FALSE(s.host->keyboard_taken);
+      continue;
+    }
+    ASSERT_EQ(app.input_mode, InputMode::CentreRequest);
+    EXPECT_EQ(app.input_text.text, asked);
+    EXPECT_EQ(app.input_text.caret, asked.size());
+    EXPECT_TRUE(s.host->keyboard_taken) << "the next key goes to the field";
+    refresh_island(app);
+    EXPECT_TRUE(caret_shown(app));
+    const RecordingCanvas shown = test::panel_drawing(app);
+    EXPECT_NE(shown.find_text(asked), nullptr) << "the field shows it";
+    const std::string why = k.started ? busy : "The request couldn't be started.";
+    const DrawOp* said = shown.find_text(why);
+    ASSERT_NE(said, nullptr) << "why it failed is still said";
+    EXPECT_EQ(said->brush.colour, palette::kAmber);
+
+    // Enter asks again with it.
+    std::vector<std::function<void()>> again;
+    start_centre_assistant(app, [&](std::function<void()> body) {
+      again.push_back(std::move(body));
+      return true;
+    });
+    EXPECT_EQ(again.size(), 1u);
+    EXPECT_EQ(app.centre_status, (CentreStatus{CentreStatus::Kind::Asking, asked}));
+  }
+}
+
 // Enter in each field that submits: what leaves the field and what keeps it.
 TEST(CentreField, EnterInEachFieldThatSubmits) {
   struct Case {
