@@ -28,7 +28,7 @@ struct WatchBubble;
 // Every timer of the island window by number, each named once: here, but
 // for the frame clock (40), which is the compositor's kFrameTimer
 // (comp/scene_frame.h). The steps of 2 to 17 are the one table of
-// frame/island_timers.cpp; 99 and 990 to 992 the window runs itself, as
+// frame/island_timers.cpp; 99 and 990 to 993 the window runs itself, as
 // they need the window or must not wait for the App.
 enum IslandTimer : unsigned {
   kFadeTimer = 2,
@@ -51,6 +51,7 @@ enum IslandTimer : unsigned {
   kHotkeyRetryTimer = 990,   // hotkeys another program held are tried again
   kDeviceWarmUpTimer = 991,  // once, soon after start: the device draws its warm-up picture
   kReleaseUnusedTimer = 992, // a while after the frames stop, the device lets go what they held
+  kHeldPressTimer = 993,     // presses a nested loop took while the App was in use are handed on
 };
 
 inline constexpr uint32_t kNoticeMs = 3500;

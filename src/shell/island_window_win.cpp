@@ -6,6 +6,9 @@
 #include <algorithm>
 #include <atomic>
 #include <optional>
+#include <string>
+#include <utility>
+#include <vector>
 
 #include "frame/island_frame.h"
 #include "app/apply_events.h"
@@ -87,14 +90,12 @@ ScreenPoint screen_point(POINT p) { return {p.x, p.y}; }
 
 // The press is where the button went down: by the time a busy thread takes
 // it, a hand that drags has the pointer well on its way, off the island.
-void on_press(App& app) {
-  const POINT cursor = message_cursor();
+void on_press(App& app, POINT cursor) {
   SetCapture(static_cast<HWND>(app.input_hwnd));
   if (!press_island(app, screen_point(cursor))) ReleaseCapture();
 }
 
-void on_press_moved(App& app) {
-  const POINT cursor = cursor_now();
+void on_press_moved(App& app, POINT cursor) {
   if (!move_island_press(app, screen_point(cursor))) return;
   SetCursor(LoadCursorW(nullptr, IDC_SIZEALL));
   HMONITOR under = MonitorFromPoint(cursor, MONITOR_DEFAULTTONEAREST);
@@ -110,6 +111,81 @@ void on_release(App& app, LPARAM lparam) {
   // release brings about finds the App in use and ends nothing.
   ReleaseCapture();
   release_island_press(app, client_island_point(app, lparam));
+}
+
+// A press, a release or the capture taken by another window, dispatched by
+// a nested loop (a shell verb's, a COM call's, a modal one's) while a
+// handler further up had the App in use. Each is kept, in order, for when
+// the App comes back, so a drag or a click is not lost without a trace.
+struct HeldPress {
+  UINT message = 0;
+  POINT cursor{};     // where the message says the pointer was
+  LPARAM lparam = 0;  // the release's client point
+};
+
+std::vector<HeldPress>& held_presses() {
+  static std::vector<HeldPress> held;
+  return held;
+}
+
+// More than a hand makes in any nested loop; past it the log says so.
+constexpr size_t kHeldPressLimit = 64;
+
+bool pressed_or_released(UINT message) { return message == WM_LBUTTONDOWN || message == WM_LBUTTONUP; }
+
+// A capture change that ends a press: another program's or a loop's own
+// window took it. Ours moving it, or the release letting it go, ends
+// nothing.
+bool capture_taken_away(HWND window, UINT message, LPARAM lparam) {
+  if (message != WM_CAPTURECHANGED) return false;
+  const HWND taker = reinterpret_cast<HWND>(lparam);
+  return taker && GetClassLongPtrW(taker, GCW_ATOM) != GetClassLongPtrW(window, GCW_ATOM);
+}
+
+void hold_press(HWND window, UINT message, LPARAM lparam) {
+  std::vector<HeldPress>& held = held_presses();
+  if (held.size() >= kHeldPressLimit) {
+    if (held.size() == kHeldPressLimit) {
+      append_log_line("input: a press came while the island was busy and was dropped, as " +
+                      std::to_string(kHeldPressLimit) + " were waiting already");
+      held.push_back({});  // marks the loss as told; never handed on
+    }
+    return;
+  }
+  held.push_back({message, message_cursor(), lparam});
+  SetTimer(window, kHeldPressTimer, kFrameIntervalMs, nullptr);
+}
+
+bool primary_button_down() {
+  const int button = GetSystemMetrics(SM_SWAPBUTTON) ? VK_RBUTTON : VK_LBUTTON;
+  return (GetAsyncKeyState(button) & 0x8000) != 0;
+}
+
+// Hands what was held to the model in the order it came. A release goes to
+// where it happened through the press's moves, which the loop took too, so
+// a drag ends where it was dropped instead of as a click there. A press
+// whose release went elsewhere (the loop's window had the capture) ends
+// without a click once the button is found up.
+void hand_on_held_presses(App& app, HWND window) {
+  KillTimer(window, kHeldPressTimer);
+  std::vector<HeldPress> held = std::exchange(held_presses(), {});
+  if (held.empty()) return;
+  if (held.size() > kHeldPressLimit) held.resize(kHeldPressLimit);
+  for (const HeldPress& p : held) {
+    switch (p.message) {
+      case WM_LBUTTONDOWN: on_press(app, p.cursor); break;
+      case WM_LBUTTONUP:
+        if (app.drag) on_press_moved(app, p.cursor);
+        on_release(app, p.lparam);
+        break;
+      case WM_CAPTURECHANGED: lose_island_press(app); break;
+      default: break;
+    }
+  }
+  if (held.back().message == WM_LBUTTONDOWN && app.drag && !primary_button_down()) {
+    ReleaseCapture();
+    lose_island_press(app);
+  }
 }
 
 // Keys and characters of the text input; keys the editor does not take go
@@ -159,9 +235,9 @@ std::optional<LRESULT> handle_with_app(App& app, HWND window, UINT message, WPAR
     case WM_CHAR: return on_char(app, wparam);
     case WM_MOUSEMOVE:
       (void)pointer_over_island(app);
-      if (app.drag) on_press_moved(app);
+      if (app.drag) on_press_moved(app, cursor_now());
       return 0;
-    case WM_LBUTTONDOWN: on_press(app); return 0;
+    case WM_LBUTTONDOWN: on_press(app, message_cursor()); return 0;
     case WM_LBUTTONUP: on_release(app, lparam); return 0;
     case WM_CAPTURECHANGED: lose_island_press(app); return 0;
     case WM_MOUSEWHEEL: {
@@ -233,6 +309,12 @@ LRESULT CALLBACK island_window_proc(HWND window, UINT message, WPARAM wparam, LP
           comp_release_unused(*app->scene);
         return 0;
       }
+      if (wparam == kHeldPressTimer) {
+        auto app = app_cell().try_borrow();
+        if (!app) return 0;  // still in use: the timer comes again
+        hand_on_held_presses(*app, window);
+        return 0;
+      }
       if (wparam == kHotkeyRetryTimer) {
         // The settings as they are now; a file that does not read was logged at start.
         register_hotkeys(window, read_config().config);
@@ -261,8 +343,16 @@ LRESULT CALLBACK island_window_proc(HWND window, UINT message, WPARAM wparam, LP
     default:
       break;
   }
+  // A press or its end that comes while the App is in use waits for it,
+  // and so does one that comes after such a one, to keep their order.
+  const bool press_end = pressed_or_released(message) || capture_taken_away(window, message, lparam);
+  if (press_end && app_cell().has_app() && (app_cell().lent() || !held_presses().empty())) {
+    hold_press(window, message, lparam);
+    if (auto app = app_cell().try_borrow()) hand_on_held_presses(*app, window);
+    return 0;
+  }
   {
-    // A busy or absent App is never waited for: the message takes its
+    // A busy or absent App is never waited for: any other message takes its
     // default handling.
     auto app = app_cell().try_borrow();
     if (app)
