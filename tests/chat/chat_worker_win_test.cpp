@@ -220,6 +220,38 @@ TEST_F(ChatWorkerWin, AWrongKeyAndAnUnreachableEndpoint) {
   EXPECT_EQ(std::get<std::string>(other.models.at(0).result), "Couldn't reach OpenCode Go.");
 }
 
+// An answer whose bytes come in bits and gaps, as a loaded machine delivers
+// them: each chunk's size line, data and line end apart, and silences of a
+// second and a half between chunks and inside one. It streams whole; the
+// same shapes ended by a dropped connection still end as broken off.
+TEST_F(ChatWorkerWin, AnAnswerInBitsAndGapsStreamsWholeUnlessTheConnectionDrops) {
+  start();
+  struct Case {
+    const char* question;
+    uint8_t last;
+    std::string answer;  // the whole answer, or what comes before the drop
+  };
+  const Case cases[] = {
+      {"gaps", ChatEvent::Done, "It comes in bits \u2014 and gaps, gr\u00fc\u00dfe \u65e5\u672c and all."},
+      {"gaps_cut", ChatEvent::Error, "It comes in bits \u2014 "},
+  };
+  for (const Case& c : cases) {
+    SCOPED_TRACE(c.question);
+    uint64_t t = ask(c.question);
+    ASSERT_TRUE(ended(t));
+    std::vector<uint8_t> kinds = reports_.kinds(t);
+    EXPECT_EQ(kinds.back(), c.last);
+    EXPECT_EQ(std::count(kinds.begin(), kinds.end(), ChatEvent::Error), c.last == ChatEvent::Error ? 1 : 0);
+    if (c.last == ChatEvent::Done) {
+      EXPECT_EQ(reports_.answer(t), c.answer);
+    } else {
+      EXPECT_TRUE(reports_.answer(t).starts_with(c.answer)) << reports_.answer(t);
+      std::lock_guard lock(reports_.mutex);
+      EXPECT_EQ(reports_.chat.back().text, kChatBrokenOff);
+    }
+  }
+}
+
 // A server that stops sending mid-answer: WinHTTP's own receive limit (30 s)
 // ends the read, and the turn ends as an error, not as a whole answer.
 TEST_F(ChatWorkerWin, AServerThatStopsSendingEndsAsAnError) {

@@ -13,7 +13,6 @@ request carries a tool message, answers with the first line of that message,
 so a test sees the digest the client sent back."""
 
 import json
-import time
 
 from fakes.server import FakeHandler, route
 
@@ -91,6 +90,7 @@ def scenario_streams():
 
 
 STREAMS = scenario_streams()
+GAPS_ANSWER = ["It comes ", "in bits \u2014 ", "and gaps, ", "gr\u00fc\u00dfe ", "\u65e5\u672c", " and all."]
 # How each scenario is written: the size of the pieces (small ones split
 # lines and characters), and a pause between them.
 PIECES = {"markdown": 7, "crlf": 5, "invalid_utf8": 3, "plain": 11}
@@ -118,17 +118,24 @@ class Handler(FakeHandler):
         text = users[-1].get("content", "") if users else ""
         word = text.split()[0].lower() if isinstance(text, str) and text.split() else ""
         known = set(STREAMS) | set(ERRORS) | {"search", "cut", "cut_utf8", "stall", "slow", "steady", "second",
-                                              "error_echo"}
+                                              "error_echo", "gaps", "gaps_cut"}
         return word if word in known else "markdown"
 
     def _stream(self, pieces, delay=0.0, finish=True):
+        """Each piece as one chunk, written whole after the pause."""
+        self._stream_framed([(b"%x\r\n%s\r\n" % (len(p), p), delay) for p in pieces], finish)
+
+    def _stream_framed(self, writes, finish=True):
+        """Writes the chunked body's own bytes as given, (bytes, pause
+        before) each, so that a chunk's size line, its data and its line
+        end can come apart as a loaded machine delivers them."""
         self.start_reply(200, [("Content-Type", "text/event-stream"), ("Cache-Control", "no-cache"),
                                ("Transfer-Encoding", "chunked")])
         self.end_headers()
-        for p in pieces:
-            if delay:
-                time.sleep(delay)
-            self.wfile.write(b"%x\r\n%s\r\n" % (len(p), p))
+        for raw, pause in writes:
+            if pause:
+                self.server.stopping.wait(pause)
+            self.wfile.write(raw)
             self.wfile.flush()
         if finish:
             self.wfile.write(b"0\r\n\r\n")
@@ -193,6 +200,22 @@ class Handler(FakeHandler):
             pieces += [data(chunk({"content": words[i % len(words)] + " "})) for i in range(880)]
             pieces.append(data(chunk({}, "stop")) + data("[DONE]"))
             self._stream(pieces, delay=0.025)
+        elif name in ("gaps", "gaps_cut"):
+            # A whole answer that arrives in bits and gaps: the size line,
+            # the data (cut in two) and the line end of each
+            # chunk come apart, and the sender falls silent for a second
+            # and a half twice: between two chunks and inside one.
+            # "gaps_cut" drops the connection after the second silence.
+            raw = content_stream(GAPS_ANSWER)
+            writes = []
+            for n, piece in enumerate(split_every(raw, 45)):
+                cut = len(piece) // 2
+                writes += [(b"%x\r\n" % len(piece), 1.5 if n == 2 else 0.02), (piece[:cut], 0.02),
+                           (piece[cut:], 1.5 if n == 14 else 0.02), (b"\r\n", 0.02)]
+                if name == "gaps_cut" and n == 14:
+                    writes.pop()
+                    break
+            self._stream_framed(writes, finish=name == "gaps")
         elif name == "second":
             self._stream([content_stream(["Second answer."])])
         else:
