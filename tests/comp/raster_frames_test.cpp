@@ -799,13 +799,7 @@ TEST(KeptRasterRules, DeferredALargeDrawingWaitingForAGrowingCardIsDrawnExactlyO
   disc->set_size({440, 320});
   disc->set_offset({200, 40, 0});
   (void)s.root->children().insert_at_bottom(disc);
-  auto card = s.comp.create_shape_visual();
-  auto rounded = s.comp.create_rounded_rectangle_geometry();
-  auto shape = s.comp.create_sprite_shape(rounded);
-  shape->fill_brush = s.comp.create_color_brush({0.1f, 0.6f, 0.3f, 1});
-  card->shapes.push_back(shape);
-  card->set_relative_size({1, 1});
-  (void)s.root->children().insert_at_top(card);
+  auto rounded = add_card(s.comp, *s.root);
   auto size = [&](float w) {
     (void)rounded->set("Offset", Vec2{20.5f, 400});
     (void)rounded->set("Size", Vec2{w, 80});
@@ -978,22 +972,16 @@ TEST(KeptRasterRules, CardAtRestIsDrawnFromItsCornersOnlyWhereTheyGiveItsOwnPixe
 // for a frame that needs none. Once nothing grows it is drawn exactly.
 TEST(KeptRasterRules, CardAtRestALargeCardThatStopsWhileAnotherGrowsWaits) {
   Stack s(0);
-  auto add_card = [&](Vec2 offset, Vec2 size, float radius) {
-    auto card = s.comp.create_shape_visual();
-    auto g = s.comp.create_rounded_rectangle_geometry();
-    auto shape = s.comp.create_sprite_shape(g);
-    shape->fill_brush = s.comp.create_color_brush({0.1f, 0.6f, 0.3f, 1});
-    card->shapes.push_back(shape);
-    card->set_relative_size({1, 1});
-    (void)s.root->children().insert_at_top(card);
+  auto placed_card = [&](Vec2 offset, Vec2 size, float radius) {
+    auto g = add_card(s.comp, *s.root);
     (void)g->set("Offset", offset);
     (void)g->set("CornerRadius", Vec2{radius, radius});
     (void)g->set("Size", size);
     return g;
   };
   float h = 260, chip = 20;
-  auto panel = add_card({100.25f, 99.6f}, {320, h}, 40);
-  auto beside = add_card({500.5f, 120.3f}, {60, chip}, 6);
+  auto panel = placed_card({100.25f, 99.6f}, {320, h}, 40);
+  auto beside = placed_card({500.5f, 120.3f}, {60, chip}, 6);
   (void)s.planned();
   (void)s.planned();
   for (int n = 0; n < 6; ++n) {
