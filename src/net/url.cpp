@@ -433,7 +433,10 @@ std::string loggable_link(std::string_view address, size_t body, bool file) {
   std::string out;
   out.reserve(cut + mark + 3);
   const size_t at = opens.rfind('@');
-  if (at != std::string_view::npos && at > body && opens.substr(body, at - body).find(':') != std::string_view::npos)
+  // A file's path has no user part: its drive's ":" and an "@" in a folder's
+  // name are the path itself.
+  if (!file && at != std::string_view::npos && at > body &&
+      opens.substr(body, at - body).find(':') != std::string_view::npos)
     out.append(opens.substr(0, body)).append(opens.substr(at + 1));
   else
     out.append(opens);

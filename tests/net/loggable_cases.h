@@ -104,6 +104,8 @@ inline constexpr LoggedAddress kLoggedLinkPaths[] = {
     {"mailto:ana@example.org", "mailto:ana@example.org"},
     {"mailto:ana@example.org,bo@example.org?cc=cy@example.org", "mailto:ana@example.org,bo@example.org?…"},
     {"file:/C:/Users/me/My%20Notes/note.md", "file:/C:/Users/me/My%20Notes/note.md"},
+    {"file:/C:/Users/ana@corp/notes.md", "file:/C:/Users/ana@corp/notes.md"},
+    {"file:/C:/Users/me/ana@example.org.msg?x=1", "file:/C:/Users/me/ana@example.org.msg?…"},
 };
 
 // A file's address with an authority keeps its path whole, as a file's path
