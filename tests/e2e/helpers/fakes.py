@@ -14,7 +14,10 @@ def start_fake(s, service):
     """A fake service on 127.0.0.1; returns (process, port). Removing its
     port file stops it."""
     port_file = os.path.join(s.root, service + ".port")
-    server = subprocess.Popen([sys.executable, FAKES, service, "--port-file", port_file, "--lifetime", "600"],
+    # The lifetime only ends a fake whose case died without stopping it: it
+    # outlasts the longest a case may run (CMakeLists.txt), as a case on a
+    # loaded machine can run for most of that and must not lose its fake.
+    server = subprocess.Popen([sys.executable, FAKES, service, "--port-file", port_file, "--lifetime", "1500"],
                               stdout=subprocess.DEVNULL, stderr=subprocess.DEVNULL)
 
     def port():
