@@ -81,7 +81,17 @@ alongside_pid=$!
 cmake --build build/windows -j "$jobs" --target all velka_benches
 # Each ctest reads the test lists the test programs give at their first run
 # after a build: listed once here, so that no two runs write them at once.
-ctest --test-dir build/windows -N >/dev/null
+# A list is read by running its program under Wine, which on a loaded machine
+# now and then fails at start-up as a case can: a list that could not be
+# read is read again at the next try, as a case is run again.
+for try in 1 2 3; do
+  listing=$(ctest --test-dir build/windows -N 2>&1) && break
+  if [ "$try" = 3 ]; then
+    printf '%s\n' "$listing" | tail -40
+    echo "== the Windows test programs could not be listed"
+    exit 1
+  fi
+done
 
 # The native half builds and runs beside the Windows tests, whose cases
 # under Wine spend much of their time waiting on what they look at: the
