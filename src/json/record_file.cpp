@@ -160,6 +160,38 @@ size_t edits(std::string_view a, std::string_view b) {
   return row[b.size()];
 }
 
+// The key that ends just before the colon at `colon`, white space between,
+// as written between its quotes, and where its quote opens (npos when no
+// key reads there).
+std::optional<std::string> key_before(std::string_view text, size_t colon, size_t* open = nullptr) {
+  size_t i = colon;
+  while (i > 0 && is_json_space(text[i - 1])) --i;
+  const size_t quote = i > 0 && is_bare_quote(text, i - 1) ? previous_bare_quote(text, i - 1) : kNone;
+  if (open) *open = quote;
+  if (quote == kNone) return std::nullopt;
+  Reader key_reader(text.substr(quote, i - quote));
+  if (!key_reader.read_string() || !key_reader.expect_end()) return std::nullopt;
+  // As written: a byte damaged in it may have made an escape of it.
+  return std::string(text.substr(quote + 1, i - quote - 2));
+}
+
+// The keyed file's own key, or that key with a byte of it damaged.
+bool is_list_key(std::string_view key, ListForm form) { return !form.key.empty() && edits(key, form.key) <= 1; }
+
+// Whether a value ends just before `at`, white space between: a number or
+// a literal, a container's end, or a string after a colon (a key's string
+// follows a comma or an object's opening instead).
+bool value_ends_before(std::string_view text, size_t at) {
+  while (at > 0 && is_json_space(text[at - 1])) --at;
+  if (at == 0) return false;
+  const char c = text[at - 1];
+  if (c == '}' || c == ']' || std::isalnum(static_cast<unsigned char>(c))) return true;
+  if (!is_bare_quote(text, at - 1)) return false;
+  size_t open = previous_bare_quote(text, at - 1);
+  while (open != kNone && open > 0 && is_json_space(text[open - 1])) --open;
+  return open != kNone && open > 0 && text[open - 1] == ':';
+}
+
 // Where an object at `at` stands as far as the text before it shows.
 enum class Stand {
   kInList,     // where the file's records stand
@@ -167,33 +199,73 @@ enum class Stand {
   kOtherList,  // in an array that is the value of another key: a list not the file's
 };
 
+// Whether a key as written is a plain word: one that holds a bracket, a
+// comma, a colon or white space is the text between two strings' quotes.
+bool is_plain_key(std::string_view key) {
+  return !key.empty() && key.find_first_of("\"{}[],: \t\r\n") == std::string_view::npos;
+}
+
+// The word just before the quote at `quote`: what is left of a key whose
+// opening quote was lost.
+std::string_view word_before(std::string_view text, size_t quote) {
+  size_t from = quote;
+  while (from > 0 && is_plain_key(text.substr(from - 1, 1))) --from;
+  return text.substr(from, quote - from);
+}
+
 // Where the walk read a keyed file's list to its end (`closed`), an array
 // opened after it is another's, and what stands after a colon and a quote
 // is a member's whatever the key, as in a list file, whose records stand
 // under no key. Before, a damaged head may show a key that is none, and
-// only a whole one that a comma or an object's brace begins counts.
-Stand stands(std::string_view text, size_t at, ListForm form, bool closed) {
-  size_t i = at;
+// only a whole one that a comma or an object's brace begins counts (or one
+// stray byte after them). A stray byte after the colon, or a key whose
+// opening quote was lost, still shows a member.
+Stand stands(std::string_view text, size_t at, ListForm form, bool closed, size_t list_open) {
   bool in_array = false;
-  for (; i > 0 && (is_json_space(text[i - 1]) || text[i - 1] == '['); --i) in_array = in_array || text[i - 1] == '[';
+  auto back = [&](size_t i) {
+    for (; i > 0 && (is_json_space(text[i - 1]) || text[i - 1] == '['); --i) in_array = in_array || text[i - 1] == '[';
+    return i;
+  };
+  size_t i = back(at);
+  bool stray = false;
+  if (i > 0 && text[i - 1] != ':') {
+    const bool was = in_array;
+    const size_t past = back(i - 1);
+    if (past > 0 && text[past - 1] == ':')
+      i = past, stray = true;
+    else
+      in_array = was;
+  }
+  // Just inside the list the walk opened: the file's first record.
+  if (list_open != kNone && i <= list_open && list_open < at) return Stand::kInList;
   if (closed && in_array) return Stand::kOtherList;
   const Stand other = in_array ? Stand::kOtherList : Stand::kValue;
   if (i == 0 || text[i - 1] != ':') return Stand::kInList;
-  --i;
-  while (i > 0 && is_json_space(text[i - 1])) --i;
-  const size_t open = i > 0 && is_bare_quote(text, i - 1) ? previous_bare_quote(text, i - 1) : kNone;
-  std::optional<std::string> key;
-  if (open != kNone) {
-    Reader key_reader(text.substr(open, i - open));
-    if (auto read = key_reader.read_string(); read && key_reader.expect_end()) key = std::move(*read);
+  size_t open = kNone;
+  const std::optional<std::string> key = key_before(text, i - 1, &open);
+  if (key && is_list_key(*key, form)) return Stand::kInList;
+  // Past a stray byte only a key as a writer spells one: a string of other
+  // words before the colon is a value, the colon stray in its turn.
+  if (stray && !(key && is_plain_key(*key))) return Stand::kInList;
+  if (key && is_plain_key(*key)) {
+    if (form.key.empty() || closed) return other;
+    size_t before = open;
+    while (before > 0 && is_json_space(text[before - 1])) --before;
+    auto begins = [&](size_t end) { return end > 0 && (text[end - 1] == ',' || text[end - 1] == '{'); };
+    bool begins_member = begins(before);
+    if (!begins_member && before > 0 && text[before - 1] != '"') {
+      size_t past = before - 1;
+      while (past > 0 && is_json_space(text[past - 1])) --past;
+      begins_member = begins(past);
+    }
+    return begins_member ? other : Stand::kInList;
   }
-  // The list's own key, or that key with a byte of it damaged.
-  if (key && !form.key.empty() && edits(*key, form.key) <= 1) return Stand::kInList;
+  size_t quote = i - 1;
+  while (quote > 0 && is_json_space(text[quote - 1])) --quote;
+  const std::string_view word = quote > 0 && text[quote - 1] == '"' ? word_before(text, quote - 1) : "";
+  if (!word.empty()) return is_list_key(word, form) ? Stand::kInList : other;
   if (form.key.empty() || closed) return open != kNone ? other : Stand::kInList;
-  size_t before = open;
-  while (before != kNone && before > 0 && is_json_space(text[before - 1])) --before;
-  const bool begins_member = before != kNone && before > 0 && (text[before - 1] == ',' || text[before - 1] == '{');
-  return key && begins_member ? other : Stand::kInList;
+  return Stand::kInList;
 }
 
 // Where a damaged element that opens at `at` with a bracket ends, by its
@@ -244,23 +316,33 @@ size_t bracket_end(std::string_view text, size_t at, size_t& budget) {
 }
 
 // Whether an object at `at` follows what precedes an element of the file's
-// list: a comma (or the object before it, the comma lost), or the list's
-// opening bracket where it stands (the text's start, or after a key).
-// Between damages only such a one begins a run of records: one after stray
-// bytes may be the value of a member whose key the damage took.
-bool after_separator(std::string_view text, size_t at, ListForm form) {
+// list: a comma (or the value before it, the comma lost), or the list's
+// opening bracket where it stands (the text's start, or after a key), or
+// one stray byte in place of a separator or beside one. Between damages
+// only such a one begins a run of records: one after stray bytes may be the
+// value of a member whose key the damage took.
+bool after_separator(std::string_view text, size_t at, ListForm form, bool stray = true) {
   while (at > 0 && is_json_space(text[at - 1])) --at;
   if (at == 0) return false;
-  if (text[at - 1] == ',') return true;
-  if (text[at - 1] == '}') {
-    // An object's end just before, the comma lost: a value ends before it.
-    for (--at; at > 0 && is_json_space(text[at - 1]);) --at;
-    return at > 0 && (text[at - 1] == '"' || text[at - 1] == '}' || text[at - 1] == ']' ||
-                      std::isalnum(static_cast<unsigned char>(text[at - 1])));
+  const char c = text[at - 1];
+  // Beside a stray byte only a record's end shows a comma's place.
+  if (c == ',') {
+    size_t end = at - 1;
+    while (end > 0 && is_json_space(text[end - 1])) --end;
+    return stray || (end > 0 && text[end - 1] == '}');
   }
-  if (text[at - 1] != '[') return false;
-  for (--at; at > 0 && is_json_space(text[at - 1]);) --at;
-  return form.key.empty() ? at == 0 : at > 0 && text[at - 1] == ':';
+  if (c == '}' && value_ends_before(text, at - 1)) return true;
+  if (c == '[') {
+    size_t open = at - 1;
+    while (open > 0 && is_json_space(text[open - 1])) --open;
+    if (form.key.empty() ? open == 0 : open > 0 && text[open - 1] == ':') {
+      // Beside a stray byte, which stands would not see past, the list's key.
+      if (stray || form.key.empty()) return true;
+      const auto key = key_before(text, open - 1);
+      return key && is_list_key(*key, form);
+    }
+  }
+  return stray && after_separator(text, at - 1, form, false);
 }
 
 // The rest of a damaged file's list: from which places the text reads on as
@@ -317,15 +399,21 @@ class ListRest {
     return out;
   }
 
-  // Whether a list closes at `at` into what holds it: a `}`, or a `]`
-  // followed by what follows a value in a list file, and in a keyed file
-  // one after which the object that holds it reads on to its end (a list
-  // inside a record, or one beside the file's own); where the file's own
-  // list closes, the file ends as it does, or damage shows before that
-  // object's end.
-  bool closes(size_t at) const {
+  // Whether a list closes at `at` into what holds it: a `}` (unless what
+  // follows an element of the file's list or the list's end follows it, a
+  // stray one), or a `]` followed by what follows a value in a list file,
+  // and in a keyed file one after which the object that holds it reads on
+  // to its end (a list inside a record, or one beside the file's own);
+  // where the file's own list closes, the file ends as it does, or damage
+  // shows before that object's end.
+  bool closes(size_t at) {
     if (at >= text_.size() || (text_[at] != ']' && text_[at] != '}')) return false;
-    if (text_[at] == '}') return true;
+    if (text_[at] == '}') {
+      const size_t next = after(at + 1);
+      const size_t object = skip_space(text_, at + 1);
+      return !(next == kEnds || (next != kBroken && detail::opens_object(text_, next)) ||
+               detail::opens_object(text_, object) || ends_file(at + 1));
+    }
     at = skip_space(text_, at + 1);
     // A list file's own list ends the file: a list that is followed by
     // what follows a value is another.
@@ -398,6 +486,13 @@ class ListRest {
       partial = r.partial;
     } else if (Reader value(text_.substr(at), depth_); value.skip_value()) {
       end = at + value.offset();
+      // A list of objects where a record stands: a stray bracket opened
+      // it, and the list goes on inside it.
+      if (text_[at] == '[' && detail::opens_object(text_, skip_space(text_, at + 1))) {
+        e.end = at + 1;
+        e.next = skip_space(text_, at + 1);
+        return elements_.emplace(at, e).first->second;
+      }
     } else {
       // Wrapped deeper than a reader goes: the brackets around the record.
       size_t object = at, brackets = 0;
@@ -536,12 +631,14 @@ void take_rest(std::string_view text, ListForm form, const WalkPlace& place, siz
   const bool swallowed = place.in_list && last_whole != kNone && skip_space(text, place.element_end) == text.size();
   if (swallowed) from = last_whole + 1;
   const bool closed = !form.key.empty() && place.closed;
+  const size_t list_open = place.opened > 0 ? place.opened - 1 : kNone;
   Nesting nested(text, walked, detail::record_depth(form));
   std::unordered_set<size_t> refused;  // where the lists of objects refused break
+  bool head = !place.in_list && !place.closed;  // no record read yet where the head was damaged
   for (size_t at = detail::next_object(text, from), after = 0; at != kNone; at = detail::next_object(text, after)) {
     after = at + 1;
     const ListRest::Outcome out = rest.outcome(at);
-    const Stand stand = stands(text, at, form, closed);
+    const Stand stand = stands(text, at, form, closed, list_open);
     if (out.way == ListRest::Outcome::kToEnd) {
       // A member of a record that damage left open reads on through the
       // records after it, which the next object begins; a list of another
@@ -563,8 +660,12 @@ void take_rest(std::string_view text, ListForm form, const WalkPlace& place, siz
     // key, or lack keys of the file's records.
     if (out.way != ListRest::Outcome::kAtDamage || refused.contains(out.at)) continue;
     if (stand == Stand::kOtherList && !nested.within(at)) refused.insert(out.at);  // the rest of that list too
+    const bool whole = rest.element(at).whole;
+    // Damage in the head: the first whole record is the list's first.
+    const bool first = head && whole;
+    head = head && !whole;
     const bool goes_on = resumes != kNone && (skip_space(text, resumes) == at || skip_space(text, resumes + 1) == at);
-    if (stand != Stand::kInList || !rest.element(at).whole || !(goes_on || after_separator(text, at, form))) continue;
+    if (stand != Stand::kInList || !whole || !(first || goes_on || after_separator(text, at, form))) continue;
     for (size_t record : rest.records(at, out.at)) access.take(record);
     after = resumes = out.at;  // where a record may begin, its comma lost
   }
@@ -634,6 +735,40 @@ size_t next_object(std::string_view text, size_t from) {
   for (size_t at = text.find('{', from); at != kNone; at = text.find('{', at + 1))
     if (opens_object(text, at)) return at;
   return kNone;
+}
+
+bool repeats_a_key(std::string_view text) {
+  // A record's keys are few: a vector only for a record of many.
+  std::array<std::string_view, 16> few;
+  std::vector<std::string_view> many;
+  size_t count = 0;
+  unsigned depth = 0;
+  for (size_t i = 0; i < text.size(); ++i) {
+    const char c = text[i];
+    if (c == '"') {
+      const size_t open = i;
+      i = next_bare_quote(text, i + 1);
+      if (i == kNone) break;
+      if (depth != 1) continue;
+      const size_t colon = skip_space(text, i + 1);
+      if (colon == text.size() || text[colon] != ':') continue;
+      const std::string_view key = text.substr(open, i + 1 - open);
+      if (count < few.size()) {
+        if (std::find(few.begin(), few.begin() + count, key) != few.begin() + count) return true;
+        few[count] = key;
+      } else {
+        if (count == few.size()) many.assign(few.begin(), few.end());
+        many.push_back(key);
+      }
+      ++count;
+    } else if (c == '{' || c == '[') {
+      ++depth;
+    } else if (c == '}' || c == ']') {
+      depth -= depth > 0;
+    }
+  }
+  std::ranges::sort(many);
+  return std::ranges::adjacent_find(many) != many.end();
 }
 
 bool is_whole_json(std::string_view text) {

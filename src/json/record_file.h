@@ -21,12 +21,13 @@
 //   list belongs) is no file of this kind: nothing of it is taken.
 // - Past damage (a text that is not one whole JSON value), the records read
 //   before it are kept, and the list is followed on from them, a damaged
-//   element costing itself where its brackets still show its end; where it
-//   can no longer be followed, the records are taken up again where the
-//   text reads on as the rest of the list, to the file's end or to the next
-//   damage: every record standing where the file's records stand, between
-//   damages as after them, never one inside another record (an editor's
-//   undo list, a tool's note) nor in a list under another key. The work is
+//   element costing itself where its brackets still show its end and a
+//   stray byte between two costing nothing; where it can no longer be
+//   followed, the records are taken up again where the text reads on as the
+//   rest of the list, to the file's end or to the next damage: every record
+//   standing where the file's records stand, between damages as after them,
+//   never one inside another record (an editor's undo list, a tool's note)
+//   nor in a list under another key, nor two run together. The work is
 //   linear in the text times how deep its objects nest.
 
 #include <functional>
@@ -69,6 +70,18 @@ unsigned record_depth(ListForm form);
 // Whether the reader's text is the file's list, whole and given once, each
 // element read through `element`, which must read or skip it.
 bool reads_whole(Reader& reader, ListForm form, const std::function<Result<void>(Reader&)>& element);
+
+template <typename R>
+constexpr bool later_key_wins = [] {
+  if constexpr (requires { engine::Table<R>::rules; })
+    return engine::Table<R>::rules.later_key_wins;
+  else
+    return false;
+}();
+
+// Whether the object `text`, which reads whole, gives a key twice (as
+// written: damage makes no escapes of a key's letters).
+bool repeats_a_key(std::string_view text);
 
 // A record read alone at a place of the text.
 struct Read {
@@ -114,7 +127,14 @@ std::vector<R> read_record_file(std::string_view text, ListForm form, bool* lost
       },
       [&](size_t at) {
         R record{};
-        if (read_at(at, record).end != std::string_view::npos) records.push_back(std::move(record));
+        const size_t end = read_at(at, record).end;
+        if (end == std::string_view::npos) return;
+        // Past damage a key given twice, where the later counts, is no
+        // record: the record and one inside it run together give it, the
+        // later's values in place of its own.
+        if constexpr (detail::later_key_wins<R>)
+          if (detail::repeats_a_key(text.substr(at, end - at))) return;
+        records.push_back(std::move(record));
       }};
   if (detail::take_records(text, form, access) && lost) *lost = true;
   return records;

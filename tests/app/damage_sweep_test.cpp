@@ -416,5 +416,92 @@ TEST(DamageSweep, NamedShapes) {
   }
 }
 
+// Damage on both sides of a run of entries, in the shapes the sweep found:
+// stray bytes between entries and around the list, a file's head damaged,
+// and an entry and its undo copy run together. Each costs only the entries
+// it is in, and brings back nothing from inside one.
+TEST(DamageSweep, ShapesOnBothSidesOfARun) {
+  struct Shape {
+    const char* what;
+    Text text;
+    std::function<std::vector<Change>(const Text&)> changes;
+  };
+  const Text clipboard = laid_out(clipboard_kind(), kLayouts[0]);
+  const Text clipboard_pretty = laid_out(clipboard_kind(), kLayouts[1]);
+  const Text clipboard_undo = laid_out(clipboard_kind(), kLayouts[3]);
+  const Text clipboard_all = laid_out(clipboard_kind(), kLayouts[4]);
+  const Text limits_pretty = laid_out(limits_kind(), kLayouts[1]);
+  const Text limits_all = laid_out(limits_kind(), kLayouts[4]);
+  const Text mood = laid_out(mood_kind(), kLayouts[0]);
+  const Text mood_all = laid_out(mood_kind(), kLayouts[4]);
+  // The place of `find` in the text from entry `entry` on, moved by `by`.
+  auto in = [](const Text& t, size_t entry, std::string_view find, long by = 0) {
+    return static_cast<size_t>(static_cast<long>(t.text.find(find, t.spans[entry].first)) + by);
+  };
+  auto replace = [](size_t at, char byte) { return Change{Change::kReplace, at, byte}; };
+  const Shape shapes[] = {
+      {"a [ in place of the comma after the first entry, the first and the fifth damaged", clipboard,
+       [&](const Text& t) -> std::vector<Change> {
+         return {replace(t.spans[0].second, '['), replace(in(t, 0, "\"at\"", 1), '\0'),
+                 replace(in(t, 4, "\"text\"", 3), '"')};
+       }},
+      {"a quote in place of the comma after the second entry, a quote in a key of it, the fourth damaged",
+       clipboard,
+       [&](const Text& t) -> std::vector<Change> {
+         return {replace(t.spans[1].second, '"'), replace(in(t, 1, "\"text\"", 2), '"'),
+                 replace(in(t, 3, "\"at\"", 8), ',')};
+       }},
+      {"a [ in the space before the fifth entry, the third damaged", clipboard_pretty,
+       [&](const Text& t) -> std::vector<Change> {
+         return {replace(t.spans[4].first - 1, '['), replace(in(t, 2, "\"text\"", -1), '\0')};
+       }},
+      {"a stray byte before the first entry and a } after the third", limits_pretty,
+       [&](const Text& t) -> std::vector<Change> {
+         return {replace(t.spans[0].first - 1, 'x'), replace(t.spans[2].second - 3, '}')};
+       }},
+      {"the list's end a } and the fourth entry damaged", limits_all,
+       [&](const Text& t) -> std::vector<Change> {
+         return {replace(t.text.size() - 1, '}'), replace(in(t, 3, "\"kind\"", -1), '\0')};
+       }},
+      {"a } in place of the comma after the fifth entry, the third and the sixth damaged", mood,
+       [&](const Text& t) -> std::vector<Change> {
+         return {replace(t.spans[4].second, '}'), replace(in(t, 2, "180.0", 4), ','),
+                 replace(in(t, 5, "\"id\"", 3), '}')};
+       }},
+      {"a comma in place of the colon after the list's key, the last entry damaged", mood,
+       [&](const Text& t) -> std::vector<Change> {
+         return {replace(t.text.find(':'), ','), replace(in(t, 5, "\"secs\"", 3), '"')};
+       }},
+      {"the list's key made an escape, the fifth entry damaged", mood,
+       [&](const Text& t) -> std::vector<Change> {
+         return {replace(t.text.find("lists") + 2, '\\'), replace(in(t, 4, "\"id\"", 0), '7')};
+       }},
+      {"an entry's undo key closing with a { and its copy's brace a backslash", clipboard_undo,
+       [&](const Text& t) -> std::vector<Change> {
+         return {replace(in(t, 1, "\"undo\"", 5), '{'), replace(in(t, 1, "\"undo\"", 8), '\\')};
+       }},
+      {"the last entry's undo list opening with a stray byte, the file cut after the entry", clipboard_all,
+       [&](const Text& t) -> std::vector<Change> {
+         return {replace(in(t, 5, "\"undo\": [", 8), 'x'), Change{Change::kCut, t.spans[5].second - 1}};
+       }},
+      {"an undo key's opening quote a [, a : before its list's end", mood_all,
+       [&](const Text& t) -> std::vector<Change> {
+         const size_t close = t.text.rfind(']', t.spans[0].second);
+         return {replace(in(t, 0, "\"undo\"", 0), '['), replace(close - 1, ':')};
+       }},
+      {"a stray byte before an undo key, its list's end a :, a key in the entry before damaged", mood_all,
+       [&](const Text& t) -> std::vector<Change> {
+         const size_t close = t.text.rfind(']', t.spans[1].second);
+         return {replace(in(t, 1, "\"undo\"", -1), '7'), replace(close, ':'), replace(in(t, 0, "\"note\"", 0), '\\')};
+       }},
+  };
+  for (const Shape& s : shapes) {
+    Tally tally;
+    check(s.text, s.changes(s.text), tally);
+    EXPECT_EQ(tally.invented, 0u) << s.what << "\n" << tally.faults;
+    EXPECT_EQ(tally.lost, 0u) << s.what << "\n" << tally.faults;
+  }
+}
+
 }  // namespace
 }  // namespace velka
