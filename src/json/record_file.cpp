@@ -530,13 +530,14 @@ class ListRest {
   // list's closing bracket.
   bool ends_file(size_t at) {
     at = skip_space(text_, at);
-    if (form_.key.empty()) return at == text_.size();
-    if (at < text_.size() && text_[at] == ']') return skip_space(text_, at + 1) == text_.size();  // [[...]]
+    if (form_.key.empty()) return ends_here(at);
+    if (at < text_.size() && text_[at] == ']') return ends_here(at + 1);  // [[...]]
     for (;;) {
       at = skip_space(text_, at);
       if (at == text_.size()) return false;
-      if (text_[at] == '}') return skip_space(text_, at + 1) == text_.size();
-      if (text_[at] != ',') return false;
+      if (text_[at] == '}') return ends_here(at + 1);
+      // A stray byte in the place of the object's end.
+      if (text_[at] != ',') return skip_space(text_, at + 1) == text_.size();
       Reader key_reader(text_.substr(at + 1));
       auto key = key_reader.read_string();
       if (!key || *key == form_.key) return false;
@@ -546,6 +547,12 @@ class ListRest {
       if (!value.skip_value()) return false;
       at = colon + 1 + value.offset();
     }
+  }
+
+  // Whether the text ends at `at`, or one stray byte after it.
+  bool ends_here(size_t at) const {
+    at = skip_space(text_, at);
+    return at == text_.size() || skip_space(text_, at + 1) == text_.size();
   }
 
   std::string_view text_;

@@ -476,6 +476,15 @@ TEST(DamageSweep, ShapesOnBothSidesOfARun) {
        [&](const Text& t) -> std::vector<Change> {
          return {replace(t.text.find("lists") + 2, '\\'), replace(in(t, 4, "\"id\"", 0), '7')};
        }},
+      {"a ] in the line end before the list's, the second entry damaged", limits_pretty,
+       [&](const Text& t) -> std::vector<Change> {
+         return {replace(t.text.size() - 2, ']'), replace(in(t, 1, "\"kind\"", 0), '[')};
+       }},
+      {"a } in the space before the last object's end, the second entry damaged", mood_all,
+       [&](const Text& t) -> std::vector<Change> {
+         const size_t saved = t.text.rfind('}', t.text.rfind('}') - 1);
+         return {replace(saved - 2, '}'), replace(in(t, 1, "\"minute\"", -2), '\\')};
+       }},
       {"an entry's undo key closing with a { and its copy's brace a backslash", clipboard_undo,
        [&](const Text& t) -> std::vector<Change> {
          return {replace(in(t, 1, "\"undo\"", 5), '{'), replace(in(t, 1, "\"undo\"", 8), '\\')};
