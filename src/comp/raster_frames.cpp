@@ -651,6 +651,9 @@ void RasterFrames::plan_choices(Frame& f) {
       } else if (c.via == Via::Waits) {
         const auto w = waiting_.find(hash);
         f.waiting[hash] = {d.item.bounds, w != waiting_.end() ? w->second.since : frame_};
+        // A card that waits shows what it was stretched to: once nothing
+        // grows, it rests as a card stretched the frame before does.
+        if (c.card) cards_now.push_back(hash);
       } else if (c.via != Via::Blit) {
         f.sampled[hash] = d.item.bounds;
       } else {

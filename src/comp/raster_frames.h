@@ -101,7 +101,8 @@ class RasterFrames {
     // that raster, if it must be made, is smaller than the exact pixels
     // the frame would make instead (a disc is all corners, and of a large
     // panel a frame may draw only a band: either costs less drawn exactly).
-    // A large one that would wait for a growth beside it (deferred) waits.
+    // A large one that would wait for a growth beside it (deferred) waits,
+    // and rests as one stretched the frame before once nothing grows.
     static constexpr float kCardRestSlack = 1.0f / 512;
     static constexpr bool corners_cheaper(uint64_t corner_pixels, uint64_t exact_pixels) {
       return corner_pixels < exact_pixels;

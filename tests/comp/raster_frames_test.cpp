@@ -966,10 +966,14 @@ TEST(KeptRasterRules, CardAtRestIsDrawnFromItsCornersOnlyWhereTheyGiveItsOwnPixe
 }
 
 // A large card that comes to rest while another card still grows (a
-// panel at its size while a chip beside it springs) waits with the pixels
-// it was stretched to, as any large item that stops then does: no raster
-// of its corners either, which at large corners is thousands of pixels
-// for a frame that needs none. Once nothing grows it is drawn exactly.
+// panel at its size while a chip beside it springs, or its own outer
+// shadow a frame behind it) waits with the pixels it was stretched to, as
+// any large item that stops then does: no raster of its corners either,
+// which at large corners is thousands of pixels for a frame that needs
+// none. Once nothing grows it is drawn exactly, from its corners as a card
+// that waited no frame is: an exact raster of all of it is hundreds of
+// thousands of pixels the device draws for that one frame (a growing
+// answer's panel stalled a fifth of a second on it under Wine).
 TEST(KeptRasterRules, CardAtRestALargeCardThatStopsWhileAnotherGrowsWaits) {
   Stack s(0);
   auto placed_card = [&](Vec2 offset, Vec2 size, float radius) {
@@ -996,8 +1000,14 @@ TEST(KeptRasterRules, CardAtRestALargeCardThatStopsWhileAnotherGrowsWaits) {
     EXPECT_LT(s.last_new, uint64_t{64} * 64) << "the panel waits, frame " << n;
     EXPECT_EQ(s.frames.sampled(), 2u) << "the chip stretched, the panel waiting, frame " << n;
   }
-  // Nothing grows: within a few frames both are drawn exactly.
-  for (int n = 0; n < 4 && s.frames.sampled() > 0; ++n) (void)s.planned();
+  // Nothing grows: within a few frames both are drawn exactly, the panel
+  // from its corners.
+  const uint64_t whole = uint64_t{324} * 284;
+  for (int n = 0; n < 4 && s.frames.sampled() > 0; ++n) {
+    (void)s.planned();
+    // Its corners' raster at these corners is 89 x 89.
+    EXPECT_LT(s.last_new, whole / 10) << "no raster of all of the panel, frame " << n;
+  }
   EXPECT_EQ(s.frames.sampled(), 0u);
 }
 
