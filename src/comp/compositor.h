@@ -587,7 +587,10 @@ class Compositor {
   // transparent visual, count for nothing (an animation of that visual's
   // own opacity still counts). A step or a delay is due when it ends; a
   // continuous movement when it has moved its pixels by about half a pixel
-  // (the clock's time now while it moves faster than the display rate).
+  // (the clock's time now while it moves faster than the display rate):
+  // a visual's offset, scale or turn, an outline's size, place or corners
+  // where a shape or a clip draws it; what cannot be measured is due at
+  // every display interval.
   // None when nothing visible runs.
   std::optional<double> next_frame_time() const;
   // next_frame_time as the frame clock asks it after a frame: the last

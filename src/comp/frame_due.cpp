@@ -9,9 +9,11 @@
 // when its value has moved far enough to change pixels.
 
 #include <algorithm>
+#include <array>
 #include <chrono>
 #include <cmath>
 #include <limits>
+#include <string_view>
 #include <unordered_map>
 
 #include "comp/compositor.h"
@@ -64,14 +66,24 @@ float largest_step(const Value& a, const Value& b, int from, int to) {
 }  // namespace
 
 struct FrameDue {
-  enum class Kind : uint8_t { Visual, Shape, Other };
+  enum class Kind : uint8_t { Visual, Shape, Geometry, Other };
   // What the walk found: the kind of object, and the visual it is drawn in
   // (a visual itself; none for what only expressions read). Where that
   // places it is read when a frame asks, so a walk stays right while
-  // values move and only what is reached changes it.
+  // values move and only what is reached changes it. A geometry is drawn
+  // where a shape or a clip puts it, and may be both (a card's outline and
+  // the clip of what it holds): up to two such places are followed, and
+  // one reached in more counts as not placed.
+  struct Place {
+    const Visual* in = nullptr;
+    const CompositionSpriteShape* shape = nullptr;  // none: a clip's
+    bool operator==(const Place&) const = default;
+  };
   struct Reached {
     Kind kind = Kind::Other;
     const Visual* in = nullptr;
+    std::array<Place, 2> places{};  // a geometry's
+    bool placed_more = false;       // a geometry reached in more places than that
   };
   struct Seen {
     Kind kind = Kind::Other;
@@ -104,6 +116,16 @@ struct FrameDue {
     if (o) seen.try_emplace(o, Reached{Kind::Other, &in});
   }
 
+  void geometry(const CompositionGeometry* g, const Visual& in, const CompositionSpriteShape* shape) {
+    if (!g) return;
+    const Place here{&in, shape};
+    auto [it, fresh] = seen.try_emplace(g, Reached{Kind::Geometry, &in, {here, Place{}}});
+    Reached& r = it->second;
+    if (fresh || r.kind != Kind::Geometry || r.places[0] == here || r.places[1] == here) return;
+    if (!r.places[1].in) r.places[1] = here;
+    else r.placed_more = true;
+  }
+
   void note_reads(const CompositionObject& o) {
     for (const auto& p : o.props_)
       if (p.running)
@@ -118,7 +140,7 @@ struct FrameDue {
     note_reads(v);
     if (v.clip) {
       other(v.clip.get(), v);
-      other(v.clip->geometry().get(), v);
+      geometry(v.clip->geometry().get(), v, nullptr);
       if (v.clip->geometry()) note_reads(*v.clip->geometry());
     }
     if (v.kind() == Visual::Kind::Sprite) {
@@ -128,7 +150,7 @@ struct FrameDue {
         if (!shape || no_area(shape->geometry().get())) continue;  // draws nothing
         seen[shape.get()] = Reached{Kind::Shape, &v};
         note_reads(*shape);
-        other(shape->geometry().get(), v);
+        geometry(shape->geometry().get(), v, shape.get());
         if (shape->geometry()) note_reads(*shape->geometry());
         other(shape->fill_brush.get(), v);
         other(shape->stroke_brush.get(), v);
@@ -151,6 +173,14 @@ struct FrameDue {
   // Where a reached object is placed now.
   Seen placed(const Reached& r) const {
     if (!r.in) return {r.kind, 1, {}};
+    if (r.kind == Kind::Geometry) {
+      if (r.placed_more) return {Kind::Other, 1, {}};
+      // Pixels per unit where it is drawn largest.
+      float px = 0;
+      for (const Place& p : r.places)
+        if (p.in) px = std::max(px, inner_px(*p.in) * (p.shape ? transform_reach(p.shape->local_transform()) : 1.0f));
+      return {r.kind, px, {}};
+    }
     if (r.kind != Kind::Visual) return {r.kind, inner_px(*r.in), {}};
     const Visual& v = *r.in;
     return {r.kind, &v == root || !v.parent() ? 1 : inner_px(*v.parent()), drawn_size(v)};
@@ -205,6 +235,13 @@ struct FrameDue {
                      const Value& b, std::optional<std::pair<float, Vec2>>& ext) {
     if (name == "Opacity" || name == "Color") return 255 * largest_step(a, b, 0, 4);
     if (s.kind == Kind::Other) return kUnknown;
+    if (s.kind == Kind::Geometry) {
+      // A point of the outline moves at most as far as a corner, an edge,
+      // a centre, a radius or an end does (a card whose height springs).
+      static constexpr std::string_view kPoints[] = {"Offset", "Size", "CornerRadius", "Center", "Radius", "Start", "End"};
+      if (a.width < 2 || std::find(std::begin(kPoints), std::end(kPoints), name) == std::end(kPoints)) return kUnknown;
+      return s.px * std::hypot(a.v[0] - b.v[0], a.v[1] - b.v[1]);
+    }
     if (name == "Offset" || name == "CenterPoint") return s.px * std::hypot(a.v[0] - b.v[0], a.v[1] - b.v[1]);
     const bool scale = name == "Scale", turn = name == "RotationAngle";
     if (!scale && !turn) return kUnknown;

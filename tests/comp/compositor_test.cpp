@@ -2,8 +2,10 @@
 
 #include <gtest/gtest.h>
 
+#include <algorithm>
 #include <cmath>
 #include <functional>
+#include <string_view>
 
 namespace velka {
 namespace {
@@ -218,6 +220,75 @@ TEST_F(Animations, AnExpressionIsEvaluatedAgainOnlyWhenWhatItReadsChanged) {
     c.change();
     at(now + 0.01);
     EXPECT_TRUE(c.followed()) << c.what;
+  }
+}
+
+// An outline that changes its size or place (a card whose height springs,
+// its shadows, the clip of what it holds) asks for a frame once its edge
+// has moved half a pixel where it is drawn largest, as a turn does, not at
+// every display interval: a spring's tail, moving a few hundredths of a
+// pixel a frame, asks for a frame at its end. What cannot be measured (an
+// outline drawn in more than two places, a trim) asks for every interval.
+TEST_F(Animations, AnOutlineAsksForAFrameEachHalfPixelItsEdgeMoves) {
+  struct Case {
+    const char* what;
+    const char* property;
+    float shape_scale;  // the shape that draws it
+    float clip_scale;   // a visual whose clip it is as well; 0: none
+    int shapes;         // shapes drawing it
+    double fps;
+  } cases[] = {
+      {"its height at 6 px a second", "Size", 1, 0, 1, 12},
+      {"its place at 6 px a second", "Offset", 1, 0, 1, 12},
+      {"drawn at twice the size", "Size", 2, 0, 1, 24},
+      {"the clip of a visual twice the size", "Size", 1, 2, 1, 24},
+      {"in three places: every interval", "Size", 1, 2, 2, 60},
+      {"trimmed: every interval", "TrimEnd", 1, 0, 1, 60},
+  };
+  for (const Case& c : cases) {
+    Compositor comp;
+    double t = 100;
+    comp.set_clock([&t] { return t; });
+    auto root = comp.create_container_visual();
+    comp.set_root(root);
+    auto card = comp.create_shape_visual();
+    card->set_size({400, 400});
+    ASSERT_TRUE(root->children().insert_at_top(card).has_value());
+    auto g = comp.create_rounded_rectangle_geometry();
+    ASSERT_TRUE(g->set("Size", Vec2{200, 100}).has_value());
+    ASSERT_TRUE(g->set("CornerRadius", Vec2{12, 12}).has_value());
+    for (int n = 0; n < c.shapes; ++n) {
+      auto shape = comp.create_sprite_shape(g);
+      shape->fill_brush = comp.create_color_brush({0, 0, 0, 1});
+      ASSERT_TRUE(shape->set("Scale", Vec2{c.shape_scale, c.shape_scale}).has_value());
+      card->shapes.push_back(shape);
+    }
+    if (c.clip_scale > 0) {
+      auto held = comp.create_sprite_visual();
+      held->brush = comp.create_color_brush({1, 1, 1, 1});
+      held->set_size({400, 400});
+      ASSERT_TRUE(held->set("Scale", Vec3{c.clip_scale, c.clip_scale, 1}).has_value());
+      held->clip = comp.create_geometric_clip(g);
+      ASSERT_TRUE(root->children().insert_at_top(held).has_value());
+    }
+    const bool trim = std::string_view(c.property) == "TrimEnd";
+    auto a = comp.create_key_frame_animation(trim ? 1 : 2);
+    const Vec2 to = std::string_view(c.property) == "Offset" ? Vec2{0, 60} : Vec2{200, 160};
+    ASSERT_TRUE((trim ? a->insert_key_frame(1, 0.5f) : a->insert_key_frame(1, to)).has_value());
+    a->set_duration_ticks(10'000 * kTicksPerMs);  // 60 px in 10 s
+    ASSERT_TRUE(g->start_animation(c.property, a).has_value());
+    // Frames as the frame clock draws them: when due, a display interval
+    // after the last at the soonest.
+    int frames = 0;
+    for (const double end = t + 4; t < end; ++frames) {
+      comp.tick();
+      const auto due = comp.frame_due();
+      ASSERT_TRUE(due.has_value()) << c.what;
+      t = std::max(*due, t + 1.0 / 60);
+    }
+    // On the display's beat: a whole number of its intervals apart.
+    const double want = 60 / std::ceil(60 / c.fps - 0.05);
+    EXPECT_NEAR(frames / 4.0, want, want * 0.1 + 0.5) << c.what;
   }
 }
 

@@ -248,7 +248,9 @@ TEST(ChatStream, AWordByWordAnswerDrawsTheMovingEdgeAndTheNewWordsNotTheRowsArou
   for (size_t i = 0; i < 160; ++i) {
     for (const LiveChat::Frame& f : s.word(i)) area.push_back(f.pixels());
   }
-  ASSERT_GT(area.size(), 200u);
+  // 4 s of frames: one each display interval while the edge moves by half
+  // a pixel or more, and at each new word.
+  ASSERT_GT(area.size(), 150u);
   std::sort(area.begin(), area.end());
   // Most frames only move the edge: its band across the 542-pixel panel
   // was 47 rows (25,474 px) a frame.
