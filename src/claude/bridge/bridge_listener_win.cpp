@@ -281,7 +281,7 @@ class ConnectionLoop {
 
   // What the rule reads of every held connection, oldest first (ids count
   // the connections accepted); held_entries_ beside it.
-  std::span<const HeldConnection> held() {
+  std::span<HeldConnection> held() {
     held_.clear();
     held_entries_.clear();
     for (auto it = connections_.begin(); it != connections_.end(); ++it) {
@@ -291,27 +291,35 @@ class ConnectionLoop {
     return held_;
   }
 
-  // The one to give way now, or none. Each was read as it was accepted, so
-  // what a client sends with its connection counts; one that has sent more
-  // since is read in the next round, and one closed or reset meanwhile
-  // gives way as a silent one does.
+  // The one to give way now, or none. The one chosen is read first, all
+  // that waits on it within the reader's limits, so that a hook's large
+  // body that came whole is not judged by its first chunk: a request it
+  // completes is decided (one accepted in this round once its owner is
+  // known), and one closed or reset meanwhile frees its slot.
   Entry to_give_way() {
     auto chosen = choose_give_way(held(), next_id_, [&](size_t i) {
-      char byte;
-      return recv(held_entries_[i]->second.socket, &byte, 1, MSG_PEEK) > 0;
+      const Entry it = held_entries_[i];
+      Arrived got;
+      do got = take_arrived(it);
+      while (got == Arrived::Some && it->second.phase == Phase::Reading);
+      if (got == Arrived::Ended) return false;
+      held_[i].sent = sent_of(it->second);
+      if (it->second.phase == Phase::Complete && it->first < round_first_) decide(it);
+      return true;
     });
     return chosen ? held_entries_[*chosen] : connections_.end();
   }
 
   void accept_pending() {
     fresh_.clear();
+    round_first_ = next_id_;
     // Bounded, so that a flood of connections cannot keep the held ones
     // from being read.
     for (unsigned taken = 0; taken < kBridgeMaxConnections; ++taken) {
       Entry gives_way = connections_.end();
       if (connections_.size() >= kBridgeMaxConnections) {
         gives_way = to_give_way();
-        if (gives_way == connections_.end()) break;
+        if (gives_way == connections_.end() && connections_.size() >= kBridgeMaxConnections) break;
       }
       sockaddr_in peer{};
       int len = sizeof peer;
@@ -336,7 +344,7 @@ class ConnectionLoop {
       // socket that sends nothing from one that has begun before the next
       // accept may ask one to give way.
       auto it = connections_.emplace(next_id_++, std::move(conn)).first;
-      if (take_arrived(it)) fresh_.push_back(it->first);
+      if (take_arrived(it) != Arrived::Ended) fresh_.push_back(it->first);
     }
     // Those still open learn their owner while the client holds its end,
     // one walk of the table for all of them, and keep it for their request.
@@ -352,7 +360,7 @@ class ConnectionLoop {
     Connection& c = it->second;
     switch (c.phase) {
       case Phase::Reading:
-        if (take_arrived(it) && c.phase == Phase::Complete) decide(it);
+        if (take_arrived(it) != Arrived::Ended && c.phase == Phase::Complete) decide(it);
         return;
       case Phase::Writing: return write_response(it);
       case Phase::Draining: return drain(it);
@@ -361,20 +369,22 @@ class ConnectionLoop {
     }
   }
 
-  // Reads what has come; false when that ended the connection.
-  bool take_arrived(Entry it) {
+  // What one read brought; after Ended the connection is closed and gone.
+  enum class Arrived { Nothing, Some, Ended };
+
+  Arrived take_arrived(Entry it) {
     Connection& c = it->second;
     char chunk[kBridgeReadChunk];
     int n = recv(c.socket, chunk, sizeof chunk, 0);
-    if (n < 0 && would_block()) return true;
-    if (n <= 0) return close(it), false;
+    if (n < 0 && would_block()) return Arrived::Nothing;
+    if (n <= 0) return close(it), Arrived::Ended;
     auto now = Clock::now();
     switch (c.reader.take(std::string_view(chunk, static_cast<size_t>(n)), now)) {
-      case BridgeRequestReader::Progress::More: c.deadline = c.reader.deadline(); return true;
-      case BridgeRequestReader::Progress::Drop: return close(it), false;
-      case BridgeRequestReader::Progress::Complete: c.phase = Phase::Complete; return true;
+      case BridgeRequestReader::Progress::More: c.deadline = c.reader.deadline(); break;
+      case BridgeRequestReader::Progress::Drop: return close(it), Arrived::Ended;
+      case BridgeRequestReader::Progress::Complete: c.phase = Phase::Complete; break;
     }
-    return true;
+    return Arrived::Some;
   }
 
   void decide(Entry it) {
@@ -449,6 +459,7 @@ class ConnectionLoop {
   Clock::time_point accept_pause_until_{};
   std::map<uint64_t, Connection> connections_;
   std::vector<uint64_t> fresh_;  // accepted in this round
+  uint64_t round_first_ = 0;     // the id of the first one accepted in it
   std::vector<HeldConnection> held_;
   std::vector<Entry> held_entries_;
 };

@@ -34,14 +34,20 @@ struct HeldConnection {
   uint64_t arrival = 0;  // how many connections were accepted before it
 };
 
+// Reads what has come for held[i] and sets held[i].sent to how far it has
+// come then; false when that ended the connection, which frees its slot.
+using ReadArrived = std::function<bool(size_t)>;
+
 // Among the held connections (oldest first) whose turn has come, when
 // `arrivals` have been accepted in all: the least begun gives way (one that
 // has sent nothing before one part-way through its head, and that before one
-// part-way through its body), the oldest first. `has_unread(i)` tells
-// whether bytes have come for held[i] that are not read yet; such a one is
-// read first and keeps its slot for this round. The index of the one to
-// close, or nothing.
-std::optional<size_t> choose_give_way(std::span<const HeldConnection> held, uint64_t arrivals,
-                                      const std::function<bool(size_t)>& has_unread = {});
+// part-way through its body), the oldest first. The one chosen is read
+// first (`read_arrived`, when given), and judged again by what it has sent
+// then: bytes that came late complete a request or set it past the least
+// begun, and one whose bytes only keep coming still gives way, however
+// slowly the reading goes beside them. The index of the one to close, or
+// nothing: none whose turn has come, or a slot came free as one was read.
+std::optional<size_t> choose_give_way(std::span<HeldConnection> held, uint64_t arrivals,
+                                      const ReadArrived& read_arrived = {});
 
 }  // namespace velka
