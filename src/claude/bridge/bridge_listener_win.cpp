@@ -291,18 +291,14 @@ class ConnectionLoop {
     return held_;
   }
 
-  // The one to give way now, or none. The one chosen is read first, all
-  // that waits on it within the reader's limits, so that a hook's large
-  // body that came whole is not judged by its first chunk: a request it
-  // completes is decided (one accepted in this round once its owner is
-  // known), and one closed or reset meanwhile frees its slot.
+  // The one to give way now, or none. What has come for the one chosen is
+  // read first: a request it completes is decided (one accepted in this
+  // round once its owner is known), and one closed or reset meanwhile frees
+  // its slot.
   Entry to_give_way() {
     auto chosen = choose_give_way(held(), next_id_, [&](size_t i) {
       const Entry it = held_entries_[i];
-      Arrived got;
-      do got = take_arrived(it);
-      while (got == Arrived::Some && it->second.phase == Phase::Reading);
-      if (got == Arrived::Ended) return false;
+      if (!take_arrived(it)) return false;
       held_[i].sent = sent_of(it->second);
       if (it->second.phase == Phase::Complete && it->first < round_first_) decide(it);
       return true;
@@ -344,7 +340,7 @@ class ConnectionLoop {
       // socket that sends nothing from one that has begun before the next
       // accept may ask one to give way.
       auto it = connections_.emplace(next_id_++, std::move(conn)).first;
-      if (take_arrived(it) != Arrived::Ended) fresh_.push_back(it->first);
+      if (take_arrived(it)) fresh_.push_back(it->first);
     }
     // Those still open learn their owner while the client holds its end,
     // one walk of the table for all of them, and keep it for their request.
@@ -360,7 +356,7 @@ class ConnectionLoop {
     Connection& c = it->second;
     switch (c.phase) {
       case Phase::Reading:
-        if (take_arrived(it) != Arrived::Ended && c.phase == Phase::Complete) decide(it);
+        if (take_arrived(it) && c.phase == Phase::Complete) decide(it);
         return;
       case Phase::Writing: return write_response(it);
       case Phase::Draining: return drain(it);
@@ -369,22 +365,25 @@ class ConnectionLoop {
     }
   }
 
-  // What one read brought; after Ended the connection is closed and gone.
-  enum class Arrived { Nothing, Some, Ended };
-
-  Arrived take_arrived(Entry it) {
+  // Reads what has come, all of it (a chunk read whole may leave more, a
+  // shorter one was all that waited), so a hook's large body that came at
+  // once is read in one go and not a chunk a round, rounds being long
+  // beside a flood; the reader's limits bound it. False when that ended the
+  // connection.
+  bool take_arrived(Entry it) {
     Connection& c = it->second;
     char chunk[kBridgeReadChunk];
-    int n = recv(c.socket, chunk, sizeof chunk, 0);
-    if (n < 0 && would_block()) return Arrived::Nothing;
-    if (n <= 0) return close(it), Arrived::Ended;
-    auto now = Clock::now();
-    switch (c.reader.take(std::string_view(chunk, static_cast<size_t>(n)), now)) {
-      case BridgeRequestReader::Progress::More: c.deadline = c.reader.deadline(); break;
-      case BridgeRequestReader::Progress::Drop: return close(it), Arrived::Ended;
-      case BridgeRequestReader::Progress::Complete: c.phase = Phase::Complete; break;
+    for (;;) {
+      int n = recv(c.socket, chunk, sizeof chunk, 0);
+      if (n < 0 && would_block()) return true;
+      if (n <= 0) return close(it), false;
+      switch (c.reader.take(std::string_view(chunk, static_cast<size_t>(n)), Clock::now())) {
+        case BridgeRequestReader::Progress::More: c.deadline = c.reader.deadline(); break;
+        case BridgeRequestReader::Progress::Drop: return close(it), false;
+        case BridgeRequestReader::Progress::Complete: c.phase = Phase::Complete; return true;
+      }
+      if (n < static_cast<int>(sizeof chunk)) return true;
     }
-    return Arrived::Some;
   }
 
   void decide(Entry it) {

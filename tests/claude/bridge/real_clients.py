@@ -706,6 +706,8 @@ def suite_idle(h, first=b""):
 # How the hooks' requests fare beside a local flood: the share answered
 # within 2 s, as a hook needs, and within READ_LIMIT.
 QUICK = 2.0
+# The summary of every fourth request of the hooks beside a flood, in bytes.
+LARGE_EVENT = 60_000
 
 
 def percentile(values, share):
@@ -719,9 +721,10 @@ def suite_flood(h, shape, resets_per_s=0):
     then nothing, `drip` sends a request head a byte every 200 ms, `body`
     sends a whole POST head announcing a body of 100,000 bytes and then one
     byte of it every 200 ms; or, with `resets_per_s`, connections reset as
-    soon as they are made. Meanwhile hooks send health checks and events,
-    each on its own, and each must be answered before a held socket could
-    run out its own limit. Prints the share answered within 2 s, p50 and p95."""
+    soon as they are made. Meanwhile hooks send health checks and events
+    (every other event some 60,000 bytes long), each on its own, and each
+    must be answered before a held socket could run out its own limit.
+    Prints the share answered within 2 s, p50 and p95."""
     p = h.port
     me = f"127.0.0.1:{p}"
     check("an event before the flood", raw_exchange(p, [post(p, tool_event("flood-first"))])[0] == OK)
@@ -827,7 +830,13 @@ def suite_flood(h, shape, resets_per_s=0):
     askers = []
     events = 0
     for i in range(40):
-        if i % 2:
+        if i % 4 == 3:
+            # A hook's event can be large: its body comes in many reads.
+            events += 1
+            body = json.dumps({"type": "tool", "session_id": f"flood-{i}", "tool": "Edit",
+                               "summary": "x" * LARGE_EVENT}).encode()
+            args = ("event", post(p, body), OK)
+        elif i % 2:
             events += 1
             args = ("event", post(p, tool_event(f"flood-{i}")), OK)
         else:
