@@ -192,6 +192,25 @@ bool value_ends_before(std::string_view text, size_t at) {
   return open != kNone && open > 0 && text[open - 1] == ':';
 }
 
+// Whether a member's value ends just before `at`, white space between: a
+// container's end, or a number, a literal or a string after the member's
+// colon (not the letters of a key or of a string).
+bool member_ends_before(std::string_view text, size_t at) {
+  while (at > 0 && is_json_space(text[at - 1])) --at;
+  if (at == 0) return false;
+  const char c = text[at - 1];
+  if (c == '}' || c == ']' || c == '"') return value_ends_before(text, at);
+  size_t from = at;
+  while (from > 0 && (std::isalnum(static_cast<unsigned char>(text[from - 1])) || text[from - 1] == '.' ||
+                      text[from - 1] == '-' || text[from - 1] == '+'))
+    --from;
+  const std::string_view word = text.substr(from, at - from);
+  const bool number = !word.empty() && (std::isdigit(static_cast<unsigned char>(word.back())) != 0);
+  if (!number && word != "true" && word != "false" && word != "null") return false;
+  while (from > 0 && is_json_space(text[from - 1])) --from;
+  return from > 0 && text[from - 1] == ':';
+}
+
 // Where an object at `at` stands as far as the text before it shows.
 enum class Stand {
   kInList,     // where the file's records stand
@@ -211,6 +230,33 @@ std::string_view word_before(std::string_view text, size_t quote) {
   size_t from = quote;
   while (from > 0 && is_plain_key(text.substr(from - 1, 1))) --from;
   return text.substr(from, quote - from);
+}
+
+// The key just before an object at `at` whose `":[` or `":` damage
+// changed in one byte (one replaced, lost or stray): a plain word after a
+// quote, then those bytes. None where a `}` or a comma stands among them,
+// which separate records, nor where they are whole, nor after a value.
+std::string_view damaged_key_before(std::string_view text, size_t at, bool* in_list = nullptr) {
+  std::string gap;
+  for (size_t i = at; i > 0 && gap.size() < 4; --i) {
+    const char c = text[i - 1];
+    if (is_json_space(c)) continue;
+    if (c == '}' || (c == ',' && gap != "[")) return {};  // but a comma for the colon before a list
+    gap.insert(gap.begin(), c);
+    if (gap == "\":[" || gap == "\":") return {};
+    if (edits(gap, "\":[") > 1 && edits(gap, "\":") > 1) continue;
+    const std::string_view word = word_before(text, i - 1);
+    const size_t from = i - 1 - word.size();
+    if (word.empty() || from == 0 || !is_bare_quote(text, from - 1)) continue;
+    // A key follows a comma or an object's brace; a word after a colon is
+    // a value, a stray byte after it.
+    size_t before = from - 1;
+    while (before > 0 && is_json_space(text[before - 1])) --before;
+    if (before == 0 || (text[before - 1] != ',' && text[before - 1] != '{')) continue;
+    if (in_list) *in_list = gap.find('[') != std::string::npos;
+    return word;
+  }
+  return {};
 }
 
 // Where the walk read a keyed file's list to its end (`closed`), an array
@@ -240,6 +286,16 @@ Stand stands(std::string_view text, size_t at, ListForm form, bool closed, size_
   if (list_open != kNone && i <= list_open && list_open < at) return Stand::kInList;
   if (closed && in_array) return Stand::kOtherList;
   const Stand other = in_array ? Stand::kOtherList : Stand::kValue;
+  bool under_list = false;
+  std::string_view damaged = damaged_key_before(text, at, &under_list);
+  if (size_t bracket = at; damaged.empty()) {
+    // A stray bracket between it and the key.
+    while (bracket > 0 && is_json_space(text[bracket - 1])) --bracket;
+    if (bracket > 0 && (text[bracket - 1] == '{' || text[bracket - 1] == '['))
+      damaged = damaged_key_before(text, bracket - 1, &under_list);
+  }
+  if (!damaged.empty())
+    return is_list_key(damaged, form) ? Stand::kInList : under_list ? Stand::kOtherList : Stand::kValue;
   if (i == 0 || text[i - 1] != ':') return Stand::kInList;
   size_t open = kNone;
   const std::optional<std::string> key = key_before(text, i - 1, &open);
@@ -258,6 +314,10 @@ Stand stands(std::string_view text, size_t at, ListForm form, bool closed, size_
       while (past > 0 && is_json_space(text[past - 1])) --past;
       begins_member = begins(past);
     }
+    // Or a member's value before it, the comma between lost or a byte in
+    // its place: the key then stands in a record.
+    begins_member = begins_member || member_ends_before(text, before) ||
+                    (before > 0 && member_ends_before(text, before - 1));
     return begins_member ? other : Stand::kInList;
   }
   size_t quote = i - 1;
@@ -479,11 +539,12 @@ class ListRest {
     if (auto known = elements_.find(at); known != elements_.end()) return known->second;
     Element e;
     size_t end = kNone;
-    bool partial = false;
+    bool partial = false, leads = true;
     if (const detail::Read r = read_(at); r.end != kNone) {
       e.record = at;
       end = r.end;
       partial = r.partial;
+      leads = r.leads;
     } else if (Reader value(text_.substr(at), depth_); value.skip_value()) {
       end = at + value.offset();
       // A list of objects where a record stands: a stray bracket opened
@@ -505,6 +566,7 @@ class ListRest {
       if (end != kNone) {
         e.record = object;
         partial = r.partial;
+        leads = r.leads;
       } else if (text_[at] == '{' || text_[at] == '[') {
         // Damaged, costing itself where its brackets show its end: a whole
         // record follows it, or the list's end. Damage to a bracket or a
@@ -522,6 +584,7 @@ class ListRest {
     if (end != kNone) e.next = after(end);
     if (partial && e.next != kEnds && (e.next == kBroken || !detail::opens_object(text_, e.next)))
       e.record = kNone;  // perhaps cut short by a stray quote, its words read as what follows
+    if (!leads) e.record = kNone, e.whole = false;  // a fragment, which costs itself
     return elements_.emplace(at, e).first->second;
   }
 
@@ -730,6 +793,14 @@ bool take_from_other_keys(std::string_view text, ListForm form, const detail::Re
 
 namespace detail {
 
+bool begins_with_key(std::string_view text, size_t at, std::string_view first) {
+  if (at >= text.size() || text[at] != '{') return true;  // a record in its array form
+  const size_t quote = skip_space(text, at + 1);
+  const size_t close = quote + 1 + first.size();
+  return close < text.size() && text[quote] == '"' && text.substr(quote + 1, first.size()) == first &&
+         text[close] == '"';
+}
+
 bool opens_object(std::string_view text, size_t at) {
   if (at >= text.size() || text[at] != '{') return false;
   const size_t quote = skip_space(text, at + 1);
@@ -802,7 +873,7 @@ bool take_records(std::string_view text, ListForm form, const RecordAccess& acce
   for (const Alone& e : elements) {
     // Past damage, one that lacks a key is taken only where what follows
     // is what follows a record in a list.
-    if (e.is_record() && (whole || !e.read.partial || ends_record(text, e.end))) {
+    if (e.is_record() && (whole || !e.read.partial || (e.read.leads && ends_record(text, e.end)))) {
       access.take(e.at);
       taken_to = std::max(taken_to, e.end);
     } else {

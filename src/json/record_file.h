@@ -87,7 +87,11 @@ bool repeats_a_key(std::string_view text);
 struct Read {
   size_t end = std::string_view::npos;  // where it ends; npos: no record reads there
   bool partial = false;                 // it lacks a key of its form
+  bool leads = true;                    // an object: its first key the one its form writes first
 };
+
+// Whether the object at `at` begins with the key `first`, as written.
+bool begins_with_key(std::string_view text, size_t at, std::string_view first);
 struct RecordAccess {
   std::function<Read(size_t at)> read;  // only looks
   std::function<void(size_t at)> take;  // reads the record there into the file's list
@@ -118,7 +122,12 @@ std::vector<R> read_record_file(std::string_view text, ListForm form, bool* lost
   auto read_at = [&](size_t at, R& record) {
     Reader one(text.substr(at), depth);
     const bool read = engine::read_into(one, record).has_value();
-    return detail::Read{read ? at + one.offset() : std::string_view::npos, one.partial_records() != 0};
+    const bool partial = one.partial_records() != 0;
+    // Every record the program writes begins with its first field: one
+    // that lacks keys and begins with another is, past damage, the tail of
+    // a record or a record nested in one.
+    const bool leads = !partial || detail::begins_with_key(text, at, engine::field_keys<R>()[0]);
+    return detail::Read{read ? at + one.offset() : std::string_view::npos, partial, leads};
   };
   const detail::RecordAccess access{
       [&](size_t at) {

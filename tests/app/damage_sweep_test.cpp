@@ -512,5 +512,44 @@ TEST(DamageSweep, ShapesOnBothSidesOfARun) {
   }
 }
 
+// Past damage, what lies inside an entry is no entry: the tail of a damaged
+// one (its first keys gone), a song of a playlist, and an undo copy whose
+// key's colon, list bracket or comma before it was damaged. Places as the
+// sweep found them, in the text as laid out.
+TEST(DamageSweep, NothingFromInsideAnEntry) {
+  struct Shape {
+    const char* what;
+    Text text;
+    std::vector<Change> changes;
+  };
+  auto replace = [](size_t at, char byte) { return Change{Change::kReplace, at, byte}; };
+  auto del = [](size_t at) { return Change{Change::kDelete, at}; };
+  auto cut = [](size_t at) { return Change{Change::kCut, at}; };
+  const Shape shapes[] = {
+      {"a ] in a song, a { in the next: the entry's tail", laid_out(mood_kind(), kLayouts[1]),
+       {replace(722, ']'), replace(811, '{')}},
+      {"a { in a song, the file cut in the next entry: a song", laid_out(mood_kind(), kLayouts[0]),
+       {replace(1989, '{'), cut(2133)}},
+      {"a colon for the comma before an undo key, the entry's end a space", laid_out(mood_kind(), kLayouts[3]),
+       {replace(362, ':'), replace(557, ' ')}},
+      {"the comma before an undo key lost, an entry's end a space", laid_out(mood_kind(), kLayouts[3]),
+       {del(1655), replace(1460, ' ')}},
+      {"an undo key's bracket a colon, the file cut after its copy", laid_out(clipboard_kind(), kLayouts[3]),
+       {replace(940, ':'), replace(702, '{'), cut(1014)}},
+      {"an undo key's quote a [, the file cut after its copy", laid_out(limits_kind(), kLayouts[3]),
+       {replace(81, '['), replace(28, ':'), cut(167)}},
+      {"a comma for an undo key's colon, the list's end lost", laid_out(limits_kind(), kLayouts[3]),
+       {replace(946, ','), del(1032), replace(22, ' ')}},
+      {"an undo key's quote a colon, a stray { before its copy, the list's end lost",
+       laid_out(limits_kind(), kLayouts[4]), {replace(2100, '{'), del(2227), replace(2086, ':')}},
+  };
+  for (const Shape& s : shapes) {
+    Tally tally;
+    check(s.text, s.changes, tally);
+    EXPECT_EQ(tally.invented, 0u) << s.what << "\n" << tally.faults;
+    EXPECT_EQ(tally.lost, 0u) << s.what << "\n" << tally.faults;
+  }
+}
+
 }  // namespace
 }  // namespace velka
